@@ -1,0 +1,60 @@
+#pragma once
+
+#include <QString>
+#include <QVariant>
+#include <QVariantMap>
+
+#include <memory>
+#include <optional>
+
+namespace ambrix::platform {
+
+// Typed user defaults of one domain, kept as a property-list file in the preferences folder.
+// Reads go to the file's current contents (it is read again when it changed on disk), writes
+// replace the file atomically. Safe to use from any thread. An absent value, or one of another
+// type, reads as the caller's default; a read never writes.
+class UserDefaults {
+public:
+    // The application's own domain ("app.veltrano.Ambrix").
+    static UserDefaults& standard();
+    // Any other domain: the shared suite, or an emulated domain of the system such as the Dock's.
+    static UserDefaults& domain(const QString& name);
+    static const QString& applicationDomain();
+    // The domain that every application sees (appearance, icon theme…).
+    static const QString& globalDomain();
+
+    explicit UserDefaults(const QString& domainName);
+    ~UserDefaults();
+    UserDefaults(const UserDefaults&) = delete;
+    UserDefaults& operator=(const UserDefaults&) = delete;
+
+    QString domainName() const;
+    QString filePath() const;
+
+    std::optional<QVariant> object(const QString& key) const;
+    bool contains(const QString& key) const;
+    QVariantMap dictionaryRepresentation() const;
+
+    // Only a boolean counts.
+    bool boolValue(const QString& key, bool fallback) const;
+    // An integer, or a real without a fractional part within range.
+    qint64 integerValue(const QString& key, qint64 fallback) const;
+    // An integer or a real.
+    double doubleValue(const QString& key, double fallback) const;
+    QString stringValue(const QString& key, const QString& fallback) const;
+    std::optional<QString> optionalString(const QString& key) const;
+
+    void setBool(const QString& key, bool value);
+    void setInteger(const QString& key, qint64 value);
+    void setDouble(const QString& key, double value);
+    void setString(const QString& key, const QString& value);
+    // Any property-list value (map, list, data, date…).
+    void setObject(const QString& key, const QVariant& value);
+    void remove(const QString& key);
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+} // namespace ambrix::platform

@@ -1,0 +1,110 @@
+#include "platform/dispatch/Clock.h"
+#include "platform/dispatch/DispatchQueue.h"
+#include "support/TestSupport.h"
+
+#include <QCoreApplication>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <vector>
+
+using namespace ambrix::platform;
+using ambrix::test::advance;
+using ambrix::test::manualClock;
+using ambrix::test::drainMainQueue;
+
+TEST(ManualClock, RunsDelayedWorkInTimeOrderWithNowAtItsDueTime)
+{
+    std::vector<std::pair<int, double>> runs;
+    const double start = manualClock().now();
+    DispatchQueue::main().asyncAfter(0.5, [&] { runs.emplace_back(2, manualClock().now() - start); });
+    DispatchQueue::main().asyncAfter(0.2, [&] { runs.emplace_back(1, manualClock().now() - start); });
+    DispatchQueue::main().asyncAfter(0.2, [&] { runs.emplace_back(3, manualClock().now() - start); });
+
+    advance(0.19);
+    EXPECT_TRUE(runs.empty());
+    advance(0.01);
+    ASSERT_EQ(runs.size(), 2u);
+    EXPECT_EQ(runs[0].first, 1); // same due time: first scheduled runs first
+    EXPECT_EQ(runs[1].first, 3);
+    EXPECT_NEAR(runs[0].second, 0.2, 1e-6);
+    advance(1.0);
+    ASSERT_EQ(runs.size(), 3u);
+    EXPECT_NEAR(runs[2].second, 0.5, 1e-6);
+    EXPECT_NEAR(manualClock().now() - start, 1.2, 1e-6);
+}
+
+TEST(ManualClock, WorkScheduledWhileAdvancingRunsWhenItsTimeFallsInside)
+{
+    int runs = 0;
+    DispatchQueue::main().asyncAfter(0.1, [&] {
+        ++runs;
+        DispatchQueue::main().asyncAfter(0.1, [&] { ++runs; });
+    });
+    advance(0.25);
+    EXPECT_EQ(runs, 2);
+}
+
+TEST(DispatchWorkItem, CancelledItemNeverRunsAndItemRunsOnce)
+{
+    int runs = 0;
+    auto cancelled = DispatchWorkItem::make([&] { runs += 10; });
+    auto kept = DispatchWorkItem::make([&] { runs += 1; });
+    DispatchQueue::main().asyncAfter(0.2, cancelled);
+    DispatchQueue::main().asyncAfter(0.2, kept);
+    cancelled->cancel();
+    advance(0.3);
+    kept->perform();
+    EXPECT_EQ(runs, 1);
+}
+
+TEST(DispatchQueue, SerialQueueRunsInOrderOffTheMainThreadAndSyncWaits)
+{
+    DispatchQueue queue(QStringLiteral("test.serial"));
+    std::vector<int> order;
+    std::atomic<bool> onMain{false};
+    for (int i = 0; i < 50; ++i) {
+        queue.async([&, i] {
+            order.push_back(i);
+            if (QThread::currentThread() == QCoreApplication::instance()->thread()) {
+                onMain = true;
+            }
+        });
+    }
+    bool current = false;
+    queue.sync([&] { current = queue.isCurrent(); });
+    ASSERT_EQ(order.size(), 50u);
+    for (int i = 0; i < 50; ++i) {
+        EXPECT_EQ(order[i], i);
+    }
+    EXPECT_TRUE(current);
+    EXPECT_FALSE(queue.isCurrent());
+    EXPECT_FALSE(onMain);
+}
+
+TEST(DispatchQueue, WorkFromAWorkerHopsBackToTheMainThread)
+{
+    DispatchQueue queue(QStringLiteral("test.hop"));
+    std::atomic<bool> ranOnMain{false};
+    queue.async([&] {
+        DispatchQueue::main().async([&] {
+            ranOnMain = QThread::currentThread() == QCoreApplication::instance()->thread();
+        });
+    });
+    queue.sync([] {});
+    drainMainQueue();
+    EXPECT_TRUE(ranOnMain);
+}
+
+TEST(RequestTokenSource, OnlyTheNewestTokenIsCurrent)
+{
+    RequestTokenSource tokens;
+    const auto first = tokens.next();
+    const auto second = tokens.next();
+    EXPECT_FALSE(tokens.isCurrent(first));
+    EXPECT_TRUE(tokens.isCurrent(second));
+    tokens.invalidate();
+    EXPECT_FALSE(tokens.isCurrent(second));
+}

@@ -1,0 +1,29 @@
+#pragma once
+
+#include "platform/dispatch/Clock.h"
+
+#include <QString>
+
+#include <functional>
+
+namespace ambrix::test {
+
+// The manual clock that the test main installed for the whole process.
+platform::ManualClock& manualClock();
+void setManualClock(platform::ManualClock* clock);
+
+// Runs everything queued on the main queue (and what that queues in turn).
+void drainMainQueue();
+// Advances the manual clock and then drains the main queue.
+void advance(double seconds);
+// Spins the event loop with real time until `done` holds or `timeoutMs` passed (for work on
+// real background threads, never for timing rules). Returns whether `done` held.
+bool waitUntil(const std::function<bool()>& done, int timeoutMs = 10000);
+
+// A fresh empty folder inside the test run's temporary root.
+QString makeTempDir(const QString& name);
+// Writes `data` to `path`, creating folders; returns success.
+bool writeFile(const QString& path, const QByteArray& data);
+QByteArray readFile(const QString& path);
+
+} // namespace ambrix::test
