@@ -57,10 +57,10 @@ const KeysCase kCases[] = {
 
     // Ideographs become pinyin syllables without tone marks, one piece per syllable.
     {"two ideographs, two syllables", "\u4e2d\u6587", "zhongwen", "zw"},
-    {"five ideographs", "\u7f51\u6613\u4e91\u97f3\u4e50", "wangyiyunyinle", "wyyyl"},
-    {"Latin capitals then ideographs", "QQ\u97f3\u4e50", "qqyinle", "qyl"},
-    {"ideographs then a Latin word", "\u5fae\u4fe1WeChat", "weixinwechat", "wxwc"},
-    {"an ideograph ends a Latin run, a digit ends an ideograph run", "WeChat\u5fae\u4fe12", "wechatweixin2", "wcwx2"},
+    {"five ideographs", "\u6587\u4ef6\u7ba1\u7406\u5668", "wenjianguanliqi", "wjglq"},
+    {"Latin capitals then ideographs", "QQ\u7b14\u8bb0", "qqbiji", "qbj"},
+    {"ideographs then a Latin word", "\u5929\u6c14SkyView", "tianqiskyview", "tqsv"},
+    {"an ideograph ends a Latin run, a digit ends an ideograph run", "SkyView\u5929\u6c142", "skyviewtianqi2", "svtq2"},
     {"variation selector on an ideograph is dropped with the marks", "\u845b\U000E0100", "ge", "g"},
 
     // Only ASCII letters and digits and the unified ideographs contribute.
