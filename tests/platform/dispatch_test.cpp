@@ -108,3 +108,16 @@ TEST(RequestTokenSource, OnlyTheNewestTokenIsCurrent)
     tokens.invalidate();
     EXPECT_FALSE(tokens.isCurrent(second));
 }
+
+TEST(DispatchQueue, AQueueReleasedByWorkRunningOnItFinishesSafely)
+{
+    auto queue = std::make_shared<DispatchQueue>(QStringLiteral("test.self-release"));
+    std::atomic<bool> ran{false};
+    std::weak_ptr<DispatchQueue> weak = queue;
+    queue->async([owner = queue, &ran]() mutable {
+        owner.reset(); // the last reference goes away on the queue's own thread
+        ran = true;
+    });
+    queue.reset();
+    EXPECT_TRUE(ambrix::test::waitUntil([&] { return ran.load() && weak.expired(); }));
+}

@@ -121,8 +121,8 @@ DispatchQueue::DispatchQueue(Kind kind, const QString& label, QualityOfService q
     impl_->label = label;
     impl_->qos = qos;
     if (kind == Kind::serial) {
-        Impl* impl = impl_.get();
-        impl_->worker = std::thread([impl] { impl->run(); });
+        // The worker keeps the state alive: a queue may be destroyed from work running on it.
+        impl_->worker = std::thread([impl = impl_] { impl->run(); });
     }
 }
 
