@@ -2,7 +2,7 @@
 
 // The X11 side of the ui facility, kept apart so that the public headers carry no xcb types and
 // another backend can be added beside it. Implemented in the *_x11.cpp files of this folder. Every
-// function is a no-op (or gives none) when Qt does not run on X11.
+// function is a no-op (or gives none) when Qt does not run on X11. Main thread only.
 
 #include <QString>
 
