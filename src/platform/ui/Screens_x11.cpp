@@ -1,0 +1,50 @@
+#include "platform/ui/X11Backend_p.h"
+#include "platform/ui/X11Support_p.h"
+
+#include <xcb/randr.h>
+
+#include <vector>
+
+namespace ambrix::platform::x11 {
+
+std::optional<quint32> randrOutputId(const QString& outputName)
+{
+    xcb_connection_t* conn = connection();
+    const xcb_window_t root = rootWindow();
+    if (!conn || root == XCB_WINDOW_NONE || outputName.isEmpty()) {
+        return std::nullopt;
+    }
+    const xcb_query_extension_reply_t* extension = xcb_get_extension_data(conn, &xcb_randr_id);
+    if (!extension || !extension->present) {
+        return std::nullopt;
+    }
+    // The cached resources: asking for them does not make the server probe the outputs again.
+    auto resources = adopt(xcb_randr_get_screen_resources_current_reply(
+        conn, xcb_randr_get_screen_resources_current(conn, root), nullptr));
+    if (!resources) {
+        return std::nullopt;
+    }
+    const xcb_randr_output_t* outputs = xcb_randr_get_screen_resources_current_outputs(resources.get());
+    const int count = xcb_randr_get_screen_resources_current_outputs_length(resources.get());
+    std::vector<xcb_randr_get_output_info_cookie_t> cookies;
+    cookies.reserve(count);
+    for (int i = 0; i < count; ++i) {
+        cookies.push_back(xcb_randr_get_output_info(conn, outputs[i], resources->config_timestamp));
+    }
+    const QByteArray wanted = outputName.toUtf8();
+    std::optional<quint32> found;
+    for (int i = 0; i < count; ++i) {
+        auto info = adopt(xcb_randr_get_output_info_reply(conn, cookies[i], nullptr));
+        if (found || !info) {
+            continue;
+        }
+        const auto* name = reinterpret_cast<const char*>(xcb_randr_get_output_info_name(info.get()));
+        const int length = xcb_randr_get_output_info_name_length(info.get());
+        if (QByteArray(name, length) == wanted) {
+            found = outputs[i];
+        }
+    }
+    return found;
+}
+
+} // namespace ambrix::platform::x11

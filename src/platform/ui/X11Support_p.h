@@ -1,0 +1,28 @@
+#pragma once
+
+// Shared xcb plumbing of the *_x11.cpp files of this folder; included by nothing else.
+
+#include <xcb/xcb.h>
+#include <xcb/xcb_ewmh.h>
+
+#include <cstdlib>
+#include <memory>
+
+namespace ambrix::platform::x11 {
+
+// Qt's own connection while Qt runs on X11, else null.
+xcb_connection_t* connection();
+// The EWMH atoms and screens of Qt's connection, interned once; null without X11.
+xcb_ewmh_connection_t* ewmh();
+// The X screen number that Qt's connection uses by default, and its root window.
+int screenNumber();
+xcb_window_t rootWindow();
+
+// Owns one xcb reply.
+template <typename T> using Reply = std::unique_ptr<T, decltype(&std::free)>;
+template <typename T> Reply<T> adopt(T* reply)
+{
+    return Reply<T>(reply, &std::free);
+}
+
+} // namespace ambrix::platform::x11

@@ -1,0 +1,92 @@
+#include "platform/ui/X11Support_p.h"
+
+#include "platform/ui/X11Backend_p.h"
+
+#include <QGuiApplication>
+
+namespace ambrix::platform::x11 {
+
+namespace {
+
+// Interned once for the life of the process; Qt's connection lives as long as the application.
+struct EwmhState {
+    xcb_connection_t* connection = nullptr;
+    xcb_ewmh_connection_t atoms{};
+    bool ready = false;
+
+    ~EwmhState()
+    {
+        if (ready) {
+            xcb_ewmh_connection_wipe(&atoms);
+        }
+    }
+};
+
+EwmhState& ewmhState()
+{
+    static EwmhState state;
+    return state;
+}
+
+} // namespace
+
+xcb_connection_t* connection()
+{
+    auto* app = qGuiApp;
+    if (!app || QGuiApplication::platformName() != QLatin1String("xcb")) {
+        return nullptr;
+    }
+    auto* native = app->nativeInterface<QNativeInterface::QX11Application>();
+    return native ? native->connection() : nullptr;
+}
+
+bool isAvailable()
+{
+    return connection() != nullptr;
+}
+
+int screenNumber()
+{
+    static const int number = [] {
+        int screen = 0;
+        char* host = nullptr;
+        int display = 0;
+        if (xcb_parse_display(nullptr, &host, &display, &screen) == 0) {
+            screen = 0;
+        }
+        std::free(host);
+        return screen;
+    }();
+    return number;
+}
+
+xcb_ewmh_connection_t* ewmh()
+{
+    xcb_connection_t* conn = connection();
+    if (!conn) {
+        return nullptr;
+    }
+    EwmhState& state = ewmhState();
+    if (state.connection != conn) {
+        if (state.ready) {
+            xcb_ewmh_connection_wipe(&state.atoms);
+            state.ready = false;
+        }
+        state.atoms = {};
+        xcb_intern_atom_cookie_t* cookies = xcb_ewmh_init_atoms(conn, &state.atoms);
+        state.ready = xcb_ewmh_init_atoms_replies(&state.atoms, cookies, nullptr) != 0;
+        state.connection = conn;
+    }
+    if (!state.ready || screenNumber() >= state.atoms.nb_screens) {
+        return nullptr;
+    }
+    return &state.atoms;
+}
+
+xcb_window_t rootWindow()
+{
+    xcb_ewmh_connection_t* atoms = ewmh();
+    return atoms ? atoms->screens[screenNumber()]->root : xcb_window_t(XCB_WINDOW_NONE);
+}
+
+} // namespace ambrix::platform::x11
