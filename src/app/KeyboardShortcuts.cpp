@@ -5,8 +5,6 @@
 #include "platform/dispatch/DispatchQueue.h"
 #include "platform/input/GlobalHotKeys.h"
 
-#include <QKeySequence>
-#include <QPointer>
 
 namespace ambrix {
 

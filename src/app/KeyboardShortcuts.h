@@ -71,7 +71,8 @@ public:
 
     // The shortcut a name has when nothing is recorded for it.
     static std::optional<Shortcut> defaultShortcut(const QString& name);
-    // The user-defaults key under which a name's shortcut is kept.
+    // The user-defaults key under which a name's shortcut is kept ("KeyboardShortcuts_<name>"):
+    // the shortcut's dictionary, or an empty dictionary once the user removed it.
     static QString storageKey(const QString& name);
 
     // The shortcut in force: the recorded one; the default when nothing is recorded (or the

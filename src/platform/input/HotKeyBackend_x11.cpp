@@ -336,7 +336,6 @@ void X11HotKeyBackend::readEvents()
         return;
     }
     std::vector<RawHotKeyEvent> batch;
-    bool mappingChanged = false;
     while (xcb_generic_event_t* event = xcb_poll_for_event(connection_)) {
         const auto type = static_cast<std::uint8_t>(event->response_type & ~0x80);
         if (type == XCB_KEY_PRESS) {
@@ -362,7 +361,9 @@ void X11HotKeyBackend::readEvents()
             auto* mapping = reinterpret_cast<xcb_mapping_notify_event_t*>(event);
             if (mapping->request == XCB_MAPPING_KEYBOARD || mapping->request == XCB_MAPPING_MODIFIER) {
                 xcb_refresh_keyboard_mapping(symbols_, mapping);
-                mappingChanged = true;
+                // Grabbed at once, so that the keys that follow in this read already meet the new
+                // grabs. Keys that are down stay down: their release is still theirs.
+                keyboardMappingChanged();
             }
         }
         std::free(event);
@@ -373,9 +374,6 @@ void X11HotKeyBackend::readEvents()
         down_.clear();
     }
     deliver(batch);
-    if (mappingChanged && isAvailable()) {
-        keyboardMappingChanged();
-    }
 }
 
 void X11HotKeyBackend::keyboardMappingChanged()
@@ -386,7 +384,6 @@ void X11HotKeyBackend::keyboardMappingChanged()
     }
     xcb_flush(connection_);
     readModifierMasks();
-    down_.clear();
     for (auto& [id, grab] : grabs_) {
         if (!grabOnServer(grab)) {
             qWarning("Global hot key %d could not be grabbed again after a keyboard map change", id);
