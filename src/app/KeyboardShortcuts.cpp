@@ -1,15 +1,308 @@
 #include "app/KeyboardShortcuts.h"
 
+#include "app/LogManager.h"
+#include "platform/defaults/UserDefaults.h"
+#include "platform/dispatch/DispatchQueue.h"
+#include "platform/input/GlobalHotKeys.h"
+
+
 namespace ambrix {
+
+namespace {
+
+std::optional<qint64> integerIn(const QVariantMap& map, const QString& key)
+{
+    const auto found = map.constFind(key);
+    if (found == map.constEnd()) {
+        return std::nullopt;
+    }
+    const int type = found->typeId();
+    if (type == QMetaType::LongLong || type == QMetaType::Int || type == QMetaType::UInt || type == QMetaType::ULongLong) {
+        return found->toLongLong();
+    }
+    return std::nullopt;
+}
+
+bool isModifierKey(int key)
+{
+    switch (key) {
+    case Qt::Key_Shift:
+    case Qt::Key_Control:
+    case Qt::Key_Alt:
+    case Qt::Key_AltGr:
+    case Qt::Key_Meta:
+    case Qt::Key_Super_L:
+    case Qt::Key_Super_R:
+    case Qt::Key_Hyper_L:
+    case Qt::Key_Hyper_R:
+    case Qt::Key_CapsLock:
+    case Qt::Key_NumLock:
+    case Qt::Key_ScrollLock:
+    case Qt::Key_Mode_switch:
+        return true;
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
+// MARK: - Shortcut
+
+Shortcut::Shortcut(int key, Qt::KeyboardModifiers modifiers)
+    : key(key)
+    , modifiers(modifiers & platform::KeyChord::chordModifiers)
+{
+}
+
+bool Shortcut::isValid() const
+{
+    return key > 0 && key != Qt::Key_unknown && !isModifierKey(key);
+}
+
+QString Shortcut::displayText() const
+{
+    if (!isValid()) {
+        return {};
+    }
+    QString text;
+    if (modifiers.testFlag(Qt::ControlModifier)) {
+        text += QStringLiteral("\u2303");
+    }
+    if (modifiers.testFlag(Qt::AltModifier)) {
+        text += QStringLiteral("\u2325");
+    }
+    if (modifiers.testFlag(Qt::ShiftModifier)) {
+        text += QStringLiteral("\u21E7");
+    }
+    if (modifiers.testFlag(Qt::MetaModifier)) {
+        text += QStringLiteral("\u2318");
+    }
+    if (key == Qt::Key_Space && !isKeypad()) {
+        text += QStringLiteral("Space");
+    } else if (isSpecialKey(key, isKeypad())) {
+        text += specialKeySymbol(key, isKeypad());
+    } else {
+        const QString typed = ambrix::keyText(key, isKeypad());
+        text += typed.size() == 1 ? typed.toUpper() : typed;
+    }
+    return text;
+}
+
+QString Shortcut::keyText() const
+{
+    return isValid() ? ambrix::keyText(key, isKeypad()) : QString();
+}
+
+QList<DisplaySymbol> Shortcut::displaySymbols() const
+{
+    return isValid() ? ambrix::displaySymbols(key, modifiers) : QList<DisplaySymbol>();
+}
+
+std::optional<Shortcut> Shortcut::fromKeyPress(int key, Qt::KeyboardModifiers modifiers)
+{
+    // Shift+Tab arrives as its own key.
+    if (key == Qt::Key_Backtab) {
+        key = Qt::Key_Tab;
+        modifiers |= Qt::ShiftModifier;
+    }
+    const Shortcut shortcut(key, modifiers);
+    if (!shortcut.isValid()) {
+        return std::nullopt;
+    }
+    const bool functionKey = key >= Qt::Key_F1 && key <= Qt::Key_F35;
+    const bool commandLike = shortcut.modifiers & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
+    if (!functionKey && !commandLike) {
+        return std::nullopt;
+    }
+    return shortcut;
+}
+
+QVariantMap Shortcut::toPropertyList() const
+{
+    return {{QStringLiteral("key"), qint64(key)}, {QStringLiteral("modifiers"), qint64(modifiers.toInt())}};
+}
+
+std::optional<Shortcut> Shortcut::fromPropertyList(const QVariant& value)
+{
+    if (value.typeId() != QMetaType::QVariantMap) {
+        return std::nullopt;
+    }
+    const QVariantMap map = value.toMap();
+    const std::optional<qint64> key = integerIn(map, QStringLiteral("key"));
+    const std::optional<qint64> modifiers = integerIn(map, QStringLiteral("modifiers"));
+    if (!key || *key <= 0 || *key > 0x7fffffff || (map.contains(QStringLiteral("modifiers")) && !modifiers)) {
+        return std::nullopt;
+    }
+    const Shortcut shortcut(int(*key), Qt::KeyboardModifiers::fromInt(int(modifiers.value_or(0))));
+    if (!shortcut.isValid()) {
+        return std::nullopt;
+    }
+    return shortcut;
+}
+
+// MARK: - KeyboardShortcuts
 
 const QString KeyboardShortcuts::launchApp = QStringLiteral("launchApp");
 
 KeyboardShortcuts& KeyboardShortcuts::shared()
 {
-    static auto* shortcuts = new KeyboardShortcuts;
+    static auto* shortcuts = new KeyboardShortcuts(platform::UserDefaults::standard(), platform::GlobalHotKeys::shared());
     return *shortcuts;
 }
 
-void KeyboardShortcuts::onKeyUp(const QString&, std::function<void()>) {}
+KeyboardShortcuts::KeyboardShortcuts(platform::UserDefaults& defaults, platform::GlobalHotKeys& hotKeys, QObject* parent)
+    : QObject(parent)
+    , defaults_(defaults)
+    , hotKeys_(hotKeys)
+{
+    connect(&hotKeys_, &platform::GlobalHotKeys::released, this, &KeyboardShortcuts::keyReleased);
+}
+
+KeyboardShortcuts::~KeyboardShortcuts()
+{
+    for (auto& [name, entry] : entries_) {
+        releaseGrab(entry);
+    }
+}
+
+std::optional<Shortcut> KeyboardShortcuts::defaultShortcut(const QString& name)
+{
+    if (name == launchApp) {
+        return Shortcut(Qt::Key_Space, Qt::AltModifier);
+    }
+    return std::nullopt;
+}
+
+QString KeyboardShortcuts::storageKey(const QString& name)
+{
+    return QStringLiteral("KeyboardShortcuts_") + name;
+}
+
+std::optional<Shortcut> KeyboardShortcuts::shortcut(const QString& name) const
+{
+    const std::optional<QVariant> stored = defaults_.object(storageKey(name));
+    if (!stored) {
+        return defaultShortcut(name);
+    }
+    // An empty dictionary records that the user removed the shortcut.
+    if (stored->typeId() == QMetaType::QVariantMap && stored->toMap().isEmpty()) {
+        return std::nullopt;
+    }
+    if (auto recorded = Shortcut::fromPropertyList(*stored)) {
+        return recorded;
+    }
+    return defaultShortcut(name);
+}
+
+void KeyboardShortcuts::setShortcut(const QString& name, const std::optional<Shortcut>& shortcut)
+{
+    if (shortcut && shortcut->isValid()) {
+        defaults_.setObject(storageKey(name), shortcut->toPropertyList());
+    } else {
+        defaults_.setObject(storageKey(name), QVariantMap());
+    }
+    updateGrab(name);
+    emit shortcutChanged(name);
+}
+
+void KeyboardShortcuts::reset(const QString& name)
+{
+    defaults_.remove(storageKey(name));
+    updateGrab(name);
+    emit shortcutChanged(name);
+}
+
+void KeyboardShortcuts::onKeyUp(const QString& name, std::function<void()> action)
+{
+    entries_[name].action = std::move(action);
+    updateGrab(name);
+}
+
+void KeyboardShortcuts::removeAction(const QString& name)
+{
+    const auto found = entries_.find(name);
+    if (found == entries_.end()) {
+        return;
+    }
+    releaseGrab(found->second);
+    entries_.erase(found);
+}
+
+bool KeyboardShortcuts::isAvailable() const
+{
+    return hotKeys_.isAvailable();
+}
+
+bool KeyboardShortcuts::isActive(const QString& name) const
+{
+    const auto found = entries_.find(name);
+    return found != entries_.end() && found->second.grabId != 0;
+}
+
+void KeyboardShortcuts::setPaused(bool paused)
+{
+    if (paused_ == paused) {
+        return;
+    }
+    paused_ = paused;
+    for (auto& [name, entry] : entries_) {
+        updateGrab(name);
+    }
+}
+
+void KeyboardShortcuts::releaseGrab(Entry& entry)
+{
+    if (entry.grabId != 0) {
+        hotKeys_.unregisterHotKey(entry.grabId);
+    }
+    entry.grabId = 0;
+    entry.grabbed.reset();
+}
+
+void KeyboardShortcuts::updateGrab(const QString& name)
+{
+    const auto found = entries_.find(name);
+    if (found == entries_.end()) {
+        return;
+    }
+    Entry& entry = found->second;
+    const std::optional<Shortcut> wanted = (paused_ || !entry.action) ? std::nullopt : shortcut(name);
+    if (entry.grabId != 0 && entry.grabbed == wanted) {
+        return;
+    }
+    releaseGrab(entry);
+    if (!wanted) {
+        return;
+    }
+    if (!hotKeys_.isAvailable()) {
+        if (!reportedUnavailable_) {
+            reportedUnavailable_ = true;
+            LogManager::shared().log(
+                QStringLiteral("Global shortcuts are unavailable: %1").arg(hotKeys_.unavailableReason()), LogLevel::warning);
+        }
+        return;
+    }
+    entry.grabId = hotKeys_.registerHotKey(wanted->chord());
+    if (entry.grabId == 0) {
+        LogManager::shared().log(QStringLiteral("The shortcut %1 of \"%2\" could not be registered; another program may hold it")
+                                     .arg(wanted->displayText(), name),
+                                 LogLevel::warning);
+        return;
+    }
+    entry.grabbed = wanted;
+}
+
+void KeyboardShortcuts::keyReleased(int grabId)
+{
+    for (const auto& [name, entry] : entries_) {
+        if (entry.grabId == grabId && entry.action) {
+            // The action runs in its own turn of the main queue: it may record, reset or remove
+            // shortcuts without pulling the grab from under the key event being handled.
+            platform::DispatchQueue::main().async(entry.action);
+            return;
+        }
+    }
+}
 
 } // namespace ambrix

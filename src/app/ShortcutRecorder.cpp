@@ -1,0 +1,185 @@
+#include "app/ShortcutRecorder.h"
+
+#include "app/Localized.h"
+
+#include <QKeyEvent>
+#include <QPainter>
+#include <QPainterPath>
+
+namespace ambrix {
+
+namespace {
+constexpr int clearMarkSize = 14;
+constexpr int padding = 8;
+} // namespace
+
+ShortcutRecorder::ShortcutRecorder(const QString& name, KeyboardShortcuts& shortcuts, QWidget* parent)
+    : QWidget(parent)
+    , name_(name)
+    , shortcuts_(&shortcuts)
+{
+    setFocusPolicy(Qt::StrongFocus);
+    setAttribute(Qt::WA_InputMethodEnabled, false);
+    setCursor(Qt::PointingHandCursor);
+    connect(&shortcuts, &KeyboardShortcuts::shortcutChanged, this, [this](const QString& changed) {
+        if (changed == name_) {
+            update();
+        }
+    });
+}
+
+ShortcutRecorder::~ShortcutRecorder()
+{
+    setRecording(false);
+}
+
+QString ShortcutRecorder::text() const
+{
+    if (recording_) {
+        return localized("Press Shortcut", "Shortcut recorder");
+    }
+    const std::optional<Shortcut> current = shortcuts_ ? shortcuts_->shortcut(name_) : std::nullopt;
+    if (!current) {
+        return localized("Record Shortcut", "Shortcut recorder");
+    }
+    return current->displayText();
+}
+
+QSize ShortcutRecorder::sizeHint() const
+{
+    const QFontMetrics metrics(font());
+    const int textWidth = std::max(metrics.horizontalAdvance(localized("Record Shortcut", "Shortcut recorder")),
+                                   metrics.horizontalAdvance(localized("Press Shortcut", "Shortcut recorder")));
+    return {textWidth + 2 * padding + 2 * clearMarkSize + 8, metrics.height() + 10};
+}
+
+bool ShortcutRecorder::showsClearMark() const
+{
+    return !recording_ && shortcuts_ && shortcuts_->shortcut(name_).has_value();
+}
+
+QRect ShortcutRecorder::clearMarkRect() const
+{
+    return {width() - padding - clearMarkSize, (height() - clearMarkSize) / 2, clearMarkSize, clearMarkSize};
+}
+
+void ShortcutRecorder::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF frame = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    const QPalette& colours = palette();
+    painter.setPen(QPen(recording_ ? colours.color(QPalette::Highlight) : colours.color(QPalette::Mid), recording_ ? 1.5 : 1.0));
+    painter.setBrush(colours.color(QPalette::Base));
+    painter.drawRoundedRect(frame, frame.height() / 2, frame.height() / 2);
+
+    const bool placeholder = recording_ || !shortcuts_ || !shortcuts_->shortcut(name_).has_value();
+    painter.setPen(placeholder ? colours.color(QPalette::PlaceholderText) : colours.color(QPalette::Text));
+    QRect textRect = rect().adjusted(padding, 0, -padding, 0);
+    if (showsClearMark()) {
+        textRect.adjust(clearMarkSize + 4, 0, -(clearMarkSize + 4), 0);
+    }
+    painter.drawText(textRect, Qt::AlignCenter, fontMetrics().elidedText(text(), Qt::ElideRight, textRect.width()));
+
+    if (showsClearMark()) {
+        const QRectF mark = clearMarkRect();
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(colours.color(QPalette::Mid));
+        painter.drawEllipse(mark);
+        painter.setPen(QPen(colours.color(QPalette::Base), 1.5, Qt::SolidLine, Qt::RoundCap));
+        const QRectF cross = mark.adjusted(4.5, 4.5, -4.5, -4.5);
+        painter.drawLine(cross.topLeft(), cross.bottomRight());
+        painter.drawLine(cross.topRight(), cross.bottomLeft());
+    }
+}
+
+void ShortcutRecorder::setRecording(bool recording)
+{
+    if (recording_ == recording) {
+        return;
+    }
+    recording_ = recording;
+    if (shortcuts_) {
+        shortcuts_->setPaused(recording);
+    }
+    update();
+}
+
+void ShortcutRecorder::store(const std::optional<Shortcut>& shortcut)
+{
+    if (shortcuts_) {
+        shortcuts_->setShortcut(name_, shortcut);
+    }
+    setRecording(false);
+    emit shortcutChanged(shortcut);
+}
+
+bool ShortcutRecorder::event(QEvent* event)
+{
+    // Tab and Shift+Tab are shortcuts like any other while recording, not focus moves.
+    if (recording_ && event->type() == QEvent::KeyPress) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab) {
+            keyPressEvent(key);
+            return true;
+        }
+    }
+    return QWidget::event(event);
+}
+
+void ShortcutRecorder::keyPressEvent(QKeyEvent* event)
+{
+    if (!recording_) {
+        if (event->key() == Qt::Key_Space || event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+            setRecording(true);
+            return;
+        }
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    const Qt::KeyboardModifiers held = event->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
+    if (held == Qt::NoModifier && event->key() == Qt::Key_Escape) {
+        setRecording(false);
+        return;
+    }
+    if (held == Qt::NoModifier && (event->key() == Qt::Key_Backspace || event->key() == Qt::Key_Delete)) {
+        store(std::nullopt);
+        return;
+    }
+    if (const std::optional<Shortcut> recorded = Shortcut::fromKeyPress(event->key(), event->modifiers())) {
+        store(recorded);
+    }
+    // Anything else (a modifier alone, a plain letter) waits for a complete combination.
+    event->accept();
+}
+
+void ShortcutRecorder::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton) {
+        QWidget::mousePressEvent(event);
+        return;
+    }
+    if (showsClearMark() && clearMarkRect().adjusted(-3, -3, 3, 3).contains(event->position().toPoint())) {
+        store(std::nullopt);
+        return;
+    }
+    setFocus(Qt::MouseFocusReason);
+    setRecording(!recording_);
+}
+
+void ShortcutRecorder::focusInEvent(QFocusEvent* event)
+{
+    QWidget::focusInEvent(event);
+    // Recording follows the focus, so that a view may bind its focus state to the recorder.
+    if (event->reason() != Qt::MouseFocusReason) {
+        setRecording(true);
+    }
+}
+
+void ShortcutRecorder::focusOutEvent(QFocusEvent* event)
+{
+    QWidget::focusOutEvent(event);
+    setRecording(false);
+}
+
+} // namespace ambrix

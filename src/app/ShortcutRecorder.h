@@ -1,0 +1,55 @@
+#pragma once
+
+#include "app/KeyboardShortcuts.h"
+
+#include <QPointer>
+#include <QWidget>
+
+#include <optional>
+
+namespace ambrix {
+
+// The control that records the shortcut of one name: it shows the shortcut, records the next
+// key combination while it has the keyboard focus, and stores it through KeyboardShortcuts.
+// While it records, every global shortcut is let go so that the keys reach it. Escape ends
+// recording without a change; Delete or Backspace alone removes the shortcut; the clear mark
+// at the right edge removes it too.
+class ShortcutRecorder : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit ShortcutRecorder(const QString& name, KeyboardShortcuts& shortcuts = KeyboardShortcuts::shared(),
+                              QWidget* parent = nullptr);
+    ~ShortcutRecorder() override;
+
+    QString name() const { return name_; }
+    bool isRecording() const { return recording_; }
+    // The text the control shows now.
+    QString text() const;
+
+    QSize sizeHint() const override;
+
+signals:
+    // Something was recorded or removed (the new shortcut, or none).
+    void shortcutChanged(const std::optional<ambrix::Shortcut>& shortcut);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+    bool event(QEvent* event) override;
+
+private:
+    void setRecording(bool recording);
+    void store(const std::optional<Shortcut>& shortcut);
+    QRect clearMarkRect() const;
+    bool showsClearMark() const;
+
+    QString name_;
+    QPointer<KeyboardShortcuts> shortcuts_;
+    bool recording_ = false;
+};
+
+} // namespace ambrix

@@ -1,0 +1,338 @@
+#include "app/KeyboardShortcuts.h"
+#include "platform/defaults/PropertyList.h"
+#include "platform/defaults/UserDefaults.h"
+#include "platform/input/FakeHotKeyBackend.h"
+#include "platform/input/GlobalHotKeys.h"
+#include "support/TestSupport.h"
+
+#include <QSignalSpy>
+
+#include <gtest/gtest.h>
+
+using namespace ambrix;
+using platform::FakeHotKeyBackend;
+using platform::GlobalHotKeys;
+using platform::KeyChord;
+using platform::RawHotKeyEvent;
+using platform::UserDefaults;
+
+namespace {
+
+const KeyChord altSpace{Qt::Key_Space, Qt::AltModifier};
+const KeyChord controlMetaL{Qt::Key_L, Qt::ControlModifier | Qt::MetaModifier};
+
+// Shortcuts over their own defaults domain and a hand-driven hot-key backend.
+class KeyboardShortcutsTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        static int counter = 0;
+        domain = QStringLiteral("test.shortcuts.%1").arg(++counter);
+        defaults = std::make_unique<UserDefaults>(domain);
+        auto backend = std::make_unique<FakeHotKeyBackend>();
+        fake = backend.get();
+        hotKeys = std::make_unique<GlobalHotKeys>(std::move(backend));
+        shortcuts = std::make_unique<KeyboardShortcuts>(*defaults, *hotKeys);
+    }
+    void TearDown() override
+    {
+        shortcuts.reset();
+        test::drainMainQueue();
+    }
+
+    void countLaunches()
+    {
+        shortcuts->onKeyUp(KeyboardShortcuts::launchApp, [this] { ++launches; });
+    }
+    // A full press and release of a chord, with the main queue run afterwards.
+    void type(const KeyChord& chord)
+    {
+        fake->press(chord);
+        fake->release(chord);
+        test::drainMainQueue();
+    }
+
+    QString domain;
+    std::unique_ptr<UserDefaults> defaults;
+    FakeHotKeyBackend* fake = nullptr;
+    std::unique_ptr<GlobalHotKeys> hotKeys;
+    std::unique_ptr<KeyboardShortcuts> shortcuts;
+    int launches = 0;
+};
+
+} // namespace
+
+TEST_F(KeyboardShortcutsTest, AFreshInstallationTogglesWithOptionSpaceWithoutWritingAnything)
+{
+    EXPECT_EQ(KeyboardShortcuts::defaultShortcut(KeyboardShortcuts::launchApp), Shortcut(Qt::Key_Space, Qt::AltModifier));
+    EXPECT_EQ(shortcuts->shortcut(KeyboardShortcuts::launchApp), Shortcut(Qt::Key_Space, Qt::AltModifier));
+    EXPECT_FALSE(shortcuts->shortcut(QStringLiteral("unknownName")).has_value());
+
+    countLaunches();
+    EXPECT_TRUE(shortcuts->isActive(KeyboardShortcuts::launchApp));
+    EXPECT_EQ(fake->grabbedChords(), QList<KeyChord>{altSpace});
+    type(altSpace);
+    EXPECT_EQ(launches, 1);
+    EXPECT_FALSE(defaults->contains(KeyboardShortcuts::storageKey(KeyboardShortcuts::launchApp)));
+}
+
+TEST_F(KeyboardShortcutsTest, TheActionFiresOnceOnReleaseNeverOnPressOrRepeat)
+{
+    countLaunches();
+    fake->press(altSpace);
+    test::drainMainQueue();
+    EXPECT_EQ(launches, 0) << "a press alone does nothing";
+
+    // Held down: X11 repeats with release and press pairs of one time stamp.
+    for (int i = 0; i < 5; ++i) {
+        fake->autoRepeat(altSpace);
+    }
+    test::drainMainQueue();
+    EXPECT_EQ(launches, 0) << "auto-repeat is not a release";
+
+    fake->release(altSpace);
+    EXPECT_EQ(launches, 0) << "the action runs on the main queue, not inside the key event";
+    test::drainMainQueue();
+    EXPECT_EQ(launches, 1);
+
+    // Repeats reported as presses only, and a stray release without a press.
+    fake->press(altSpace);
+    fake->press(altSpace);
+    fake->press(altSpace);
+    fake->release(altSpace);
+    fake->release(altSpace);
+    test::drainMainQueue();
+    EXPECT_EQ(launches, 2);
+
+    // Two real presses in one read: the release and the next press carry different times.
+    const std::uint32_t t = fake->nextTime();
+    fake->send({{altSpace, RawHotKeyEvent::Type::press, t},
+                {altSpace, RawHotKeyEvent::Type::release, t + 80},
+                {altSpace, RawHotKeyEvent::Type::press, t + 200},
+                {altSpace, RawHotKeyEvent::Type::release, t + 260}});
+    test::drainMainQueue();
+    EXPECT_EQ(launches, 4);
+}
+
+TEST_F(KeyboardShortcutsTest, ThePressSignalMarksRepeats)
+{
+    countLaunches();
+    QSignalSpy pressed(hotKeys.get(), &GlobalHotKeys::pressed);
+    fake->press(altSpace);
+    fake->autoRepeat(altSpace);
+    fake->release(altSpace);
+    ASSERT_EQ(pressed.count(), 2);
+    EXPECT_FALSE(pressed[0][1].toBool());
+    EXPECT_TRUE(pressed[1][1].toBool());
+}
+
+TEST_F(KeyboardShortcutsTest, ARecordedShortcutReplacesTheDefaultAndAResetBringsItBack)
+{
+    countLaunches();
+    QSignalSpy changed(shortcuts.get(), &KeyboardShortcuts::shortcutChanged);
+
+    shortcuts->setShortcut(KeyboardShortcuts::launchApp, Shortcut(Qt::Key_L, Qt::ControlModifier | Qt::MetaModifier));
+    EXPECT_EQ(fake->grabbedChords(), QList<KeyChord>{controlMetaL});
+    type(altSpace);
+    EXPECT_EQ(launches, 0) << "Option+Space was released to other programs";
+    type(controlMetaL);
+    EXPECT_EQ(launches, 1);
+
+    shortcuts->reset(KeyboardShortcuts::launchApp);
+    EXPECT_EQ(fake->grabbedChords(), QList<KeyChord>{altSpace});
+    EXPECT_FALSE(defaults->contains(KeyboardShortcuts::storageKey(KeyboardShortcuts::launchApp)));
+    type(controlMetaL);
+    EXPECT_EQ(launches, 1);
+    type(altSpace);
+    EXPECT_EQ(launches, 2);
+
+    EXPECT_EQ(changed.count(), 2);
+    EXPECT_EQ(changed[0][0].toString(), KeyboardShortcuts::launchApp);
+}
+
+TEST_F(KeyboardShortcutsTest, RemovingTheShortcutLeavesNoKeyUntilOneIsRecorded)
+{
+    countLaunches();
+    shortcuts->setShortcut(KeyboardShortcuts::launchApp, std::nullopt);
+    EXPECT_FALSE(shortcuts->shortcut(KeyboardShortcuts::launchApp).has_value());
+    EXPECT_FALSE(shortcuts->isActive(KeyboardShortcuts::launchApp));
+    EXPECT_TRUE(fake->grabbedChords().isEmpty());
+    type(altSpace);
+    EXPECT_EQ(launches, 0);
+
+    // Removal survives a new start; recording again grabs the new key.
+    KeyboardShortcuts restarted(*defaults, *hotKeys);
+    EXPECT_FALSE(restarted.shortcut(KeyboardShortcuts::launchApp).has_value());
+    shortcuts->setShortcut(KeyboardShortcuts::launchApp, Shortcut(Qt::Key_F5, {}));
+    type(KeyChord(Qt::Key_F5, {}));
+    EXPECT_EQ(launches, 1);
+}
+
+TEST_F(KeyboardShortcutsTest, TheRecordedShortcutIsStoredAndReadBackAfterARestart)
+{
+    const Shortcut keypadFive(Qt::Key_5, Qt::ShiftModifier | Qt::ControlModifier | Qt::KeypadModifier);
+    shortcuts->setShortcut(KeyboardShortcuts::launchApp, keypadFive);
+
+    // Another process reading the same file sees the dictionary under the name's own key.
+    const auto file = platform::PropertyList::readFile(defaults->filePath());
+    ASSERT_TRUE(file.has_value());
+    const QVariant stored = file->toMap().value(QStringLiteral("KeyboardShortcuts_launchApp"));
+    ASSERT_EQ(stored.typeId(), QMetaType::QVariantMap);
+    EXPECT_EQ(stored.toMap().value(QStringLiteral("key")).toLongLong(), Qt::Key_5);
+
+    UserDefaults reread(domain);
+    auto fresh = std::make_unique<FakeHotKeyBackend>();
+    FakeHotKeyBackend* freshFake = fresh.get();
+    GlobalHotKeys freshHotKeys(std::move(fresh));
+    KeyboardShortcuts restarted(reread, freshHotKeys);
+    EXPECT_EQ(restarted.shortcut(KeyboardShortcuts::launchApp), keypadFive);
+    int fired = 0;
+    restarted.onKeyUp(KeyboardShortcuts::launchApp, [&fired] { ++fired; });
+    EXPECT_EQ(freshFake->grabbedChords(), QList<KeyChord>{keypadFive.chord()});
+    freshFake->press(keypadFive.chord());
+    freshFake->release(keypadFive.chord());
+    test::drainMainQueue();
+    EXPECT_EQ(fired, 1);
+}
+
+TEST_F(KeyboardShortcutsTest, AnUnreadableStoredValueReadsAsTheDefault)
+{
+    const QString key = KeyboardShortcuts::storageKey(KeyboardShortcuts::launchApp);
+    const QVariant unreadable[] = {
+        QStringLiteral("Alt+Space"),
+        QVariantMap{{QStringLiteral("key"), QStringLiteral("space")}},
+        QVariantMap{{QStringLiteral("key"), qint64(0)}},
+        QVariantMap{{QStringLiteral("key"), qint64(-7)}},
+        QVariantMap{{QStringLiteral("key"), qint64(Qt::Key_Alt)}, {QStringLiteral("modifiers"), qint64(0)}},
+        QVariantMap{{QStringLiteral("key"), qint64(Qt::Key_K)}, {QStringLiteral("modifiers"), QStringLiteral("alt")}},
+        QVariantMap{{QStringLiteral("modifiers"), qint64(Qt::AltModifier)}},
+    };
+    for (const QVariant& value : unreadable) {
+        SCOPED_TRACE(QString::fromUtf8(platform::PropertyList::toXml(value)).toStdString());
+        defaults->setObject(key, value);
+        EXPECT_EQ(shortcuts->shortcut(KeyboardShortcuts::launchApp), Shortcut(Qt::Key_Space, Qt::AltModifier));
+    }
+    // Modifier bits outside a shortcut's are dropped.
+    defaults->setObject(key, QVariantMap{{QStringLiteral("key"), qint64(Qt::Key_K)},
+                                         {QStringLiteral("modifiers"), qint64(Qt::AltModifier | Qt::GroupSwitchModifier)}});
+    EXPECT_EQ(shortcuts->shortcut(KeyboardShortcuts::launchApp), Shortcut(Qt::Key_K, Qt::AltModifier));
+}
+
+TEST_F(KeyboardShortcutsTest, ARecordedShortcutWaitsForItsActionAndAPauseReleasesEveryGrab)
+{
+    shortcuts->setShortcut(KeyboardShortcuts::launchApp, Shortcut(Qt::Key_L, Qt::ControlModifier | Qt::MetaModifier));
+    EXPECT_TRUE(fake->grabbedChords().isEmpty()) << "nothing is grabbed before an action is registered";
+    countLaunches();
+    EXPECT_EQ(fake->grabbedChords(), QList<KeyChord>{controlMetaL});
+
+    shortcuts->setPaused(true);
+    EXPECT_TRUE(fake->grabbedChords().isEmpty());
+    type(controlMetaL);
+    EXPECT_EQ(launches, 0);
+    // Recording while paused grabs nothing until the pause ends.
+    shortcuts->setShortcut(KeyboardShortcuts::launchApp, Shortcut(Qt::Key_Space, Qt::AltModifier));
+    EXPECT_TRUE(fake->grabbedChords().isEmpty());
+    shortcuts->setPaused(false);
+    EXPECT_EQ(fake->grabbedChords(), QList<KeyChord>{altSpace});
+
+    shortcuts->removeAction(KeyboardShortcuts::launchApp);
+    EXPECT_TRUE(fake->grabbedChords().isEmpty());
+    type(altSpace);
+    EXPECT_EQ(launches, 0);
+}
+
+TEST_F(KeyboardShortcutsTest, AnActionMayChangeItsOwnShortcut)
+{
+    shortcuts->onKeyUp(KeyboardShortcuts::launchApp, [this] {
+        ++launches;
+        shortcuts->setShortcut(KeyboardShortcuts::launchApp, Shortcut(Qt::Key_L, Qt::ControlModifier | Qt::MetaModifier));
+    });
+    fake->press(altSpace);
+    fake->send({{altSpace, RawHotKeyEvent::Type::release, fake->nextTime()}, {altSpace, RawHotKeyEvent::Type::press, fake->nextTime()}});
+    test::drainMainQueue();
+    EXPECT_EQ(launches, 1);
+    EXPECT_EQ(fake->grabbedChords(), QList<KeyChord>{controlMetaL});
+}
+
+TEST_F(KeyboardShortcutsTest, AChordHeldElsewhereOrAnUnavailableSessionLeavesTheShortcutInactive)
+{
+    fake->setTakenByOtherProgram(altSpace, true);
+    countLaunches();
+    EXPECT_TRUE(shortcuts->isAvailable());
+    EXPECT_FALSE(shortcuts->isActive(KeyboardShortcuts::launchApp));
+    // A later change that frees a chord is taken up.
+    shortcuts->setShortcut(KeyboardShortcuts::launchApp, Shortcut(Qt::Key_L, Qt::ControlModifier | Qt::MetaModifier));
+    EXPECT_TRUE(shortcuts->isActive(KeyboardShortcuts::launchApp));
+
+    // Two names cannot share one chord.
+    shortcuts->onKeyUp(QStringLiteral("other"), [] {});
+    shortcuts->setShortcut(QStringLiteral("other"), Shortcut(Qt::Key_L, Qt::ControlModifier | Qt::MetaModifier));
+    EXPECT_FALSE(shortcuts->isActive(QStringLiteral("other")));
+    EXPECT_TRUE(shortcuts->isActive(KeyboardShortcuts::launchApp));
+
+    GlobalHotKeys offline(platform::makeUnavailableHotKeyBackend(QStringLiteral("Wayland")));
+    KeyboardShortcuts onWayland(*defaults, offline);
+    onWayland.onKeyUp(KeyboardShortcuts::launchApp, [] {});
+    EXPECT_FALSE(onWayland.isAvailable());
+    EXPECT_FALSE(onWayland.isActive(KeyboardShortcuts::launchApp));
+    // Recording still works: only grabbing is unavailable.
+    onWayland.setShortcut(KeyboardShortcuts::launchApp, Shortcut(Qt::Key_F6, {}));
+    EXPECT_EQ(shortcuts->shortcut(KeyboardShortcuts::launchApp), Shortcut(Qt::Key_F6, {}));
+}
+
+TEST(KeyboardShortcutsShared, TheSharedComponentIsUnavailableOffscreenButKeepsItsDefault)
+{
+    KeyboardShortcuts& shared = KeyboardShortcuts::shared();
+    EXPECT_EQ(&shared, &KeyboardShortcuts::shared());
+    shared.onKeyUp(KeyboardShortcuts::launchApp, [] {});
+    EXPECT_FALSE(shared.isAvailable());
+    EXPECT_EQ(shared.shortcut(KeyboardShortcuts::launchApp), Shortcut(Qt::Key_Space, Qt::AltModifier));
+    shared.removeAction(KeyboardShortcuts::launchApp);
+}
+
+TEST(Shortcut, AKeyPressRecordsOnlyACommandLikeChord)
+{
+    struct Case {
+        int key;
+        Qt::KeyboardModifiers modifiers;
+        std::optional<Shortcut> recorded;
+    };
+    const Case cases[] = {
+        {Qt::Key_Space, Qt::AltModifier, Shortcut(Qt::Key_Space, Qt::AltModifier)},
+        {Qt::Key_Alt, Qt::AltModifier, std::nullopt},
+        {Qt::Key_Shift, Qt::ShiftModifier | Qt::ControlModifier, std::nullopt},
+        {Qt::Key_A, {}, std::nullopt},
+        {Qt::Key_A, Qt::ShiftModifier, std::nullopt},
+        {Qt::Key_unknown, Qt::ControlModifier, std::nullopt},
+        {Qt::Key_F5, {}, Shortcut(Qt::Key_F5, {})},
+        {Qt::Key_F5, Qt::ShiftModifier, Shortcut(Qt::Key_F5, Qt::ShiftModifier)},
+        {Qt::Key_Backtab, Qt::ShiftModifier | Qt::ControlModifier, Shortcut(Qt::Key_Tab, Qt::ShiftModifier | Qt::ControlModifier)},
+        {Qt::Key_5, Qt::ControlModifier | Qt::KeypadModifier | Qt::GroupSwitchModifier,
+         Shortcut(Qt::Key_5, Qt::ControlModifier | Qt::KeypadModifier)},
+    };
+    for (const Case& entry : cases) {
+        SCOPED_TRACE(QStringLiteral("key 0x%1").arg(entry.key, 0, 16).toStdString());
+        EXPECT_EQ(Shortcut::fromKeyPress(entry.key, entry.modifiers), entry.recorded);
+    }
+}
+
+TEST(Shortcut, DisplayTextAndKeycaps)
+{
+    const struct {
+        Shortcut shortcut;
+        const char16_t* text;
+    } cases[] = {
+        {Shortcut(Qt::Key_Space, Qt::AltModifier), u"\u2325Space"},
+        {Shortcut(Qt::Key_F5, Qt::ControlModifier | Qt::ShiftModifier), u"\u2303\u21E7F5"},
+        {Shortcut(Qt::Key_K, Qt::MetaModifier | Qt::ShiftModifier | Qt::AltModifier | Qt::ControlModifier),
+         u"\u2303\u2325\u21E7\u2318K"},
+        {Shortcut(Qt::Key_Return, Qt::MetaModifier), u"\u2318\u21A9"},
+        {Shortcut(Qt::Key_Plus, Qt::AltModifier | Qt::KeypadModifier), u"\u2325+\u20E3"},
+    };
+    for (const auto& entry : cases) {
+        EXPECT_EQ(entry.shortcut.displayText(), QString::fromUtf16(entry.text));
+    }
+    EXPECT_EQ(Shortcut(Qt::Key_Space, Qt::AltModifier).keyText(), QStringLiteral("space"));
+    EXPECT_EQ(Shortcut(Qt::Key_Space, Qt::AltModifier).displaySymbols().size(), 2);
+    EXPECT_TRUE(Shortcut().displayText().isEmpty());
+}

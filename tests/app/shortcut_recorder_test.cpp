@@ -1,0 +1,116 @@
+#include "app/KeyboardShortcuts.h"
+#include "app/ShortcutRecorder.h"
+#include "platform/defaults/UserDefaults.h"
+#include "platform/input/FakeHotKeyBackend.h"
+#include "platform/input/GlobalHotKeys.h"
+#include "support/TestSupport.h"
+
+#include <QDir>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace ambrix;
+using platform::KeyChord;
+
+namespace {
+
+class ShortcutRecorderTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        static int counter = 0;
+        defaults = std::make_unique<platform::UserDefaults>(QStringLiteral("test.recorder.%1").arg(++counter));
+        auto backend = std::make_unique<platform::FakeHotKeyBackend>();
+        fake = backend.get();
+        hotKeys = std::make_unique<platform::GlobalHotKeys>(std::move(backend));
+        shortcuts = std::make_unique<KeyboardShortcuts>(*defaults, *hotKeys);
+        shortcuts->onKeyUp(KeyboardShortcuts::launchApp, [] {});
+        recorder = std::make_unique<ShortcutRecorder>(KeyboardShortcuts::launchApp, *shortcuts);
+        recorder->resize(recorder->sizeHint());
+        recorder->show();
+    }
+    void TearDown() override
+    {
+        recorder.reset();
+        shortcuts.reset();
+        test::drainMainQueue();
+    }
+    void startRecording()
+    {
+        QTest::mouseClick(recorder.get(), Qt::LeftButton, {}, QPoint(12, recorder->height() / 2));
+        ASSERT_TRUE(recorder->isRecording());
+    }
+
+    std::unique_ptr<platform::UserDefaults> defaults;
+    platform::FakeHotKeyBackend* fake = nullptr;
+    std::unique_ptr<platform::GlobalHotKeys> hotKeys;
+    std::unique_ptr<KeyboardShortcuts> shortcuts;
+    std::unique_ptr<ShortcutRecorder> recorder;
+};
+
+} // namespace
+
+TEST_F(ShortcutRecorderTest, RecordsTheNextCombinationWithTheGlobalKeysLetGo)
+{
+    EXPECT_EQ(recorder->text(), QStringLiteral("\u2325Space"));
+    QSignalSpy changed(recorder.get(), &ShortcutRecorder::shortcutChanged);
+
+    startRecording();
+    EXPECT_TRUE(fake->grabbedChords().isEmpty()) << "Option+Space must reach the recorder while it records";
+    EXPECT_EQ(recorder->text(), QStringLiteral("Press Shortcut"));
+
+    // Plain letters and lone modifiers wait for a full combination.
+    QTest::keyClick(recorder.get(), Qt::Key_K);
+    QTest::keyClick(recorder.get(), Qt::Key_Shift, Qt::ShiftModifier);
+    EXPECT_TRUE(recorder->isRecording());
+    EXPECT_EQ(changed.count(), 0);
+
+    QTest::keyClick(recorder.get(), Qt::Key_K, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_FALSE(recorder->isRecording());
+    ASSERT_EQ(changed.count(), 1);
+    const Shortcut controlShiftK(Qt::Key_K, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(shortcuts->shortcut(KeyboardShortcuts::launchApp), controlShiftK);
+    EXPECT_EQ(fake->grabbedChords(), QList<KeyChord>{controlShiftK.chord()});
+    EXPECT_EQ(recorder->text(), QStringLiteral("\u2303\u21E7K"));
+}
+
+TEST_F(ShortcutRecorderTest, EscapeKeepsTheShortcutAndDeleteRemovesIt)
+{
+    QSignalSpy changed(recorder.get(), &ShortcutRecorder::shortcutChanged);
+    startRecording();
+    QTest::keyClick(recorder.get(), Qt::Key_Escape);
+    EXPECT_FALSE(recorder->isRecording());
+    EXPECT_EQ(changed.count(), 0);
+    EXPECT_EQ(fake->grabbedChords(), QList<KeyChord>{KeyChord(Qt::Key_Space, Qt::AltModifier)});
+
+    startRecording();
+    QTest::keyClick(recorder.get(), Qt::Key_Backspace);
+    ASSERT_EQ(changed.count(), 1);
+    EXPECT_FALSE(changed[0][0].value<std::optional<Shortcut>>().has_value());
+    EXPECT_FALSE(shortcuts->shortcut(KeyboardShortcuts::launchApp).has_value());
+    EXPECT_TRUE(fake->grabbedChords().isEmpty());
+    EXPECT_EQ(recorder->text(), QStringLiteral("Record Shortcut"));
+
+    // A reset elsewhere shows at once.
+    shortcuts->reset(KeyboardShortcuts::launchApp);
+    EXPECT_EQ(recorder->text(), QStringLiteral("\u2325Space"));
+}
+
+TEST_F(ShortcutRecorderTest, TheClearMarkRemovesTheShortcut)
+{
+    const QString folder = test::makeTempDir(QStringLiteral("recorder"));
+    ASSERT_TRUE(recorder->grab().save(folder + QStringLiteral("/shortcut.png")));
+    QTest::mouseClick(recorder.get(), Qt::LeftButton, {}, QPoint(recorder->width() - 15, recorder->height() / 2));
+    EXPECT_FALSE(recorder->isRecording());
+    EXPECT_FALSE(shortcuts->shortcut(KeyboardShortcuts::launchApp).has_value());
+    ASSERT_TRUE(recorder->grab().save(folder + QStringLiteral("/empty.png")));
+    startRecording();
+    ASSERT_TRUE(recorder->grab().save(folder + QStringLiteral("/recording.png")));
+    if (qEnvironmentVariableIsSet("AMBRIX_KEEP_PNG")) {
+        for (const QString& file : QDir(folder).entryList({QStringLiteral("*.png")})) {
+            QFile::copy(folder + QLatin1Char('/') + file, qEnvironmentVariable("AMBRIX_KEEP_PNG") + QLatin1Char('/') + file);
+        }
+    }
+}
