@@ -35,6 +35,15 @@ QString kindName(ambrix::test::SampleApp::Kind kind)
     return {};
 }
 
+// The offscreen platform asks for a runtime folder that a command-line tool does not need.
+void quietRuntimeWarning(QtMsgType type, const QMessageLogContext& context, const QString& message)
+{
+    if (type == QtWarningMsg && message.startsWith(QLatin1String("QStandardPaths: XDG_RUNTIME_DIR"))) {
+        return;
+    }
+    std::fprintf(stderr, "%s\n", qPrintable(qFormatLogMessage(type, context, message)));
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -43,6 +52,7 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     }
+    qInstallMessageHandler(quietRuntimeWarning);
     QGuiApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("make_sample_apps"));
 
