@@ -21,7 +21,9 @@ struct TableChanges {
 
 // What one successful save wrote, told to the change observers on the main thread.
 // Rows removed by REPLACE conflict resolution are not listed (SQLite does not report them),
-// but the table that received the replacing row is.
+// but the table that received the replacing row is. Only rowid tables (the default) are
+// reported; keep the store's tables that way. A row touched by a statement that then failed
+// and was undone may still be listed: observers re-read, they do not replay the lists.
 struct StoreChanges {
     QString contextName;
     bool fromMainContext = false;

@@ -24,6 +24,10 @@ class StoreTransaction;
 //         unit.save();
 //     }, [weak](const StoreError& notRun) { ... back on the main thread ... });
 //
+// Work runs on the store thread and must never wait for the main thread (no main-queue sync,
+// no blocking hop): the main thread may itself be waiting in performAndWait. Results go back
+// through the completion, or through variables that performAndWait's caller reads afterwards.
+//
 // A handle is cheap to copy and does not keep the store open; once the store is gone its
 // calls report StoreErrorCode::closed without running the work.
 class StoreContext {
