@@ -1,0 +1,174 @@
+#include "platform/store/Store.h"
+
+#include "platform/dispatch/DispatchQueue.h"
+#include "platform/store/StoreConnection.h"
+#include "platform/store/StoreFaults.h"
+#include "platform/store/StoreMigrator.h"
+#include "platform/store/StoreTransaction.h"
+
+#include <QPointer>
+
+#include <mutex>
+#include <vector>
+
+namespace ambrix::platform {
+
+// The change observers, shared with the notifications queued to the main thread so that a
+// notification that arrives after the store is gone finds nobody and does nothing.
+struct Store::Observers {
+    struct Entry {
+        ObserverToken token;
+        QPointer<QObject> context;
+        bool hasContext;
+        std::shared_ptr<ChangeHandler> handler;
+    };
+
+    std::mutex mutex;
+    std::vector<Entry> entries;
+    ObserverToken nextToken = 1;
+
+    void deliver(const StoreChanges& changes)
+    {
+        std::vector<Entry> targets;
+        {
+            std::lock_guard lock(mutex);
+            std::erase_if(entries, [](const Entry& entry) { return entry.hasContext && !entry.context; });
+            targets = entries;
+        }
+        for (const Entry& entry : targets) {
+            if (entry.hasContext && !entry.context) {
+                continue;
+            }
+            (*entry.handler)(changes);
+        }
+    }
+};
+
+Store::Store(const StoreConfiguration& configuration)
+    : path_(configuration.path),
+      faults_(configuration.faults ? configuration.faults : std::make_shared<StoreFaults>()),
+      connection_(std::make_unique<StoreConnection>(faults_)), observers_(std::make_shared<Observers>()),
+      queue_(std::make_unique<DispatchQueue>(configuration.threadLabel, QualityOfService::userInitiated))
+{
+}
+
+std::shared_ptr<Store> Store::open(const StoreConfiguration& configuration, StoreError* error)
+{
+    std::shared_ptr<Store> store(new Store(configuration));
+    StoreError failure;
+    store->queue_->sync([&] {
+        failure = store->connection_->open(configuration);
+        if (!failure) {
+            failure = StoreMigrator::migrate(*store->connection_, configuration.migrations, &store->schemaVersion_);
+        }
+        if (failure) {
+            store->connection_->close();
+        } else {
+            store->journalMode_ = store->connection_->journalMode();
+        }
+    });
+    if (error) {
+        *error = failure;
+    }
+    if (failure) {
+        return nullptr;
+    }
+    return store;
+}
+
+Store::~Store()
+{
+    if (queue_->isCurrent()) {
+        // Dropped by work on its own thread: the thread cannot wait for itself, so the
+        // connection closes here and the idle thread is left behind.
+        connection_->close();
+        (void)queue_.release();
+        return;
+    }
+    // The queue is first in, first out: the work queued before now runs before the close.
+    queue_->sync([this] { connection_->close(); });
+    queue_.reset();
+}
+
+QString Store::mainContextName()
+{
+    return QStringLiteral("viewContext");
+}
+
+StoreContext Store::mainContext()
+{
+    return StoreContext(weak_from_this(), mainContextName(), true);
+}
+
+StoreContext Store::newBackgroundContext(const QString& name)
+{
+    return StoreContext(weak_from_this(), name, false);
+}
+
+Store::ObserverToken Store::addChangeObserver(QObject* context, ChangeHandler handler)
+{
+    std::lock_guard lock(observers_->mutex);
+    const ObserverToken token = observers_->nextToken++;
+    observers_->entries.push_back(Observers::Entry{token, QPointer<QObject>(context), context != nullptr,
+                                                   std::make_shared<ChangeHandler>(std::move(handler))});
+    return token;
+}
+
+void Store::removeChangeObserver(ObserverToken token)
+{
+    std::lock_guard lock(observers_->mutex);
+    std::erase_if(observers_->entries, [token](const Observers::Entry& entry) { return entry.token == token; });
+}
+
+StoreFaults& Store::faults()
+{
+    return *faults_;
+}
+
+StoreError Store::runUnit(const QString& contextName, bool mainContext, const StoreContext::Work& work)
+{
+    if (!connection_->isOpen()) {
+        return StoreError::make(StoreErrorCode::closed, QStringLiteral("The store is closed"));
+    }
+    std::weak_ptr<Observers> observers = observers_;
+    StoreTransaction unit(*connection_, contextName, mainContext, [observers](StoreChanges changes) {
+        DispatchQueue::main().async([observers, changes = std::move(changes)] {
+            if (auto alive = observers.lock()) {
+                alive->deliver(changes);
+            }
+        });
+    });
+    if (work) {
+        work(unit);
+    }
+    return {};
+}
+
+void Store::enqueue(const QString& contextName, bool mainContext, StoreContext::Work work,
+                    StoreContext::Completion completion)
+{
+    queue_->async([this, contextName, mainContext, work = std::move(work), completion = std::move(completion)] {
+        const StoreError notRun = runUnit(contextName, mainContext, work);
+        if (completion) {
+            DispatchQueue::main().async([completion, notRun] { completion(notRun); });
+        }
+    });
+}
+
+StoreError Store::performAndWait(const QString& contextName, bool mainContext, const StoreContext::Work& work)
+{
+    if (queue_->isCurrent()) {
+        if (connection_->isInUnit()) {
+            return StoreError::make(StoreErrorCode::misuse,
+                                    QStringLiteral("A unit of work of \"%1\" cannot run inside another unit; use "
+                                                   "perform to queue it")
+                                        .arg(contextName));
+        }
+        return runUnit(contextName, mainContext, work);
+    }
+    StoreError notRun;
+    queue_->sync([&] { notRun = runUnit(contextName, mainContext, work); });
+    return notRun;
+}
+
+} // namespace ambrix::platform

@@ -1,0 +1,90 @@
+#pragma once
+
+#include "platform/store/StoreChanges.h"
+#include "platform/store/StoreConfiguration.h"
+#include "platform/store/StoreContext.h"
+#include "platform/store/StoreError.h"
+
+#include <QObject>
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+namespace ambrix::platform {
+
+class DispatchQueue;
+class StoreConnection;
+class StoreFaults;
+
+// An object store over one SQLite file: a connection in WAL mode owned by one serial store
+// thread, schema versions kept in `PRAGMA user_version` and brought up to date by the caller's
+// additive migrations, and contexts whose units of work run one at a time on that thread.
+// No store work ever waits for the main thread: completions and change notifications are
+// queued to it.
+//
+// Rows are identified by their rowid only; nothing here assumes that any other column is
+// unique.
+//
+//     StoreError error;
+//     std::shared_ptr<Store> store = Store::open({.path = file, .migrations = schema}, &error);
+//     if (!store) { ... fatal alert with error.description() ... }
+//     store->addChangeObserver(view, [](const StoreChanges& changes) { ... refresh ... });
+//     store->mainContext().performAndWait([&](StoreTransaction& unit) { ... });
+class Store : public std::enable_shared_from_this<Store> {
+public:
+    using ChangeHandler = std::function<void(const StoreChanges&)>;
+    using ObserverToken = quint64;
+
+    // Opens (or makes) the store and migrates it, on the store thread, and waits for that.
+    // Returns null and fills `error` when the file cannot be opened, is not a database, can
+    // only be read, is newer than the migrations, or a migration fails. Nothing of the file is
+    // changed by a failed open beyond the migrations that completed.
+    static std::shared_ptr<Store> open(const StoreConfiguration& configuration, StoreError* error = nullptr);
+
+    // Runs the work already queued, then closes the connection. Destroy the store on a thread
+    // other than the store thread.
+    ~Store();
+    Store(const Store&) = delete;
+    Store& operator=(const Store&) = delete;
+
+    QString path() const { return path_; }
+    // The schema version after opening (the last migration's version).
+    int schemaVersion() const { return schemaVersion_; }
+    // "wal", or what SQLite kept when the file system does not support WAL.
+    QString journalMode() const { return journalMode_; }
+
+    static QString mainContextName();
+    StoreContext mainContext();
+    StoreContext newBackgroundContext(const QString& name);
+
+    // Observers run on the main thread after each save that changed rows, in save order, for
+    // saves of every context (StoreChanges tells which). An observer lives as long as its
+    // context object (null: until removed). Call these on the main thread.
+    ObserverToken addChangeObserver(QObject* context, ChangeHandler handler);
+    void removeChangeObserver(ObserverToken token);
+
+    // Failures for tests to inject (see StoreFaults).
+    StoreFaults& faults();
+
+    struct Observers;
+
+private:
+    friend class StoreContext;
+    explicit Store(const StoreConfiguration& configuration);
+
+    StoreError runUnit(const QString& contextName, bool mainContext, const StoreContext::Work& work);
+    void enqueue(const QString& contextName, bool mainContext, StoreContext::Work work,
+                 StoreContext::Completion completion);
+    StoreError performAndWait(const QString& contextName, bool mainContext, const StoreContext::Work& work);
+
+    QString path_;
+    int schemaVersion_ = 0;
+    QString journalMode_;
+    std::shared_ptr<StoreFaults> faults_;
+    std::unique_ptr<StoreConnection> connection_;
+    std::shared_ptr<Observers> observers_;
+    std::unique_ptr<DispatchQueue> queue_;
+};
+
+} // namespace ambrix::platform

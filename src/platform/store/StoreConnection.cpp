@@ -1,0 +1,402 @@
+#include "platform/store/StoreConnection.h"
+
+#include "platform/store/StoreConfiguration.h"
+#include "platform/store/StoreFaults.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <sqlite3.h>
+
+#include <cstring>
+
+namespace ambrix::platform {
+
+namespace {
+
+// Idle prepared statements kept for reuse; the store's statements are a few dozen constant texts.
+constexpr int maximumIdleStatements = 96;
+
+// Skips white space and comments; returns the first character of SQL proper (or `end`).
+const char* skipBlank(const char* text, const char* end)
+{
+    while (text < end) {
+        if (*text == ' ' || *text == '\t' || *text == '\n' || *text == '\r' || *text == '\f' || *text == ';') {
+            ++text;
+        } else if (end - text >= 2 && text[0] == '-' && text[1] == '-') {
+            while (text < end && *text != '\n') {
+                ++text;
+            }
+        } else if (end - text >= 2 && text[0] == '/' && text[1] == '*') {
+            const char* close = text + 2;
+            while (end - close >= 2 && !(close[0] == '*' && close[1] == '/')) {
+                ++close;
+            }
+            text = end - close >= 2 ? close + 2 : end;
+        } else {
+            break;
+        }
+    }
+    return text;
+}
+
+// Transaction control belongs to the unit of work; a statement that began or ended a
+// transaction by itself would commit half a unit or lose a saved one.
+bool isTransactionControl(const QByteArray& sql)
+{
+    const char* end = sql.constData() + sql.size();
+    const char* word = skipBlank(sql.constData(), end);
+    const char* after = word;
+    while (after < end && ((*after >= 'a' && *after <= 'z') || (*after >= 'A' && *after <= 'Z'))) {
+        ++after;
+    }
+    const QByteArray keyword = QByteArray(word, int(after - word)).toUpper();
+    return keyword == "BEGIN" || keyword == "COMMIT" || keyword == "END" || keyword == "ROLLBACK"
+        || keyword == "SAVEPOINT" || keyword == "RELEASE";
+}
+
+} // namespace
+
+StoreConnection::StoreConnection(std::shared_ptr<StoreFaults> faults) : faults_(std::move(faults))
+{
+    if (!faults_) {
+        faults_ = std::make_shared<StoreFaults>();
+    }
+}
+
+StoreConnection::~StoreConnection()
+{
+    close();
+}
+
+StoreError StoreConnection::open(const StoreConfiguration& configuration)
+{
+    close();
+    const QString& path = configuration.path;
+    if (path.isEmpty()) {
+        return StoreError::make(StoreErrorCode::cannotOpen, QStringLiteral("No path was given for the store"));
+    }
+    const QFileInfo info(path);
+    if (info.isDir()) {
+        return StoreError::make(StoreErrorCode::cannotOpen,
+                                QStringLiteral("The store path %1 is a folder, not a file").arg(path));
+    }
+    const QString folder = info.absolutePath();
+    if (!QDir().mkpath(folder)) {
+        return StoreError::make(StoreErrorCode::cannotOpen,
+                                QStringLiteral("The folder %1 of the store cannot be made").arg(folder));
+    }
+
+    int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
+    if (faults_->consume(StoreFaults::Point::openReadOnly)) {
+        flags = SQLITE_OPEN_READONLY;
+    }
+    sqlite3* db = nullptr;
+    const int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &db, flags, nullptr);
+    if (rc != SQLITE_OK) {
+        const QString reason = QString::fromUtf8(db ? sqlite3_errmsg(db) : sqlite3_errstr(rc));
+        const int code = db ? sqlite3_extended_errcode(db) : rc;
+        sqlite3_close(db);
+        return StoreError::fromSqlite(code, QStringLiteral("The store %1 cannot be opened: %2").arg(path, reason),
+                                      StoreErrorCode::cannotOpen);
+    }
+    db_ = db;
+    sqlite3_extended_result_codes(db_, 1);
+
+    if (sqlite3_db_readonly(db_, "main") == 1) {
+        close();
+        return StoreError::make(StoreErrorCode::readOnly,
+                                QStringLiteral("The store %1 can only be read").arg(path), SQLITE_READONLY);
+    }
+    sqlite3_busy_timeout(db_, configuration.busyTimeoutMs);
+
+    // Reading the schema is the first read of the file's content: a file that is not a
+    // database, or whose first page is damaged, fails here rather than in a later fetch.
+    StoreError error;
+    queryInteger(QStringLiteral("SELECT count(*) FROM sqlite_schema"), &error);
+    if (!error) {
+        sqlite3_stmt* statement = nullptr;
+        int step = sqlite3_prepare_v2(db_, "PRAGMA journal_mode = WAL", -1, &statement, nullptr);
+        if (step == SQLITE_OK) {
+            step = sqlite3_step(statement);
+        }
+        if (step == SQLITE_ROW) {
+            journalMode_ = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(statement, 0)));
+        } else {
+            error = lastError(step);
+        }
+        sqlite3_finalize(statement);
+    }
+    if (!error && configuration.foreignKeys) {
+        error = execute(QStringLiteral("PRAGMA foreign_keys = ON"));
+    }
+    if (error) {
+        error.message = QStringLiteral("The store %1 cannot be opened: %2").arg(path, error.message);
+        if (error.code == StoreErrorCode::sql) {
+            error.code = StoreErrorCode::cannotOpen;
+        }
+        close();
+        return error;
+    }
+
+    sqlite3_update_hook(db_, &StoreConnection::onUpdate, this);
+    sqlite3_set_authorizer(db_, &StoreConnection::authorize, this);
+    return {};
+}
+
+void StoreConnection::close()
+{
+    finalizeCached();
+    if (db_) {
+        // A statement handle kept past its unit would make a plain close fail; close_v2 lets
+        // the connection go once the last statement is finalized.
+        sqlite3_close_v2(db_);
+        db_ = nullptr;
+    }
+    journalMode_.clear();
+    inUnit_ = false;
+    inTransaction_ = false;
+    lost_ = false;
+    recorder_.clear();
+}
+
+void StoreConnection::finalizeCached()
+{
+    for (auto& statements : idle_) {
+        for (sqlite3_stmt* statement : statements) {
+            sqlite3_finalize(statement);
+        }
+    }
+    idle_.clear();
+    idleCount_ = 0;
+}
+
+StoreError StoreConnection::execute(const QString& sql)
+{
+    if (!db_) {
+        return StoreError::make(StoreErrorCode::closed, QStringLiteral("The store is closed"));
+    }
+    char* message = nullptr;
+    const int rc = sqlite3_exec(db_, sql.toUtf8().constData(), nullptr, nullptr, &message);
+    if (rc == SQLITE_OK) {
+        return {};
+    }
+    const QString reason = QString::fromUtf8(message ? message : sqlite3_errstr(rc));
+    sqlite3_free(message);
+    return StoreError::fromSqlite(sqlite3_extended_errcode(db_), reason);
+}
+
+std::optional<qint64> StoreConnection::queryInteger(const QString& sql, StoreError* error)
+{
+    if (!db_) {
+        *error = StoreError::make(StoreErrorCode::closed, QStringLiteral("The store is closed"));
+        return std::nullopt;
+    }
+    sqlite3_stmt* statement = nullptr;
+    int rc = sqlite3_prepare_v2(db_, sql.toUtf8().constData(), -1, &statement, nullptr);
+    std::optional<qint64> result;
+    if (rc == SQLITE_OK) {
+        rc = sqlite3_step(statement);
+        if (rc == SQLITE_ROW) {
+            result = sqlite3_column_int64(statement, 0);
+        }
+    }
+    if (rc != SQLITE_ROW && rc != SQLITE_DONE) {
+        *error = lastError(rc);
+    }
+    sqlite3_finalize(statement);
+    return result;
+}
+
+StoreError StoreConnection::lastError(int resultCode, StoreErrorCode fallback) const
+{
+    if (!db_) {
+        return StoreError::fromSqlite(resultCode, QString::fromUtf8(sqlite3_errstr(resultCode)), fallback);
+    }
+    return StoreError::fromSqlite(sqlite3_extended_errcode(db_), QString::fromUtf8(sqlite3_errmsg(db_)), fallback);
+}
+
+sqlite3_stmt* StoreConnection::acquire(const QString& sql, StoreError* error)
+{
+    if (!db_) {
+        *error = StoreError::make(StoreErrorCode::closed, QStringLiteral("The store is closed"));
+        return nullptr;
+    }
+    if (faults_->consume(StoreFaults::Point::prepare)) {
+        *error = StoreError::make(StoreErrorCode::sql, QStringLiteral("Injected failure while preparing: %1").arg(sql),
+                                  SQLITE_IOERR);
+        return nullptr;
+    }
+    const auto found = idle_.find(sql);
+    if (found != idle_.end() && !found->empty()) {
+        sqlite3_stmt* statement = found->back();
+        found->pop_back();
+        --idleCount_;
+        return statement;
+    }
+    const QByteArray utf8 = sql.toUtf8();
+    if (isTransactionControl(utf8)) {
+        *error = StoreError::make(StoreErrorCode::misuse,
+                                  QStringLiteral("Transactions belong to the unit of work; save or discard "
+                                                 "instead of running: %1").arg(sql));
+        return nullptr;
+    }
+    sqlite3_stmt* statement = nullptr;
+    const char* tail = nullptr;
+    const int rc = sqlite3_prepare_v3(db_, utf8.constData(), int(utf8.size()), SQLITE_PREPARE_PERSISTENT,
+                                      &statement, &tail);
+    if (rc != SQLITE_OK) {
+        *error = lastError(rc);
+        error->message += QStringLiteral(" in: ") + sql;
+        sqlite3_finalize(statement);
+        return nullptr;
+    }
+    const char* end = utf8.constData() + utf8.size();
+    if (!statement || skipBlank(tail ? tail : end, end) != end) {
+        sqlite3_finalize(statement);
+        *error = StoreError::make(StoreErrorCode::misuse,
+                                  statement ? QStringLiteral("Exactly one statement is expected in: %1").arg(sql)
+                                            : QStringLiteral("No statement in: %1").arg(sql));
+        return nullptr;
+    }
+    return statement;
+}
+
+void StoreConnection::release(const QString& sql, sqlite3_stmt* statement)
+{
+    if (!statement) {
+        return;
+    }
+    if (!db_ || idleCount_ >= maximumIdleStatements) {
+        sqlite3_finalize(statement);
+        return;
+    }
+    sqlite3_reset(statement);
+    sqlite3_clear_bindings(statement);
+    idle_[sql].push_back(statement);
+    ++idleCount_;
+}
+
+void StoreConnection::beginUnit()
+{
+    inUnit_ = true;
+    lost_ = false;
+}
+
+void StoreConnection::endUnit()
+{
+    rollback();
+    inUnit_ = false;
+}
+
+StoreError StoreConnection::lostError() const
+{
+    return StoreError::make(StoreErrorCode::sql,
+                            QStringLiteral("The changes of this unit of work were rolled back after a failure; "
+                                           "discard before writing again"));
+}
+
+StoreError StoreConnection::ensureWriteTransaction()
+{
+    if (!db_) {
+        return StoreError::make(StoreErrorCode::closed, QStringLiteral("The store is closed"));
+    }
+    noteStatementFailure();
+    if (lost_) {
+        return lostError();
+    }
+    if (inTransaction_) {
+        return {};
+    }
+    if (StoreError error = execute(QStringLiteral("BEGIN IMMEDIATE"))) {
+        return error;
+    }
+    inTransaction_ = true;
+    recorder_.clear();
+    return {};
+}
+
+bool StoreConnection::hasChanges() const
+{
+    return inTransaction_ && !lost_ && !recorder_.isEmpty();
+}
+
+StoreError StoreConnection::commit(QMap<QString, TableChanges>* committed)
+{
+    committed->clear();
+    if (!db_) {
+        return StoreError::make(StoreErrorCode::closed, QStringLiteral("The store is closed"));
+    }
+    noteStatementFailure();
+    if (lost_) {
+        return lostError();
+    }
+    if (!inTransaction_) {
+        return {};
+    }
+    StoreError error;
+    if (faults_->consume(StoreFaults::Point::commit)) {
+        error = StoreError::make(StoreErrorCode::sql, QStringLiteral("Injected failure while saving"), SQLITE_IOERR);
+    } else {
+        error = execute(QStringLiteral("COMMIT"));
+    }
+    if (error) {
+        // A COMMIT that failed (a deferred constraint, a full disk) can leave the transaction
+        // open; it is rolled back so that nothing of it reaches the file later by accident.
+        rollback();
+        lost_ = true;
+        return error;
+    }
+    inTransaction_ = false;
+    *committed = recorder_.take();
+    return {};
+}
+
+void StoreConnection::rollback()
+{
+    if (db_ && !sqlite3_get_autocommit(db_)) {
+        sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+    }
+    inTransaction_ = false;
+    lost_ = false;
+    recorder_.clear();
+}
+
+void StoreConnection::noteStatementFailure()
+{
+    if (inTransaction_ && db_ && sqlite3_get_autocommit(db_)) {
+        inTransaction_ = false;
+        lost_ = true;
+        recorder_.clear();
+    }
+}
+
+void StoreConnection::onUpdate(void* self, int operation, const char* database, const char* table, long long rowid)
+{
+    auto* connection = static_cast<StoreConnection*>(self);
+    if (!connection->inTransaction_ || std::strncmp(table, "sqlite_", 7) == 0) {
+        return;
+    }
+    QString name = QString::fromUtf8(table);
+    if (database && std::strcmp(database, "main") != 0) {
+        name = QString::fromUtf8(database) + QLatin1Char('.') + name;
+    }
+    const auto kind = operation == SQLITE_INSERT   ? StoreChangeRecorder::Operation::insert
+                      : operation == SQLITE_UPDATE ? StoreChangeRecorder::Operation::update
+                                                   : StoreChangeRecorder::Operation::remove;
+    connection->recorder_.record(name, kind, rowid);
+}
+
+int StoreConnection::authorize(void*, int action, const char* first, const char*, const char*, const char*)
+{
+    // A DELETE without WHERE empties a table at once without reporting its rows; answering
+    // "ignore" for the delete action keeps the delete but makes SQLite remove (and report)
+    // row by row, so that change observers hear of every deleted row.
+    if (action == SQLITE_DELETE && first && std::strncmp(first, "sqlite_", 7) != 0) {
+        return SQLITE_IGNORE;
+    }
+    return SQLITE_OK;
+}
+
+} // namespace ambrix::platform

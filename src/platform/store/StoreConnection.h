@@ -1,0 +1,93 @@
+#pragma once
+
+#include "platform/store/StoreChanges.h"
+#include "platform/store/StoreError.h"
+
+#include <QHash>
+#include <QString>
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace ambrix::platform {
+
+class StoreFaults;
+struct StoreConfiguration;
+
+// The one SQLite connection of a store, used only on the store thread. It keeps the prepared
+// statements for reuse, the state of the current unit of work (its transaction is begun by the
+// first write and ended by a save or a discard) and the rows that the transaction changed.
+class StoreConnection {
+public:
+    explicit StoreConnection(std::shared_ptr<StoreFaults> faults);
+    ~StoreConnection();
+    StoreConnection(const StoreConnection&) = delete;
+    StoreConnection& operator=(const StoreConnection&) = delete;
+
+    // Opens the file (making its folder), checks that it can be written and is a database, and
+    // switches on WAL and foreign keys. On failure the connection stays closed.
+    StoreError open(const StoreConfiguration& configuration);
+    void close();
+    bool isOpen() const { return db_ != nullptr; }
+    sqlite3* handle() const { return db_; }
+    QString journalMode() const { return journalMode_; }
+    StoreFaults& faults() { return *faults_; }
+
+    // Runs constant SQL text (one or several statements) without parameters; for schema steps
+    // and transaction control.
+    StoreError execute(const QString& sql);
+    // The first column of the first row of a constant query without parameters.
+    std::optional<qint64> queryInteger(const QString& sql, StoreError* error);
+    // The connection's last error as an error value.
+    StoreError lastError(int resultCode, StoreErrorCode fallback = StoreErrorCode::sql) const;
+
+    // Statements: `acquire` hands out a prepared statement for `sql` (reusing a cached one when
+    // one is idle), `release` resets it and keeps it for the next use.
+    sqlite3_stmt* acquire(const QString& sql, StoreError* error);
+    void release(const QString& sql, sqlite3_stmt* statement);
+
+    // Units of work. A unit ends by rolling back whatever it left unsaved.
+    void beginUnit();
+    void endUnit();
+    bool isInUnit() const { return inUnit_; }
+
+    // Called before a statement that writes: begins the unit's transaction if none is open.
+    // Refused while the unit's changes are lost (see below).
+    StoreError ensureWriteTransaction();
+    bool isInTransaction() const { return inTransaction_; }
+    bool hasChanges() const;
+    // COMMIT. With no transaction open there is nothing to save: success without changes.
+    // When the COMMIT fails the transaction is rolled back and the unit's changes are lost.
+    StoreError commit(QMap<QString, TableChanges>* committed);
+    // ROLLBACK of the open transaction (if any); clears the lost state.
+    void rollback();
+    // After a statement failed: SQLite rolls the whole transaction back after some failures
+    // (a full disk, an I/O error, an OR ROLLBACK conflict). The unit's earlier changes are then
+    // gone, so its later writes must not be committed on their own: they are refused until the
+    // unit discards.
+    void noteStatementFailure();
+    bool changesLost() const { return lost_; }
+
+private:
+    static void onUpdate(void* self, int operation, const char* database, const char* table, long long rowid);
+    static int authorize(void* self, int action, const char* first, const char* second, const char* database,
+                         const char* trigger);
+    StoreError lostError() const;
+    void finalizeCached();
+
+    std::shared_ptr<StoreFaults> faults_;
+    sqlite3* db_ = nullptr;
+    QString journalMode_;
+    QHash<QString, std::vector<sqlite3_stmt*>> idle_;
+    int idleCount_ = 0;
+    bool inUnit_ = false;
+    bool inTransaction_ = false;
+    bool lost_ = false;
+    StoreChangeRecorder recorder_;
+};
+
+} // namespace ambrix::platform

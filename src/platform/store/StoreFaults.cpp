@@ -1,0 +1,34 @@
+#include "platform/store/StoreFaults.h"
+
+namespace ambrix::platform {
+
+void StoreFaults::fail(Point point, int times)
+{
+    std::lock_guard lock(mutex_);
+    armed_[static_cast<std::size_t>(point)] += times > 0 ? times : 0;
+}
+
+void StoreFaults::clear()
+{
+    std::lock_guard lock(mutex_);
+    armed_.fill(0);
+}
+
+int StoreFaults::armed(Point point) const
+{
+    std::lock_guard lock(mutex_);
+    return armed_[static_cast<std::size_t>(point)];
+}
+
+bool StoreFaults::consume(Point point)
+{
+    std::lock_guard lock(mutex_);
+    int& count = armed_[static_cast<std::size_t>(point)];
+    if (count <= 0) {
+        return false;
+    }
+    --count;
+    return true;
+}
+
+} // namespace ambrix::platform

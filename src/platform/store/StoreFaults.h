@@ -1,0 +1,36 @@
+#pragma once
+
+#include <array>
+#include <mutex>
+
+namespace ambrix::platform {
+
+// Failures that tests can make the store suffer, each at one point and for a number of times.
+// The store consumes one armed failure each time it passes the point. Thread-safe.
+class StoreFaults {
+public:
+    enum class Point {
+        // The file opens for reading only, as a write-protected file does.
+        openReadOnly,
+        // Preparing a statement fails.
+        prepare,
+        // Stepping a statement fails before SQLite runs it.
+        step,
+        // The COMMIT of a save fails; the transaction is rolled back as after a real failure.
+        commit,
+    };
+
+    // Arms `times` failures at `point` (in addition to those already armed).
+    void fail(Point point, int times = 1);
+    void clear();
+    int armed(Point point) const;
+
+    // Takes one armed failure at `point`; true when there was one.
+    bool consume(Point point);
+
+private:
+    mutable std::mutex mutex_;
+    std::array<int, 4> armed_{};
+};
+
+} // namespace ambrix::platform
