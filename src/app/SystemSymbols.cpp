@@ -1,5 +1,6 @@
 #include "app/SystemSymbols.h"
 
+#include <QHash>
 #include <QPainter>
 #include <QPainterPathStroker>
 #include <QTransform>
@@ -10,7 +11,10 @@ namespace ambrix {
 
 namespace {
 
-// Strokes are designed in a unit box; the weight scales their width.
+// Symbols are designed in a unit box and built at this scale, so that the boolean operations on
+// paths flatten curves finely enough; the weight scales the stroke widths.
+constexpr double K = 100.0;
+
 double strokeScale(SymbolWeight weight)
 {
     switch (weight) {
@@ -27,30 +31,35 @@ double strokeScale(SymbolWeight weight)
 QPainterPath stroked(const QPainterPath& path, double width, Qt::PenJoinStyle join = Qt::RoundJoin)
 {
     QPainterPathStroker stroker;
-    stroker.setWidth(width);
+    stroker.setWidth(width * K);
     stroker.setCapStyle(Qt::RoundCap);
     stroker.setJoinStyle(join);
     return stroker.createStroke(path).simplified();
 }
 
+QPainterPath scaled(const QPainterPath& unitPath)
+{
+    return QTransform::fromScale(K, K).map(unitPath);
+}
+
 QPainterPath line(QPointF a, QPointF b)
 {
-    QPainterPath path(a);
-    path.lineTo(b);
+    QPainterPath path(a * K);
+    path.lineTo(b * K);
     return path;
 }
 
 QPainterPath circle(QPointF centre, double radius)
 {
     QPainterPath path;
-    path.addEllipse(centre, radius, radius);
+    path.addEllipse(centre * K, radius * K, radius * K);
     return path;
 }
 
 QPainterPath roundedRect(const QRectF& rect, double radius)
 {
     QPainterPath path;
-    path.addRoundedRect(rect, radius, radius);
+    path.addRoundedRect(QRectF(rect.topLeft() * K, rect.size() * K), radius * K, radius * K);
     return path;
 }
 
@@ -60,6 +69,7 @@ QPainterPath roundedPolygon(const QPolygonF& polygon, double rounding)
     QPainterPath path;
     path.addPolygon(polygon);
     path.closeSubpath();
+    path = scaled(path);
     return path.united(stroked(path, rounding * 2.0));
 }
 
@@ -104,6 +114,7 @@ QPainterPath unitPath(const QString& name, double s)
         shackle.lineTo(0.3, 0.3);
         shackle.arcTo(QRectF(0.3, 0.1, 0.4, 0.4), 180.0, -180.0);
         shackle.lineTo(0.7, 0.46);
+        shackle = scaled(shackle);
         QPainterPath body = roundedRect(QRectF(0.18, 0.44, 0.64, 0.48), 0.09);
         QPainterPath inner = roundedRect(QRectF(0.18 + w, 0.44 + w, 0.64 - 2 * w, 0.48 - 2 * w), std::max(0.09 - w, 0.01));
         QPainterPath shape = body.subtracted(inner).united(stroked(shackle, w));
@@ -120,10 +131,10 @@ QPainterPath unitPath(const QString& name, double s)
             const QRectF box(centre.x() - radius, centre.y() - radius, 2 * radius, 2 * radius);
             arc.arcMoveTo(box, 45.0);
             arc.arcTo(box, 45.0, 90.0);
-            waves = waves.united(stroked(arc, w));
+            waves = waves.united(stroked(scaled(arc), w));
         }
         const QPainterPath slashLine = line({0.14, 0.1}, {0.86, 0.9});
-        return waves.subtracted(stroked(slashLine, w + 0.1)).united(stroked(slashLine, w));
+        return waves.subtracted(stroked(slashLine, w + 0.07)).united(stroked(slashLine, w));
     }
     return QPainterPath();
 }
@@ -144,14 +155,21 @@ bool SystemSymbols::contains(const QString& name)
 
 QPainterPath SystemSymbols::path(const QString& name, const QRectF& box, SymbolWeight weight)
 {
-    QPainterPath unit = unitPath(name, strokeScale(weight));
+    // Built once per name and weight; views draw symbols on every paint.
+    static QHash<QString, QPainterPath> cache;
+    const QString key = name + u'/' + QString::number(int(weight));
+    auto it = cache.find(key);
+    if (it == cache.end()) {
+        it = cache.insert(key, unitPath(name, strokeScale(weight)));
+    }
+    const QPainterPath& unit = *it;
     if (unit.isEmpty()) {
         return unit;
     }
     const double side = std::min(box.width(), box.height());
     QTransform transform;
     transform.translate(box.center().x() - side / 2.0, box.center().y() - side / 2.0);
-    transform.scale(side, side);
+    transform.scale(side / K, side / K);
     return transform.map(unit);
 }
 
