@@ -123,14 +123,14 @@ QPainterPath unitPath(const QString& name, double s)
         return shape.united(stroked(line({0.5, 0.66}, {0.5, 0.76}), 0.05 * std::sqrt(s)));
     }
     if (name == QLatin1String("wifi.slash")) {
-        const double w = 0.085 * s;
+        const double w = 0.075 * s;
         const QPointF centre(0.5, 0.8);
-        QPainterPath waves = circle(centre, 0.07 * std::sqrt(s));
-        for (double radius : {0.25, 0.43}) {
+        QPainterPath waves = circle(centre, 0.065 * std::sqrt(s));
+        for (double radius : {0.21, 0.37, 0.53}) {
             QPainterPath arc;
             const QRectF box(centre.x() - radius, centre.y() - radius, 2 * radius, 2 * radius);
-            arc.arcMoveTo(box, 45.0);
-            arc.arcTo(box, 45.0, 90.0);
+            arc.arcMoveTo(box, 42.0);
+            arc.arcTo(box, 42.0, 96.0);
             waves = waves.united(stroked(scaled(arc), w));
         }
         const QPainterPath slashLine = line({0.14, 0.1}, {0.86, 0.9});
