@@ -180,7 +180,10 @@ void ToastManager::updateBottomInset()
     const qreal spaceHeight = primary ? primary->geometry().height() : 0.0;
     QRectF reference;
     if (hostWindow_) {
-        reference = toYUpRect(QRectF(hostWindow_->frameGeometry()), spaceHeight);
+        const QRect frame = hostWindow_->isWindow()
+                                ? hostWindow_->frameGeometry()
+                                : QRect(hostWindow_->mapToGlobal(QPoint(0, 0)), hostWindow_->size());
+        reference = toYUpRect(QRectF(frame), spaceHeight);
     } else {
         reference = QRectF(QPointF(0, 0), QSizeF(rootView_->size()));
     }

@@ -25,7 +25,6 @@ ToastView::ToastView(const ToastItem& item, QWidget* parent) : QWidget(parent), 
     setObjectName(QStringLiteral("ToastView"));
     setAttribute(Qt::WA_TranslucentBackground);
     setMouseTracking(true);
-    setToolTip(QString());
     setAccessibleName(item.message);
     resize(cardSize());
 }

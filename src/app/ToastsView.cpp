@@ -115,6 +115,8 @@ void ToastsView::syncWithManager()
     for (auto it = cards_.begin(); it != cards_.end(); ++it) {
         if (!shown.contains(it.key()) && !it->leaving) {
             it->leaving = true;
+            // A leaving card no longer takes clicks; for the moment it is still drawn, the
+            // overlay keeps its area (clicks there stop at the overlay).
             if (it->view) {
                 it->view->setAttribute(Qt::WA_TransparentForMouseEvents, true);
             }
@@ -157,7 +159,9 @@ void ToastsView::relayout()
     const QList<QUuid> ids = cards_.keys();
     for (const QUuid& id : ids) {
         Card& card = cards_[id];
-        if (card.leaving && !card.animation) {
+        if (card.leaving && !card.exiting) {
+            // Sinks from wherever it is drawn now, even mid-entry.
+            card.exiting = true;
             const QPointF from = card.view ? QPointF(card.view->pos()) : QPointF();
             moveCard(id, card, from + QPointF(0, exitOffset), 0.0);
         }

@@ -53,6 +53,7 @@ private:
     struct Card {
         QPointer<ToastView> view;
         bool leaving = false;
+        bool exiting = false; // the leaving move has started
         QPointer<QVariantAnimation> animation;
         QPointF startPosition;
         qreal startOpacity = 1.0;
