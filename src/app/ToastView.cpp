@@ -1,0 +1,155 @@
+#include "app/ToastView.h"
+
+#include "app/AssetCatalog.h"
+#include "app/GlassPainter.h"
+#include "app/LaunchpadConfig.h"
+#include "app/SystemSymbols.h"
+
+#include <QFontMetricsF>
+#include <QMouseEvent>
+#include <QPainter>
+
+#include <algorithm>
+#include <cmath>
+
+namespace ambrix {
+
+namespace {
+
+constexpr int kTextFlags = Qt::AlignLeft | Qt::AlignVCenter | Qt::TextWordWrap;
+
+} // namespace
+
+ToastView::ToastView(const ToastItem& item, QWidget* parent) : QWidget(parent), item_(item)
+{
+    setObjectName(QStringLiteral("ToastView"));
+    setAttribute(Qt::WA_TranslucentBackground);
+    setMouseTracking(true);
+    setAccessibleName(item.message);
+    resize(cardSize());
+}
+
+QFont ToastView::messageFont()
+{
+    return LaunchpadConfig::systemFont(LaunchpadConfig::bodyTextSize);
+}
+
+qreal ToastView::textWidth(qreal cardWidth) const
+{
+    qreal fixed = 2 * horizontalPadding + iconSide + spacing;
+    if (item_.showsCloseButton()) {
+        fixed += spacing + closeSide;
+    }
+    return std::max<qreal>(1.0, cardWidth - fixed);
+}
+
+QSize ToastView::cardSize() const
+{
+    const QFontMetricsF metrics(messageFont());
+    const qreal natural = std::ceil(metrics.horizontalAdvance(item_.message)) + 1.0;
+    qreal fixed = 2 * horizontalPadding + iconSide + spacing;
+    if (item_.showsCloseButton()) {
+        fixed += spacing + closeSide;
+    }
+    const qreal width = std::clamp(natural + fixed, minimumWidth, maximumWidth);
+    const QRectF wrapped = metrics.boundingRect(QRectF(0, 0, textWidth(width), 100000), kTextFlags, item_.message);
+    qreal row = std::max(iconSide, std::ceil(wrapped.height()));
+    if (item_.showsCloseButton()) {
+        row = std::max(row, closeSide);
+    }
+    return QSize(int(width), int(std::ceil(row + 2 * verticalPadding)));
+}
+
+QRectF ToastView::textRect() const
+{
+    const qreal left = horizontalPadding + iconSide + spacing;
+    return QRectF(left, verticalPadding, textWidth(width()), height() - 2 * verticalPadding);
+}
+
+QRectF ToastView::closeButtonRect() const
+{
+    if (!item_.showsCloseButton()) {
+        return QRectF();
+    }
+    return QRectF(width() - horizontalPadding - closeSide, (height() - closeSide) / 2.0, closeSide, closeSide);
+}
+
+void ToastView::setOpacity(qreal opacity)
+{
+    opacity = std::clamp<qreal>(opacity, 0.0, 1.0);
+    if (opacity != opacity_) {
+        opacity_ = opacity;
+        update();
+    }
+}
+
+void ToastView::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setOpacity(opacity_);
+
+    const QRectF card = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    GlassPainter::paint(painter, GlassPainter::roundedRect(card, cornerRadius),
+                        AssetCatalog::colorNamed(QStringLiteral("SearchGlassTint")));
+
+    const QRectF iconFrame(horizontalPadding, (height() - iconSide) / 2.0, iconSide, iconSide);
+    SystemSymbols::image(toastSymbolName(item_.type), SymbolWeight::semibold)
+        .draw(painter, iconFrame.adjusted(1, 1, -1, -1), toastIconColor(item_.type));
+
+    painter.setFont(messageFont());
+    painter.setPen(QColor(255, 255, 255, 235));
+    painter.drawText(textRect(), kTextFlags, item_.message);
+
+    const QRectF close = closeButtonRect();
+    if (!close.isEmpty()) {
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(QColor::fromRgbF(1.0f, 1.0f, 1.0f, closePressed_ ? 0.22f : closeHovered_ ? 0.16f : 0.08f));
+        painter.drawEllipse(close);
+        const qreal glyph = 9.0;
+        SystemSymbols::image(QStringLiteral("xmark"), SymbolWeight::bold)
+            .draw(painter, QRectF(close.center() - QPointF(glyph / 2, glyph / 2), QSizeF(glyph, glyph)),
+                  QColor::fromRgbF(1.0f, 1.0f, 1.0f, 0.88f));
+    }
+}
+
+void ToastView::setCloseHovered(bool hovered)
+{
+    if (hovered != closeHovered_) {
+        closeHovered_ = hovered;
+        update();
+    }
+}
+
+void ToastView::mousePressEvent(QMouseEvent* event)
+{
+    // The whole card takes the click, so nothing behind it reacts; only the close button acts.
+    closePressed_ = event->button() == Qt::LeftButton && closeButtonRect().contains(event->position());
+    update();
+    event->accept();
+}
+
+void ToastView::mouseReleaseEvent(QMouseEvent* event)
+{
+    const bool wasPressed = closePressed_;
+    closePressed_ = false;
+    update();
+    event->accept();
+    if (wasPressed && event->button() == Qt::LeftButton && closeButtonRect().contains(event->position())) {
+        emit closeRequested();
+    }
+}
+
+void ToastView::mouseMoveEvent(QMouseEvent* event)
+{
+    setCloseHovered(closeButtonRect().contains(event->position()));
+    QWidget::mouseMoveEvent(event);
+}
+
+void ToastView::leaveEvent(QEvent* event)
+{
+    setCloseHovered(false);
+    QWidget::leaveEvent(event);
+}
+
+} // namespace ambrix

@@ -1,0 +1,264 @@
+#include "app/ToastsView.h"
+
+#include "app/FlippedGeometry.h"
+#include "app/ToastManager.h"
+#include "app/ToastView.h"
+
+#include <QEasingCurve>
+#include <QResizeEvent>
+#include <QVariantAnimation>
+
+#include <cmath>
+
+namespace ambrix {
+
+namespace {
+
+// A damped spring of response 0.34 s and damping fraction 0.86, released from rest; it settles
+// within half a second.
+constexpr double kSpringResponse = 0.34;
+constexpr double kSpringDamping = 0.86;
+constexpr int kSpringDurationMs = 500;
+
+qreal springProgress(qreal progress)
+{
+    if (progress >= 1.0) {
+        return 1.0;
+    }
+    const double t = progress * kSpringDurationMs / 1000.0;
+    const double omega = 2.0 * M_PI / kSpringResponse;
+    const double decay = kSpringDamping * omega;
+    const double damped = omega * std::sqrt(1.0 - kSpringDamping * kSpringDamping);
+    return 1.0 - std::exp(-decay * t) * (std::cos(damped * t) + decay / damped * std::sin(damped * t));
+}
+
+} // namespace
+
+ToastsView::ToastsView(ToastManager& manager, QWidget* parent) : QWidget(parent), manager_(manager)
+{
+    setObjectName(QStringLiteral("ToastsView"));
+    setAttribute(Qt::WA_TranslucentBackground);
+    connect(&manager_, &ToastManager::toastsChanged, this, &ToastsView::syncWithManager);
+    connect(&manager_, &ToastManager::bottomInsetChanged, this, &ToastsView::relayout);
+    syncWithManager();
+}
+
+ToastsView::~ToastsView()
+{
+    for (Card& card : cards_) {
+        if (card.animation) {
+            card.animation->disconnect(this);
+            card.animation->stop();
+        }
+    }
+}
+
+QList<QRectF> ToastsView::stackLayout(const QSizeF& bounds, qreal bottomInset, const QList<QSizeF>& cardSizes)
+{
+    Q_UNUSED(bounds);
+    QList<QRectF> frames(cardSizes.size());
+    qreal bottom = bottomInset;
+    for (qsizetype i = cardSizes.size() - 1; i >= 0; --i) {
+        frames[i] = QRectF(QPointF(leadingPadding, bottom), cardSizes[i]);
+        bottom += cardSizes[i].height() + spacing;
+    }
+    return frames;
+}
+
+QList<ToastView*> ToastsView::cards() const
+{
+    QList<ToastView*> result;
+    for (const QUuid& id : order_) {
+        const Card& card = cards_[id];
+        if (!card.leaving && card.view) {
+            result.append(card.view);
+        }
+    }
+    return result;
+}
+
+ToastView* ToastsView::cardFor(const QUuid& id) const
+{
+    const auto it = cards_.constFind(id);
+    return it == cards_.constEnd() || it->leaving ? nullptr : it->view.data();
+}
+
+QRegion ToastsView::cardRegion() const
+{
+    QRegion region;
+    for (const Card& card : cards_) {
+        if (card.view) {
+            region += card.view->geometry();
+        }
+    }
+    return region;
+}
+
+void ToastsView::syncWithManager()
+{
+    QList<QUuid> shown;
+    for (const ToastItem& item : manager_.toasts()) {
+        shown.append(item.id);
+        if (!cards_.contains(item.id)) {
+            Card card;
+            card.view = new ToastView(item, this);
+            const QUuid id = item.id;
+            ToastManager* manager = &manager_;
+            connect(card.view, &ToastView::closeRequested, this, [manager, id] { manager->dismiss(id); });
+            // Enters from below the bottom edge.
+            card.view->move(QPoint(int(leadingPadding), height()));
+            card.view->setOpacity(0.0);
+            card.view->show();
+            cards_.insert(id, card);
+        }
+    }
+    for (auto it = cards_.begin(); it != cards_.end(); ++it) {
+        if (!shown.contains(it.key()) && !it->leaving) {
+            it->leaving = true;
+            // A leaving card no longer takes clicks; for the moment it is still drawn, the
+            // overlay keeps its area (clicks there stop at the overlay).
+            if (it->view) {
+                it->view->setAttribute(Qt::WA_TransparentForMouseEvents, true);
+            }
+        }
+    }
+    // Leaving cards keep their place in the drawing order until they are gone.
+    QList<QUuid> order;
+    for (const QUuid& id : std::as_const(order_)) {
+        if (cards_.contains(id)) {
+            order.append(id);
+        }
+    }
+    for (const QUuid& id : shown) {
+        if (!order.contains(id)) {
+            order.append(id);
+        }
+    }
+    order_ = order;
+    relayout();
+}
+
+void ToastsView::relayout()
+{
+    QList<QUuid> present;
+    QList<QSizeF> sizes;
+    for (const QUuid& id : std::as_const(order_)) {
+        const Card& card = cards_[id];
+        if (!card.leaving && card.view) {
+            present.append(id);
+            sizes.append(QSizeF(card.view->cardSize()));
+        }
+    }
+    const QList<QRectF> frames = stackLayout(QSizeF(size()), manager_.bottomInset(), sizes);
+    for (qsizetype i = 0; i < present.size(); ++i) {
+        Card& card = cards_[present[i]];
+        const QRectF frame = toQtRect(frames[i], height());
+        card.view->resize(frame.size().toSize());
+        moveCard(present[i], card, frame.topLeft(), 1.0);
+    }
+    const QList<QUuid> ids = cards_.keys();
+    for (const QUuid& id : ids) {
+        Card& card = cards_[id];
+        if (card.leaving && !card.exiting) {
+            // Sinks from wherever it is drawn now, even mid-entry.
+            card.exiting = true;
+            const QPointF from = card.view ? QPointF(card.view->pos()) : QPointF();
+            moveCard(id, card, from + QPointF(0, exitOffset), 0.0);
+        }
+    }
+    emit cardRegionChanged();
+}
+
+void ToastsView::moveCard(const QUuid& id, Card& card, const QPointF& target, qreal opacity)
+{
+    if (!card.view) {
+        settle(id);
+        return;
+    }
+    if (card.animation && card.targetPosition == target && card.targetOpacity == opacity) {
+        return;
+    }
+    card.startPosition = card.view->pos();
+    card.startOpacity = card.view->opacity();
+    card.targetPosition = target;
+    card.targetOpacity = opacity;
+    if (card.animation) {
+        card.animation->disconnect(this);
+        card.animation->stop();
+        card.animation->deleteLater();
+        card.animation = nullptr;
+    }
+    const bool atTarget = card.startPosition == target && card.startOpacity == opacity;
+    if (!animationsEnabled_ || !isVisible() || atTarget) {
+        card.view->move(target.toPoint());
+        card.view->setOpacity(opacity);
+        settle(id);
+        return;
+    }
+    auto* animation = new QVariantAnimation(this);
+    animation->setStartValue(0.0);
+    animation->setEndValue(1.0);
+    animation->setDuration(kSpringDurationMs);
+    QEasingCurve curve;
+    curve.setCustomType(springProgress);
+    animation->setEasingCurve(curve);
+    card.animation = animation;
+    connect(animation, &QVariantAnimation::valueChanged, this, [this, id](const QVariant& value) {
+        const auto it = cards_.find(id);
+        if (it == cards_.end() || !it->view) {
+            return;
+        }
+        const qreal p = value.toReal();
+        const QPointF position = it->startPosition + (it->targetPosition - it->startPosition) * p;
+        it->view->move(position.toPoint());
+        it->view->setOpacity(it->startOpacity + (it->targetOpacity - it->startOpacity) * std::min<qreal>(p, 1.0));
+        emit cardRegionChanged();
+    });
+    connect(animation, &QVariantAnimation::finished, this, [this, id] { settle(id); });
+    animation->start();
+}
+
+void ToastsView::settle(const QUuid& id)
+{
+    const auto it = cards_.find(id);
+    if (it == cards_.end()) {
+        return;
+    }
+    if (it->animation) {
+        it->animation->deleteLater();
+        it->animation = nullptr;
+    }
+    if (it->leaving || !it->view) {
+        delete it->view.data();
+        cards_.erase(it);
+        order_.removeAll(id);
+        emit cardRegionChanged();
+    }
+}
+
+void ToastsView::finishAnimations()
+{
+    const QList<QUuid> ids = cards_.keys();
+    for (const QUuid& id : ids) {
+        const auto it = cards_.find(id);
+        if (it == cards_.end() || !it->animation) {
+            continue;
+        }
+        it->animation->disconnect(this);
+        it->animation->stop();
+        if (it->view) {
+            it->view->move(it->targetPosition.toPoint());
+            it->view->setOpacity(it->targetOpacity);
+        }
+        settle(id);
+    }
+    emit cardRegionChanged();
+}
+
+void ToastsView::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    relayout();
+}
+
+} // namespace ambrix
