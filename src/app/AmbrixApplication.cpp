@@ -1,0 +1,44 @@
+#include "app/AmbrixApplication.h"
+
+#include "app/AppDelegate.h"
+#include "platform/defaults/UserDefaults.h"
+#include "platform/dispatch/DispatchQueue.h"
+#include "platform/system/SingleInstance.h"
+#include "platform/system/TerminationSignals.h"
+
+#include <QApplication>
+
+#include <cstdio>
+
+namespace ambrix {
+
+int AmbrixApplication::run(int argc, char** argv)
+{
+    QApplication application(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Ambrix"));
+    QApplication::setApplicationVersion(QStringLiteral(AMBRIX_VERSION));
+    QApplication::setOrganizationDomain(QStringLiteral("veltrano.app"));
+    QApplication::setDesktopFileName(platform::UserDefaults::applicationDomain());
+    // Closing the last window never ends the application.
+    QApplication::setQuitOnLastWindowClosed(AppDelegate::applicationShouldTerminateAfterLastWindowClosed());
+
+    platform::SingleInstance instance(platform::UserDefaults::applicationDomain());
+    if (instance.claim() == platform::SingleInstance::Role::secondary) {
+        if (!instance.reopenDelivered()) {
+            std::fputs("Ambrix: the running instance did not answer.\n", stderr);
+            return 1;
+        }
+        return 0;
+    }
+
+    AppDelegate delegate(AppDelegate::Environment::standard());
+    delegate.attach(application);
+    // A logout's SIGTERM quits through the delegate's termination like any other quit.
+    platform::TerminationSignals quitRequests([] { QApplication::quit(); });
+    instance.onReopen = [&delegate] { delegate.applicationShouldHandleReopen(); };
+    // Launching has finished once the main loop runs.
+    platform::DispatchQueue::main().async([&delegate] { delegate.applicationDidFinishLaunching(); });
+    return QApplication::exec();
+}
+
+} // namespace ambrix

@@ -1,0 +1,154 @@
+#include "app/AppDelegate.h"
+
+#include "app/AppState.h"
+#include "app/LaunchpadManager.h"
+#include "app/LogManager.h"
+#include "launcher/LaunchpadWindowController.h"
+#include "platform/dispatch/DispatchQueue.h"
+#include "platform/system/AuthorizationDialog.h"
+#include "platform/ui/WindowLevel.h"
+#include "system/FinderMonitor.h"
+#include "system/HotCornersMonitor.h"
+#include "system/InputEventMonitor.h"
+#include "uninstall/WindowIdentifiers.h"
+
+#include <QApplication>
+#include <QPointer>
+#include <QWidget>
+
+#include <algorithm>
+
+namespace ambrix {
+
+AppDelegate::Environment AppDelegate::Environment::standard()
+{
+    Environment environment;
+    environment.windows = [] { return QApplication::topLevelWidgets(); };
+    environment.setWindowLevel = [](QWidget* window, int level) { platform::setWindowLevel(window, level); };
+    environment.isAuthorizationDialogFrontmost = [] { return platform::isAuthorizationDialogFrontmost(); };
+    environment.launcher = []() -> LaunchpadWindowController& { return LaunchpadWindowController::shared(); };
+    environment.manager = []() -> LaunchpadManager& { return LaunchpadManager::shared(); };
+    environment.state = &AppState::shared();
+    environment.log = [](const QString& message) { LogManager::shared().log(message, LogLevel::info); };
+    environment.shortVersion = QStringLiteral(AMBRIX_VERSION);
+    environment.buildVersion = QStringLiteral(AMBRIX_BUILD);
+    return environment;
+}
+
+AppDelegate::AppDelegate(Environment environment, QObject* parent)
+    : QObject(parent), environment_(std::move(environment))
+{
+}
+
+void AppDelegate::attach(QGuiApplication& application)
+{
+    connect(&application, &QGuiApplication::applicationStateChanged, this,
+            [this](Qt::ApplicationState state) { handleApplicationStateChanged(state); });
+    connect(&application, &QCoreApplication::aboutToQuit, this, &AppDelegate::applicationWillTerminate);
+}
+
+QString AppDelegate::launchMessage(const QString& shortVersion, const QString& buildVersion)
+{
+    const QString na = QStringLiteral("N/A");
+    return QStringLiteral("Application Launch ") + (shortVersion.isEmpty() ? na : shortVersion) + QLatin1Char('(')
+        + (buildVersion.isEmpty() ? na : buildVersion) + QLatin1Char(')');
+}
+
+bool AppDelegate::isWindowShown(const QWidget* window)
+{
+    return window && window->isVisible() && window->windowOpacity() > 0 && !window->isMinimized();
+}
+
+QList<QWidget*> AppDelegate::shownWindows() const
+{
+    QList<QWidget*> shown;
+    for (QWidget* window : environment_.windows()) {
+        if (isWindowShown(window)) {
+            shown.append(window);
+        }
+    }
+    return shown;
+}
+
+void AppDelegate::setFloatingWindowsLevel(const QList<QWidget*>& windows, int level)
+{
+    for (QWidget* window : windows) {
+        const QString identifier = window->objectName();
+        if (identifier == WindowIdentifier::uninstall || identifier == WindowIdentifier::permissions) {
+            environment_.setWindowLevel(window, level);
+        }
+    }
+}
+
+void AppDelegate::applicationDidFinishLaunching()
+{
+    environment_.log(launchMessage(environment_.shortVersion, environment_.buildVersion));
+    environment_.manager().start();
+}
+
+void AppDelegate::handleApplicationStateChanged(int state)
+{
+    const bool active = state == Qt::ApplicationActive;
+    if (active == active_) {
+        return;
+    }
+    active_ = active;
+    if (active) {
+        applicationWillBecomeActive();
+    } else {
+        applicationDidResignActive();
+    }
+}
+
+void AppDelegate::applicationWillBecomeActive()
+{
+    setFloatingWindowsLevel(shownWindows(), floatingLevel);
+}
+
+void AppDelegate::applicationDidResignActive()
+{
+    // One turn later, once the change of the active application has settled.
+    QPointer<AppDelegate> weakSelf(this);
+    platform::DispatchQueue::main().async([weakSelf] {
+        if (weakSelf) {
+            weakSelf->finishResigningActive();
+        }
+    });
+}
+
+void AppDelegate::finishResigningActive()
+{
+    const bool authorizationInFront = environment_.isAuthorizationDialogFrontmost();
+    const QList<QWidget*> shown = shownWindows();
+    const bool uninstallShown = std::any_of(shown.begin(), shown.end(), [](const QWidget* window) {
+        return window->objectName() == WindowIdentifier::uninstall;
+    });
+    // The uninstaller asked for administrator rights: the focus went to that dialog, not away.
+    if (authorizationInFront && uninstallShown) {
+        return;
+    }
+    setFloatingWindowsLevel(shown, normalLevel);
+    LaunchpadWindowController& launcher = environment_.launcher();
+    if (launcher.isVisible()) {
+        launcher.dismissLauncher();
+    }
+}
+
+bool AppDelegate::applicationShouldHandleReopen()
+{
+    // The first-run guide is not finished yet.
+    if (!environment_.state->isFirstLaunch()) {
+        environment_.launcher().toggleLauncher();
+    }
+    return true;
+}
+
+void AppDelegate::applicationWillTerminate()
+{
+    LaunchpadManager& manager = environment_.manager();
+    manager.inputEventMonitor().stopMonitoring();
+    manager.hotCornersMonitor().stopMonitoring();
+    manager.finderMonitor().stopMonitoring();
+}
+
+} // namespace ambrix

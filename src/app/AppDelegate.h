@@ -1,0 +1,75 @@
+#pragma once
+
+#include <QList>
+#include <QObject>
+#include <QString>
+
+#include <functional>
+
+class QGuiApplication;
+class QWidget;
+
+namespace ambrix {
+
+class AppState;
+class LaunchpadManager;
+class LaunchpadWindowController;
+
+// Reacts to the application's life: the end of launching, becoming and resigning active, a
+// reopen (a second start of the program) and termination.
+class AppDelegate : public QObject {
+    Q_OBJECT
+
+public:
+    struct Environment {
+        // Every top-level window of the application.
+        std::function<QList<QWidget*>()> windows;
+        std::function<void(QWidget*, int)> setWindowLevel;
+        std::function<bool()> isAuthorizationDialogFrontmost;
+        std::function<LaunchpadWindowController&()> launcher;
+        std::function<LaunchpadManager&()> manager;
+        AppState* state = nullptr;
+        // Writes a line to the file log at level info.
+        std::function<void(const QString&)> log;
+        QString shortVersion;
+        QString buildVersion;
+
+        static Environment standard();
+    };
+
+    // The level of the uninstall and permissions windows while the application is active.
+    static constexpr int floatingLevel = 1001;
+    static constexpr int normalLevel = 0;
+
+    explicit AppDelegate(Environment environment, QObject* parent = nullptr);
+
+    // Follows the application's state and its quit.
+    void attach(QGuiApplication& application);
+
+    void applicationDidFinishLaunching();
+    void applicationWillBecomeActive();
+    // Queues its work for the next main-queue turn and returns.
+    void applicationDidResignActive();
+    // Always true.
+    bool applicationShouldHandleReopen();
+    void applicationWillTerminate();
+    static bool applicationShouldTerminateAfterLastWindowClosed() { return false; }
+
+    // Maps Qt's application state onto becoming and resigning active.
+    void handleApplicationStateChanged(int state);
+
+    // "Application Launch <short>(<build>)", "N/A" for a missing part.
+    static QString launchMessage(const QString& shortVersion, const QString& buildVersion);
+    // Shown, not fully transparent and not minimised.
+    static bool isWindowShown(const QWidget* window);
+
+private:
+    QList<QWidget*> shownWindows() const;
+    void setFloatingWindowsLevel(const QList<QWidget*>& windows, int level);
+    void finishResigningActive();
+
+    Environment environment_;
+    bool active_ = false;
+};
+
+} // namespace ambrix

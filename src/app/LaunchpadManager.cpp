@@ -1,0 +1,150 @@
+#include "app/LaunchpadManager.h"
+
+#include "app/AppState.h"
+#include "app/CrashReporter.h"
+#include "app/KeyboardShortcuts.h"
+#include "grid/LaunchpadContentView.h"
+#include "launcher/LaunchpadViewController.h"
+#include "launcher/LaunchpadWindowController.h"
+#include "platform/dispatch/DispatchQueue.h"
+#include "preferences/GuideWindowController.h"
+#include "system/FinderMonitor.h"
+#include "system/HotCornersMonitor.h"
+#include "system/InputEventMonitor.h"
+#include "system/MenuBarManager.h"
+
+#include <QCoreApplication>
+
+namespace ambrix {
+
+const QString LaunchpadManager::launchedAtLoginArgument = QStringLiteral("--launched-at-login");
+
+LaunchpadManager::Collaborators LaunchpadManager::Collaborators::standard()
+{
+    Collaborators c;
+    c.hotCornersMonitor = &HotCornersMonitor::shared();
+    c.inputEventMonitor = &InputEventMonitor::shared();
+    c.finderMonitor = &FinderMonitor::shared();
+    c.menuBar = &MenuBarManager::shared();
+    c.state = &AppState::shared();
+    c.launcher = []() -> LaunchpadWindowController& { return LaunchpadWindowController::shared(); };
+    c.showGuide = [] { GuideWindowController::shared().show(); };
+    c.registerLaunchShortcut = [](std::function<void()> action) {
+        KeyboardShortcuts::shared().onKeyUp(KeyboardShortcuts::launchApp, std::move(action));
+    };
+    c.launchedAsLoginItem = [] { return argumentsMarkLoginLaunch(QCoreApplication::arguments()); };
+    c.startCrashReporting = [] {
+        CrashReporter& reporter = CrashReporter::shared();
+        reporter.configure(CrashReporter::defaultFolder());
+        reporter.startUsageCollection();
+    };
+    return c;
+}
+
+LaunchpadManager& LaunchpadManager::shared()
+{
+    static auto* manager = new LaunchpadManager(Collaborators::standard());
+    return *manager;
+}
+
+LaunchpadManager::LaunchpadManager(Collaborators collaborators) : c_(std::move(collaborators)) {}
+
+bool LaunchpadManager::argumentsMarkLoginLaunch(const QStringList& arguments)
+{
+    // The first argument is the program itself.
+    return arguments.mid(1).contains(launchedAtLoginArgument);
+}
+
+bool LaunchpadManager::launchedAsLoginItem() const
+{
+    return c_.launchedAsLoginItem && c_.launchedAsLoginItem();
+}
+
+void LaunchpadManager::start()
+{
+    const auto launcher = c_.launcher;
+
+    c_.finderMonitor->startMonitoring();
+    // The grid decides whether the rescan runs now or after the drag, page animation or title
+    // edit under way. The callback needs nothing of the manager.
+    c_.finderMonitor->onChanged = [launcher] {
+        if (LaunchpadViewController* controller = launcher().launchpadVC()) {
+            if (LaunchpadContentView* content = controller->contentView()) {
+                content->requestApplicationRescan();
+            }
+        }
+    };
+
+    if (c_.state->showMenubarIcon()) {
+        c_.menuBar->showStatusItem();
+    } else {
+        c_.menuBar->hideStatusItem();
+    }
+
+    startInputMonitor();
+    startHotCorners();
+
+    c_.registerLaunchShortcut([launcher] { launcher().toggleLauncher(); });
+
+    if (launchedAsLoginItem()) {
+        launcher().handleSilentLoginLaunch();
+    } else if (c_.state->isFirstLaunch()) {
+        // Only the guide: the launcher's controller is created by its first later use.
+        c_.showGuide();
+    } else {
+        launcher().toggleLauncher();
+    }
+
+    if (c_.state->enableCrashReporting() && c_.startCrashReporting) {
+        c_.startCrashReporting();
+    }
+}
+
+void LaunchpadManager::startInputMonitor()
+{
+    const auto launcher = c_.launcher;
+    InputEventMonitor& monitor = *c_.inputEventMonitor;
+    monitor.startMonitoring();
+    // The taps call these from their own event handling; every call reaches the launcher from a
+    // fresh main-queue turn, even when it already runs on the main thread.
+    monitor.onGestureBegan = [launcher](TrackpadGesture gesture) {
+        platform::DispatchQueue::main().async([launcher, gesture] { handlePinchBegan(launcher(), gesture); });
+    };
+    monitor.onGestureProgress = [launcher](TrackpadGesture gesture, double progress) {
+        platform::DispatchQueue::main().async([launcher, gesture, progress] { launcher().trackProgress(gesture, progress); });
+    };
+    monitor.onGestureCompleted = [launcher](TrackpadGesture gesture, double progress) {
+        platform::DispatchQueue::main().async(
+            [launcher, gesture, progress] { launcher().trackCompleted(gesture, progress); });
+    };
+}
+
+void LaunchpadManager::handlePinchBegan(LaunchpadWindowController& launcher, TrackpadGesture gesture)
+{
+    if (gesture == TrackpadGesture::pinchIn) {
+        if (launcher.fadeState() == WindowFadeState::fadingOut) {
+            // Only the bookkeeping: the running animation is left to end on its own, and its end
+            // no longer acts because the key no longer names it.
+            launcher.setCurrentAnimationKey(std::nullopt);
+            launcher.setFadeState(WindowFadeState::idle);
+        }
+        launcher.relayoutWindow(false);
+    }
+    launcher.setPinStartTime(0);
+}
+
+void LaunchpadManager::startHotCorners()
+{
+    const HotCorner corner = c_.state->hotCorner();
+    HotCornersMonitor& monitor = *c_.hotCornersMonitor;
+    if (corner != HotCorner::off) {
+        monitor.setMonitoredCorner(corner);
+        monitor.reloadScreens();
+        monitor.startMonitoring();
+    }
+    // Installed even when off: the preferences and the guide start the monitor later with it.
+    const auto launcher = c_.launcher;
+    monitor.onTriggered = [launcher] { launcher().toggleLauncher(); };
+}
+
+} // namespace ambrix

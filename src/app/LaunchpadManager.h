@@ -1,0 +1,74 @@
+#pragma once
+
+#include "system/TrackpadGesture.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+namespace ambrix {
+
+class AppState;
+class FinderMonitor;
+class HotCornersMonitor;
+class InputEventMonitor;
+class LaunchpadWindowController;
+class MenuBarManager;
+
+// Starts the application's background machinery in a fixed order once the application has
+// finished launching, connects every trigger to the launcher, and picks the first window.
+class LaunchpadManager {
+public:
+    // What the start-up sequence works with. The shared manager uses the shared instances;
+    // tests put recording stand-ins in their place.
+    struct Collaborators {
+        FinderMonitor* finderMonitor = nullptr;
+        HotCornersMonitor* hotCornersMonitor = nullptr;
+        InputEventMonitor* inputEventMonitor = nullptr;
+        MenuBarManager* menuBar = nullptr;
+        AppState* state = nullptr;
+        // Reaches the launcher's controller; its first call creates it.
+        std::function<LaunchpadWindowController&()> launcher;
+        std::function<void()> showGuide;
+        // Registers the key-up action of the "launchApp" shortcut.
+        std::function<void(std::function<void()> action)> registerLaunchShortcut;
+        std::function<bool()> launchedAsLoginItem;
+        // Configures usage and crash reporting, then switches its usage collection on.
+        std::function<void()> startCrashReporting;
+
+        // The shared instances of the running application.
+        static Collaborators standard();
+    };
+
+    // The argument that the login item's autostart entry passes to the program.
+    static const QString launchedAtLoginArgument;
+
+    static LaunchpadManager& shared();
+
+    explicit LaunchpadManager(Collaborators collaborators);
+    LaunchpadManager(const LaunchpadManager&) = delete;
+    LaunchpadManager& operator=(const LaunchpadManager&) = delete;
+
+    // The start-up sequence; called once, on the main thread.
+    void start();
+    void startInputMonitor();
+    void startHotCorners();
+    bool launchedAsLoginItem() const;
+
+    // Whether the program's arguments mark a launch at login.
+    static bool argumentsMarkLoginLaunch(const QStringList& arguments);
+
+    // What a pinch that begins does to the launcher: a pinch-in cancels the bookkeeping of a
+    // running fade-out and re-fits the panel even while visible; any pinch restarts the timing.
+    static void handlePinchBegan(LaunchpadWindowController& launcher, TrackpadGesture gesture);
+
+    FinderMonitor& finderMonitor() const { return *c_.finderMonitor; }
+    HotCornersMonitor& hotCornersMonitor() const { return *c_.hotCornersMonitor; }
+    InputEventMonitor& inputEventMonitor() const { return *c_.inputEventMonitor; }
+
+private:
+    Collaborators c_;
+};
+
+} // namespace ambrix

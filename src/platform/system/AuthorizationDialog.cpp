@@ -1,0 +1,10 @@
+#include "platform/system/AuthorizationDialog.h"
+
+namespace ambrix::platform {
+
+bool isAuthorizationDialogFrontmost()
+{
+    return false;
+}
+
+} // namespace ambrix::platform

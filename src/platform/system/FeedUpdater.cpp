@@ -1,0 +1,326 @@
+#include "platform/system/FeedUpdater.h"
+
+#include "platform/defaults/UserDefaults.h"
+#include "platform/dispatch/Clock.h"
+#include "platform/dispatch/DispatchQueue.h"
+
+#include <QCoreApplication>
+#include <QDesktopServices>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QMessageBox>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QPushButton>
+#include <QVersionNumber>
+
+namespace ambrix::platform {
+
+namespace {
+
+QString text(const char* source, const char* comment)
+{
+    return QCoreApplication::translate("Ambrix", source, comment);
+}
+
+bool isHttpsUrl(const QUrl& url)
+{
+    return url.isValid() && url.scheme() == QLatin1String("https") && !url.host().isEmpty();
+}
+
+// A version made of numbers and dots only ("150", "1.5.1").
+std::optional<QVersionNumber> parseVersion(const QString& value)
+{
+    qsizetype suffix = 0;
+    const QVersionNumber version = QVersionNumber::fromString(value, &suffix);
+    if (version.isNull() || suffix != value.size()) {
+        return std::nullopt;
+    }
+    return version;
+}
+
+} // namespace
+
+const QString FeedUpdater::feedUrlKey = QStringLiteral("UpdateFeedURL");
+
+FeedUpdater::Options FeedUpdater::Options::standard()
+{
+    Options options;
+    options.feedAddress = [] { return UserDefaults::standard().stringValue(feedUrlKey, QString()); };
+    options.currentVersion = QStringLiteral(AMBRIX_BUILD);
+    options.openDownload = [](const QUrl& url) { QDesktopServices::openUrl(url); };
+    return options;
+}
+
+FeedUpdater::FeedUpdater(Options options, QObject* parent) : Updater(parent), options_(std::move(options)) {}
+
+FeedUpdater::~FeedUpdater()
+{
+    if (reply_) {
+        reply_->abort();
+    }
+}
+
+bool FeedUpdater::start()
+{
+    if (!options_.feedAddress || !parseVersion(options_.currentVersion)) {
+        return false;
+    }
+    if (!started_) {
+        started_ = true;
+        emit canCheckForUpdatesChanged(canCheckForUpdates());
+    }
+    return true;
+}
+
+bool FeedUpdater::canCheckForUpdates() const
+{
+    return started_ && !checking_;
+}
+
+void FeedUpdater::setChecking(bool checking)
+{
+    const bool before = canCheckForUpdates();
+    checking_ = checking;
+    if (before != canCheckForUpdates()) {
+        emit canCheckForUpdatesChanged(canCheckForUpdates());
+    }
+}
+
+void FeedUpdater::checkForUpdateInformation()
+{
+    check(false);
+}
+
+void FeedUpdater::checkForUpdates()
+{
+    check(true);
+}
+
+FeedUpdater::FeedAddress FeedUpdater::parseFeedAddress(const QString& address)
+{
+    const QString trimmed = address.trimmed();
+    if (trimmed.isEmpty()) {
+        return {};
+    }
+    const QUrl url(trimmed, QUrl::StrictMode);
+    if (!isHttpsUrl(url)) {
+        return {std::nullopt, text("The update feed address must be an https address.", "Update error")};
+    }
+    return {url, QString()};
+}
+
+FeedUpdater::FeedResult FeedUpdater::evaluateFeed(const QByteArray& body, const QString& currentVersion)
+{
+    FeedResult result;
+    const QString invalid = text("The update feed could not be read.", "Update error");
+    if (body.size() > maximumFeedSize) {
+        result.error = invalid;
+        return result;
+    }
+    QJsonParseError parseError{};
+    const QJsonDocument document = QJsonDocument::fromJson(body, &parseError);
+    if (parseError.error != QJsonParseError::NoError || !document.isObject()) {
+        result.error = invalid;
+        return result;
+    }
+    const QJsonObject feed = document.object();
+    const QJsonValue version = feed.value(QStringLiteral("version"));
+    const QJsonValue display = feed.value(QStringLiteral("displayVersion"));
+    const QJsonValue link = feed.value(QStringLiteral("url"));
+    if (!version.isString() || !display.isString() || !link.isString()) {
+        result.error = invalid;
+        return result;
+    }
+    const auto offered = parseVersion(version.toString());
+    const auto running = parseVersion(currentVersion);
+    const QUrl download(link.toString(), QUrl::StrictMode);
+    if (!offered || !running || display.toString().trimmed().isEmpty() || !isHttpsUrl(download)) {
+        result.error = invalid;
+        return result;
+    }
+    if (QVersionNumber::compare(*offered, *running) <= 0) {
+        result.kind = FeedResult::Kind::upToDate;
+        return result;
+    }
+    result.kind = FeedResult::Kind::found;
+    result.item = {version.toString(), display.toString()};
+    result.downloadUrl = download;
+    return result;
+}
+
+void FeedUpdater::check(bool withInterface)
+{
+    if (!canCheckForUpdates()) {
+        return;
+    }
+    const FeedAddress address = parseFeedAddress(options_.feedAddress());
+    if (!address.url) {
+        // No feed, or a refused one: answer in a later turn, like a check that went out.
+        FeedResult result;
+        if (address.error.isEmpty()) {
+            result.kind = FeedResult::Kind::upToDate;
+        } else {
+            result.error = address.error;
+        }
+        setChecking(true);
+        QPointer<FeedUpdater> weakSelf(this);
+        DispatchQueue::main().async([weakSelf, result, withInterface] {
+            if (weakSelf) {
+                weakSelf->setChecking(false);
+                weakSelf->finish(result, withInterface);
+            }
+        });
+        return;
+    }
+
+    if (!network_) {
+        network_ = new QNetworkAccessManager(this);
+    }
+    QNetworkRequest request(*address.url);
+    // Redirects may not leave https.
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
+    request.setMaximumRedirectsAllowed(5);
+    request.setRawHeader("Accept", "application/json");
+    setChecking(true);
+    QNetworkReply* reply = network_->get(request);
+    reply_ = reply;
+
+    QPointer<QNetworkReply> weakReply(reply);
+    connect(reply, &QNetworkReply::readyRead, this, [weakReply] {
+        if (weakReply && weakReply->bytesAvailable() > maximumFeedSize) {
+            weakReply->abort();
+        }
+    });
+    Clock::current().schedule(checkTimeout, [weakReply] {
+        if (weakReply && weakReply->isRunning()) {
+            weakReply->abort();
+        }
+    });
+    QPointer<FeedUpdater> weakSelf(this);
+    connect(reply, &QNetworkReply::finished, this, [weakSelf, reply, withInterface] {
+        reply->deleteLater();
+        if (!weakSelf) {
+            return;
+        }
+        FeedResult result;
+        if (reply->error() != QNetworkReply::NoError) {
+            result.error = text("The update feed could not be reached.", "Update error");
+        } else {
+            result = evaluateFeed(reply->read(maximumFeedSize + 1), weakSelf->options_.currentVersion);
+        }
+        weakSelf->setChecking(false);
+        weakSelf->finish(result, withInterface);
+    });
+}
+
+void FeedUpdater::finish(const FeedResult& result, bool withInterface)
+{
+    UpdaterCallbacks* events = callbacks();
+    switch (result.kind) {
+    case FeedResult::Kind::upToDate:
+        if (events) {
+            events->didNotFindUpdate();
+        }
+        if (withInterface) {
+            showNoUpdate();
+        }
+        return;
+    case FeedResult::Kind::found:
+        if (events) {
+            events->didFindValidUpdate(result.item);
+        }
+        if (withInterface) {
+            showUpdate(result);
+        }
+        return;
+    case FeedResult::Kind::invalid:
+        if (events) {
+            events->didAbortWithError(result.error);
+        }
+        if (withInterface) {
+            showError(result.error);
+        }
+        return;
+    }
+}
+
+namespace {
+
+QMessageBox* makeAlert(QMessageBox::Icon icon, const QString& title, const QString& message)
+{
+    auto* box = new QMessageBox(icon, title, message);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowModality(Qt::ApplicationModal);
+    box->setProperty(Updater::windowMarker, true);
+    return box;
+}
+
+} // namespace
+
+void FeedUpdater::showNoUpdate()
+{
+    QMessageBox* box = makeAlert(QMessageBox::Information, text("You're up to date!", "Update alert title"),
+                                 text("Ambrix is the newest version available.", "Update alert text"));
+    box->setStandardButtons(QMessageBox::Ok);
+    UpdaterCallbacks* events = callbacks();
+    if (events) {
+        events->willShowModalAlert();
+    }
+    box->show();
+    if (events) {
+        events->didShowModalAlert();
+    }
+}
+
+void FeedUpdater::showError(const QString& message)
+{
+    QMessageBox* box = makeAlert(QMessageBox::Warning, text("Update Error!", "Update alert title"), message);
+    box->setStandardButtons(QMessageBox::Ok);
+    UpdaterCallbacks* events = callbacks();
+    if (events) {
+        events->willShowModalAlert();
+    }
+    box->show();
+    if (events) {
+        events->didShowModalAlert();
+    }
+}
+
+void FeedUpdater::showUpdate(const FeedResult& result)
+{
+    UpdaterCallbacks* events = callbacks();
+    if (events) {
+        events->willHandleShowingUpdate();
+    }
+    QMessageBox* box = makeAlert(
+        QMessageBox::Information, text("A new version of Ambrix is available!", "Update alert title"),
+        text("Ambrix %1 is now available. Would you like to download it now?", "Update alert text")
+            .arg(result.item.displayVersionString));
+    QPushButton* download = box->addButton(text("Download", "Update alert button"), QMessageBox::AcceptRole);
+    QPushButton* skip = box->addButton(text("Skip This Version", "Update alert button"), QMessageBox::DestructiveRole);
+    box->addButton(text("Remind Me Later", "Update alert button"), QMessageBox::RejectRole);
+    box->setDefaultButton(download);
+
+    QPointer<FeedUpdater> weakSelf(this);
+    const UpdateItem item = result.item;
+    const QUrl url = result.downloadUrl;
+    connect(box, &QMessageBox::buttonClicked, this, [weakSelf, download, skip, item, url](QAbstractButton* button) {
+        if (!weakSelf) {
+            return;
+        }
+        const UpdateChoice choice = button == download ? UpdateChoice::install
+            : button == skip                           ? UpdateChoice::skip
+                                                       : UpdateChoice::dismiss;
+        if (choice == UpdateChoice::install && isHttpsUrl(url) && weakSelf->options_.openDownload) {
+            weakSelf->options_.openDownload(url);
+        }
+        if (UpdaterCallbacks* events = weakSelf->callbacks()) {
+            events->userDidMakeChoice(choice, item);
+        }
+    });
+    box->show();
+}
+
+} // namespace ambrix::platform

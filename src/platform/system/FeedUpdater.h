@@ -1,0 +1,88 @@
+#pragma once
+
+#include "platform/system/Updater.h"
+
+#include <QPointer>
+#include <QUrl>
+
+#include <functional>
+#include <optional>
+
+class QNetworkAccessManager;
+class QNetworkReply;
+
+namespace ambrix::platform {
+
+// An updater over a small JSON document served over HTTPS:
+//   {"version": "151", "displayVersion": "1.5.1", "url": "https://…/Ambrix-1.5.1.tar.gz"}
+// "version" is the build version compared with the running build; "url" is where the user
+// downloads it (opened in the browser; nothing is installed by the program). The feed address
+// is the setting "UpdateFeedURL" of the application's defaults; without one every check finds
+// no update, and an address that is not https is refused without any request.
+class FeedUpdater final : public Updater {
+    Q_OBJECT
+
+public:
+    static const QString feedUrlKey;
+    // Largest feed accepted, in bytes.
+    static constexpr qint64 maximumFeedSize = 64 * 1024;
+    // Seconds a check may take before it is given up.
+    static constexpr double checkTimeout = 30.0;
+
+    struct Options {
+        // The feed address; by default read from "UpdateFeedURL" at each check.
+        std::function<QString()> feedAddress;
+        // The running build version.
+        QString currentVersion;
+        // Opens a download page; by default in the user's browser.
+        std::function<void(const QUrl&)> openDownload;
+
+        static Options standard();
+    };
+
+    // What a feed says compared with the running version.
+    struct FeedResult {
+        enum class Kind { upToDate, found, invalid } kind = Kind::invalid;
+        UpdateItem item;
+        QUrl downloadUrl;
+        QString error;
+    };
+
+    explicit FeedUpdater(Options options, QObject* parent = nullptr);
+    ~FeedUpdater() override;
+
+    bool start() override;
+    bool automaticallyChecksForUpdates() const override { return automaticChecks_; }
+    void setAutomaticallyChecksForUpdates(bool value) override { automaticChecks_ = value; }
+    bool automaticallyDownloadsUpdates() const override { return automaticDownloads_; }
+    void setAutomaticallyDownloadsUpdates(bool value) override { automaticDownloads_ = value; }
+    bool canCheckForUpdates() const override;
+    void checkForUpdateInformation() override;
+    void checkForUpdates() override;
+
+    // The feed address as a URL: none when empty, an error text when it is not an https address.
+    struct FeedAddress {
+        std::optional<QUrl> url;
+        QString error;
+    };
+    static FeedAddress parseFeedAddress(const QString& address);
+    static FeedResult evaluateFeed(const QByteArray& body, const QString& currentVersion);
+
+private:
+    void check(bool withInterface);
+    void finish(const FeedResult& result, bool withInterface);
+    void setChecking(bool checking);
+    void showNoUpdate();
+    void showUpdate(const FeedResult& result);
+    void showError(const QString& message);
+
+    Options options_;
+    bool started_ = false;
+    bool checking_ = false;
+    bool automaticChecks_ = true;
+    bool automaticDownloads_ = false;
+    QNetworkAccessManager* network_ = nullptr;
+    QPointer<QNetworkReply> reply_;
+};
+
+} // namespace ambrix::platform

@@ -1,0 +1,193 @@
+#include "StartupFakes.h"
+
+#include "app/AppDelegate.h"
+#include "support/TestSupport.h"
+#include "uninstall/WindowIdentifiers.h"
+
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+using namespace ambrix;
+using test::CallLog;
+using test::StartupWorld;
+
+namespace {
+
+class AppDelegateTest : public ::testing::Test {
+protected:
+    AppDelegateTest() : manager(world.collaborators()), delegate(environment()) {}
+
+    AppDelegate::Environment environment()
+    {
+        AppDelegate::Environment e;
+        e.windows = [this] {
+            QList<QWidget*> list;
+            for (auto& window : windows) {
+                list.append(window.get());
+            }
+            return list;
+        };
+        e.setWindowLevel = [this](QWidget* window, int level) { levels.emplace_back(window, level); };
+        e.isAuthorizationDialogFrontmost = [this] { return authorizationInFront; };
+        e.launcher = [this]() -> LaunchpadWindowController& { return world.launcher(); };
+        e.manager = [this]() -> LaunchpadManager& { return manager; };
+        e.state = &world.state;
+        e.log = [this](const QString& line) { world.log.push_back("log:" + line.toStdString()); };
+        e.shortVersion = QStringLiteral("2.3");
+        e.buildVersion = QStringLiteral("145");
+        return e;
+    }
+
+    QWidget* addWindow(const QString& identifier, const char* how = "shown")
+    {
+        auto window = std::make_unique<QWidget>();
+        window->setObjectName(identifier);
+        const std::string kind = how;
+        if (kind == "shown") {
+            window->show();
+        } else if (kind == "minimised") {
+            window->showMinimized();
+        } else if (kind == "transparent") {
+            window->setWindowOpacity(0);
+            window->show();
+        }
+        windows.push_back(std::move(window));
+        return windows.back().get();
+    }
+
+    std::map<QWidget*, int> levelsSet() const
+    {
+        std::map<QWidget*, int> result;
+        for (const auto& [window, level] : levels) {
+            result[window] = level;
+        }
+        return result;
+    }
+
+    StartupWorld world;
+    LaunchpadManager manager;
+    AppDelegate delegate;
+    std::vector<std::unique_ptr<QWidget>> windows;
+    std::vector<std::pair<QWidget*, int>> levels;
+    bool authorizationInFront = false;
+};
+
+} // namespace
+
+TEST_F(AppDelegateTest, LaunchWritesTheLaunchLineThenRunsTheStartUpSequence)
+{
+    world.state.setIsFirstLaunch(true);
+    delegate.applicationDidFinishLaunching();
+    ASSERT_GE(world.log.size(), 2u);
+    EXPECT_EQ(world.log[0], "log:Application Launch 2.3(145)");
+    EXPECT_EQ(world.log[1], "finder.start");
+}
+
+TEST(AppDelegateLaunchLine, MissingVersionsReadNA)
+{
+    EXPECT_EQ(AppDelegate::launchMessage(QStringLiteral("2.3"), QStringLiteral("145")),
+              QStringLiteral("Application Launch 2.3(145)"));
+    EXPECT_EQ(AppDelegate::launchMessage(QString(), QStringLiteral("145")), QStringLiteral("Application Launch N/A(145)"));
+    EXPECT_EQ(AppDelegate::launchMessage(QStringLiteral("2.3"), QString()), QStringLiteral("Application Launch 2.3(N/A)"));
+}
+
+TEST_F(AppDelegateTest, BecomingActiveRaisesOnlyShownUninstallAndPermissionsWindows)
+{
+    QWidget* uninstall = addWindow(WindowIdentifier::uninstall);
+    QWidget* permissions = addWindow(WindowIdentifier::permissions);
+    addWindow(QStringLiteral("PreferencesWindow"));
+    addWindow(QString());
+    addWindow(WindowIdentifier::uninstall, "minimised");
+    addWindow(WindowIdentifier::permissions, "transparent");
+    addWindow(WindowIdentifier::uninstall, "hidden");
+
+    delegate.applicationWillBecomeActive();
+
+    EXPECT_EQ(levelsSet(), (std::map<QWidget*, int>{{uninstall, 1001}, {permissions, 1001}}));
+}
+
+TEST_F(AppDelegateTest, ResigningLowersTheWindowsAndHidesTheLauncherOneTurnLater)
+{
+    QWidget* uninstall = addWindow(WindowIdentifier::uninstall);
+    QWidget* permissions = addWindow(WindowIdentifier::permissions);
+    addWindow(WindowIdentifier::uninstall, "minimised");
+    world.launcher().showLauncher();
+
+    delegate.applicationDidResignActive();
+    EXPECT_TRUE(levels.empty());
+    EXPECT_TRUE(world.launcherController->isVisible());
+
+    test::drainMainQueue();
+    EXPECT_EQ(levelsSet(), (std::map<QWidget*, int>{{uninstall, 0}, {permissions, 0}}));
+    EXPECT_FALSE(world.launcherController->isVisible());
+}
+
+TEST_F(AppDelegateTest, TheAuthorizationDialogInFrontOfTheUninstallerChangesNothing)
+{
+    addWindow(WindowIdentifier::uninstall);
+    addWindow(WindowIdentifier::permissions);
+    world.launcher().showLauncher();
+    authorizationInFront = true;
+
+    delegate.applicationDidResignActive();
+    test::drainMainQueue();
+
+    EXPECT_TRUE(levels.empty());
+    EXPECT_TRUE(world.launcherController->isVisible());
+}
+
+TEST_F(AppDelegateTest, TheAuthorizationDialogInFrontOfOnlyThePermissionsWindowStillLowersAndHides)
+{
+    QWidget* permissions = addWindow(WindowIdentifier::permissions);
+    addWindow(WindowIdentifier::uninstall, "minimised");
+    world.launcher().showLauncher();
+    authorizationInFront = true;
+
+    delegate.applicationDidResignActive();
+    test::drainMainQueue();
+
+    EXPECT_EQ(levelsSet(), (std::map<QWidget*, int>{{permissions, 0}}));
+    EXPECT_FALSE(world.launcherController->isVisible());
+}
+
+TEST_F(AppDelegateTest, QtStateChangesMapToBecomingAndResigningActiveOnce)
+{
+    QWidget* uninstall = addWindow(WindowIdentifier::uninstall);
+
+    delegate.handleApplicationStateChanged(Qt::ApplicationActive);
+    delegate.handleApplicationStateChanged(Qt::ApplicationActive);
+    EXPECT_EQ(levels, (std::vector<std::pair<QWidget*, int>>{{uninstall, 1001}}));
+
+    delegate.handleApplicationStateChanged(Qt::ApplicationInactive);
+    delegate.handleApplicationStateChanged(Qt::ApplicationHidden);
+    test::drainMainQueue();
+    EXPECT_EQ(levels, (std::vector<std::pair<QWidget*, int>>{{uninstall, 1001}, {uninstall, 0}}));
+}
+
+TEST_F(AppDelegateTest, AReopenDuringTheFirstLaunchDoesNothingAndLaterToggles)
+{
+    world.state.setIsFirstLaunch(true);
+    EXPECT_TRUE(delegate.applicationShouldHandleReopen());
+    EXPECT_EQ(world.launcherController, nullptr);
+
+    world.state.setIsFirstLaunch(false);
+    EXPECT_TRUE(delegate.applicationShouldHandleReopen());
+    ASSERT_NE(world.launcherController, nullptr);
+    EXPECT_TRUE(world.launcherController->isVisible());
+    EXPECT_TRUE(delegate.applicationShouldHandleReopen());
+    EXPECT_FALSE(world.launcherController->isVisible());
+}
+
+TEST_F(AppDelegateTest, TerminationStopsInputThenHotCornersThenTheFolderWatcher)
+{
+    delegate.applicationWillTerminate();
+    EXPECT_EQ(world.log, (CallLog{"input.stop", "corner.stop", "finder.stop"}));
+}
+
+TEST(AppDelegateWindows, ClosingTheLastWindowNeverQuits)
+{
+    EXPECT_FALSE(AppDelegate::applicationShouldTerminateAfterLastWindowClosed());
+}

@@ -1,0 +1,125 @@
+#include "app/FeedbackForm.h"
+#include "launcher/LaunchpadWindowController.h"
+#include "platform/defaults/UserDefaults.h"
+#include "support/TestSupport.h"
+
+#include <QUrlQuery>
+
+#include <gtest/gtest.h>
+
+using namespace ambrix;
+
+TEST(FeedbackFormValue, JoinsTheSystemTheNameAndTheVersionsWithoutABlankBeforeTheBuild)
+{
+    EXPECT_EQ(FeedbackForm::systemVersionValue(QStringLiteral("D"), QStringLiteral("2.3"), QStringLiteral("145")),
+              QStringLiteral("D Ambrix 2.3(145)"));
+}
+
+TEST(FeedbackFormUrl, ReplacesTheQueryWithTheOnePrefilledItem)
+{
+    const QString value = QStringLiteral("Debian 12 + C&C = 100% #1 Ambrix 2.3(145)");
+    const auto url = FeedbackForm::url(QStringLiteral("https://forms.veltrano.example/f?old=1&other=2#top"), value);
+    ASSERT_TRUE(url.has_value());
+    EXPECT_EQ(url->host(), QStringLiteral("forms.veltrano.example"));
+    EXPECT_EQ(url->path(), QStringLiteral("/f"));
+
+    // What a form server decodes from the address that goes to the browser.
+    const QUrl sent(url->toString(QUrl::FullyEncoded), QUrl::StrictMode);
+    const QUrlQuery query(sent);
+    const auto items = query.queryItems(QUrl::FullyDecoded);
+    ASSERT_EQ(items.size(), 1);
+    EXPECT_EQ(items[0].first, QStringLiteral("prefill_System version (系統版本)"));
+    EXPECT_EQ(items[0].second, value);
+    // A literal plus travels encoded, or a form decoder would read a blank.
+    EXPECT_TRUE(sent.query(QUrl::FullyEncoded).contains(QStringLiteral("%2B")));
+    EXPECT_FALSE(sent.query(QUrl::FullyEncoded).contains(QLatin1Char('+')));
+}
+
+TEST(FeedbackFormUrl, OnlyWebAddressesMakeAForm)
+{
+    for (const char* address : {"javascript:alert(1)", "file:///etc/passwd", "not an address", "https://", ""}) {
+        EXPECT_EQ(FeedbackForm::url(QString::fromLatin1(address), QStringLiteral("v")), std::nullopt) << address;
+    }
+    EXPECT_TRUE(FeedbackForm::url(QStringLiteral("http://forms.veltrano.example/f"), QStringLiteral("v")).has_value());
+}
+
+namespace {
+
+class UrlOpenerTest : public ::testing::Test {
+protected:
+    UrlOpener opener()
+    {
+        return {[this]() -> LaunchpadWindowController& { return launcher; },
+                [this](const QUrl& url) {
+                    opened.append(url);
+                    return true;
+                }};
+    }
+
+    LaunchpadWindowController launcher;
+    QList<QUrl> opened;
+};
+
+} // namespace
+
+TEST_F(UrlOpenerTest, WithTheLauncherHiddenTheAddressOpensAtOnce)
+{
+    openURLHidingLauncher(QStringLiteral("https://www.veltrano.example/help"), opener());
+    EXPECT_EQ(opened, QList<QUrl>{QUrl(QStringLiteral("https://www.veltrano.example/help"))});
+}
+
+TEST_F(UrlOpenerTest, WithTheLauncherVisibleTheAddressOpensOnlyAfterItHasGone)
+{
+    launcher.showLauncher();
+    openURLHidingLauncher(QStringLiteral("https://www.veltrano.example/help"), opener());
+    EXPECT_FALSE(launcher.isVisible());
+    EXPECT_TRUE(opened.isEmpty());
+    test::drainMainQueue();
+    EXPECT_EQ(opened.size(), 1);
+}
+
+TEST_F(UrlOpenerTest, AShowThatSupersedesTheHideCancelsTheOpening)
+{
+    launcher.showLauncher();
+    openURLHidingLauncher(QStringLiteral("https://www.veltrano.example/help"), opener());
+    launcher.showLauncher();
+    test::drainMainQueue();
+    EXPECT_TRUE(opened.isEmpty());
+}
+
+TEST_F(UrlOpenerTest, NothingButWebAddressesIsOpened)
+{
+    for (const char* address : {"file:///etc/passwd", "javascript:alert(1)", "ssh://host", "", "::"}) {
+        openURLHidingLauncher(QString::fromLatin1(address), opener());
+    }
+    launcher.showLauncher();
+    openURLHidingLauncher(QStringLiteral("file:///etc/passwd"), opener());
+    EXPECT_TRUE(launcher.isVisible());
+    test::drainMainQueue();
+    EXPECT_TRUE(opened.isEmpty());
+}
+
+TEST_F(UrlOpenerTest, TheFeedbackFormUsesTheAddressSettingAndTheSystemDescription)
+{
+    auto& provider = FeedbackForm::systemInfoProvider();
+    const auto original = provider;
+    provider = [] { return QStringLiteral("Test Machine"); };
+    platform::UserDefaults& defaults = platform::UserDefaults::standard();
+
+    openFeedbackForm(opener());
+    defaults.setString(FeedbackForm::addressKey, QStringLiteral("https://custom.veltrano.example/feedback"));
+    openFeedbackForm(opener());
+    defaults.setString(FeedbackForm::addressKey, QStringLiteral("ftp://custom.veltrano.example/feedback"));
+    openFeedbackForm(opener());
+    defaults.remove(FeedbackForm::addressKey);
+    provider = original;
+
+    ASSERT_EQ(opened.size(), 2);
+    EXPECT_EQ(opened[0].host(), QUrl(FeedbackForm::defaultAddress).host());
+    EXPECT_EQ(opened[1].host(), QStringLiteral("custom.veltrano.example"));
+    const QString expected = QStringLiteral("Test Machine Ambrix " AMBRIX_VERSION "(" AMBRIX_BUILD ")");
+    const auto items = QUrlQuery(opened[1]).queryItems(QUrl::FullyDecoded);
+    ASSERT_EQ(items.size(), 1);
+    EXPECT_EQ(items[0].first.toStdString(), FeedbackForm::systemVersionItemName.toStdString());
+    EXPECT_EQ(items[0].second.toStdString(), expected.toStdString());
+}

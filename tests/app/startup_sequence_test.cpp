@@ -1,0 +1,268 @@
+#include "StartupFakes.h"
+
+#include "grid/LaunchpadContentView.h"
+#include "launcher/LaunchpadViewController.h"
+#include "support/TestSupport.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+using namespace ambrix;
+using test::CallLog;
+using test::StartupWorld;
+
+namespace {
+
+enum class LauncherAfterStart { notCreated, hidden, shown };
+
+struct StartCase {
+    const char* name;
+    bool firstLaunch;
+    bool loginLaunch;
+    HotCorner corner;
+    bool menuBarIcon;
+    bool crashReporting;
+    CallLog expected;
+    LauncherAfterStart launcher;
+};
+
+class StartupSequenceTest : public ::testing::TestWithParam<StartCase> {};
+
+} // namespace
+
+TEST_P(StartupSequenceTest, RunsItsStepsInOrderAndPicksTheFirstWindow)
+{
+    const StartCase& c = GetParam();
+    StartupWorld world;
+    world.state.setIsFirstLaunch(c.firstLaunch);
+    world.state.setHotCorner(c.corner);
+    world.state.setShowMenubarIcon(c.menuBarIcon);
+    world.state.setEnableCrashReporting(c.crashReporting);
+    world.loginLaunch = c.loginLaunch;
+
+    LaunchpadManager manager(world.collaborators());
+    manager.start();
+
+    EXPECT_EQ(world.log, c.expected);
+    EXPECT_EQ(world.menuBar.isStatusItemShown(), c.menuBarIcon);
+    switch (c.launcher) {
+    case LauncherAfterStart::notCreated: EXPECT_EQ(world.launcherController, nullptr); break;
+    case LauncherAfterStart::hidden:
+        ASSERT_NE(world.launcherController, nullptr);
+        EXPECT_FALSE(world.launcherController->isVisible());
+        break;
+    case LauncherAfterStart::shown:
+        ASSERT_NE(world.launcherController, nullptr);
+        EXPECT_TRUE(world.launcherController->isVisible());
+        break;
+    }
+    // Every trigger is connected whatever the branch.
+    EXPECT_TRUE(world.finder.onChanged);
+    EXPECT_TRUE(world.corners.onTriggered);
+    EXPECT_TRUE(world.input.onGestureBegan && world.input.onGestureProgress && world.input.onGestureCompleted);
+    EXPECT_TRUE(world.shortcutAction);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Launches, StartupSequenceTest,
+    ::testing::Values(
+        StartCase{"Ordinary",
+                  false,
+                  false,
+                  HotCorner::topRight,
+                  true,
+                  true,
+                  {"finder.start", "menubar.show", "input.start", "corner.set:1", "corner.reload", "corner.start",
+                   "shortcut.register", "launcher.create", "crash.start"},
+                  LauncherAfterStart::shown},
+        // Only the guide: the launcher's controller is not created by the start.
+        StartCase{"FirstLaunch",
+                  true,
+                  false,
+                  HotCorner::bottomLeft,
+                  true,
+                  true,
+                  {"finder.start", "menubar.show", "input.start", "corner.set:2", "corner.reload", "corner.start",
+                   "shortcut.register", "guide.show", "crash.start"},
+                  LauncherAfterStart::notCreated},
+        // The login branch wins over the first launch: built hidden, no guide.
+        StartCase{"LoginDuringFirstLaunch",
+                  true,
+                  true,
+                  HotCorner::topLeft,
+                  true,
+                  true,
+                  {"finder.start", "menubar.show", "input.start", "corner.set:0", "corner.reload", "corner.start",
+                   "shortcut.register", "launcher.create", "crash.start"},
+                  LauncherAfterStart::hidden},
+        // Corner off: the monitor is left alone; menu-bar icon off: the item is removed;
+        // reporting off: never configured.
+        StartCase{"EverythingOff",
+                  false,
+                  false,
+                  HotCorner::off,
+                  false,
+                  false,
+                  {"finder.start", "menubar.hide", "input.start", "shortcut.register", "launcher.create"},
+                  LauncherAfterStart::shown}),
+    [](const ::testing::TestParamInfo<StartCase>& info) { return std::string(info.param.name); });
+
+TEST(StartupTriggers, TheHotCornerCallbackIsInstalledWhileOffAndWorksOnceTheMonitorRuns)
+{
+    StartupWorld world;
+    world.state.setIsFirstLaunch(true);
+    world.state.setHotCorner(HotCorner::off);
+    LaunchpadManager manager(world.collaborators());
+    manager.start();
+    ASSERT_EQ(world.launcherController, nullptr);
+
+    // What the preferences do later, without a restart.
+    world.corners.setMonitoredCorner(HotCorner::bottomRight);
+    world.corners.startMonitoring();
+    world.corners.onTriggered();
+    ASSERT_NE(world.launcherController, nullptr);
+    EXPECT_TRUE(world.launcherController->isVisible());
+    world.corners.onTriggered();
+    EXPECT_FALSE(world.launcherController->isVisible());
+}
+
+TEST(StartupTriggers, TheShortcutTogglesTheLauncher)
+{
+    StartupWorld world;
+    world.state.setIsFirstLaunch(false);
+    LaunchpadManager manager(world.collaborators());
+    manager.start();
+    ASSERT_TRUE(world.launcherController->isVisible());
+    world.shortcutAction();
+    EXPECT_FALSE(world.launcherController->isVisible());
+    test::drainMainQueue();
+    world.shortcutAction();
+    EXPECT_TRUE(world.launcherController->isVisible());
+}
+
+TEST(StartupTriggers, AFolderChangeAsksTheGridForARescanEvenAfterTheManagerIsGone)
+{
+    StartupWorld world;
+    world.state.setIsFirstLaunch(true);
+    auto manager = std::make_unique<LaunchpadManager>(world.collaborators());
+    manager->start();
+    manager.reset();
+
+    world.finder.onChanged();
+    ASSERT_NE(world.launcherController, nullptr);
+    EXPECT_EQ(world.launcherController->launchpadVC()->contentView()->rescanRequestCount(), 1);
+    world.finder.onChanged();
+    EXPECT_EQ(world.launcherController->launchpadVC()->contentView()->rescanRequestCount(), 2);
+}
+
+TEST(StartupTriggers, GestureCallbacksReachTheLauncherOnlyFromALaterMainQueueTurn)
+{
+    StartupWorld world;
+    world.state.setIsFirstLaunch(false);
+    world.loginLaunch = true;
+    LaunchpadManager manager(world.collaborators());
+    manager.start();
+    LaunchpadWindowController& launcher = *world.launcherController;
+    ASSERT_FALSE(launcher.isVisible());
+
+    world.input.onGestureProgress(TrackpadGesture::pinchIn, 0.3);
+    EXPECT_FALSE(launcher.isVisible());
+    EXPECT_EQ(launcher.pinStartTime(), 0);
+    test::drainMainQueue();
+    EXPECT_TRUE(launcher.isVisible());
+    EXPECT_EQ(launcher.pinStartTime(), test::manualClock().now());
+
+    world.input.onGestureCompleted(TrackpadGesture::pinchIn, 0.9);
+    EXPECT_NE(launcher.pinStartTime(), 0);
+    test::drainMainQueue();
+    EXPECT_EQ(launcher.pinStartTime(), 0);
+    EXPECT_TRUE(launcher.isVisible());
+
+    launcher.setPinStartTime(42);
+    world.input.onGestureBegan(TrackpadGesture::pinchOut);
+    EXPECT_EQ(launcher.pinStartTime(), 42);
+    test::drainMainQueue();
+    EXPECT_EQ(launcher.pinStartTime(), 0);
+}
+
+namespace {
+
+class PinchBeganTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        launcher.showLauncher();
+        launcher.window()->setGeometry(10, 10, 50, 40);
+        launcher.setPinStartTime(123);
+    }
+    QRect screenGeometry() const { return QGuiApplication::primaryScreen()->geometry(); }
+
+    LaunchpadWindowController launcher;
+};
+
+} // namespace
+
+TEST_F(PinchBeganTest, APinchInDuringAFadeOutDropsItsBookkeepingAndRefitsTheVisiblePanel)
+{
+    launcher.setFadeState(WindowFadeState::fadingOut);
+    launcher.setCurrentAnimationKey(QStringLiteral("fadeOut"));
+
+    LaunchpadManager::handlePinchBegan(launcher, TrackpadGesture::pinchIn);
+
+    EXPECT_EQ(launcher.fadeState(), WindowFadeState::idle);
+    EXPECT_EQ(launcher.currentAnimationKey(), std::nullopt);
+    EXPECT_EQ(launcher.pinStartTime(), 0);
+    EXPECT_EQ(launcher.window()->geometry(), screenGeometry());
+}
+
+TEST_F(PinchBeganTest, APinchInDuringAFadeInLeavesTheFadeAlone)
+{
+    launcher.setFadeState(WindowFadeState::fadingIn);
+    launcher.setCurrentAnimationKey(QStringLiteral("fadeIn"));
+
+    LaunchpadManager::handlePinchBegan(launcher, TrackpadGesture::pinchIn);
+
+    EXPECT_EQ(launcher.fadeState(), WindowFadeState::fadingIn);
+    EXPECT_EQ(launcher.currentAnimationKey(), QStringLiteral("fadeIn"));
+    EXPECT_EQ(launcher.pinStartTime(), 0);
+}
+
+TEST_F(PinchBeganTest, APinchOutOnlyRestartsThePinchTiming)
+{
+    launcher.setFadeState(WindowFadeState::fadingIn);
+    launcher.setCurrentAnimationKey(QStringLiteral("fadeIn"));
+
+    LaunchpadManager::handlePinchBegan(launcher, TrackpadGesture::pinchOut);
+
+    EXPECT_EQ(launcher.fadeState(), WindowFadeState::fadingIn);
+    EXPECT_EQ(launcher.currentAnimationKey(), QStringLiteral("fadeIn"));
+    EXPECT_EQ(launcher.pinStartTime(), 0);
+    EXPECT_EQ(launcher.window()->geometry(), QRect(10, 10, 50, 40));
+}
+
+TEST_F(PinchBeganTest, APinchInThatCancelsAFadeOutAlsoStopsItsCompletion)
+{
+    bool completed = false;
+    launcher.dismissLauncher([&completed] { completed = true; });
+    ASSERT_EQ(launcher.fadeState(), WindowFadeState::fadingOut);
+
+    LaunchpadManager::handlePinchBegan(launcher, TrackpadGesture::pinchIn);
+    test::drainMainQueue();
+
+    EXPECT_FALSE(completed);
+    EXPECT_EQ(launcher.fadeState(), WindowFadeState::idle);
+}
+
+TEST(LoginLaunch, OnlyTheMarkerArgumentAfterTheProgramNameCounts)
+{
+    const QString marker = LaunchpadManager::launchedAtLoginArgument;
+    EXPECT_EQ(marker, QStringLiteral("--launched-at-login"));
+    EXPECT_FALSE(LaunchpadManager::argumentsMarkLoginLaunch({QStringLiteral("/usr/bin/Ambrix")}));
+    EXPECT_TRUE(LaunchpadManager::argumentsMarkLoginLaunch({QStringLiteral("/usr/bin/Ambrix"), marker}));
+    EXPECT_TRUE(LaunchpadManager::argumentsMarkLoginLaunch({QStringLiteral("Ambrix"), QStringLiteral("-x"), marker}));
+    EXPECT_FALSE(LaunchpadManager::argumentsMarkLoginLaunch({marker}));
+    EXPECT_FALSE(LaunchpadManager::argumentsMarkLoginLaunch({QStringLiteral("Ambrix"), QStringLiteral("--launched")}));
+}

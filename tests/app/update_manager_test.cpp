@@ -1,0 +1,405 @@
+#include "FakeUpdater.h"
+#include "StartupFakes.h"
+
+#include "app/UpdateManager.h"
+#include "platform/dispatch/Clock.h"
+#include "platform/system/FeedUpdater.h"
+#include "support/TestSupport.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+using namespace ambrix;
+using platform::FeedUpdater;
+using platform::UpdateChoice;
+using platform::UpdateItem;
+using test::CallLog;
+
+namespace {
+
+class UpdateManagerTest : public ::testing::Test {
+protected:
+    std::unique_ptr<UpdateManager> makeManager(bool startSucceeds = true)
+    {
+        auto updater = std::make_unique<test::FakeUpdater>(log, startSucceeds);
+        fake = updater.get();
+        UpdateManager::Environment e;
+        e.updater = std::move(updater);
+        e.defaults = defaults.get();
+        e.launcher = [this]() -> LaunchpadWindowController& { return launcher; };
+        e.closePreferences = [this] { log.push_back("preferences.close"); };
+        e.setWindowLevel = [this](QWidget* window, int level) {
+            lifts.push_back({window, level, platform::Clock::current().now()});
+        };
+        return std::make_unique<UpdateManager>(std::move(e));
+    }
+
+    struct Lift {
+        QWidget* window;
+        int level;
+        double time;
+    };
+
+    CallLog log;
+    std::unique_ptr<platform::UserDefaults> defaults = test::makeTestDefaults("updates");
+    LaunchpadWindowController launcher;
+    test::FakeUpdater* fake = nullptr;
+    std::vector<Lift> lifts;
+};
+
+} // namespace
+
+TEST_F(UpdateManagerTest, StartingSwitchesAutomaticChecksOffAndMirrorsWhetherACheckCanStart)
+{
+    auto manager = makeManager();
+    EXPECT_FALSE(fake->automaticChecks);
+    EXPECT_FALSE(fake->automaticDownloads);
+    EXPECT_TRUE(manager->canCheckForUpdates());
+    EXPECT_EQ(manager->newVersion(), NewVersion::none());
+
+    fake->setCanCheck(false);
+    EXPECT_FALSE(manager->canCheckForUpdates());
+    fake->setCanCheck(true);
+    EXPECT_TRUE(manager->canCheckForUpdates());
+}
+
+TEST_F(UpdateManagerTest, AFailedStartIsSilentAndLeavesTheAutomaticSwitchesAlone)
+{
+    auto manager = makeManager(false);
+    EXPECT_EQ(log, (CallLog{"updater.start"}));
+    EXPECT_TRUE(fake->automaticChecks);
+    EXPECT_TRUE(fake->automaticDownloads);
+}
+
+TEST_F(UpdateManagerTest, ASkippedVersionIsNotAnnouncedAgainButALaterOneIs)
+{
+    auto manager = makeManager();
+    UpdaterDelegate& delegate = manager->delegate();
+    const UpdateItem skipped{QStringLiteral("150"), QStringLiteral("1.5")};
+
+    delegate.didFindValidUpdate(skipped);
+    EXPECT_EQ(manager->newVersion(), (NewVersion{true, QStringLiteral("1.5")}));
+
+    delegate.userDidMakeChoice(UpdateChoice::skip, skipped);
+    EXPECT_EQ(manager->newVersion(), NewVersion::none());
+    EXPECT_EQ(manager->skippedBuildVersion(), QStringLiteral("150"));
+    EXPECT_EQ(defaults->stringValue(UpdateManager::skippedVersionKey, QString()), QStringLiteral("150"));
+
+    delegate.didFindValidUpdate(skipped);
+    EXPECT_EQ(manager->newVersion(), NewVersion::none());
+    // The comparison is on the build version, not on what the user reads.
+    delegate.didFindValidUpdate({QStringLiteral("1.5"), QStringLiteral("150")});
+    EXPECT_EQ(manager->newVersion(), (NewVersion{true, QStringLiteral("150")}));
+
+    delegate.didFindValidUpdate({QStringLiteral("151"), QStringLiteral("1.5.1")});
+    EXPECT_EQ(manager->newVersion(), (NewVersion{true, QStringLiteral("1.5.1")}));
+}
+
+TEST_F(UpdateManagerTest, OnlyASkipChoiceChangesAnything)
+{
+    auto manager = makeManager();
+    const UpdateItem item{QStringLiteral("150"), QStringLiteral("1.5")};
+    manager->delegate().didFindValidUpdate(item);
+    for (const UpdateChoice choice : {UpdateChoice::install, UpdateChoice::dismiss}) {
+        manager->delegate().userDidMakeChoice(choice, item);
+        EXPECT_EQ(manager->newVersion(), (NewVersion{true, QStringLiteral("1.5")}));
+        EXPECT_EQ(manager->skippedBuildVersion(), QString());
+    }
+}
+
+TEST_F(UpdateManagerTest, ACheckThatFindsNothingClearsTheAnnouncementButAFailedOneDoesNot)
+{
+    auto manager = makeManager();
+    manager->delegate().didFindValidUpdate({QStringLiteral("151"), QStringLiteral("1.5.1")});
+    manager->delegate().didAbortWithError(QStringLiteral("offline"));
+    EXPECT_TRUE(manager->newVersion().available);
+    manager->delegate().didNotFindUpdate();
+    EXPECT_EQ(manager->newVersion(), NewVersion::none());
+}
+
+TEST_F(UpdateManagerTest, TheSilentCheckAsksForInformationOnly)
+{
+    auto manager = makeManager();
+    manager->checkForUpdateInformation();
+    EXPECT_EQ(log, (CallLog{"updater.start", "updater.checkInformation"}));
+}
+
+TEST_F(UpdateManagerTest, AUserCheckWithTheLauncherVisibleRunsOnlyAfterTheLauncherHasGone)
+{
+    auto manager = makeManager();
+    launcher.showLauncher();
+    log.clear();
+
+    manager->checkForUpdates();
+    EXPECT_FALSE(launcher.isVisible());
+    EXPECT_TRUE(log.empty());
+
+    test::drainMainQueue();
+    EXPECT_EQ(log, (CallLog{"preferences.close", "updater.checkWithInterface"}));
+}
+
+TEST_F(UpdateManagerTest, AUserCheckWhoseDismissalIsSupersededNeverStarts)
+{
+    auto manager = makeManager();
+    launcher.showLauncher();
+    log.clear();
+
+    manager->checkForUpdates();
+    launcher.showLauncher();
+    test::drainMainQueue();
+    test::advance(1.0);
+    EXPECT_TRUE(log.empty());
+}
+
+TEST_F(UpdateManagerTest, AUserCheckWithTheLauncherHiddenClosesThePreferencesAndStartsAtOnce)
+{
+    auto manager = makeManager();
+    log.clear();
+    manager->checkForUpdates();
+    EXPECT_EQ(log, (CallLog{"preferences.close", "updater.checkWithInterface"}));
+}
+
+TEST_F(UpdateManagerTest, RaisingLiftsTheUpdaterWindowsFiveTimesOnTheRetrySchedule)
+{
+    auto manager = makeManager();
+    QWidget updaterWindow;
+    updaterWindow.setProperty(platform::Updater::windowMarker, true);
+    updaterWindow.show();
+    QWidget otherWindow;
+    otherWindow.show();
+    QWidget hiddenUpdaterWindow;
+    hiddenUpdaterWindow.setProperty(platform::Updater::windowMarker, true);
+
+    const double start = test::manualClock().now();
+    manager->delegate().raiseUpdateWindows(false);
+    EXPECT_TRUE(lifts.empty());
+    test::advance(2.0);
+
+    const std::vector<double> expected = {0, 0.05, 0.15, 0.35, 0.75};
+    ASSERT_EQ(lifts.size(), expected.size());
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        EXPECT_EQ(lifts[i].window, &updaterWindow);
+        EXPECT_EQ(lifts[i].level, 1001);
+        EXPECT_NEAR(lifts[i].time - start, expected[i], 1e-6) << "attempt " << i;
+    }
+}
+
+TEST_F(UpdateManagerTest, TheModalWindowIsLiftedOnlyWhenAsked)
+{
+    auto manager = makeManager();
+    QWidget modal;
+    modal.setWindowModality(Qt::ApplicationModal);
+    modal.show();
+    ASSERT_EQ(QApplication::activeModalWidget(), &modal);
+
+    manager->delegate().liftUpdateWindows(false);
+    EXPECT_TRUE(lifts.empty());
+    manager->delegate().liftUpdateWindows(true);
+    ASSERT_EQ(lifts.size(), 1u);
+    EXPECT_EQ(lifts[0].window, &modal);
+    EXPECT_EQ(lifts[0].level, 1001);
+}
+
+TEST_F(UpdateManagerTest, TheUpdaterAlertsRaiseWithTheirModalFlag)
+{
+    auto manager = makeManager();
+    QWidget modal;
+    modal.setWindowModality(Qt::ApplicationModal);
+    modal.show();
+
+    manager->delegate().willHandleShowingUpdate();
+    test::advance(1.0);
+    EXPECT_TRUE(lifts.empty());
+    manager->delegate().willShowModalAlert();
+    test::advance(1.0);
+    EXPECT_EQ(lifts.size(), 5u);
+    lifts.clear();
+    manager->delegate().didShowModalAlert();
+    test::advance(1.0);
+    EXPECT_TRUE(lifts.empty());
+}
+
+TEST(NewVersionValue, CodesWithItsTwoKeys)
+{
+    const NewVersion value{true, QStringLiteral("1.5.1")};
+    const QJsonObject json = value.toJson();
+    EXPECT_EQ(json.value(QStringLiteral("available")).toBool(), true);
+    EXPECT_EQ(json.value(QStringLiteral("version")).toString(), QStringLiteral("1.5.1"));
+    EXPECT_EQ(NewVersion::fromJson(json), value);
+    EXPECT_EQ(NewVersion::fromJson({{QStringLiteral("available"), 1}}), std::nullopt);
+}
+
+// the feed updater
+
+namespace {
+
+struct RecordingCallbacks final : platform::UpdaterCallbacks {
+    void didFindValidUpdate(const UpdateItem& item) override
+    {
+        events.push_back("found:" + item.versionString.toStdString());
+    }
+    void didNotFindUpdate() override { events.push_back("notFound"); }
+    void userDidMakeChoice(UpdateChoice, const UpdateItem&) override { events.push_back("choice"); }
+    void willShowModalAlert() override { events.push_back("willShowModal"); }
+    void didShowModalAlert() override { events.push_back("didShowModal"); }
+    void willHandleShowingUpdate() override { events.push_back("willShowUpdate"); }
+    void didAbortWithError(const QString&) override { events.push_back("error"); }
+    CallLog events;
+};
+
+FeedUpdater::Options feedOptions(const QString& address)
+{
+    FeedUpdater::Options options;
+    options.feedAddress = [address] { return address; };
+    options.currentVersion = QStringLiteral("150");
+    options.openDownload = [](const QUrl&) { ADD_FAILURE() << "nothing may be opened"; };
+    return options;
+}
+
+QList<QWidget*> updaterWindows()
+{
+    QList<QWidget*> found;
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (window->isVisible() && window->property(platform::Updater::windowMarker).toBool()) {
+            found.append(window);
+        }
+    }
+    return found;
+}
+
+} // namespace
+
+TEST(FeedUpdaterAddress, OnlyHttpsAddressesAreAccepted)
+{
+    struct Case {
+        const char* address;
+        bool accepted;
+        bool error;
+    };
+    const Case cases[] = {
+        {"", false, false},
+        {"   ", false, false},
+        {"https://updates.veltrano.example/ambrix/feed.json", true, false},
+        {"  https://updates.veltrano.example/feed.json  ", true, false},
+        {"http://updates.veltrano.example/feed.json", false, true},
+        {"HTTP://updates.veltrano.example/feed.json", false, true},
+        {"file:///etc/passwd", false, true},
+        {"ftp://updates.veltrano.example/feed.json", false, true},
+        {"https://", false, true},
+        {"updates.veltrano.example/feed.json", false, true},
+    };
+    for (const Case& c : cases) {
+        const auto address = FeedUpdater::parseFeedAddress(QString::fromUtf8(c.address));
+        EXPECT_EQ(address.url.has_value(), c.accepted) << c.address;
+        EXPECT_EQ(!address.error.isEmpty(), c.error) << c.address;
+    }
+}
+
+TEST(FeedUpdaterFeed, ComparesTheOfferedBuildWithTheRunningOne)
+{
+    using Kind = FeedUpdater::FeedResult::Kind;
+    struct Case {
+        const char* body;
+        const char* running;
+        Kind kind;
+    };
+    const Case cases[] = {
+        {R"({"version":"151","displayVersion":"1.5.1","url":"https://dl.veltrano.example/a.tar.gz"})", "150", Kind::found},
+        {R"({"version":"150","displayVersion":"1.5","url":"https://dl.veltrano.example/a.tar.gz"})", "150", Kind::upToDate},
+        {R"({"version":"149","displayVersion":"1.4.9","url":"https://dl.veltrano.example/a.tar.gz"})", "150", Kind::upToDate},
+        {R"({"version":"1.10","displayVersion":"1.10","url":"https://dl.veltrano.example/a.tar.gz"})", "1.9", Kind::found},
+        {R"({"version":"151","displayVersion":"1.5.1","url":"http://dl.veltrano.example/a.tar.gz"})", "150", Kind::invalid},
+        {R"({"version":"151b","displayVersion":"1.5.1","url":"https://dl.veltrano.example/a"})", "150", Kind::invalid},
+        {R"({"version":151,"displayVersion":"1.5.1","url":"https://dl.veltrano.example/a"})", "150", Kind::invalid},
+        {R"({"version":"151","displayVersion":"","url":"https://dl.veltrano.example/a"})", "150", Kind::invalid},
+        {R"({"version":"151","url":"https://dl.veltrano.example/a"})", "150", Kind::invalid},
+        {R"(["151"])", "150", Kind::invalid},
+        {"not json", "150", Kind::invalid},
+    };
+    for (const Case& c : cases) {
+        const auto result = FeedUpdater::evaluateFeed(QByteArray(c.body), QString::fromLatin1(c.running));
+        EXPECT_EQ(result.kind, c.kind) << c.body;
+    }
+    const auto found = FeedUpdater::evaluateFeed(QByteArray(cases[0].body), QStringLiteral("150"));
+    EXPECT_EQ(found.item, (UpdateItem{QStringLiteral("151"), QStringLiteral("1.5.1")}));
+    EXPECT_EQ(found.downloadUrl, QUrl(QStringLiteral("https://dl.veltrano.example/a.tar.gz")));
+
+    QByteArray oversized = R"({"version":"151","displayVersion":"1.5.1","url":"https://dl.veltrano.example/a","pad":")";
+    oversized += QByteArray(FeedUpdater::maximumFeedSize, 'x') + "\"}";
+    EXPECT_EQ(FeedUpdater::evaluateFeed(oversized, QStringLiteral("150")).kind, Kind::invalid);
+}
+
+TEST(FeedUpdaterChecks, WithoutAFeedNothingIsFound)
+{
+    FeedUpdater updater(feedOptions(QString()));
+    RecordingCallbacks callbacks;
+    updater.setCallbacks(&callbacks);
+    ASSERT_TRUE(updater.start());
+    ASSERT_TRUE(updater.canCheckForUpdates());
+
+    updater.checkForUpdateInformation();
+    EXPECT_FALSE(updater.canCheckForUpdates());
+    test::drainMainQueue();
+    EXPECT_EQ(callbacks.events, (CallLog{"notFound"}));
+    EXPECT_TRUE(updater.canCheckForUpdates());
+    EXPECT_TRUE(updaterWindows().isEmpty());
+}
+
+TEST(FeedUpdaterChecks, AnHttpFeedIsRefusedWithoutCountingAsNothingFound)
+{
+    FeedUpdater updater(feedOptions(QStringLiteral("http://updates.veltrano.example/feed.json")));
+    RecordingCallbacks callbacks;
+    updater.setCallbacks(&callbacks);
+    ASSERT_TRUE(updater.start());
+
+    updater.checkForUpdateInformation();
+    test::drainMainQueue();
+    EXPECT_EQ(callbacks.events, (CallLog{"error"}));
+    EXPECT_TRUE(updater.canCheckForUpdates());
+}
+
+TEST(FeedUpdaterChecks, TheInterfaceCheckShowsAMarkedModalAlert)
+{
+    FeedUpdater updater(feedOptions(QString()));
+    RecordingCallbacks callbacks;
+    updater.setCallbacks(&callbacks);
+    ASSERT_TRUE(updater.start());
+
+    updater.checkForUpdates();
+    test::drainMainQueue();
+    EXPECT_EQ(callbacks.events, (CallLog{"notFound", "willShowModal", "didShowModal"}));
+    const QList<QWidget*> windows = updaterWindows();
+    ASSERT_EQ(windows.size(), 1);
+    EXPECT_EQ(QApplication::activeModalWidget(), windows.front());
+    windows.front()->close();
+    test::drainMainQueue();
+    EXPECT_TRUE(updaterWindows().isEmpty());
+}
+
+TEST(FeedUpdaterChecks, AnUpdaterWithoutAVersionToCompareDoesNotStart)
+{
+    FeedUpdater::Options options = feedOptions(QString());
+    options.currentVersion = QStringLiteral("unknown");
+    FeedUpdater updater(options);
+    EXPECT_FALSE(updater.start());
+    EXPECT_FALSE(updater.canCheckForUpdates());
+}
+
+TEST_F(UpdateManagerTest, AFeedlessSilentCheckClearsAnEarlierAnnouncement)
+{
+    UpdateManager::Environment e;
+    e.updater = std::make_unique<FeedUpdater>(feedOptions(QString()));
+    e.defaults = defaults.get();
+    e.launcher = [this]() -> LaunchpadWindowController& { return launcher; };
+    e.closePreferences = [] {};
+    e.setWindowLevel = [](QWidget*, int) {};
+    UpdateManager manager(std::move(e));
+    manager.setNewVersion({true, QStringLiteral("9.9")});
+
+    manager.checkForUpdateInformation();
+    test::drainMainQueue();
+    EXPECT_EQ(manager.newVersion(), NewVersion::none());
+}
