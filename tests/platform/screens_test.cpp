@@ -107,7 +107,7 @@ TEST(WindowHelpersTest, LevelsMapToStaysOnTopAndX11OnlyStatesDoNothingElsewhere)
     QWindow window;
     setWindowLevel(&window, 25);
     EXPECT_TRUE(window.flags().testFlag(Qt::WindowStaysOnTopHint));
-    EXPECT_EQ(windowLevel(&window), kKeepAboveWindowLevel);
+    EXPECT_EQ(windowLevel(&window), 25);
     setWindowLevel(&window, 18);
     EXPECT_FALSE(window.flags().testFlag(Qt::WindowStaysOnTopHint));
     setWindowLevel(&window, kKeepAboveWindowLevel);
@@ -117,7 +117,7 @@ TEST(WindowHelpersTest, LevelsMapToStaysOnTopAndX11OnlyStatesDoNothingElsewhere)
 
     setSkipsTaskbarAndPager(&window, true);
     setOnAllDesktops(&window, false);
-    setWindowLevel(nullptr, 25);
+    setWindowLevel(static_cast<QWindow*>(nullptr), 25);
     EXPECT_EQ(window.handle(), nullptr); // nothing was created for X11 work off X11
 
     // Off X11 there is no Dock.

@@ -82,22 +82,6 @@ private:
 
 } // namespace
 
-void setWindowLevel(QWindow* window, int level)
-{
-    if (!window) {
-        return;
-    }
-    const bool above = level >= kKeepAboveWindowLevel;
-    if (window->flags().testFlag(Qt::WindowStaysOnTopHint) != above) {
-        window->setFlag(Qt::WindowStaysOnTopHint, above);
-    }
-}
-
-int windowLevel(const QWindow* window)
-{
-    return window && window->flags().testFlag(Qt::WindowStaysOnTopHint) ? kKeepAboveWindowLevel : kNormalWindowLevel;
-}
-
 void setSkipsTaskbarAndPager(QWindow* window, bool skip)
 {
     if (!window || !x11::isAvailable()) {

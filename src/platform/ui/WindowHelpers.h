@@ -1,20 +1,12 @@
 #pragma once
 
+#include "platform/ui/WindowLevel.h"
+
 class QWindow;
 
 namespace ambrix::platform {
 
-// Window levels as the launcher names them. X11 has no numbered levels: a window at or above
-// kKeepAboveWindowLevel is kept above other windows (_NET_WM_STATE_ABOVE), every other level is
-// an ordinary window.
-inline constexpr int kNormalWindowLevel = 0;
-inline constexpr int kKeepAboveWindowLevel = 19;
-
-// Sets the window's level (through Qt's stays-on-top hint, which the window manager sees as
-// _NET_WM_STATE_ABOVE). Works on shown and hidden windows alike.
-void setWindowLevel(QWindow* window, int level);
-// The level Qt currently keeps the window at: kKeepAboveWindowLevel or kNormalWindowLevel.
-int windowLevel(const QWindow* window);
+// Levels live in platform/ui/WindowLevel.h.
 
 // Keeps the window out of taskbars and pagers (_NET_WM_STATE_SKIP_TASKBAR and _SKIP_PAGER).
 // Creates the native window when it does not exist yet. Does nothing off X11.
