@@ -44,9 +44,9 @@ TEST_P(SystemAppDirectory, MatchesStandardizedPathsAtComponentBoundaries)
 INSTANTIATE_TEST_SUITE_P(
     Paths, SystemAppDirectory,
     ::testing::Values(SystemCase{"/System/Applications/Utilities/Terminal.app", true},
-                      SystemCase{"/System/Library/CoreServices/Finder.app", true},
+                      SystemCase{"/System/Library/CoreServices/Viewer.app", true},
                       SystemCase{"/System/Cryptexes/App/System/Applications/Browser.app", true},
-                      SystemCase{"/Applications/Safari.app", false},
+                      SystemCase{"/Applications/Browser.app", false},
                       SystemCase{"/System/Applications", true},
                       SystemCase{"/System/Applications/", true},
                       SystemCase{"/System/ApplicationsExtra/App.app", false},

@@ -89,7 +89,7 @@ TEST(LaunchpadGroupTitle, SingleCellFollowsTheAliasUntilItIsCleared)
 TEST(LaunchpadAppKeys, AreComputedFromTheThreeNamesAndFollowTheAlias)
 {
     LaunchpadApp::Fields fields;
-    fields.name = QStringLiteral("Visual Studio Code");
+    fields.name = QStringLiteral("Quill Studio Code");
     fields.defaultName = QStringLiteral("Code Insiders");
     const auto app = LaunchpadApp::make(fields);
 
