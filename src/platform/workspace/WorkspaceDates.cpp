@@ -33,7 +33,8 @@ ApplicationDates read(const QString& path)
     if (!statPath(path, STATX_BTIME | STATX_ATIME, bundle)) {
         return dates;
     }
-    if (bundle.stx_mask & STATX_BTIME) {
+    // Some file systems claim a birth time and report the epoch itself: that is no date.
+    if ((bundle.stx_mask & STATX_BTIME) && (bundle.stx_btime.tv_sec != 0 || bundle.stx_btime.tv_nsec != 0)) {
         dates.creation = fromTimestamp(bundle.stx_btime);
     }
 
