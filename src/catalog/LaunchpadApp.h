@@ -1,0 +1,103 @@
+#pragma once
+
+#include "catalog/AppRecord.h"
+
+#include <QDateTime>
+#include <QString>
+#include <QUrl>
+
+#include <memory>
+#include <optional>
+
+namespace ambrix {
+
+class LaunchpadApp;
+using LaunchpadAppPtr = std::shared_ptr<LaunchpadApp>;
+
+// One application of the catalogue, in memory. A reference type: it lives behind a
+// LaunchpadAppPtr, is compared by identity (pointer equality) and is never copied. Used on the
+// main thread; one built on a background thread is destroyed on the main thread.
+//
+// The fields set at creation never change; alias, order and hidden are edited in place by the
+// display model. The six search keys are derived from name, alias and defaultName.
+class LaunchpadApp : public std::enable_shared_from_this<LaunchpadApp> {
+public:
+    // Every field but the search keys, which the model computes.
+    struct Fields {
+        QString id;
+        QString name;
+        QString defaultName;
+        QString alias;
+        int order = 0;
+        bool hidden = false;
+        QUrl url;
+        bool isSourceUnavailable = false;
+        QString bundleId;
+        QString categoryType;
+        std::optional<QDateTime> addedDate;
+        std::optional<QDateTime> lastOpenedDate;
+        QString bundleName;
+        QString version;
+        QString build;
+    };
+
+    static LaunchpadAppPtr make(Fields fields);
+
+    // An application from its stored row. The dates come from the shared workspace (added falls
+    // back to creation), defaultName from the file name at the row's URL (empty when nothing is
+    // there), categoryType is empty.
+    static LaunchpadAppPtr make(const AppRecord& record, bool isSourceUnavailable);
+
+    LaunchpadApp(const LaunchpadApp&) = delete;
+    LaunchpadApp& operator=(const LaunchpadApp&) = delete;
+
+    const QString& id() const { return fields_.id; }
+    const QString& name() const { return fields_.name; }
+    const QString& defaultName() const { return fields_.defaultName; }
+    const QString& alias() const { return fields_.alias; }
+    int order() const { return fields_.order; }
+    bool hidden() const { return fields_.hidden; }
+    const QUrl& url() const { return fields_.url; }
+    bool isSourceUnavailable() const { return fields_.isSourceUnavailable; }
+    const QString& bundleId() const { return fields_.bundleId; }
+    const QString& categoryType() const { return fields_.categoryType; }
+    const std::optional<QDateTime>& addedDate() const { return fields_.addedDate; }
+    const std::optional<QDateTime>& lastOpenedDate() const { return fields_.lastOpenedDate; }
+    const QString& nameFull() const { return nameFull_; }
+    const QString& nameAbbr() const { return nameAbbr_; }
+    const QString& aliasFull() const { return aliasFull_; }
+    const QString& aliasAbbr() const { return aliasAbbr_; }
+    const QString& defaultFull() const { return defaultFull_; }
+    const QString& defaultAbbr() const { return defaultAbbr_; }
+    const QString& bundleName() const { return fields_.bundleName; }
+    const QString& version() const { return fields_.version; }
+    const QString& build() const { return fields_.build; }
+
+    // Sets the alias ("" for none) and recomputes both alias keys.
+    void setAlias(const QString& alias);
+    void setOrder(int order) { fields_.order = order; }
+    void setHidden(bool hidden) { fields_.hidden = hidden; }
+
+    // The name shown and sorted by: the alias when not empty, else the name.
+    const QString& shownName() const { return fields_.alias.isEmpty() ? fields_.name : fields_.alias; }
+
+    // Opens the application through the shared workspace 0.05 s from now, on the main queue.
+    // The application object stays alive until then. Failure is silent.
+    void open();
+
+    // Seconds between open() and the actual start.
+    static constexpr double openDelay = 0.05;
+
+private:
+    explicit LaunchpadApp(Fields fields);
+
+    Fields fields_;
+    QString nameFull_;
+    QString nameAbbr_;
+    QString aliasFull_;
+    QString aliasAbbr_;
+    QString defaultFull_;
+    QString defaultAbbr_;
+};
+
+} // namespace ambrix

@@ -1,0 +1,354 @@
+#include "app/AppState.h"
+#include "catalog/LaunchpadApp.h"
+#include "catalog/LaunchpadGroup.h"
+#include "catalog/MainThreadRelease.h"
+#include "catalog/SearchKeys.h"
+#include "platform/workspace/FakeWorkspace.h"
+#include "support/TestSupport.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+using namespace ambrix;
+using platform::ApplicationDates;
+using platform::FakeWorkspace;
+using platform::ScopedWorkspace;
+
+namespace {
+
+LaunchpadAppPtr makeApp(const QString& name, const QString& alias = {}, const QString& id = {})
+{
+    LaunchpadApp::Fields fields;
+    fields.id = id.isEmpty() ? name : id;
+    fields.name = name;
+    fields.alias = alias;
+    fields.url = QUrl::fromLocalFile(QStringLiteral("/Applications/%1.app").arg(name));
+    return LaunchpadApp::make(std::move(fields));
+}
+
+LaunchpadGroupPtr makeGroup(bool isFolder, const QString& name, QList<LaunchpadAppPtr> apps)
+{
+    return LaunchpadGroup::make({QStringLiteral("group"), name, std::move(apps), 0, 0, isFolder});
+}
+
+QStringList shownNames(const QList<LaunchpadAppPtr>& apps)
+{
+    QStringList names;
+    for (const auto& app : apps) {
+        names.append(app->shownName());
+    }
+    return names;
+}
+
+QStringList ids(const QList<LaunchpadAppPtr>& apps)
+{
+    QStringList result;
+    for (const auto& app : apps) {
+        result.append(app->id());
+    }
+    return result;
+}
+
+QDateTime at(qint64 secondsSince1970)
+{
+    return QDateTime::fromSecsSinceEpoch(secondsSince1970, Qt::UTC);
+}
+
+} // namespace
+
+// --- Titles -------------------------------------------------------------------------------
+
+TEST(LaunchpadGroupTitle, FolderNameWinsAndAnEmptyOrAppLessCellIsUntitled)
+{
+    const auto mail = makeApp(QStringLiteral("Mail"));
+    EXPECT_EQ(makeGroup(true, QStringLiteral("Work"), {mail})->displayTitle(), QStringLiteral("Work"));
+    EXPECT_EQ(makeGroup(true, QString(), {mail})->displayTitle(), QStringLiteral("Untitled"));
+    EXPECT_EQ(makeGroup(true, QString(), {})->displayTitle(), QStringLiteral("Untitled"));
+    EXPECT_EQ(makeGroup(false, QStringLiteral("ignored"), {})->displayTitle(), QStringLiteral("Untitled"));
+    // A single cell's own name is never shown.
+    EXPECT_EQ(makeGroup(false, QStringLiteral("ignored"), {mail})->displayTitle(), QStringLiteral("Mail"));
+}
+
+TEST(LaunchpadGroupTitle, SingleCellFollowsTheAliasUntilItIsCleared)
+{
+    const auto mail = makeApp(QStringLiteral("Mail"), QStringLiteral("Mail Pro"));
+    const auto cell = makeGroup(false, QString(), {mail});
+    EXPECT_EQ(cell->displayTitle(), QStringLiteral("Mail Pro"));
+    mail->setAlias(QString());
+    EXPECT_EQ(cell->displayTitle(), QStringLiteral("Mail"));
+}
+
+// --- Search keys ----------------------------------------------------------------------------
+
+TEST(LaunchpadAppKeys, AreComputedFromTheThreeNamesAndFollowTheAlias)
+{
+    LaunchpadApp::Fields fields;
+    fields.name = QStringLiteral("Quill Studio Code");
+    fields.defaultName = QStringLiteral("Code Insiders");
+    const auto app = LaunchpadApp::make(fields);
+
+    const SearchKeys name = makeSearchKeys(fields.name);
+    const SearchKeys defaultName = makeSearchKeys(fields.defaultName);
+    EXPECT_EQ(app->nameFull(), name.full);
+    EXPECT_EQ(app->nameAbbr(), name.initials);
+    EXPECT_EQ(app->defaultFull(), defaultName.full);
+    EXPECT_EQ(app->defaultAbbr(), defaultName.initials);
+    EXPECT_TRUE(app->aliasFull().isEmpty());
+    EXPECT_TRUE(app->aliasAbbr().isEmpty());
+    ASSERT_FALSE(name.full.isEmpty());
+
+    app->setAlias(QStringLiteral("My Editor"));
+    EXPECT_EQ(app->aliasFull(), makeSearchKeys(QStringLiteral("My Editor")).full);
+    EXPECT_EQ(app->aliasAbbr(), makeSearchKeys(QStringLiteral("My Editor")).initials);
+    EXPECT_EQ(app->shownName(), QStringLiteral("My Editor"));
+    // The other keys never move.
+    EXPECT_EQ(app->nameFull(), name.full);
+
+    app->setAlias(QString());
+    EXPECT_TRUE(app->aliasFull().isEmpty());
+    EXPECT_TRUE(app->aliasAbbr().isEmpty());
+    EXPECT_EQ(app->shownName(), fields.name);
+}
+
+TEST(LaunchpadAppKeys, AnAliasGivenAtCreationHasItsKeys)
+{
+    const auto app = makeApp(QStringLiteral("Terminal"), QStringLiteral("Shell Window"));
+    EXPECT_EQ(app->aliasFull(), makeSearchKeys(QStringLiteral("Shell Window")).full);
+    EXPECT_EQ(app->aliasAbbr(), makeSearchKeys(QStringLiteral("Shell Window")).initials);
+}
+
+// --- Application order in a folder ----------------------------------------------------------
+
+TEST(LaunchpadGroupOrder, NameSortComparesLikeTheFileManagerInBothDirections)
+{
+    const auto folder = makeGroup(true, QStringLiteral("Tools"),
+                                  {makeApp(QStringLiteral("app 2")), makeApp(QStringLiteral("Zed")),
+                                   makeApp(QStringLiteral("App 10"))});
+    EXPECT_EQ(shownNames(folder->displayApps(SortByType::name, SortOrderType::descending)),
+              (QStringList{QStringLiteral("Zed"), QStringLiteral("App 10"), QStringLiteral("app 2")}));
+    EXPECT_EQ(shownNames(folder->displayApps(SortByType::name, SortOrderType::ascending)),
+              (QStringList{QStringLiteral("app 2"), QStringLiteral("App 10"), QStringLiteral("Zed")}));
+    // The stored order is untouched.
+    EXPECT_EQ(shownNames(folder->apps()),
+              (QStringList{QStringLiteral("app 2"), QStringLiteral("Zed"), QStringLiteral("App 10")}));
+}
+
+TEST(LaunchpadGroupOrder, NameSortUsesAliasesAndKeepsEqualNamesInStoredOrder)
+{
+    const auto folder = makeGroup(true, QStringLiteral("Mail"),
+                                  {makeApp(QStringLiteral("mail"), {}, QStringLiteral("first")),
+                                   makeApp(QStringLiteral("Zulu"), QStringLiteral("Alpha"), QStringLiteral("aliased")),
+                                   makeApp(QStringLiteral("Mail"), {}, QStringLiteral("second")),
+                                   makeApp(QStringLiteral("MAIL"), {}, QStringLiteral("third"))});
+    EXPECT_EQ(ids(folder->displayApps(SortByType::name, SortOrderType::ascending)),
+              (QStringList{QStringLiteral("aliased"), QStringLiteral("first"), QStringLiteral("second"),
+                           QStringLiteral("third")}));
+    EXPECT_EQ(ids(folder->displayApps(SortByType::name, SortOrderType::descending)),
+              (QStringList{QStringLiteral("first"), QStringLiteral("second"), QStringLiteral("third"),
+                           QStringLiteral("aliased")}));
+}
+
+TEST(LaunchpadGroupOrder, EverySortButNameKeepsTheStoredOrder)
+{
+    const auto folder = makeGroup(true, QStringLiteral("Tools"),
+                                  {makeApp(QStringLiteral("Zed")), makeApp(QStringLiteral("app 2")),
+                                   makeApp(QStringLiteral("App 10"))});
+    for (SortByType sort : {SortByType::custom, SortByType::added, SortByType::opened}) {
+        for (SortOrderType order : {SortOrderType::ascending, SortOrderType::descending}) {
+            EXPECT_EQ(folder->displayApps(sort, order), folder->apps());
+        }
+    }
+}
+
+TEST(LaunchpadGroupOrder, ReadsTheSortSettings)
+{
+    AppState& state = AppState::shared();
+    const auto folder = makeGroup(true, QStringLiteral("Tools"),
+                                  {makeApp(QStringLiteral("app 2")), makeApp(QStringLiteral("Zed")),
+                                   makeApp(QStringLiteral("App 10"))});
+    state.setSortBy(SortByType::name);
+    state.setSortOrder(SortOrderType::descending);
+    EXPECT_EQ(shownNames(folder->displayApps()),
+              (QStringList{QStringLiteral("Zed"), QStringLiteral("App 10"), QStringLiteral("app 2")}));
+    state.setSortBy(SortByType::custom);
+    EXPECT_EQ(folder->displayApps(), folder->apps());
+    state.setSortOrder(SortOrderType::ascending);
+}
+
+// --- Building from a stored row -------------------------------------------------------------
+
+class LaunchpadAppFromRecord : public ::testing::Test {
+protected:
+    AppRecord record(const QUrl& url) const
+    {
+        AppRecord row;
+        row.id = QStringLiteral("6F1C2D3E-0000-4000-8000-000000000001");
+        row.bundleId = QStringLiteral("org.example.writer");
+        row.bundleName = QStringLiteral("Writer");
+        row.version = QStringLiteral("2.1");
+        row.build = QStringLiteral("210");
+        row.name = QStringLiteral("Writer Deluxe");
+        row.order = 3;
+        row.url = url;
+        return row;
+    }
+
+    FakeWorkspace workspace;
+    ScopedWorkspace scope{workspace};
+};
+
+TEST_F(LaunchpadAppFromRecord, TakesTheRowAndFillsTheRest)
+{
+    const QUrl url = QUrl::fromLocalFile(QStringLiteral("/nowhere/Writer.app"));
+    AppRecord row = record(url);
+    row.alias = QStringLiteral("Notes");
+    row.hidden = true;
+    const auto app = LaunchpadApp::make(row, true);
+    EXPECT_EQ(app->id(), row.id);
+    EXPECT_EQ(app->name(), QStringLiteral("Writer Deluxe"));
+    EXPECT_EQ(app->alias(), QStringLiteral("Notes"));
+    EXPECT_EQ(app->aliasFull(), makeSearchKeys(QStringLiteral("Notes")).full);
+    EXPECT_EQ(app->order(), 3);
+    EXPECT_TRUE(app->hidden());
+    EXPECT_EQ(app->url(), url);
+    EXPECT_TRUE(app->isSourceUnavailable());
+    EXPECT_EQ(app->bundleId(), row.bundleId);
+    EXPECT_EQ(app->bundleName(), row.bundleName);
+    EXPECT_EQ(app->version(), row.version);
+    EXPECT_EQ(app->build(), row.build);
+    EXPECT_TRUE(app->categoryType().isEmpty());
+    // Nothing lies at the URL: no file name to take, no dates.
+    EXPECT_TRUE(app->defaultName().isEmpty());
+    EXPECT_FALSE(app->addedDate());
+    EXPECT_FALSE(app->lastOpenedDate());
+
+    AppRecord bare = record(url);
+    const auto plain = LaunchpadApp::make(bare, false);
+    EXPECT_TRUE(plain->alias().isEmpty());
+    EXPECT_FALSE(plain->hidden());
+    EXPECT_FALSE(plain->isSourceUnavailable());
+}
+
+TEST_F(LaunchpadAppFromRecord, DefaultNameIsTheBundleFileNameWithoutItsExtension)
+{
+    const QString folder = test::makeTempDir(QStringLiteral("default-name"));
+    ASSERT_TRUE(QDir().mkpath(folder + QStringLiteral("/Foo.app/Contents")));
+    const auto app = LaunchpadApp::make(record(QUrl::fromLocalFile(folder + QStringLiteral("/Foo.app"))), false);
+    EXPECT_EQ(app->defaultName(), QStringLiteral("Foo"));
+    EXPECT_EQ(app->name(), QStringLiteral("Writer Deluxe"));
+    EXPECT_EQ(app->defaultFull(), makeSearchKeys(QStringLiteral("Foo")).full);
+
+    // A folder URL with its trailing "/" names the same bundle.
+    const auto slashed = LaunchpadApp::make(record(QUrl::fromLocalFile(folder + QStringLiteral("/Foo.app/"))), false);
+    EXPECT_EQ(slashed->defaultName(), QStringLiteral("Foo"));
+}
+
+TEST_F(LaunchpadAppFromRecord, AddedFallsBackToCreationAndLastOpenedIsLastUsed)
+{
+    struct Case {
+        std::optional<QDateTime> creation, added, lastUsed;
+        std::optional<QDateTime> expectedAdded;
+    };
+    const Case cases[] = {
+        {at(100), std::nullopt, at(300), at(100)},
+        {at(100), at(200), at(300), at(200)},
+        {std::nullopt, at(200), std::nullopt, at(200)},
+        {std::nullopt, std::nullopt, std::nullopt, std::nullopt},
+    };
+    const QUrl url = QUrl::fromLocalFile(QStringLiteral("/Applications/Writer.app"));
+    for (const Case& c : cases) {
+        workspace.dates[url] = ApplicationDates{c.creation, c.added, c.lastUsed};
+        const auto app = LaunchpadApp::make(record(url), false);
+        EXPECT_EQ(app->addedDate(), c.expectedAdded);
+        EXPECT_EQ(app->lastOpenedDate(), c.lastUsed);
+    }
+}
+
+// --- Opening --------------------------------------------------------------------------------
+
+TEST(LaunchpadAppOpen, OpensThroughTheWorkspaceAfterFiftyMillisecondsAndKeepsTheAppAlive)
+{
+    FakeWorkspace workspace;
+    ScopedWorkspace scope(workspace);
+    const QUrl url = QUrl::fromLocalFile(QStringLiteral("/Applications/Mail.app"));
+    std::weak_ptr<LaunchpadApp> watch;
+    {
+        LaunchpadApp::Fields fields;
+        fields.name = QStringLiteral("Mail");
+        fields.url = url;
+        auto app = LaunchpadApp::make(fields);
+        watch = app;
+        app->open();
+    }
+    test::drainMainQueue();
+    EXPECT_TRUE(workspace.openedUrls.isEmpty());
+    EXPECT_FALSE(watch.expired());
+
+    test::advance(0.049);
+    EXPECT_TRUE(workspace.openedUrls.isEmpty());
+
+    test::advance(0.001);
+    EXPECT_EQ(workspace.openedUrls, QList<QUrl>{url});
+    EXPECT_TRUE(watch.expired());
+
+    test::advance(1.0);
+    EXPECT_EQ(workspace.openedUrls.size(), 1);
+}
+
+TEST(LaunchpadAppOpen, ABundleDeletedSinceTheScanOpensNothing)
+{
+    const QString folder = test::makeTempDir(QStringLiteral("deleted-bundle"));
+    const QString bundle = folder + QStringLiteral("/Gone.app");
+    const QString marker = folder + QStringLiteral("/started");
+    ASSERT_TRUE(test::writeFile(bundle + QStringLiteral("/Contents/Info.plist"),
+                                QByteArrayLiteral("<?xml version=\"1.0\"?><plist version=\"1.0\"><dict>"
+                                                  "<key>CFBundleExecutable</key><string>gone</string></dict></plist>")));
+    const QString executable = bundle + QStringLiteral("/Contents/MacOS/gone");
+    ASSERT_TRUE(test::writeFile(executable, "#!/bin/sh\ntouch '" + marker.toUtf8() + "'\n"));
+    QFile::setPermissions(executable, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+
+    LaunchpadApp::Fields fields;
+    fields.name = QStringLiteral("Gone");
+    fields.url = QUrl::fromLocalFile(bundle);
+    const auto app = LaunchpadApp::make(fields);
+    ASSERT_TRUE(QDir(bundle).removeRecursively());
+
+    app->open();
+    test::advance(LaunchpadApp::openDelay);
+    EXPECT_FALSE(platform::SystemWorkspace().openApplication(app->url()));
+    EXPECT_FALSE(QFile::exists(marker));
+}
+
+// --- Release --------------------------------------------------------------------------------
+
+namespace {
+struct ReleaseProbe {
+    explicit ReleaseProbe(std::atomic<QThread*>& where) : where(where) {}
+    ~ReleaseProbe() { where.store(QThread::currentThread()); }
+    std::atomic<QThread*>& where;
+};
+} // namespace
+
+TEST(MainThreadRelease, ModelsDroppedOnAnotherThreadAreDestroyedOnTheMainThread)
+{
+    std::atomic<QThread*> where{nullptr};
+    std::thread worker([&where] {
+        auto probe = makeMainThreadReleased(new ReleaseProbe(where));
+        probe.reset();
+    });
+    worker.join();
+    EXPECT_EQ(where.load(), nullptr);
+    test::drainMainQueue();
+    EXPECT_EQ(where.load(), QCoreApplication::instance()->thread());
+
+    // On the main thread it goes at once.
+    where.store(nullptr);
+    makeMainThreadReleased(new ReleaseProbe(where)).reset();
+    EXPECT_EQ(where.load(), QThread::currentThread());
+}
