@@ -261,22 +261,18 @@ QMessageBox* makeAlert(QMessageBox::Icon icon, const QString& title, const QStri
 
 void FeedUpdater::showNoUpdate()
 {
-    QMessageBox* box = makeAlert(QMessageBox::Information, text("You're up to date!", "Update alert title"),
-                                 text("Ambrix is the newest version available.", "Update alert text"));
-    box->setStandardButtons(QMessageBox::Ok);
-    UpdaterCallbacks* events = callbacks();
-    if (events) {
-        events->willShowModalAlert();
-    }
-    box->show();
-    if (events) {
-        events->didShowModalAlert();
-    }
+    showAlert(QMessageBox::Information, text("You're up to date!", "Update alert title"),
+              text("Ambrix is the newest version available.", "Update alert text"));
 }
 
 void FeedUpdater::showError(const QString& message)
 {
-    QMessageBox* box = makeAlert(QMessageBox::Warning, text("Update Error!", "Update alert title"), message);
+    showAlert(QMessageBox::Warning, text("Update Error!", "Update alert title"), message);
+}
+
+void FeedUpdater::showAlert(QMessageBox::Icon icon, const QString& title, const QString& message)
+{
+    QMessageBox* box = makeAlert(icon, title, message);
     box->setStandardButtons(QMessageBox::Ok);
     UpdaterCallbacks* events = callbacks();
     if (events) {

@@ -2,6 +2,7 @@
 
 #include "platform/system/Updater.h"
 
+#include <QMessageBox>
 #include <QPointer>
 #include <QUrl>
 
@@ -75,6 +76,7 @@ private:
     void showNoUpdate();
     void showUpdate(const FeedResult& result);
     void showError(const QString& message);
+    void showAlert(QMessageBox::Icon icon, const QString& title, const QString& message);
 
     Options options_;
     bool started_ = false;
