@@ -79,6 +79,18 @@ QString AppIconRepository::iconKey(const LaunchpadApp& app)
     return iconKey(app.url());
 }
 
+QSet<QString> AppIconRepository::iconKeys(const QList<QUrl>& urls)
+{
+    QSet<QString> keys;
+    for (const QUrl& url : urls) {
+        const QString key = iconKey(url);
+        if (!key.isEmpty()) {
+            keys.insert(key);
+        }
+    }
+    return keys;
+}
+
 bool AppIconRepository::isPersistableId(const QString& id)
 {
     // The canonical text is 36 characters; anything else (braces, padding, separators, path

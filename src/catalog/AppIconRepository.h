@@ -78,6 +78,10 @@ public:
     // The icon key of a URL or an application; empty for a URL that is not a local file.
     static QString iconKey(const QUrl& url);
     static QString iconKey(const LaunchpadApp& app);
+    // The keys of a list of URLs (for example the one evictUnsupportedIcons returns or a
+    // refresh notice carries), so that an application matches however its URL is spelled
+    // (a trailing "/", "." or ".." parts). URLs that are not local files are left out.
+    static QSet<QString> iconKeys(const QList<QUrl>& urls);
 
     // Whether an application id may name a file of the PNG cache: only the canonical
     // 8-4-4-4-12 form of a UUID (either case). Ids come from the store and from restored

@@ -179,9 +179,13 @@ TEST(AppIconRepositoryKeys, KeyIsTheStandardizedPathOfTheUrl)
          QStringLiteral("/Volumes/Disk/Apps/Mail.app")},
         {QUrl(QStringLiteral("https://example.com/Mail.app")), QString()},
     };
+    QList<QUrl> urls;
     for (const auto& c : cases) {
         EXPECT_EQ(AppIconRepository::iconKey(c.url), c.key) << c.url.toString().toStdString();
+        urls.append(c.url);
     }
+    EXPECT_EQ(AppIconRepository::iconKeys(urls),
+              (QSet<QString>{QStringLiteral("/Applications/Mail.app"), QStringLiteral("/Volumes/Disk/Apps/Mail.app")}));
 }
 
 TEST(AppIconRepositoryKeys, OnlyCanonicalUuidsNameCacheFiles)
