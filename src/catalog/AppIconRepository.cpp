@@ -1,0 +1,367 @@
+#include "catalog/AppIconRepository.h"
+
+#include "catalog/MainThreadRelease.h"
+#include "platform/bundle/BundlePaths.h"
+#include "platform/files/StandardPaths.h"
+#include "platform/workspace/WorkspaceIcons.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QImageReader>
+#include <QPainter>
+#include <QSaveFile>
+
+namespace ambrix {
+
+using platform::DispatchQueue;
+
+namespace {
+
+QString pngSuffix()
+{
+    return QStringLiteral(".png");
+}
+
+} // namespace
+
+AppIconRepository::Configuration AppIconRepository::defaultConfiguration()
+{
+    QString base = platform::StandardPaths::applicationSupport();
+    if (base.isEmpty()) {
+        base = platform::StandardPaths::temporary();
+    }
+    Configuration configuration;
+    configuration.persistentCacheDirectory = base + QStringLiteral("/Ambrix/AppIcons");
+    configuration.externalVolumeRoots = defaultExternalVolumeRoots();
+    return configuration;
+}
+
+QStringList AppIconRepository::defaultExternalVolumeRoots()
+{
+    return {QStringLiteral("/Volumes"), QStringLiteral("/media"), QStringLiteral("/run/media"), QStringLiteral("/mnt")};
+}
+
+AppIconRepository& AppIconRepository::shared()
+{
+    static std::shared_ptr<AppIconRepository>* instance =
+        new std::shared_ptr<AppIconRepository>(make(defaultConfiguration()));
+    return **instance;
+}
+
+std::shared_ptr<AppIconRepository> AppIconRepository::make(Configuration configuration)
+{
+    return makeMainThreadReleased(new AppIconRepository(std::move(configuration)));
+}
+
+AppIconRepository::AppIconRepository(Configuration configuration)
+    : configuration_(std::move(configuration)),
+      cache_(cacheCountLimit, cacheTotalCostLimit),
+      loadingQueue_(QStringLiteral("com.ambrixapp.icon-repository"), platform::QualityOfService::userInitiated),
+      stateQueue_(QStringLiteral("com.ambrixapp.icon-repository.state"))
+{
+    // A folder that cannot be made is created again before each write; failure is ignored.
+    if (!configuration_.persistentCacheDirectory.isEmpty()) {
+        QDir().mkpath(configuration_.persistentCacheDirectory);
+    }
+}
+
+// The queues are members: their workers finish what is queued (closures hold the repository
+// weakly and do nothing once it is gone) and are joined here.
+AppIconRepository::~AppIconRepository() = default;
+
+QString AppIconRepository::iconKey(const QUrl& url)
+{
+    return platform::BundlePaths::standardized(url);
+}
+
+QString AppIconRepository::iconKey(const LaunchpadApp& app)
+{
+    return iconKey(app.url());
+}
+
+QSet<QString> AppIconRepository::iconKeys(const QList<QUrl>& urls)
+{
+    QSet<QString> keys;
+    for (const QUrl& url : urls) {
+        const QString key = iconKey(url);
+        if (!key.isEmpty()) {
+            keys.insert(key);
+        }
+    }
+    return keys;
+}
+
+bool AppIconRepository::isPersistableId(const QString& id)
+{
+    // The canonical text is 36 characters; anything else (braces, padding, separators, path
+    // parts) is refused before parsing.
+    if (id.size() != 36) {
+        return false;
+    }
+    const QUuid uuid = QUuid::fromString(QStringView(id));
+    return uuid.toString(QUuid::WithoutBraces).compare(id, Qt::CaseInsensitive) == 0;
+}
+
+QImage AppIconRepository::cachedIcon(const LaunchpadApp& app)
+{
+    const QString key = iconKey(app);
+    if (key.isEmpty()) {
+        return {};
+    }
+    QImage image = cache_.object(key);
+    if (!image.isNull() || !app.isSourceUnavailable()) {
+        return image;
+    }
+    image = readPersistentIcon(app.id());
+    if (!image.isNull()) {
+        // Kept for the cells without marking the key as loaded: a load once the volume is back
+        // replaces it.
+        cache_.setObject(key, image, IconMemoryCache::costOf(image));
+    }
+    return image;
+}
+
+void AppIconRepository::loadIcon(const LaunchpadApp& app, bool forceReload, Completion completion)
+{
+    if (!completion) {
+        completion = [](const QImage&) {};
+    }
+    const QString key = iconKey(app);
+    if (key.isEmpty()) {
+        return; // not a local file: nothing to load an icon from
+    }
+    if (!forceReload) {
+        QImage image = cachedIcon(app);
+        if (!image.isNull()) {
+            DispatchQueue::main().async([completion = std::move(completion), image = std::move(image)] { completion(image); });
+            return;
+        }
+    }
+
+    QUuid token;
+    stateQueue_.sync([&] {
+        if (forceReload) {
+            cache_.removeObject(key);
+            cachedKeys_.remove(key);
+            unsupportedKeys_.remove(key);
+        }
+        const auto running = inFlightRequests_.find(key);
+        if (running != inFlightRequests_.end()) {
+            running->completions.append(std::move(completion));
+            return;
+        }
+        token = QUuid::createUuid();
+        inFlightRequests_.insert(key, InFlightRequest{token, {std::move(completion)}});
+    });
+    if (token.isNull()) {
+        return; // joined a load under way
+    }
+
+    std::weak_ptr<AppIconRepository> weak = weak_from_this();
+    loadingQueue_.async([weak, key, id = app.id(), token] {
+        if (const auto self = weak.lock()) {
+            // The standardized path is the key itself.
+            self->performLoad(key, key, id, token);
+        }
+    });
+}
+
+void AppIconRepository::performLoad(const QString& key, const QString& path, const QString& id, const QUuid& token)
+{
+    platform::WorkspaceIcon icon = iconProvider().iconForFile(path, maxCachedIconPixelLength);
+
+    // Without an icon of its own (a volume that is not mounted, a bundle whose icon went
+    // missing) an earlier PNG copy counts as the application's own icon.
+    if (icon.isPlaceholder) {
+        QImage saved = readPersistentIcon(id);
+        if (!saved.isNull()) {
+            deliver(key, token, saved, false);
+            return;
+        }
+    }
+
+    QImage rendered = renderIcon(icon.image);
+    icon.image = QImage(); // release the source picture before the write
+    deliver(key, token, rendered, icon.isPlaceholder);
+    if (!rendered.isNull() && !icon.isPlaceholder && isOnExternalVolume(path)) {
+        writePersistentIcon(id, rendered);
+    }
+}
+
+void AppIconRepository::deliver(const QString& key, const QUuid& token, const QImage& image, bool isPlaceholder)
+{
+    std::weak_ptr<AppIconRepository> weak = weak_from_this();
+    stateQueue_.async([weak, key, token, image, isPlaceholder] {
+        const auto self = weak.lock();
+        if (!self) {
+            return;
+        }
+        const auto request = self->inFlightRequests_.find(key);
+        // Cleared (and perhaps asked again) while this load ran: the result belongs to nobody.
+        if (request == self->inFlightRequests_.end() || request->id != token) {
+            return;
+        }
+        QList<Completion> completions = std::move(request->completions);
+        self->inFlightRequests_.erase(request);
+        if (image.isNull()) {
+            return;
+        }
+        self->cache_.setObject(key, image, IconMemoryCache::costOf(image));
+        self->cachedKeys_.insert(key);
+        if (isPlaceholder) {
+            self->unsupportedKeys_.insert(key);
+        } else {
+            self->unsupportedKeys_.remove(key);
+        }
+        DispatchQueue::main().async([completions = std::move(completions), image] {
+            for (const Completion& completion : completions) {
+                completion(image);
+            }
+        });
+    });
+}
+
+QImage AppIconRepository::renderIcon(const QImage& image)
+{
+    if (image.isNull()) {
+        return {};
+    }
+    const int length = maxCachedIconPixelLength;
+    QImage bitmap(length, length, QImage::Format_ARGB32_Premultiplied);
+    if (bitmap.isNull()) {
+        // No memory for the bitmap: the picture as it is.
+        return image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    }
+    bitmap.fill(Qt::transparent);
+    // Scaling first gives an area-averaged reduction (sharper than the painter's bilinear
+    // sampling when a 256 or 512 pixel entry is reduced); the copy then replaces every pixel.
+    const QImage source = image.size() == bitmap.size()
+        ? image
+        : image.scaled(bitmap.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    QPainter painter(&bitmap);
+    if (!painter.isActive()) {
+        return image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    }
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    painter.drawImage(QRect(0, 0, length, length), source);
+    painter.end();
+    return bitmap;
+}
+
+void AppIconRepository::clearMemoryCache()
+{
+    cache_.removeAllObjects();
+    stateQueue_.sync([this] {
+        cachedKeys_.clear();
+        unsupportedKeys_.clear();
+        inFlightRequests_.clear();
+    });
+}
+
+QList<QUrl> AppIconRepository::evictUnsupportedIcons()
+{
+    QStringList keys;
+    stateQueue_.sync([&] {
+        for (const QString& key : std::as_const(unsupportedKeys_)) {
+            if (cachedKeys_.contains(key)) {
+                keys.append(key);
+            }
+        }
+        for (const QString& key : std::as_const(keys)) {
+            cache_.removeObject(key);
+            unsupportedKeys_.remove(key);
+            cachedKeys_.remove(key);
+        }
+    });
+    QList<QUrl> urls;
+    urls.reserve(keys.size());
+    for (const QString& key : std::as_const(keys)) {
+        // Bundles are folders, and file URLs of folders end in "/", as the scan makes them.
+        urls.append(platform::BundlePaths::fileUrl(key, QFileInfo(key).isDir()));
+    }
+    return urls;
+}
+
+QString AppIconRepository::persistentCacheFile(const QString& id) const
+{
+    if (!isPersistableId(id) || configuration_.persistentCacheDirectory.isEmpty()) {
+        return {};
+    }
+    return configuration_.persistentCacheDirectory + QLatin1Char('/') + id + pngSuffix();
+}
+
+QImage AppIconRepository::readPersistentIcon(const QString& id) const
+{
+    const QString file = persistentCacheFile(id);
+    if (file.isEmpty()) {
+        return {};
+    }
+    QImageReader reader(file);
+    const QImage image = reader.read();
+    if (image.isNull()) {
+        return {};
+    }
+    return renderIcon(image);
+}
+
+void AppIconRepository::writePersistentIcon(const QString& id, const QImage& image) const
+{
+    const QString file = persistentCacheFile(id);
+    if (file.isEmpty()) {
+        return;
+    }
+    QDir().mkpath(configuration_.persistentCacheDirectory);
+    // Written whole beside the target, then renamed over it; every error is ignored.
+    QSaveFile out(file);
+    if (!out.open(QIODevice::WriteOnly)) {
+        return;
+    }
+    if (!image.save(&out, "PNG")) {
+        out.cancelWriting();
+        return;
+    }
+    out.commit();
+}
+
+bool AppIconRepository::isOnExternalVolume(const QString& path) const
+{
+    for (const QString& root : configuration_.externalVolumeRoots) {
+        if (root.isEmpty()) {
+            continue;
+        }
+        const QString prefix = root.endsWith(QLatin1Char('/')) ? root : root + QLatin1Char('/');
+        if (path.startsWith(prefix) && path.size() > prefix.size()) {
+            return true;
+        }
+    }
+    return false;
+}
+
+platform::IconProvider& AppIconRepository::iconProvider() const
+{
+    return configuration_.iconProvider ? *configuration_.iconProvider : platform::IconProvider::shared();
+}
+
+QSet<QString> AppIconRepository::cachedKeys()
+{
+    QSet<QString> keys;
+    stateQueue_.sync([&] { keys = cachedKeys_; });
+    return keys;
+}
+
+QSet<QString> AppIconRepository::unsupportedKeys()
+{
+    QSet<QString> keys;
+    stateQueue_.sync([&] { keys = unsupportedKeys_; });
+    return keys;
+}
+
+QStringList AppIconRepository::inFlightKeys()
+{
+    QStringList keys;
+    stateQueue_.sync([&] { keys = inFlightRequests_.keys(); });
+    return keys;
+}
+
+} // namespace ambrix
