@@ -19,17 +19,6 @@ namespace {
 // Hidden as the hidden list reads it: any value but absent or 0.
 const QString kHiddenPredicate = QStringLiteral("hidden IS NOT NULL AND hidden != 0");
 
-std::optional<GroupEntity> fetchGroupByRowid(StoreTransaction& unit, qint64 rowid, bool* failed)
-{
-    const std::optional<QList<GroupEntity>> rows = GroupEntity::fetch(
-        unit, FetchRequest{.predicate = QStringLiteral("pk = ?"), .arguments = {rowid}, .fetchLimit = 1, .prefetchApps = true});
-    *failed = !rows.has_value();
-    if (!rows || rows->isEmpty()) {
-        return std::nullopt;
-    }
-    return rows->first();
-}
-
 // Gives the applications the orders 0, 1, 2… of their positions and writes them.
 StoreError renumber(StoreTransaction& unit, QList<AppEntity>& apps)
 {
@@ -141,7 +130,7 @@ void ApplicationManager::setHidden(const QString& appId, bool hidden, std::funct
             std::optional<GroupEntity> emptiedFolder;
             if (app->group) {
                 bool failed = false;
-                std::optional<GroupEntity> group = fetchGroupByRowid(unit, *app->group, &failed);
+                std::optional<GroupEntity> group = GroupEntity::fetchByRowid(unit, *app->group, &failed);
                 if (failed) {
                     return;
                 }
@@ -266,7 +255,7 @@ void ApplicationManager::moveApp(const QString& appId, const QString& targetGrou
             std::optional<GroupEntity> origin;
             if (*app->group != target->rowid) {
                 bool failed = false;
-                origin = fetchGroupByRowid(unit, *app->group, &failed);
+                origin = GroupEntity::fetchByRowid(unit, *app->group, &failed);
                 if (failed) {
                     return;
                 }
