@@ -89,6 +89,11 @@ BackgroundViewController::~BackgroundViewController()
     // The queue's destruction waits for a capture under way; its result finds the view gone.
 }
 
+void BackgroundViewController::waitForCaptures()
+{
+    wallpaperQueue_->sync([] {});
+}
+
 void BackgroundViewController::setDesktopPicture(std::shared_ptr<platform::DesktopPicture> picture)
 {
     picture_ = std::move(picture);

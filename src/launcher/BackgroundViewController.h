@@ -75,6 +75,10 @@ public:
     double standbyOpacity() const { return standbyOpacity_; }
     bool isCrossFading() const { return fadeFrame_ != nullptr; }
 
+    // Waits until the captures under way have finished; their results may still be on their way
+    // to the main queue.
+    void waitForCaptures();
+
     // Replaces where the picture comes from; null restores the choice by the settings.
     void setDesktopPicture(std::shared_ptr<platform::DesktopPicture> picture);
     // Replaces the image work (tests count calls through it); null restores processWallpaper.

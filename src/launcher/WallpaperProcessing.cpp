@@ -422,12 +422,15 @@ QImage smoothUpscale(const QImage& small, const QSize& size)
     for (int x = 0; x < width; ++x) {
         const auto& weight = columns.weight[static_cast<std::size_t>(x)];
         auto& fixed = horizontalWeights[static_cast<std::size_t>(x)];
-        std::uint32_t total = 0;
-        for (std::size_t k = 1; k < 4; ++k) {
+        // Rounding may miss 256 by one or two; the largest weight (never below 1/6) takes it up.
+        int total = 0;
+        std::size_t largest = 0;
+        for (std::size_t k = 0; k < 4; ++k) {
             fixed[k] = static_cast<std::uint32_t>(std::lround(weight[k] * 256.0f));
-            total += fixed[k];
+            total += static_cast<int>(fixed[k]);
+            largest = weight[k] > weight[largest] ? k : largest;
         }
-        fixed[0] = 256u - total;
+        fixed[largest] = static_cast<std::uint32_t>(static_cast<int>(fixed[largest]) + 256 - total);
     }
 
     // Four slots, one per input row in use: the rows of an output row are four consecutive ones.
@@ -531,7 +534,7 @@ QImage sharpWallpaper(const QImage& picture, const QRectF& area, const QSize& si
     const ColorMap map = ColorMap::make(filter);
     if (area == QRectF(picture.rect()) && picture.size() == size) {
         if (map.isIdentity()) {
-            return picture.copy();
+            return picture;
         }
         QImage result = ImageBufferPool::shared().image(size);
         applyColorMap(picture, result, map);

@@ -145,18 +145,30 @@ TEST(WallpaperProcessingTest, BlurRemovesTheContrastOfFineDetailAndKeepsTheMean)
     EXPECT_LT(light.deviation, before.deviation);
 }
 
-TEST(WallpaperProcessingTest, BlurLeavesAFlatPictureFlatUpToItsEdges)
+TEST(WallpaperProcessingTest, BlurLeavesAFlatPictureFlatAtEverySize)
 {
-    // The border continues beyond the picture, so the edges neither darken nor lighten.
+    // The border continues beyond the picture, so the edges neither darken nor lighten, and the
+    // scaling from the reduced size adds nothing anywhere, whatever the ratio of the sizes.
     const QImage flat = solid(QSize(300, 200), QColor(40, 180, 90));
-    const QImage blurred = processWallpaper(flat, QSize(150, 100), wallpaperFilter(true, 1.0) /* colours change */);
-    const QRgb middle = blurred.pixel(75, 50);
-    for (const QPoint corner : {QPoint(0, 0), QPoint(149, 0), QPoint(0, 99), QPoint(149, 99)}) {
-        const QRgb pixel = blurred.pixel(corner);
-        // The output is dithered: one level either way.
-        EXPECT_NEAR(qRed(pixel), qRed(middle), 1);
-        EXPECT_NEAR(qGreen(pixel), qGreen(middle), 1);
-        EXPECT_NEAR(qBlue(pixel), qBlue(middle), 1);
+    const QSize sizes[] = {QSize(150, 100), QSize(97, 61), QSize(301, 199), QSize(640, 43), QSize(1000, 700)};
+    for (const QSize& size : sizes) {
+        for (const double radius : {6.0, 13.0, 30.0, 47.0}) {
+            WallpaperFilter blur;
+            blur.blurRadius = radius;
+            const QImage blurred = processWallpaper(flat, size, blur);
+            int off = 0;
+            for (int y = 0; y < blurred.height(); ++y) {
+                for (int x = 0; x < blurred.width(); ++x) {
+                    const QRgb pixel = blurred.pixel(x, y);
+                    // The output is dithered: one level either way.
+                    if (std::abs(qRed(pixel) - 40) > 1 || std::abs(qGreen(pixel) - 180) > 1
+                        || std::abs(qBlue(pixel) - 90) > 1 || qAlpha(pixel) != 255) {
+                        ++off;
+                    }
+                }
+            }
+            EXPECT_EQ(off, 0) << size.width() << "x" << size.height() << " radius " << radius;
+        }
     }
 }
 
@@ -337,16 +349,19 @@ TEST_F(BackgroundViewTest, CacheSkipsTheImageWorkUntilPictureScreenOrLookChanges
         {"new picture", [&] { picture->setPicture(fixtureWallpaper(QSize(200, 100))); }, 2},
         {"same again", [] {}, 2},
         {"larger screen", [&] { target->nativeGeometry = QRect(0, 0, 200, 100); }, 3},
-        {"other pixel ratio", [&] { target->devicePixelRatio = 2.0; }, 4},
-        {"blur off", [] { AppState::shared().setIsBlurWallpaper(false); }, 5},
-        {"blur on again: still cached", [] { AppState::shared().setIsBlurWallpaper(true); }, 5},
-        {"glass", [] { AppState::shared().setBackgroundType(BackgroundType::glassEffect); }, 6},
-        {"thicker glass", [] { AppState::shared().setGlassMaterial(GlassMaterial::thick); }, 7},
+        {"blur off", [] { AppState::shared().setIsBlurWallpaper(false); }, 4},
+        // Without blur the filter does not depend on the ratio, but the image's ratio does.
+        {"other pixel ratio", [&] { target->devicePixelRatio = 2.0; }, 5},
+        {"blur on", [] { AppState::shared().setIsBlurWallpaper(true); }, 6},
+        {"blur off again: still cached", [] { AppState::shared().setIsBlurWallpaper(false); }, 6},
+        {"glass", [] { AppState::shared().setBackgroundType(BackgroundType::glassEffect); }, 7},
+        {"thicker glass", [] { AppState::shared().setGlassMaterial(GlassMaterial::thick); }, 8},
     };
     for (const Step& step : steps) {
         step.apply();
         view->refreshBackground(true);
         EXPECT_EQ(processed, step.processedAfter) << step.change;
+        EXPECT_DOUBLE_EQ(view->wallpaperImage().devicePixelRatio(), target->devicePixelRatio) << step.change;
     }
     EXPECT_EQ(view->content(), BackgroundViewController::Content::glass);
 }
@@ -361,10 +376,10 @@ TEST_F(BackgroundViewTest, OnlyTheBackgroundModuleRefreshes)
     NotificationChannel::center().post(NotificationChannel::preferencesChanged, QVariant(QStringLiteral("background")));
     NotificationChannel::center().post(NotificationChannel::preferencesChanged);
     NotificationChannel::postPreferencesChanged(PreferenceModule::background);
-    // The captures run in order on one queue: had any other post refreshed, its capture would be
-    // counted before the one that set the content.
+    // The requests run in order on one queue: had any other post refreshed, its request would have
+    // asked for the picture before the one that set the content.
     settle([&] { return view->content() != BackgroundViewController::Content::none; });
-    EXPECT_EQ(picture->captureCount(), 1);
+    EXPECT_EQ(picture->identityCount(), 1);
     EXPECT_EQ(view->content(), BackgroundViewController::Content::wallpaper);
 }
 
@@ -380,18 +395,32 @@ TEST_F(BackgroundViewTest, AnOvertakenResultIsDropped)
     EXPECT_EQ(view->wallpaperImage(), processWallpaper(second, QSize(160, 90), wallpaperFilter(true, 1.0)));
 }
 
-TEST_F(BackgroundViewTest, GlassChosenDuringACaptureWins)
+TEST_F(BackgroundViewTest, AChoiceMadeDuringACaptureWins)
 {
-    view->refreshBackground(false);
-    AppState::shared().setBackgroundType(BackgroundType::glassEffect);
-    view->refreshBackground(true);
-    EXPECT_EQ(view->content(), BackgroundViewController::Content::glass);
-    const QImage glass = view->wallpaperImage();
-    ASSERT_TRUE(test::waitUntil([&] { return processed == 2; }));
-    test::drainMainQueue();
-    EXPECT_EQ(view->content(), BackgroundViewController::Content::glass);
-    EXPECT_EQ(view->wallpaperImage(), glass);
-    EXPECT_FALSE(view->isCrossFading());
+    struct Case {
+        const char* name;
+        std::function<void()> change;
+        BackgroundViewController::Content expected;
+    };
+    const Case cases[] = {
+        {"glass", [] { AppState::shared().setBackgroundType(BackgroundType::glassEffect); },
+         BackgroundViewController::Content::glass},
+        {"screen gone", [&] { target.reset(); }, BackgroundViewController::Content::backdrop},
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        // The capture's result reaches the main queue only after the later choice was shown.
+        view->refreshBackground(false);
+        c.change();
+        view->refreshBackground(true);
+        EXPECT_EQ(view->content(), c.expected) << c.name;
+        const QImage chosen = view->wallpaperImage();
+        view->waitForCaptures();
+        test::drainMainQueue();
+        EXPECT_EQ(view->content(), c.expected) << c.name;
+        EXPECT_EQ(view->wallpaperImage(), chosen) << c.name;
+        EXPECT_FALSE(view->isCrossFading()) << c.name;
+    }
 }
 
 TEST_F(BackgroundViewTest, AsynchronousRefreshCrossFadesOnTheClock)

@@ -56,6 +56,7 @@ QImage PictureFile::capture(const QRect& area) const
 QString FakeDesktopPicture::identity(const QRect&) const
 {
     std::lock_guard lock(mutex_);
+    identities_.fetch_add(1);
     return picture_.isNull() ? QString() : identity_;
 }
 

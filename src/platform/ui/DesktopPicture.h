@@ -72,12 +72,14 @@ public:
 
     // A null image means no picture. The identity is the given text, else one made up per image.
     void setPicture(const QImage& picture, const QString& identity = {});
+    int identityCount() const { return identities_.load(); }
     int captureCount() const { return captures_.load(); }
 
 private:
     mutable std::mutex mutex_;
     QImage picture_;
     QString identity_;
+    mutable std::atomic<int> identities_{0};
     mutable std::atomic<int> captures_{0};
 };
 

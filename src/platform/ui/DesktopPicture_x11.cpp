@@ -5,6 +5,7 @@
 #include <QHash>
 
 #include <cstring>
+#include <utility>
 #include <vector>
 
 namespace ambrix::platform {
@@ -94,7 +95,9 @@ struct RootWindowPicture::Impl {
         return {0, 0};
     }
 
-    QImage toImage(const xcb_get_image_reply_t* reply, const QSize& size) const
+    // The reply's pixels as an image. 32-bit pixels in the client's byte order are used where they
+    // lie, without a copy: the image owns the reply and frees it.
+    QImage toImage(x11::Reply<xcb_get_image_reply_t> reply, const QSize& size) const
     {
         const auto [bitsPerPixel, pad] = pixmapFormat(reply->depth);
         if (pad <= 0 || (bitsPerPixel != 32 && bitsPerPixel != 16)
@@ -102,36 +105,35 @@ struct RootWindowPicture::Impl {
             return {};
         }
         const qsizetype stride = ((qsizetype(size.width()) * bitsPerPixel + pad - 1) / pad) * pad / 8;
-        const uint8_t* data = xcb_get_image_data(reply);
-        if (qsizetype(xcb_get_image_data_length(reply)) < stride * size.height()) {
+        if (qsizetype(xcb_get_image_data_length(reply.get())) < stride * size.height()) {
             return {};
         }
+        uint8_t* data = xcb_get_image_data(reply.get());
         const bool msbFirst = xcb_get_setup(conn)->image_byte_order == XCB_IMAGE_ORDER_MSB_FIRST;
-        QImage image(size, bitsPerPixel == 32 ? QImage::Format_RGB32 : QImage::Format_RGB16);
+        if (bitsPerPixel == 32) {
+            for (int y = 0; y < size.height(); ++y) {
+                auto* row = reinterpret_cast<uint32_t*>(data + stride * y);
+                for (int x = 0; x < size.width(); ++x) {
+                    // The top byte is padding (or the alpha of a 32-bit visual); an opaque
+                    // picture carries 0xff there.
+                    row[x] = (msbFirst ? __builtin_bswap32(row[x]) : row[x]) | 0xff000000u;
+                }
+            }
+            xcb_get_image_reply_t* owned = reply.release();
+            return QImage(data, size.width(), size.height(), stride, QImage::Format_RGB32,
+                          [](void* info) { std::free(info); }, owned);
+        }
+        QImage image(size, QImage::Format_RGB16);
         if (image.isNull()) {
             return {};
         }
         for (int y = 0; y < size.height(); ++y) {
             const uint8_t* row = data + stride * y;
-            if (bitsPerPixel == 32) {
-                auto* out = reinterpret_cast<uint32_t*>(image.scanLine(y));
-                for (int x = 0; x < size.width(); ++x) {
-                    uint32_t pixel;
-                    std::memcpy(&pixel, row + 4 * x, 4);
-                    if (msbFirst) {
-                        pixel = __builtin_bswap32(pixel);
-                    }
-                    // The top byte is padding (or alpha of a 32-bit visual); an opaque picture
-                    // must carry 0xff there.
-                    out[x] = pixel | 0xff000000u;
-                }
-            } else {
-                auto* out = reinterpret_cast<uint16_t*>(image.scanLine(y));
-                for (int x = 0; x < size.width(); ++x) {
-                    uint16_t pixel;
-                    std::memcpy(&pixel, row + 2 * x, 2);
-                    out[x] = msbFirst ? __builtin_bswap16(pixel) : pixel;
-                }
+            auto* out = reinterpret_cast<uint16_t*>(image.scanLine(y));
+            for (int x = 0; x < size.width(); ++x) {
+                uint16_t pixel;
+                std::memcpy(&pixel, row + 2 * x, 2);
+                out[x] = msbFirst ? __builtin_bswap16(pixel) : pixel;
             }
         }
         return image;
@@ -217,7 +219,7 @@ QImage RootWindowPicture::capture(const QRect& area) const
     if (!reply) {
         return {};
     }
-    return impl_->toImage(reply.get(), source.covered.size());
+    return impl_->toImage(std::move(reply), source.covered.size());
 }
 
 } // namespace ambrix::platform
