@@ -1,0 +1,327 @@
+#include "launcher/BackgroundViewController.h"
+
+#include "app/AppState.h"
+#include "app/LogManager.h"
+#include "app/NotificationChannel.h"
+#include "platform/defaults/UserDefaults.h"
+#include "platform/dispatch/Clock.h"
+#include "platform/ui/DesktopPicture.h"
+
+#include <QDir>
+#include <QPainter>
+#include <QPointer>
+#include <QScreen>
+
+#include <algorithm>
+#include <cmath>
+
+namespace ambrix {
+
+namespace {
+
+// The ease-in-ease-out curve, a cubic Bézier through (0.42, 0) and (0.58, 1): the share of the
+// change at `progress` (0…1) of the time.
+double easeInEaseOut(double progress)
+{
+    progress = std::clamp(progress, 0.0, 1.0);
+    constexpr double x1 = 0.42;
+    constexpr double x2 = 0.58;
+    auto bezier = [](double t, double p1, double p2) {
+        const double u = 1.0 - t;
+        return 3.0 * u * u * t * p1 + 3.0 * u * t * t * p2 + t * t * t;
+    };
+    // x(t) grows monotonically, so halving the interval finds t for the given progress.
+    double low = 0.0;
+    double high = 1.0;
+    for (int i = 0; i < 40; ++i) {
+        const double middle = (low + high) / 2.0;
+        (bezier(middle, x1, x2) < progress ? low : high) = middle;
+    }
+    return bezier((low + high) / 2.0, 0.0, 1.0);
+}
+
+// The part of an image of `imageSize` that fills `target` with the aspect kept, centred.
+QRectF aspectFillRect(const QSizeF& imageSize, const QSizeF& target)
+{
+    const double scale = std::max(target.width() / imageSize.width(), target.height() / imageSize.height());
+    const QSizeF shown(target.width() / scale, target.height() / scale);
+    return {QPointF((imageSize.width() - shown.width()) / 2.0, (imageSize.height() - shown.height()) / 2.0), shown};
+}
+
+void drawFilling(QPainter& painter, const QRect& rect, const QImage& image)
+{
+    const QSizeF logical = image.deviceIndependentSize();
+    if (logical == QSizeF(rect.size())) {
+        painter.drawImage(rect.topLeft(), image);
+        return;
+    }
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.drawImage(QRectF(rect), image, aspectFillRect(image.size(), QSizeF(rect.size())));
+}
+
+} // namespace
+
+const QString BackgroundViewController::wallpaperQueueLabel = QStringLiteral("app.veltrano.Ambrix.wallpaper");
+const QString BackgroundViewController::wallpaperPathKey = QStringLiteral("WallpaperPath");
+
+BackgroundViewController::BackgroundViewController(QWidget* parent)
+    : BackgroundViewController(AppState::shared(), parent)
+{
+}
+
+BackgroundViewController::BackgroundViewController(AppState& appState, QWidget* parent)
+    : QWidget(parent),
+      appState_(appState),
+      wallpaperQueue_(std::make_unique<platform::DispatchQueue>(wallpaperQueueLabel,
+                                                                platform::QualityOfService::userInitiated))
+{
+    // Every pixel is painted each time: nothing behind the view needs to be drawn first.
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    registerPreferencesObserver();
+}
+
+BackgroundViewController::~BackgroundViewController()
+{
+    platform::cancelAndReset(fadeFrame_);
+    if (defaultsObserver_) {
+        NotificationChannel::center().removeObserver(*defaultsObserver_);
+    }
+    // The queue's destruction waits for a capture under way; its result finds the view gone.
+}
+
+void BackgroundViewController::waitForCaptures()
+{
+    wallpaperQueue_->sync([] {});
+}
+
+void BackgroundViewController::setDesktopPicture(std::shared_ptr<platform::DesktopPicture> picture)
+{
+    picture_ = std::move(picture);
+}
+
+void BackgroundViewController::setProcessor(Processor processor)
+{
+    processor_ = std::move(processor);
+}
+
+void BackgroundViewController::setScreenProvider(ScreenProvider provider)
+{
+    screenProvider_ = std::move(provider);
+}
+
+void BackgroundViewController::registerPreferencesObserver()
+{
+    QPointer<BackgroundViewController> self(this);
+    defaultsObserver_ = NotificationChannel::center().addObserver(
+        NotificationChannel::preferencesChanged, this, [self](const platform::Notification& notification) {
+            if (self && NotificationChannel::module(notification) == PreferenceModule::background) {
+                self->refreshBackground(false);
+            }
+        });
+}
+
+std::optional<BackgroundViewController::ScreenTarget> BackgroundViewController::screenTarget() const
+{
+    if (screenProvider_) {
+        return screenProvider_();
+    }
+    const QScreen* screen = this->screen();
+    if (!screen) {
+        return std::nullopt;
+    }
+    const double ratio = screen->devicePixelRatio();
+    const QRect geometry = screen->geometry();
+    ScreenTarget target;
+    target.devicePixelRatio = ratio;
+    target.nativeGeometry = QRect(QPoint(qRound(geometry.x() * ratio), qRound(geometry.y() * ratio)),
+                                  QSize(qRound(geometry.width() * ratio), qRound(geometry.height() * ratio)));
+    return target;
+}
+
+std::vector<std::shared_ptr<platform::DesktopPicture>> BackgroundViewController::pictureSources() const
+{
+    if (picture_) {
+        return {picture_};
+    }
+    std::vector<std::shared_ptr<platform::DesktopPicture>> sources;
+    QString path = appState_.defaults().stringValue(wallpaperPathKey, QString()).trimmed();
+    if (path.startsWith(QLatin1String("~/"))) {
+        path = QDir::homePath() + path.mid(1);
+    }
+    if (!path.isEmpty()) {
+        sources.push_back(std::make_shared<platform::PictureFile>(path));
+    }
+    sources.push_back(platform::DesktopPicture::system());
+    return sources;
+}
+
+void BackgroundViewController::refreshBackground(bool synchronously)
+{
+    const std::optional<ScreenTarget> target = screenTarget();
+    if (!target || target->nativeGeometry.isEmpty()) {
+        // A capture still under way belongs to an older request and must not replace this.
+        wallpaperRequestToken_.invalidate();
+        showBackdrop();
+        return;
+    }
+    const std::uint64_t token = wallpaperRequestToken_.next();
+
+    Request request;
+    request.pictures = pictureSources();
+    request.target = *target;
+    if (appState_.backgroundType() == BackgroundType::glassEffect) {
+        request.content = Content::glass;
+        request.filter = glassFilter(appState_.glassMaterial(), target->devicePixelRatio);
+    } else {
+        request.content = Content::wallpaper;
+        request.filter = wallpaperFilter(appState_.isBlurWallpaper(), target->devicePixelRatio);
+    }
+    request.processor = processor_ ? processor_ : Processor(&processWallpaper);
+    request.cache = cache_;
+
+    if (synchronously) {
+        Result result;
+        wallpaperQueue_->sync([&] { result = produce(request); });
+        applyResult(token, result, false);
+        return;
+    }
+    QPointer<BackgroundViewController> self(this);
+    wallpaperQueue_->async([self, token, request = std::move(request)] {
+        Result result = produce(request);
+        platform::DispatchQueue::main().async([self, token, result = std::move(result)] {
+            if (self) {
+                self->applyResult(token, result, true);
+            }
+        });
+    });
+}
+
+BackgroundViewController::Result BackgroundViewController::produce(const Request& request)
+{
+    Result result;
+    result.content = request.content;
+    const QRect& area = request.target.nativeGeometry;
+    for (const auto& picture : request.pictures) {
+        const QString identity = picture->identity(area);
+        if (identity.isEmpty()) {
+            continue;
+        }
+        const WallpaperCacheKey key{identity, request.target.pixelSize(), request.target.devicePixelRatio,
+                                    request.filter.cacheKey()};
+        if (std::optional<QImage> cached = request.cache->find(key)) {
+            result.image = *cached;
+            return result;
+        }
+        const QImage captured = picture->capture(area);
+        QImage processed = captured.isNull() ? QImage() : request.processor(captured, key.pixelSize, request.filter);
+        if (processed.isNull()) {
+            result.captureFailed = true;
+            return result;
+        }
+        processed.setDevicePixelRatio(request.target.devicePixelRatio);
+        request.cache->insert(key, processed);
+        result.image = processed;
+        return result;
+    }
+    return result;
+}
+
+void BackgroundViewController::applyResult(std::uint64_t token, const Result& result, bool animate)
+{
+    if (!wallpaperRequestToken_.isCurrent(token)) {
+        return;
+    }
+    if (result.captureFailed) {
+        LogManager::shared().log(QStringLiteral("wallpaper capture failed"), LogLevel::error);
+    }
+    if (result.image.isNull()) {
+        showBackdrop();
+        return;
+    }
+    applyWallpaperImage(result.image, result.content, animate);
+}
+
+void BackgroundViewController::applyWallpaperImage(const QImage& image, Content content, bool animate)
+{
+    platform::cancelAndReset(fadeFrame_);
+    content_ = content;
+    if (wallpaper_.isNull()) {
+        // Nothing to fade from: the picture goes straight in.
+        wallpaper_ = image;
+        standby_ = QImage();
+        standbyOpacity_ = 0.0;
+        update();
+        return;
+    }
+    // A picture still fading in is replaced by the new one, which fades in over the shown one.
+    standby_ = image;
+    if (!animate) {
+        finishWallpaperSwap();
+        return;
+    }
+    standbyOpacity_ = 0.0;
+    fadeStart_ = platform::Clock::current().mediaTime();
+    scheduleFadeFrame();
+    update();
+}
+
+void BackgroundViewController::scheduleFadeFrame()
+{
+    QPointer<BackgroundViewController> self(this);
+    fadeFrame_ = platform::DispatchWorkItem::make([self] {
+        if (self) {
+            self->stepFade();
+        }
+    });
+    platform::DispatchQueue::main().asyncAfter(crossFadeFrameInterval, fadeFrame_);
+}
+
+void BackgroundViewController::stepFade()
+{
+    const double progress = (platform::Clock::current().mediaTime() - fadeStart_) / crossFadeDuration;
+    if (progress >= 1.0) {
+        fadeFrame_.reset();
+        finishWallpaperSwap();
+        return;
+    }
+    standbyOpacity_ = easeInEaseOut(progress);
+    scheduleFadeFrame();
+    update();
+}
+
+void BackgroundViewController::finishWallpaperSwap()
+{
+    platform::cancelAndReset(fadeFrame_);
+    if (!standby_.isNull()) {
+        wallpaper_ = standby_;
+    }
+    standby_ = QImage();
+    standbyOpacity_ = 0.0;
+    update();
+}
+
+void BackgroundViewController::showBackdrop()
+{
+    platform::cancelAndReset(fadeFrame_);
+    content_ = Content::backdrop;
+    wallpaper_ = QImage();
+    standby_ = QImage();
+    standbyOpacity_ = 0.0;
+    update();
+}
+
+void BackgroundViewController::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    if (wallpaper_.isNull()) {
+        paintDarkBackdrop(painter, QRectF(rect()));
+    } else {
+        drawFilling(painter, rect(), wallpaper_);
+    }
+    if (!standby_.isNull() && standbyOpacity_ > 0.0) {
+        painter.setOpacity(standbyOpacity_);
+        drawFilling(painter, rect(), standby_);
+    }
+}
+
+} // namespace ambrix

@@ -1,0 +1,158 @@
+// Runs on a bare X server (Xvfb): the test plays the picture setter, drawing into a pixmap of its
+// own connection and publishing it on the root window the way setters do.
+#include "platform/ui/DesktopPicture.h"
+
+#include <QGuiApplication>
+
+#include <xcb/xcb.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+using namespace ambrix::platform;
+
+namespace {
+
+class PictureSetter {
+public:
+    PictureSetter() : conn_(xcb_connect(nullptr, nullptr))
+    {
+        screen_ = xcb_setup_roots_iterator(xcb_get_setup(conn_)).data;
+    }
+    ~PictureSetter()
+    {
+        unpublish("_XROOTPMAP_ID");
+        unpublish("ESETROOT_PMAP_ID");
+        for (const xcb_pixmap_t pixmap : pixmaps_) {
+            xcb_free_pixmap(conn_, pixmap);
+        }
+        xcb_disconnect(conn_);
+    }
+
+    QSize rootSize() const { return {screen_->width_in_pixels, screen_->height_in_pixels}; }
+
+    xcb_pixmap_t makePixmap(const QSize& size, quint32 colour)
+    {
+        const xcb_pixmap_t pixmap = xcb_generate_id(conn_);
+        xcb_create_pixmap(conn_, screen_->root_depth, pixmap, screen_->root, static_cast<uint16_t>(size.width()),
+                          static_cast<uint16_t>(size.height()));
+        pixmaps_.push_back(pixmap);
+        fill(pixmap, QRect(QPoint(0, 0), size), colour);
+        return pixmap;
+    }
+
+    void fill(xcb_pixmap_t pixmap, const QRect& rect, quint32 colour)
+    {
+        const xcb_gcontext_t gc = xcb_generate_id(conn_);
+        const uint32_t values[] = {colour};
+        xcb_create_gc(conn_, gc, pixmap, XCB_GC_FOREGROUND, values);
+        const xcb_rectangle_t r{static_cast<int16_t>(rect.x()), static_cast<int16_t>(rect.y()),
+                                static_cast<uint16_t>(rect.width()), static_cast<uint16_t>(rect.height())};
+        xcb_poly_fill_rectangle(conn_, pixmap, gc, 1, &r);
+        xcb_free_gc(conn_, gc);
+        sync();
+    }
+
+    void publish(const char* property, xcb_pixmap_t pixmap)
+    {
+        xcb_change_property(conn_, XCB_PROP_MODE_REPLACE, screen_->root, atom(property), XCB_ATOM_PIXMAP, 32, 1, &pixmap);
+        sync();
+    }
+
+    void unpublish(const char* property)
+    {
+        xcb_delete_property(conn_, screen_->root, atom(property));
+        sync();
+    }
+
+private:
+    xcb_atom_t atom(const char* name)
+    {
+        auto* reply = xcb_intern_atom_reply(conn_, xcb_intern_atom(conn_, 0, static_cast<uint16_t>(std::strlen(name)), name),
+                                            nullptr);
+        const xcb_atom_t result = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+        std::free(reply);
+        return result;
+    }
+
+    void sync() { std::free(xcb_get_input_focus_reply(conn_, xcb_get_input_focus(conn_), nullptr)); }
+
+    xcb_connection_t* conn_;
+    xcb_screen_t* screen_;
+    std::vector<xcb_pixmap_t> pixmaps_;
+};
+
+class DesktopPictureX11Test : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb")); }
+
+    PictureSetter setter;
+    RootWindowPicture picture;
+};
+
+TEST_F(DesktopPictureX11Test, CapturesThePublishedPixmapInsideTheArea)
+{
+    const QSize root = setter.rootSize();
+    const xcb_pixmap_t pixmap = setter.makePixmap(root, 0x203080);
+    setter.fill(pixmap, QRect(100, 50, 10, 10), 0xff8000);
+    setter.publish("_XROOTPMAP_ID", pixmap);
+
+    const QImage whole = picture.capture(QRect(QPoint(0, 0), root));
+    ASSERT_EQ(whole.size(), root);
+    EXPECT_EQ(whole.pixel(0, 0), 0xff203080u);
+    EXPECT_EQ(whole.pixel(105, 55), 0xffff8000u);
+
+    // A screen's part of the desktop, with its origin where the area starts.
+    const QImage part = picture.capture(QRect(100, 50, 40, 30));
+    ASSERT_EQ(part.size(), QSize(40, 30));
+    EXPECT_EQ(part.pixel(0, 0), 0xffff8000u);
+    EXPECT_EQ(part.pixel(20, 20), 0xff203080u);
+    EXPECT_FALSE(picture.identity(QRect(QPoint(0, 0), root)).isEmpty());
+}
+
+TEST_F(DesktopPictureX11Test, IdentityFollowsANewPictureDrawnIntoTheSamePixmap)
+{
+    const QSize root = setter.rootSize();
+    const QRect area(QPoint(0, 0), root);
+    const xcb_pixmap_t pixmap = setter.makePixmap(root, 0x101010);
+    setter.publish("_XROOTPMAP_ID", pixmap);
+    const QString first = picture.identity(area);
+    EXPECT_EQ(picture.identity(area), first);
+
+    setter.fill(pixmap, QRect(0, 0, root.width(), root.height()), 0x406020);
+    const QString second = picture.identity(area);
+    EXPECT_NE(second, first);
+
+    const xcb_pixmap_t other = setter.makePixmap(root, 0x406020);
+    setter.publish("_XROOTPMAP_ID", other);
+    EXPECT_NE(picture.identity(area), second);
+}
+
+TEST_F(DesktopPictureX11Test, NoPictureWithoutAUsablePixmap)
+{
+    const QSize root = setter.rootSize();
+    const QRect area(QPoint(0, 0), root);
+    setter.unpublish("_XROOTPMAP_ID");
+    setter.unpublish("ESETROOT_PMAP_ID");
+    EXPECT_TRUE(picture.identity(area).isEmpty());
+    EXPECT_TRUE(picture.capture(area).isNull());
+
+    // Some setters publish only the older property.
+    const xcb_pixmap_t pixmap = setter.makePixmap(QSize(300, 200), 0x00ff00);
+    setter.publish("ESETROOT_PMAP_ID", pixmap);
+    const QImage small = picture.capture(area);
+    // A pixmap smaller than the area gives the part it covers.
+    EXPECT_EQ(small.size(), QSize(300, 200));
+    EXPECT_EQ(small.pixel(10, 10), 0xff00ff00u);
+    // An area outside the pixmap, or a pixmap id that names nothing (its setter has gone).
+    EXPECT_TRUE(picture.capture(QRect(400, 400, 50, 50)).isNull());
+    setter.publish("_XROOTPMAP_ID", 0x3fffff0);
+    setter.unpublish("ESETROOT_PMAP_ID");
+    EXPECT_TRUE(picture.identity(area).isEmpty());
+    EXPECT_TRUE(picture.capture(area).isNull());
+}
+
+} // namespace
