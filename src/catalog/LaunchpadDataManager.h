@@ -6,6 +6,8 @@
 #include "catalog/LaunchpadDisplayUpdate.h"
 #include "catalog/LaunchpadGroup.h"
 
+#include <QByteArray>
+#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -17,6 +19,7 @@
 namespace ambrix {
 
 class AppState;
+class LocalizedStandardComparator;
 
 // --- Paging ---------------------------------------------------------------------------------
 
@@ -109,10 +112,10 @@ public:
     // setting on, followed by the hidden applications not already among them.
     QList<LaunchpadAppPtr> searchableApps() const;
     // By score, then by name in the file manager's order, then by id.
-    static void sortSearchResults(QList<SearchResult>& results);
+    void sortSearchResults(QList<SearchResult>& results) const;
     // A stable sort by display title in the file manager's order: a group goes before one that
     // precedes it when comparing their titles gives `expected`.
-    static void sortGroupsByTitle(QList<LaunchpadGroupPtr>& groups, ComparisonResult expected);
+    void sortGroupsByTitle(QList<LaunchpadGroupPtr>& groups, ComparisonResult expected) const;
     // A stable sort by one of the two dates, in the direction of the sort-order setting; an
     // absent date counts as the distant past.
     void sortAppsByDate(QList<LaunchpadAppPtr>& apps, AppDateKey key) const;
@@ -155,6 +158,12 @@ private:
     // Writes allGroups_ back, unless it does not stand for the store's layout.
     void writeBack();
     int pageCountFor(qsizetype cellCount) const;
+    // The collation key of a name or title in the file manager's order. Keys are kept between
+    // publishes: a key depends only on the text and the locale, and collating 1,000 names
+    // afresh at every keystroke would cost more than the whole search.
+    QByteArray collationKey(const QString& text, const LocalizedStandardComparator& order) const;
+    // Drops the kept keys when the locale changed, or when they grew far beyond the catalogue.
+    void checkCollationKeys() const;
 
     CatalogStore& store_;
     AppState& appState_;
@@ -168,6 +177,9 @@ private:
     // allGroups_ holds the store's layout (a load succeeded, no restore is pending), so writing
     // it back cannot wipe the store with a layout that was never loaded.
     bool layoutFromStore_ = false;
+    mutable QString collationLocale_;
+    mutable QHash<QString, QByteArray> collationKeys_;
+
     // The arrangement as it was when a restore began, kept in case the reload after it fails.
     QList<LaunchpadGroupPtr> groupsBeforeRestore_;
 };

@@ -6,7 +6,9 @@
 #include "catalog/CatalogStore.h"
 #include "catalog/LocalizedCompare.h"
 
+#include <QLocale>
 #include <QSet>
+#include <QStringView>
 
 #include <algorithm>
 #include <limits>
@@ -15,9 +17,13 @@ namespace ambrix {
 
 namespace {
 
+// More kept collation keys than this (names of applications long gone, old titles) and they
+// are all dropped and made again as needed.
+constexpr qsizetype keptCollationKeys = 8192;
+
 enum class Match { none, prefix, inside };
 
-Match matchOf(const QString& name, const QString& query)
+Match matchOf(QStringView name, QStringView query)
 {
     if (name.size() < query.size()) {
         return Match::none;
@@ -28,6 +34,42 @@ Match matchOf(const QString& name, const QString& query)
     }
     return name.contains(query) ? Match::inside : Match::none;
 }
+
+// The lower-cased text, without allocating for the common short all-ASCII name: the letters
+// go into a buffer on the stack. Any other text takes the general lower-casing.
+class LoweredName {
+public:
+    explicit LoweredName(const QString& text)
+    {
+        const qsizetype size = text.size();
+        if (size <= capacity) {
+            const char16_t* data = reinterpret_cast<const char16_t*>(text.constData());
+            char16_t seen = 0;
+            for (qsizetype i = 0; i < size; ++i) {
+                const char16_t c = data[i];
+                seen |= c;
+                buffer_[i] = static_cast<char16_t>(c + (static_cast<char16_t>(c - u'A') < 26 ? u'a' - u'A' : 0));
+            }
+            if (seen < 0x80) {
+                view_ = QStringView(buffer_, size);
+                return;
+            }
+        }
+        fallback_ = text.toLower();
+        view_ = fallback_;
+    }
+
+    LoweredName(const LoweredName&) = delete; // the view may point into this object
+    LoweredName& operator=(const LoweredName&) = delete;
+
+    QStringView view() const { return view_; }
+
+private:
+    static constexpr qsizetype capacity = 96;
+    char16_t buffer_[capacity];
+    QString fallback_;
+    QStringView view_;
+};
 
 // A search cell: a one-application group made afresh, standing where its position in the list
 // says.
@@ -53,7 +95,7 @@ std::optional<int> searchScore(const LaunchpadApp& app, const QString& normalize
     // The names in the order of their base scores. A prefix match is the best any later name
     // could do, so it ends the walk; once one name contains the query, later names can only
     // improve on it with a prefix match.
-    auto consider = [&](int base, const QString& name) {
+    auto consider = [&](int base, QStringView name) {
         if (name.isEmpty()) {
             return false;
         }
@@ -76,11 +118,28 @@ std::optional<int> searchScore(const LaunchpadApp& app, const QString& normalize
         }
         return false;
     };
-    // The three plain names are lower-cased only when the walk reaches them.
-    [[maybe_unused]] const bool prefixFound = consider(0, app.alias().toLower()) || consider(1, app.name().toLower())
-        || consider(2, app.aliasAbbr()) || consider(3, app.aliasFull()) || consider(4, app.nameAbbr())
-        || consider(5, app.nameFull()) || consider(6, app.defaultName().toLower()) || consider(7, app.defaultFull())
-        || consider(8, app.defaultAbbr());
+    if (consider(0, LoweredName(app.alias()).view())) {
+        return best;
+    }
+    const LoweredName name(app.name());
+    if (consider(1, name.view()) || consider(2, app.aliasAbbr()) || consider(3, app.aliasFull())
+        || consider(4, app.nameAbbr()) || consider(5, app.nameFull())) {
+        return best;
+    }
+    // The file-system name often repeats the name, and then its keys repeat the name's keys. A
+    // repeat scores no better than the earlier name did, so it is not searched again.
+    if (!app.defaultName().isEmpty()) {
+        const LoweredName defaultName(app.defaultName());
+        if (defaultName.view() != name.view() && consider(6, defaultName.view())) {
+            return best;
+        }
+    }
+    if (app.defaultFull() != app.nameFull() && consider(7, app.defaultFull())) {
+        return best;
+    }
+    if (app.defaultAbbr() != app.nameAbbr()) {
+        consider(8, app.defaultAbbr());
+    }
     return best;
 }
 
@@ -106,35 +165,68 @@ QList<LaunchpadAppPtr> LaunchpadDataManager::searchableApps() const
     return apps;
 }
 
-void LaunchpadDataManager::sortSearchResults(QList<SearchResult>& results)
+void LaunchpadDataManager::checkCollationKeys() const
 {
-    std::stable_sort(results.begin(), results.end(), [](const SearchResult& a, const SearchResult& b) {
-        if (a.score != b.score) {
-            return a.score < b.score;
+    const QString locale = QLocale().name();
+    if (locale != collationLocale_ || collationKeys_.size() > keptCollationKeys) {
+        collationKeys_.clear();
+        collationLocale_ = locale;
+    }
+}
+
+QByteArray LaunchpadDataManager::collationKey(const QString& text, const LocalizedStandardComparator& order) const
+{
+    auto found = collationKeys_.constFind(text);
+    if (found == collationKeys_.constEnd()) {
+        found = collationKeys_.insert(text, order.sortKey(text));
+    }
+    return *found;
+}
+
+void LaunchpadDataManager::sortSearchResults(QList<SearchResult>& results) const
+{
+    checkCollationKeys();
+    const LocalizedStandardComparator order;
+    struct Entry {
+        QByteArray nameKey; // shared with the kept key
+        SearchResult result;
+    };
+    std::vector<Entry> entries;
+    entries.reserve(static_cast<std::size_t>(results.size()));
+    for (SearchResult& result : results) {
+        entries.push_back({collationKey(result.app->name(), order), std::move(result)});
+    }
+    std::stable_sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
+        if (a.result.score != b.result.score) {
+            return a.result.score < b.result.score;
         }
-        const int byName = localizedStandardCompare(a.app->name(), b.app->name());
+        const int byName = a.nameKey.compare(b.nameKey);
         if (byName != 0) {
             return byName < 0;
         }
-        return a.app->id() < b.app->id();
+        return a.result.app->id() < b.result.app->id();
     });
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        results[static_cast<qsizetype>(i)] = std::move(entries[i].result);
+    }
 }
 
-void LaunchpadDataManager::sortGroupsByTitle(QList<LaunchpadGroupPtr>& groups, ComparisonResult expected)
+void LaunchpadDataManager::sortGroupsByTitle(QList<LaunchpadGroupPtr>& groups, ComparisonResult expected) const
 {
-    // Titles are worked out once, not at every comparison.
+    checkCollationKeys();
+    const LocalizedStandardComparator order;
     struct Entry {
-        QString title;
+        QByteArray titleKey;
         LaunchpadGroupPtr group;
     };
     std::vector<Entry> entries;
     entries.reserve(static_cast<std::size_t>(groups.size()));
     for (const LaunchpadGroupPtr& group : groups) {
-        entries.push_back({group->displayTitle(), group});
+        entries.push_back({collationKey(group->displayTitle(), order), group});
     }
     const int wanted = static_cast<int>(expected);
     std::stable_sort(entries.begin(), entries.end(), [wanted](const Entry& a, const Entry& b) {
-        const int result = localizedStandardCompare(a.title, b.title);
+        const int result = a.titleKey.compare(b.titleKey);
         return (result < 0 ? -1 : (result > 0 ? 1 : 0)) == wanted;
     });
     for (std::size_t i = 0; i < entries.size(); ++i) {

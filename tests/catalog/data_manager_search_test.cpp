@@ -1,6 +1,10 @@
 // What a publish shows: search results with their scores and order, and the sorted views.
 #include "DataManagerFixture.h"
 
+#include "catalog/LocalizedCompare.h"
+
+#include <QLocale>
+
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -259,15 +263,49 @@ TEST_F(DataManagerTest, DateOrdersOpenFoldersAndPutAbsentDatesInTheDistantPast)
     EXPECT_EQ(manager.allGroups().size(), 4) << "the folder is opened up only in the view";
 }
 
-TEST(SortGroupsByTitle, EqualTitlesKeepTheirSequenceInBothDirections)
+TEST_F(DataManagerTest, SortGroupsByTitleKeepsEqualTitlesInSequenceInBothDirections)
 {
     QList<LaunchpadGroupPtr> groups = {
         single(QStringLiteral("1"), 0, 0, makeApp(QStringLiteral("x"), QStringLiteral("Same"))),
         single(QStringLiteral("2"), 0, 0, makeApp(QStringLiteral("y"), QStringLiteral("same"))),
         single(QStringLiteral("3"), 0, 0, makeApp(QStringLiteral("z"), QStringLiteral("App 10"))),
         single(QStringLiteral("4"), 0, 0, makeApp(QStringLiteral("w"), QStringLiteral("App 2")))};
-    LaunchpadDataManager::sortGroupsByTitle(groups, LaunchpadDataManager::ComparisonResult::orderedAscending);
+    manager.sortGroupsByTitle(groups, LaunchpadDataManager::ComparisonResult::orderedAscending);
     EXPECT_EQ(ids(groups), (QStringList{"4", "3", "1", "2"}));
-    LaunchpadDataManager::sortGroupsByTitle(groups, LaunchpadDataManager::ComparisonResult::orderedDescending);
+    manager.sortGroupsByTitle(groups, LaunchpadDataManager::ComparisonResult::orderedDescending);
     EXPECT_EQ(ids(groups), (QStringList{"1", "2", "3", "4"}));
+}
+
+// The sorts compare collation keys kept between publishes; they must order exactly as the
+// file manager's comparison does, and follow a change of locale.
+TEST(LocalizedStandardComparator, SortKeysOrderAsTheComparisonDoes)
+{
+    const QStringList names = {"App 10", "app 2", "App 2", "Äpfel", "apfel", "Zebra", "zebra", "Öl", "Ol",
+                               "计算器", "QQ音乐", "", " ", "1Password 7", "Résumé", "resume", "Ω", "App"};
+    const LocalizedStandardComparator order;
+    for (const QString& a : names) {
+        for (const QString& b : names) {
+            const int byKey = order.sortKey(a).compare(order.sortKey(b));
+            const int byText = localizedStandardCompare(a, b);
+            EXPECT_EQ(byKey < 0, byText < 0) << a.toStdString() << " / " << b.toStdString();
+            EXPECT_EQ(byKey == 0, byText == 0) << a.toStdString() << " / " << b.toStdString();
+        }
+    }
+}
+
+TEST_F(DataManagerTest, ANewLocaleReordersTheNameView)
+{
+    loadGroups({single(QStringLiteral("O"), 0, 0, makeApp(QStringLiteral("o"), QStringLiteral("Öl"))),
+                single(QStringLiteral("Z"), 0, 1, makeApp(QStringLiteral("z"), QStringLiteral("Zebra")))});
+    AppState::shared().setSortBy(SortByType::name);
+    const QLocale before;
+    QLocale::setDefault(QLocale(QStringLiteral("en_US")));
+    manager.publishDisplayUpdate(DisplayUpdateMode::structure);
+    EXPECT_EQ(ids(lastUpdate().groups), (QStringList{"O", "Z"}));
+
+    // Swedish puts Ö after Z.
+    QLocale::setDefault(QLocale(QStringLiteral("sv_SE")));
+    manager.publishDisplayUpdate(DisplayUpdateMode::structure);
+    EXPECT_EQ(ids(lastUpdate().groups), (QStringList{"Z", "O"}));
+    QLocale::setDefault(before);
 }
