@@ -42,8 +42,9 @@ QList<LaunchpadGroupPtr> paginateGroups(int capacity, const QList<LaunchpadGroup
     for (auto& [page, onPage] : pages) {
         placed.append(std::move(onPage));
     }
-    // Pages left empty (a gap before page 100 after a restore, a page emptied by an edit) are
-    // closed up. The removed numbers were only ever announced to nobody, so they go unused.
+    // Pages left empty (the gap before page 100 after a restore, a page emptied by an edit) are
+    // closed up. Nothing in the application wants the numbers of the pages that went missing,
+    // so they are not announced.
     return compactEmptyPages(placed).groups;
 }
 
