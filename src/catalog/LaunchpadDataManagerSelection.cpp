@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <string_view>
 
 namespace ambrix {
 
@@ -23,16 +24,24 @@ constexpr qsizetype keptCollationKeys = 8192;
 
 enum class Match { none, prefix, inside };
 
-Match matchOf(QStringView name, QStringView query)
+// The names are short, and a search tries up to nine of them for each of a thousand
+// applications at every keystroke: the standard library's inline search does this with less
+// overhead per call than QStringView's.
+std::u16string_view u16(QStringView text)
+{
+    return {text.utf16(), static_cast<std::size_t>(text.size())};
+}
+
+Match matchOf(std::u16string_view name, std::u16string_view query)
 {
     if (name.size() < query.size()) {
         return Match::none;
     }
     // A name equal to the query begins with it.
-    if (name.startsWith(query)) {
+    if (name.starts_with(query)) {
         return Match::prefix;
     }
-    return name.contains(query) ? Match::inside : Match::none;
+    return name.find(query) != std::u16string_view::npos ? Match::inside : Match::none;
 }
 
 // The lower-cased text, without allocating for the common short all-ASCII name: the letters
@@ -71,6 +80,13 @@ private:
     QStringView view_;
 };
 
+// Byte order of two collation keys.
+int compareKeys(const QByteArray& a, const QByteArray& b)
+{
+    return std::string_view(a.constData(), static_cast<std::size_t>(a.size()))
+        .compare(std::string_view(b.constData(), static_cast<std::size_t>(b.size())));
+}
+
 // A search cell: a one-application group made afresh, standing where its position in the list
 // says.
 LaunchpadGroupPtr singleAppGroup(const LaunchpadAppPtr& app)
@@ -95,18 +111,20 @@ std::optional<int> searchScore(const LaunchpadApp& app, const QString& normalize
     // The names in the order of their base scores. A prefix match is the best any later name
     // could do, so it ends the walk; once one name contains the query, later names can only
     // improve on it with a prefix match.
-    auto consider = [&](int base, QStringView name) {
-        if (name.isEmpty()) {
+    const std::u16string_view query = u16(normalizedQuery);
+    auto consider = [&](int base, QStringView text) {
+        const std::u16string_view name = u16(text);
+        if (name.empty()) {
             return false;
         }
         if (best) {
-            if (name.startsWith(normalizedQuery)) {
+            if (name.starts_with(query)) {
                 best = base;
                 return true;
             }
             return false;
         }
-        switch (matchOf(name, normalizedQuery)) {
+        switch (matchOf(name, query)) {
         case Match::prefix:
             best = base;
             return true;
@@ -187,28 +205,35 @@ void LaunchpadDataManager::sortSearchResults(QList<SearchResult>& results) const
 {
     checkCollationKeys();
     const LocalizedStandardComparator order;
+    // The keys stay alive in `keys` while the sort moves small plain entries around.
+    QList<QByteArray> keys;
+    keys.reserve(results.size());
     struct Entry {
-        QByteArray nameKey; // shared with the kept key
-        SearchResult result;
+        int score;
+        qsizetype result;
     };
     std::vector<Entry> entries;
     entries.reserve(static_cast<std::size_t>(results.size()));
-    for (SearchResult& result : results) {
-        entries.push_back({collationKey(result.app->name(), order), std::move(result)});
+    for (qsizetype i = 0; i < results.size(); ++i) {
+        keys.append(collationKey(results[i].app->name(), order));
+        entries.push_back({results[i].score, i});
     }
-    std::stable_sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
-        if (a.result.score != b.result.score) {
-            return a.result.score < b.result.score;
+    std::stable_sort(entries.begin(), entries.end(), [&](const Entry& a, const Entry& b) {
+        if (a.score != b.score) {
+            return a.score < b.score;
         }
-        const int byName = a.nameKey.compare(b.nameKey);
+        const int byName = compareKeys(keys[a.result], keys[b.result]);
         if (byName != 0) {
             return byName < 0;
         }
-        return a.result.app->id() < b.result.app->id();
+        return results[a.result].app->id() < results[b.result].app->id();
     });
-    for (std::size_t i = 0; i < entries.size(); ++i) {
-        results[static_cast<qsizetype>(i)] = std::move(entries[i].result);
+    QList<SearchResult> sorted;
+    sorted.reserve(results.size());
+    for (const Entry& entry : entries) {
+        sorted.append(std::move(results[entry.result]));
     }
+    results = std::move(sorted);
 }
 
 void LaunchpadDataManager::sortGroupsByTitle(QList<LaunchpadGroupPtr>& groups, ComparisonResult expected) const
@@ -226,7 +251,7 @@ void LaunchpadDataManager::sortGroupsByTitle(QList<LaunchpadGroupPtr>& groups, C
     }
     const int wanted = static_cast<int>(expected);
     std::stable_sort(entries.begin(), entries.end(), [wanted](const Entry& a, const Entry& b) {
-        const int result = a.titleKey.compare(b.titleKey);
+        const int result = compareKeys(a.titleKey, b.titleKey);
         return (result < 0 ? -1 : (result > 0 ? 1 : 0)) == wanted;
     });
     for (std::size_t i = 0; i < entries.size(); ++i) {
