@@ -4,6 +4,7 @@
 
 #include <unicode/ucol.h>
 
+#include <algorithm>
 #include <memory>
 
 namespace ambrix {
@@ -75,6 +76,40 @@ int localizedStandardCompare(const QString& a, const QString& b)
 int localizedCaseInsensitiveCompare(const QString& a, const QString& b)
 {
     return compareWith(collator(false), a, b);
+}
+
+LocalizedStandardComparator::LocalizedStandardComparator() : collator_(collator(true)) {}
+
+int LocalizedStandardComparator::operator()(const QString& a, const QString& b) const
+{
+    return compareWith(collator_, a, b);
+}
+
+QByteArray LocalizedStandardComparator::sortKey(const QString& text) const
+{
+    if (!collator_) {
+        // The fallback order compares case-folded UTF-16 code units; big-endian bytes keep it.
+        const QString folded = text.toCaseFolded();
+        QByteArray key;
+        key.reserve(folded.size() * 2);
+        for (const QChar c : folded) {
+            key.append(static_cast<char>(c.unicode() >> 8));
+            key.append(static_cast<char>(c.unicode() & 0xff));
+        }
+        return key;
+    }
+    const auto* chars = reinterpret_cast<const UChar*>(text.utf16());
+    const auto length = static_cast<int32_t>(text.size());
+    QByteArray key(64, Qt::Uninitialized);
+    int32_t needed = ucol_getSortKey(collator_, chars, length, reinterpret_cast<uint8_t*>(key.data()),
+                                     static_cast<int32_t>(key.size()));
+    if (needed > key.size()) {
+        key.resize(needed);
+        needed = ucol_getSortKey(collator_, chars, length, reinterpret_cast<uint8_t*>(key.data()), needed);
+    }
+    // The key ends with a zero byte, which plays no part in the order.
+    key.resize(std::max(needed - 1, 0));
+    return key;
 }
 
 } // namespace ambrix

@@ -1,6 +1,9 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
+
+struct UCollator;
 
 namespace ambrix {
 
@@ -14,5 +17,20 @@ int localizedStandardCompare(const QString& a, const QString& b);
 // Case-insensitive, accents significant, digits compared as characters ("App 10" before
 // "app 2").
 int localizedCaseInsensitiveCompare(const QString& a, const QString& b);
+
+// localizedStandardCompare for a whole sort: the current locale's collator is looked up once,
+// when the comparator is made, instead of at every comparison. Use it on one thread and drop it
+// after the sort.
+class LocalizedStandardComparator {
+public:
+    LocalizedStandardComparator();
+    int operator()(const QString& a, const QString& b) const;
+    // Bytes whose plain byte order (memcmp, shorter first on a tie) is this order: for long
+    // sorts, one key per text is cheaper than comparing the texts again and again.
+    QByteArray sortKey(const QString& text) const;
+
+private:
+    UCollator* collator_;
+};
 
 } // namespace ambrix

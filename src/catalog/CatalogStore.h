@@ -1,0 +1,66 @@
+#pragma once
+
+#include "catalog/LaunchpadApp.h"
+#include "catalog/LaunchpadGroup.h"
+
+#include <QList>
+#include <QString>
+
+#include <functional>
+
+namespace ambrix {
+
+// The result of loading the arrangement: the visible groups sorted by page, then order, and
+// whether the load worked. A failed load is told apart from an empty store so that the display
+// model can keep what it has instead of showing (and later writing back) an empty layout.
+struct DisplayGroupsLoad {
+    QList<LaunchpadGroupPtr> groups;
+    bool ok = false;
+};
+
+// What the display model asks of the object store. ApplicationManager implements it; tests use a
+// fake. Every call is made on the main thread. Completions run on the main thread, later (never
+// inside the call).
+class CatalogStore {
+public:
+    virtual ~CatalogStore() = default;
+
+    // Reads every visible group, repairing the store on the way; the caller waits for it.
+    virtual DisplayGroupsLoad loadDisplayGroups() = 0;
+
+    // Writes the whole arrangement back: each group's name, folder flag, page, order and
+    // applications (with their positions and aliases); stored visible groups missing from the
+    // list are deleted. Reads the groups before it returns (they are main-thread objects that
+    // later edits change in place); the write itself happens later.
+    virtual void syncViewDataToDatabase(const QList<LaunchpadGroupPtr>& groups) = 0;
+
+    // Hides (true) or shows (false) one application in the store; `completion` runs once the
+    // store has recorded it, whatever the outcome.
+    virtual void setHidden(const QString& appId, bool hidden, std::function<void()> completion) = 0;
+
+    // The hidden applications, read synchronously.
+    virtual QList<LaunchpadAppPtr> hiddenApps() = 0;
+
+    // Appends the source group's applications to the target (which becomes a folder named
+    // "Untitled" unless it is one) and deletes the source. Does not wait.
+    virtual void mergeGroups(const QString& sourceGroupId, const QString& targetGroupId) = 0;
+
+    // Moves one application to the end of the target group, deleting its old group when that
+    // is left empty or was a single cell. Does not wait.
+    virtual void moveApp(const QString& appId, const QString& targetGroupId) = 0;
+
+    virtual void renameGroup(const QString& groupId, const QString& name) = 0;
+
+    // "" clears the alias.
+    virtual void setAlias(const QString& appId, const QString& alias) = 0;
+
+    // Rescans the application folders and syncs the store; `completion` runs on the main thread
+    // when done. After a restored backup, newly found applications are parked behind the
+    // restored pages.
+    virtual void scanAndSync(bool fromBackup, std::function<void()> completion) = 0;
+};
+
+// The store behind LaunchpadDataManager::shared().
+CatalogStore& applicationCatalogStore();
+
+} // namespace ambrix

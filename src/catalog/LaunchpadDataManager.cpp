@@ -1,0 +1,205 @@
+#include "catalog/LaunchpadDataManager.h"
+
+#include "app/AppState.h"
+#include "app/LogManager.h"
+#include "catalog/CatalogStore.h"
+#include "catalog/DisplayDataStructureSnapshot.h"
+#include "platform/dispatch/DispatchQueue.h"
+
+#include <QHash>
+#include <QPointer>
+#include <QSet>
+
+#include <algorithm>
+#include <map>
+
+namespace ambrix {
+
+// --- Paging ---------------------------------------------------------------------------------
+
+QList<LaunchpadGroupPtr> paginateGroups(int capacity, const QList<LaunchpadGroupPtr>& groups)
+{
+    const qsizetype room = std::max(capacity, 1);
+    // Ordered by page number, so concatenating the pages needs no sort of the groups.
+    std::map<int, QList<LaunchpadGroupPtr>> pages;
+    for (const LaunchpadGroupPtr& group : groups) {
+        int page = group->page();
+        auto slot = pages.find(page);
+        while (slot != pages.end() && slot->second.size() >= room) {
+            ++page;
+            slot = pages.find(page);
+        }
+        if (slot == pages.end()) {
+            slot = pages.emplace(page, QList<LaunchpadGroupPtr>()).first;
+        }
+        group->setOrder(static_cast<int>(slot->second.size()));
+        group->setPage(page);
+        slot->second.append(group);
+    }
+
+    QList<LaunchpadGroupPtr> placed;
+    placed.reserve(groups.size());
+    for (auto& [page, onPage] : pages) {
+        placed.append(std::move(onPage));
+    }
+    // Pages left empty (the gap before page 100 after a restore, a page emptied by an edit) are
+    // closed up. Nothing in the application wants the numbers of the pages that went missing,
+    // so they are not announced.
+    return compactEmptyPages(placed).groups;
+}
+
+CompactedPages compactEmptyPages(const QList<LaunchpadGroupPtr>& groups)
+{
+    CompactedPages result{groups, {}};
+    if (groups.isEmpty()) {
+        return result;
+    }
+    std::vector<int> used;
+    used.reserve(static_cast<std::size_t>(groups.size()));
+    for (const LaunchpadGroupPtr& group : groups) {
+        used.push_back(group->page());
+    }
+    std::sort(used.begin(), used.end());
+    used.erase(std::unique(used.begin(), used.end()), used.end());
+
+    for (int page = 0; page <= used.back(); ++page) {
+        if (!std::binary_search(used.begin(), used.end(), page)) {
+            result.removedPages.append(page);
+        }
+    }
+    QHash<int, int> renumbered;
+    renumbered.reserve(static_cast<qsizetype>(used.size()));
+    for (std::size_t i = 0; i < used.size(); ++i) {
+        renumbered.insert(used[i], static_cast<int>(i));
+    }
+    for (const LaunchpadGroupPtr& group : groups) {
+        group->setPage(renumbered.value(group->page()));
+    }
+    return result;
+}
+
+// --- The display model ----------------------------------------------------------------------
+
+LaunchpadDataManager& LaunchpadDataManager::shared()
+{
+    static auto* manager = new LaunchpadDataManager(applicationCatalogStore(), AppState::shared());
+    return *manager;
+}
+
+LaunchpadDataManager::LaunchpadDataManager(CatalogStore& store, AppState& appState, QObject* parent)
+    : QObject(parent), store_(store), appState_(appState)
+{
+}
+
+int LaunchpadDataManager::capacity() const
+{
+    const qint64 cells = static_cast<qint64>(appState_.columnsPerPage()) * appState_.rowsPerPage();
+    return static_cast<int>(std::clamp<qint64>(cells, 1, 1'000'000));
+}
+
+int LaunchpadDataManager::pageCountFor(qsizetype cellCount) const
+{
+    const qsizetype room = capacity();
+    return static_cast<int>(std::max<qsizetype>(1, (cellCount + room - 1) / room));
+}
+
+int LaunchpadDataManager::countPages(const QList<LaunchpadGroupPtr>& groups)
+{
+    QSet<int> pages;
+    for (const LaunchpadGroupPtr& group : groups) {
+        pages.insert(group->page());
+    }
+    return static_cast<int>(pages.size());
+}
+
+void LaunchpadDataManager::startReloadFromStore(std::function<void()> completion)
+{
+    QPointer<LaunchpadDataManager> self(this);
+    platform::DispatchQueue::main().async([self, completion = std::move(completion)]() mutable {
+        if (self) {
+            self->reloadFromStore(std::move(completion));
+        }
+    });
+}
+
+void LaunchpadDataManager::reloadFromStore(std::function<void()> completion)
+{
+    DisplayGroupsLoad loaded = store_.loadDisplayGroups();
+    // The rest runs in a later turn of the main queue; a publish queued in between (a search
+    // keystroke) still sees the previous arrangement.
+    QPointer<LaunchpadDataManager> self(this);
+    platform::DispatchQueue::main().async(
+        [self, loaded = std::move(loaded), completion = std::move(completion)]() mutable {
+            if (!self) {
+                return;
+            }
+            self->applyLoadedGroups(std::move(loaded));
+            if (completion) {
+                completion();
+            }
+        });
+}
+
+void LaunchpadDataManager::applyLoadedGroups(DisplayGroupsLoad loaded)
+{
+    if (!loaded.ok) {
+        // Keep the last good arrangement rather than show an empty grid, and leave the published
+        // view alone. A restore emptied the arrangement; its groups come back for display, but
+        // stay unwritten until a load succeeds, since the store now holds the restored layout.
+        LogManager::shared().log(QStringLiteral("The layout could not be loaded; keeping the last one shown"),
+                                 LogLevel::warning);
+        if (allGroups_.isEmpty() && !groupsBeforeRestore_.isEmpty()) {
+            allGroups_ = groupsBeforeRestore_;
+        }
+        return;
+    }
+    allGroups_ = paginateGroups(capacity(), loaded.groups);
+    layoutFromStore_ = true;
+    groupsBeforeRestore_.clear();
+    publishDisplayUpdate(DisplayUpdateMode::structure);
+}
+
+void LaunchpadDataManager::publishDisplayUpdate(DisplayUpdateMode mode)
+{
+    const std::optional<LaunchpadDisplayUpdate> previous = lastDisplayUpdate_;
+    const int pages = selectDisplayedGroups();
+    totalPages_ = pages;
+
+    LaunchpadDisplayChangeKind kind = LaunchpadDisplayChangeKind::structure;
+    switch (mode) {
+    case DisplayUpdateMode::contentOnly:
+        kind = LaunchpadDisplayChangeKind::contentOnly;
+        break;
+    case DisplayUpdateMode::structure:
+        kind = LaunchpadDisplayChangeKind::structure;
+        break;
+    case DisplayUpdateMode::automatic:
+        // Both snapshots are taken now, from the objects as they are: a change made in place
+        // to a group that both lists hold does not count as a difference.
+        if (previous
+            && makeSnapshot(previous->groups, previous->totalPages) == makeSnapshot(filteredGroups_, pages)) {
+            kind = LaunchpadDisplayChangeKind::contentOnly;
+        }
+        break;
+    }
+
+    lastDisplayUpdate_ = LaunchpadDisplayUpdate{filteredGroups_, pages, kind};
+    if (didDataChange_) {
+        // Copies: the receiver may publish again or replace the handler while it runs.
+        const DisplayUpdateHandler handler = didDataChange_;
+        const LaunchpadDisplayUpdate update = *lastDisplayUpdate_;
+        handler(update);
+    }
+}
+
+void LaunchpadDataManager::writeBack()
+{
+    if (!layoutFromStore_) {
+        // Before the first good load, or while a restore is pending, allGroups_ is not the
+        // store's layout: writing it back would delete every stored group it lacks.
+        return;
+    }
+    store_.syncViewDataToDatabase(allGroups_);
+}
+
+} // namespace ambrix

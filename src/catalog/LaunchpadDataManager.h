@@ -1,0 +1,187 @@
+#pragma once
+
+#include "app/NotificationChannel.h"
+#include "catalog/CatalogStore.h"
+#include "catalog/LaunchpadApp.h"
+#include "catalog/LaunchpadDisplayUpdate.h"
+#include "catalog/LaunchpadGroup.h"
+
+#include <QByteArray>
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <optional>
+
+namespace ambrix {
+
+class AppState;
+class LocalizedStandardComparator;
+
+// --- Paging ---------------------------------------------------------------------------------
+
+// Places the groups on pages of `capacity` cells, in the given sequence: each group keeps the
+// page it carries when that page has room, else moves on to the next page that has; its order is
+// its position among the groups placed on the same page. The pages are then numbered densely
+// from 0. Sets page and order on the given objects and returns them page by page. A capacity
+// below 1 counts as 1.
+QList<LaunchpadGroupPtr> paginateGroups(int capacity, const QList<LaunchpadGroupPtr>& groups);
+
+struct CompactedPages {
+    QList<LaunchpadGroupPtr> groups;
+    // Page numbers from 0 to the highest used page that no group used, ascending.
+    QList<int> removedPages;
+};
+
+// Renumbers the used pages densely from 0 (keeping their sequence) and returns the groups in
+// their given order with the page numbers that were left out.
+CompactedPages compactEmptyPages(const QList<LaunchpadGroupPtr>& groups);
+
+// --- Search ---------------------------------------------------------------------------------
+
+// The query as the search compares it: trimmed of white space at both ends, lower-cased.
+QString normalizedSearchQuery(const QString& query);
+
+// The score of an application for a normalised query, lower is better; none when it does not
+// match. Nine names are tried in this order, each with a base score: alias, name (lower-cased),
+// alias initials, alias full key, name initials, name full key, file-system name (lower-cased),
+// its full key, its initials. A name that begins with the query scores its base, one that
+// contains it elsewhere its base + 20; the best candidate wins.
+std::optional<int> searchScore(const LaunchpadApp& app, const QString& normalizedQuery);
+
+struct SearchResult {
+    LaunchpadAppPtr app;
+    int score = 0;
+    // Position in the list of searchable applications; carried along, not used for ordering.
+    int index = 0;
+};
+
+// --- The display model ----------------------------------------------------------------------
+
+// The display model between the object store and the grid. It keeps the user's arrangement in
+// memory (allGroups), selects what the grid shows (the arrangement, a sorted view or search
+// results), pages it and hands each result, as one LaunchpadDisplayUpdate, to didDataChange.
+//
+// Every edit changes the groups in memory, publishes, then asks the store to write the change
+// without waiting. Hiding publishes only once the store has recorded it; unhiding reloads.
+// Main thread only.
+class LaunchpadDataManager : public QObject {
+public:
+    using DisplayUpdateHandler = std::function<void(const LaunchpadDisplayUpdate&)>;
+
+    enum class ComparisonResult { orderedAscending = -1, orderedSame = 0, orderedDescending = 1 };
+    enum class AppDateKey { addedDate, lastOpenedDate };
+
+    // The one instance of the application, over applicationCatalogStore() and AppState::shared().
+    static LaunchpadDataManager& shared();
+
+    LaunchpadDataManager(CatalogStore& store, AppState& appState, QObject* parent = nullptr);
+
+    // --- State ---
+    const QList<LaunchpadGroupPtr>& allGroups() const { return allGroups_; }
+    const QList<LaunchpadGroupPtr>& filteredGroups() const { return filteredGroups_; }
+    const std::optional<LaunchpadDisplayUpdate>& lastDisplayUpdate() const { return lastDisplayUpdate_; }
+    int totalPages() const { return totalPages_; }
+    // The search text as typed; the grid writes it, then publishes ("" ends the search).
+    const QString& currentSearchQuery() const { return currentSearchQuery_; }
+    void setCurrentSearchQuery(const QString& query) { currentSearchQuery_ = query; }
+    // The only way updates leave the model; called synchronously inside each publish.
+    void setDidDataChange(DisplayUpdateHandler handler) { didDataChange_ = std::move(handler); }
+
+    // Cells on one page: columns × rows, read from the settings each time (at least 1).
+    int capacity() const;
+
+    // --- Reload and publish ---
+    // Starts a reload in a later main-queue turn and returns at once.
+    void startReloadFromStore(std::function<void()> completion = {});
+    // Loads the arrangement now (the main thread waits), then in a later main-queue turn pages
+    // it, publishes it as a structure change and calls the completion. A failed load keeps the
+    // arrangement and the published view as they were and only calls the completion.
+    void reloadFromStore(std::function<void()> completion = {});
+    // Selects the shown groups and the page count, decides the change kind, records the update
+    // and calls didDataChange before returning.
+    void publishDisplayUpdate(DisplayUpdateMode mode);
+    // The number of distinct pages among the groups (0 for none).
+    static int countPages(const QList<LaunchpadGroupPtr>& groups);
+
+    // --- Search and sort (the selection step of a publish) ---
+    // The applications of every group in arrangement order; with the hidden-applications
+    // setting on, followed by the hidden applications not already among them.
+    QList<LaunchpadAppPtr> searchableApps() const;
+    // By score, then by name in the file manager's order, then by id.
+    void sortSearchResults(QList<SearchResult>& results) const;
+    // A stable sort by display title in the file manager's order: a group goes before one that
+    // precedes it when comparing their titles gives `expected`.
+    void sortGroupsByTitle(QList<LaunchpadGroupPtr>& groups, ComparisonResult expected) const;
+    // A stable sort by one of the two dates, in the direction of the sort-order setting; an
+    // absent date counts as the distant past.
+    void sortAppsByDate(QList<LaunchpadAppPtr>& apps, AppDateKey key) const;
+
+    // --- Edits ---
+    // Re-flows every group densely: page i / capacity, order i % capacity.
+    void relayoutAllGroups();
+    // The arrangement after a drag, in on-screen order page by page; paged again.
+    void replaceGroups(const QList<LaunchpadGroupPtr>& groups);
+    // Pages the arrangement again for a changed grid size.
+    void repaginateGroups();
+    // Empties the arrangement; 0.2 s later writes the restored browsing style (and the grid
+    // size when it differs), rescans for the restored store and reloads, then calls
+    // `completion` after the reload's publish.
+    void applyRestoredLayout(const SettingDTO& setting, std::function<void()> completion = {});
+    // Removes the application from its cell (and the cell once empty); publishes once the store
+    // has recorded the hide.
+    void hideApp(const LaunchpadAppPtr& app);
+    // Shows the application again in the store, then starts a reload. `completion` runs after
+    // the store write, when the reload has been started.
+    void unhideApp(const LaunchpadAppPtr& app, std::function<void()> completion = {});
+    void renameGroup(const QString& groupId, const QString& name);
+    void setAppAlias(const QString& appId, const QString& alias);
+    // Replaces the folder by one cell per application, at its place.
+    void ungroupFolder(const LaunchpadGroupPtr& folder);
+    // Drops one cell onto another: the target becomes a folder holding both.
+    void mergeGroups(const QString& sourceGroupId, const QString& targetGroupId);
+    void moveAppToFolder(const QString& appId, const QString& folderId);
+    // The folder's applications in the given order; unnamed ones follow in their old order.
+    void reorderFolderApps(const QString& folderId, const QStringList& appIds);
+
+    // Seconds between applyRestoredLayout and its rescan.
+    static constexpr double restoreDelay = 0.2;
+
+private:
+    void applyLoadedGroups(DisplayGroupsLoad loaded);
+    // Sets filteredGroups_ and returns the page count.
+    int selectDisplayedGroups();
+    QList<LaunchpadGroupPtr> searchResultGroups(const QString& normalizedQuery) const;
+    // Writes allGroups_ back, unless it does not stand for the store's layout.
+    void writeBack();
+    int pageCountFor(qsizetype cellCount) const;
+    // The collation key of a name or title in the file manager's order. Keys are kept between
+    // publishes: a key depends only on the text and the locale, and collating 1,000 names
+    // afresh at every keystroke would cost more than the whole search.
+    QByteArray collationKey(const QString& text, const LocalizedStandardComparator& order) const;
+    // Drops the kept keys when the locale changed, or when they grew far beyond the catalogue.
+    void checkCollationKeys() const;
+
+    CatalogStore& store_;
+    AppState& appState_;
+    QList<LaunchpadGroupPtr> allGroups_;
+    QList<LaunchpadGroupPtr> filteredGroups_;
+    std::optional<LaunchpadDisplayUpdate> lastDisplayUpdate_;
+    int totalPages_ = 0;
+    QString currentSearchQuery_;
+    DisplayUpdateHandler didDataChange_;
+
+    // allGroups_ holds the store's layout (a load succeeded, no restore is pending), so writing
+    // it back cannot wipe the store with a layout that was never loaded.
+    bool layoutFromStore_ = false;
+    mutable QString collationLocale_;
+    mutable QHash<QString, QByteArray> collationKeys_;
+
+    // The arrangement as it was when a restore began, kept in case the reload after it fails.
+    QList<LaunchpadGroupPtr> groupsBeforeRestore_;
+};
+
+} // namespace ambrix

@@ -1,0 +1,314 @@
+// The edits of the arrangement. Each changes allGroups_ in memory, publishes, and then asks the
+// store to make the same change without waiting for it. Lookups go through allGroups_ in order
+// and act on the first match; an id that matches nothing changes nothing.
+#include "catalog/LaunchpadDataManager.h"
+
+#include "app/AppState.h"
+#include "app/Localized.h"
+#include "catalog/CatalogStore.h"
+#include "platform/dispatch/DispatchQueue.h"
+
+#include <QHash>
+#include <QPointer>
+#include <QSet>
+#include <QUuid>
+
+#include <algorithm>
+
+namespace ambrix {
+
+namespace {
+
+QString newGroupId()
+{
+    return QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+}
+
+qsizetype indexOfGroup(const QList<LaunchpadGroupPtr>& groups, const QString& id)
+{
+    for (qsizetype i = 0; i < groups.size(); ++i) {
+        if (groups[i]->id() == id) {
+            return i;
+        }
+    }
+    return -1;
+}
+
+struct AppPlace {
+    qsizetype group = -1;
+    qsizetype app = -1;
+};
+
+AppPlace placeOfApp(const QList<LaunchpadGroupPtr>& groups, const QString& appId)
+{
+    for (qsizetype g = 0; g < groups.size(); ++g) {
+        const QList<LaunchpadAppPtr>& apps = groups[g]->apps();
+        for (qsizetype a = 0; a < apps.size(); ++a) {
+            if (apps[a]->id() == appId) {
+                return {g, a};
+            }
+        }
+    }
+    return {};
+}
+
+} // namespace
+
+void LaunchpadDataManager::relayoutAllGroups()
+{
+    const int room = capacity();
+    QList<LaunchpadGroupPtr> groups = allGroups_;
+    std::stable_sort(groups.begin(), groups.end(), [](const LaunchpadGroupPtr& a, const LaunchpadGroupPtr& b) {
+        return a->page() != b->page() ? a->page() < b->page() : a->order() < b->order();
+    });
+    for (qsizetype i = 0; i < groups.size(); ++i) {
+        groups[i]->setPage(static_cast<int>(i / room));
+        groups[i]->setOrder(static_cast<int>(i % room));
+    }
+    allGroups_ = std::move(groups);
+    publishDisplayUpdate(DisplayUpdateMode::structure);
+    writeBack();
+}
+
+void LaunchpadDataManager::replaceGroups(const QList<LaunchpadGroupPtr>& groups)
+{
+    allGroups_ = paginateGroups(capacity(), groups);
+    publishDisplayUpdate(DisplayUpdateMode::structure);
+    writeBack();
+}
+
+void LaunchpadDataManager::repaginateGroups()
+{
+    allGroups_ = paginateGroups(capacity(), allGroups_);
+    publishDisplayUpdate(DisplayUpdateMode::structure);
+    writeBack();
+}
+
+void LaunchpadDataManager::applyRestoredLayout(const SettingDTO& setting, std::function<void()> completion)
+{
+    // The store now holds the restored layout; until it has been loaded, nothing in memory may
+    // be written back over it.
+    if (layoutFromStore_) {
+        groupsBeforeRestore_ = allGroups_;
+    }
+    layoutFromStore_ = false;
+    allGroups_.clear();
+
+    QPointer<LaunchpadDataManager> self(this);
+    platform::DispatchQueue::main().asyncAfter(restoreDelay, [self, setting, completion = std::move(completion)]() mutable {
+        if (!self) {
+            return;
+        }
+        AppState& state = self->appState_;
+        state.setBrowsingStyle(setting.browsingStyle);
+        if (setting.columns != state.columnsPerPage() || setting.rows != state.rowsPerPage()) {
+            state.setColumnsPerPage(setting.columns);
+            state.setRowsPerPage(setting.rows);
+        }
+        self->store_.scanAndSync(true, [self, completion = std::move(completion)]() mutable {
+            if (self) {
+                self->startReloadFromStore(std::move(completion));
+            }
+        });
+    });
+}
+
+void LaunchpadDataManager::hideApp(const LaunchpadAppPtr& app)
+{
+    if (!app) {
+        return;
+    }
+    const AppPlace place = placeOfApp(allGroups_, app->id());
+    if (place.group < 0) {
+        return;
+    }
+    DisplayUpdateMode mode = DisplayUpdateMode::structure;
+    const LaunchpadGroupPtr group = allGroups_[place.group];
+    if (group->isFolder()) {
+        group->apps().removeAt(place.app);
+        if (group->apps().isEmpty()) {
+            allGroups_.removeAt(place.group);
+        } else {
+            mode = DisplayUpdateMode::contentOnly; // a folder left with one application stays one
+        }
+    } else {
+        allGroups_.removeAt(place.group);
+    }
+    // The grid shows the change only once the store has recorded it, whatever the outcome.
+    QPointer<LaunchpadDataManager> self(this);
+    store_.setHidden(app->id(), true, [self, mode] {
+        if (self) {
+            self->publishDisplayUpdate(mode);
+        }
+    });
+}
+
+void LaunchpadDataManager::unhideApp(const LaunchpadAppPtr& app, std::function<void()> completion)
+{
+    if (!app) {
+        if (completion) {
+            completion();
+        }
+        return;
+    }
+    // The store places the application; the reload brings it into the arrangement.
+    QPointer<LaunchpadDataManager> self(this);
+    store_.setHidden(app->id(), false, [self, completion = std::move(completion)] {
+        if (self) {
+            self->startReloadFromStore();
+        }
+        if (completion) {
+            completion();
+        }
+    });
+}
+
+void LaunchpadDataManager::renameGroup(const QString& groupId, const QString& name)
+{
+    const qsizetype index = indexOfGroup(allGroups_, groupId);
+    if (index < 0) {
+        return;
+    }
+    // Stored as given: an empty name shows "Untitled".
+    allGroups_[index]->setName(name);
+    publishDisplayUpdate(DisplayUpdateMode::contentOnly);
+    store_.renameGroup(groupId, name);
+}
+
+void LaunchpadDataManager::setAppAlias(const QString& appId, const QString& alias)
+{
+    const AppPlace place = placeOfApp(allGroups_, appId);
+    if (place.group < 0) {
+        return;
+    }
+    // Recomputes both alias keys, so a search finds the new alias at once.
+    allGroups_[place.group]->apps()[place.app]->setAlias(alias);
+    publishDisplayUpdate(DisplayUpdateMode::contentOnly);
+    store_.setAlias(appId, alias);
+}
+
+void LaunchpadDataManager::ungroupFolder(const LaunchpadGroupPtr& folder)
+{
+    if (!folder) {
+        return;
+    }
+    qsizetype index = -1;
+    for (qsizetype i = 0; i < allGroups_.size(); ++i) {
+        if (allGroups_[i]->id() == folder->id() && allGroups_[i]->isFolder()) {
+            index = i;
+            break;
+        }
+    }
+    if (index < 0) {
+        return;
+    }
+    QList<LaunchpadGroupPtr> cells;
+    cells.reserve(folder->apps().size());
+    for (const LaunchpadAppPtr& app : folder->apps()) {
+        cells.append(LaunchpadGroup::make({newGroupId(), app->name(), {app}, 0, folder->page(), false}));
+    }
+    // The new cells stand where the folder stood, in its application order.
+    QList<LaunchpadGroupPtr> groups = allGroups_;
+    const QString folderId = folder->id();
+    groups = groups.mid(0, index) + cells + groups.mid(index);
+    groups.removeIf([&folderId](const LaunchpadGroupPtr& group) { return group->id() == folderId; });
+
+    allGroups_ = paginateGroups(capacity(), groups);
+    publishDisplayUpdate(DisplayUpdateMode::structure);
+    writeBack();
+}
+
+void LaunchpadDataManager::mergeGroups(const QString& sourceGroupId, const QString& targetGroupId)
+{
+    const qsizetype sourceIndex = indexOfGroup(allGroups_, sourceGroupId);
+    const qsizetype targetIndex = indexOfGroup(allGroups_, targetGroupId);
+    if (sourceIndex < 0 || targetIndex < 0 || allGroups_[sourceIndex] == allGroups_[targetIndex]) {
+        return;
+    }
+    const LaunchpadGroupPtr source = allGroups_[sourceIndex];
+    const LaunchpadGroupPtr target = allGroups_[targetIndex];
+    if (!target->isFolder()) {
+        target->setName(localized("Untitled", "Folder"));
+        target->setIsFolder(true);
+    }
+    target->apps().append(source->apps());
+    // The target keeps its page and order; nothing is paged.
+    allGroups_.removeAt(sourceIndex);
+    publishDisplayUpdate(DisplayUpdateMode::structure);
+    store_.mergeGroups(sourceGroupId, targetGroupId);
+}
+
+void LaunchpadDataManager::moveAppToFolder(const QString& appId, const QString& folderId)
+{
+    const AppPlace place = placeOfApp(allGroups_, appId);
+    const qsizetype targetIndex = indexOfGroup(allGroups_, folderId);
+    if (place.group < 0 || targetIndex < 0 || place.group == targetIndex) {
+        return;
+    }
+    const LaunchpadGroupPtr source = allGroups_[place.group];
+    const LaunchpadGroupPtr target = allGroups_[targetIndex];
+    QList<LaunchpadAppPtr> moving;
+    for (const LaunchpadAppPtr& app : source->apps()) {
+        if (app->id() == appId) {
+            moving.append(app);
+        }
+    }
+    target->apps().append(moving);
+
+    DisplayUpdateMode mode = DisplayUpdateMode::structure;
+    if (source->isFolder()) {
+        source->apps().removeIf([&appId](const LaunchpadAppPtr& app) { return app->id() == appId; });
+        if (source->apps().isEmpty()) {
+            allGroups_.removeOne(source);
+        } else {
+            mode = DisplayUpdateMode::contentOnly;
+        }
+    } else {
+        allGroups_.removeOne(source);
+    }
+    publishDisplayUpdate(mode);
+    store_.moveApp(appId, folderId);
+}
+
+void LaunchpadDataManager::reorderFolderApps(const QString& folderId, const QStringList& appIds)
+{
+    LaunchpadGroupPtr folder;
+    for (const LaunchpadGroupPtr& group : allGroups_) {
+        if (group->id() == folderId && group->isFolder()) {
+            folder = group;
+            break;
+        }
+    }
+    if (!folder) {
+        return;
+    }
+    const QList<LaunchpadAppPtr>& current = folder->apps();
+    QHash<QString, LaunchpadAppPtr> byId;
+    byId.reserve(current.size());
+    for (const LaunchpadAppPtr& app : current) {
+        if (!byId.contains(app->id())) { // ids are unique within a folder; the first one counts
+            byId.insert(app->id(), app);
+        }
+    }
+    QSet<const LaunchpadApp*> placed;
+    QList<LaunchpadAppPtr> reordered;
+    reordered.reserve(current.size());
+    for (const QString& id : appIds) {
+        const LaunchpadAppPtr app = byId.value(id);
+        if (app && !placed.contains(app.get())) {
+            placed.insert(app.get());
+            reordered.append(app);
+        }
+    }
+    // Applications the list did not name follow in their previous order, so none is lost.
+    for (const LaunchpadAppPtr& app : current) {
+        if (!placed.contains(app.get())) {
+            reordered.append(app);
+        }
+    }
+    folder->setApps(std::move(reordered));
+    publishDisplayUpdate(DisplayUpdateMode::contentOnly);
+    writeBack();
+}
+
+} // namespace ambrix
