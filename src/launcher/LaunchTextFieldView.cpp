@@ -82,6 +82,10 @@ LaunchTextFieldView::~LaunchTextFieldView()
     titleField_->onEditingEnded = nullptr;
     titleField_->onTextChanged = nullptr;
     titleField_->onCommand = nullptr;
+    // Let no one reach this editor as the current one while its widgets are torn down.
+    if (currentEditorPointer() == this) {
+        currentEditorPointer() = nullptr;
+    }
 }
 
 LaunchTextFieldView* LaunchTextFieldView::currentEditor()

@@ -1,5 +1,6 @@
 // The search bar: debounced queries on the manual clock, clearing that drops a pending report,
 // the buttons and the update dot, focus on a click, its layout, and pictures of it.
+#include "app/ImageView.h"
 #include "launcher/GlassEffectView.h"
 #include "launcher/LaunchpadSearchView.h"
 #include "launcher/LaunchpadTextField.h"
@@ -191,8 +192,7 @@ TEST_F(SearchViewTest, SettingsButtonAndClicksOnThePill)
     bar->inputField()->clearFocus();
     bar->setFocus();
     ASSERT_FALSE(bar->inputField()->hasFocus());
-    QWidget* icon = reinterpret_cast<QWidget*>(bar->searchIcon());
-    QTest::mouseClick(icon, Qt::LeftButton, {}, QPoint(12, 12));
+    QTest::mouseClick(bar->searchIcon(), Qt::LeftButton, {}, QPoint(12, 12));
     EXPECT_TRUE(bar->inputField()->hasFocus());
 }
 
