@@ -1,0 +1,11 @@
+#include "launcher/FlippedView.h"
+
+namespace ambrix {
+
+FlippedView::FlippedView(QWidget* parent) : QWidget(parent)
+{
+    setAttribute(Qt::WA_TranslucentBackground);
+    setAutoFillBackground(false);
+}
+
+} // namespace ambrix

@@ -1,0 +1,222 @@
+#include "launcher/LaunchTextFieldView.h"
+
+#include "app/LaunchpadConfig.h"
+#include "launcher/LaunchpadTextField.h"
+#include "platform/ui/ScreenCoordinates.h"
+
+#include <QEvent>
+#include <QFontMetricsF>
+#include <QPainter>
+
+#include <algorithm>
+#include <cmath>
+
+namespace ambrix {
+
+namespace {
+
+constexpr qreal kBackdropRadius = 8.0;
+// A line edit keeps a small margin of its own around the text (and room for the caret); the
+// field's widget is widened by it, so that the text gets all of the width the layout measured.
+constexpr qreal kLineEditOwnMargin = 3.0;
+
+QPointer<LaunchTextFieldView>& currentEditorPointer()
+{
+    static QPointer<LaunchTextFieldView> editor;
+    return editor;
+}
+
+// The rounded translucent backdrop behind the title's text.
+class TitleBackdrop : public QWidget {
+public:
+    explicit TitleBackdrop(QWidget* parent) : QWidget(parent)
+    {
+        setAttribute(Qt::WA_TranslucentBackground);
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(QColor::fromRgbF(1.0f, 1.0f, 1.0f, 0.2f));
+        const qreal radius = std::min<qreal>(kBackdropRadius, std::min(width(), height()) / 2.0);
+        painter.drawRoundedRect(QRectF(rect()), radius, radius);
+    }
+};
+
+} // namespace
+
+LaunchTextFieldView::LaunchTextFieldView(QWidget* parent)
+    : QWidget(parent), backgroundView_(new TitleBackdrop(this)), titleField_(new LaunchpadTextField(this))
+{
+    setAttribute(Qt::WA_TranslucentBackground);
+    setFont(LaunchpadConfig::systemFont(20, QFont::DemiBold));
+    titleField_->setAlignment(Qt::AlignCenter);
+    titleField_->onTextChanged = [this] {
+        sizeChanged();
+        if (onEditingChanged) {
+            onEditingChanged();
+        }
+    };
+    titleField_->onEditingEnded = [this] { endEditing(true); };
+    titleField_->onCommand = [this](LaunchpadTextField::Command command) {
+        switch (command) {
+        case LaunchpadTextField::Command::insertNewline:
+        case LaunchpadTextField::Command::insertTab: endEditing(true); return true;
+        case LaunchpadTextField::Command::cancelOperation:
+            titleField_->setStringValue(previousValue_);
+            endEditing(false);
+            return true;
+        }
+        return false;
+    };
+    sizeChanged();
+}
+
+LaunchTextFieldView::~LaunchTextFieldView()
+{
+    // The field may lose the focus while it is torn down; that is no end of an edit to report.
+    titleField_->onEditingEnded = nullptr;
+    titleField_->onTextChanged = nullptr;
+    titleField_->onCommand = nullptr;
+    // Let no one reach this editor as the current one while its widgets are torn down.
+    if (currentEditorPointer() == this) {
+        currentEditorPointer() = nullptr;
+    }
+}
+
+LaunchTextFieldView* LaunchTextFieldView::currentEditor()
+{
+    return currentEditorPointer().data();
+}
+
+bool LaunchTextFieldView::isAnyEditing()
+{
+    LaunchTextFieldView* editor = currentEditor();
+    return editor && editor->isEditing();
+}
+
+bool LaunchTextFieldView::cancelCurrentEditing()
+{
+    LaunchTextFieldView* editor = currentEditor();
+    if (!editor || !editor->isEditing()) {
+        return false;
+    }
+    editor->titleField_->setStringValue(editor->previousValue_);
+    editor->endEditing(false);
+    return true;
+}
+
+void LaunchTextFieldView::beginEditing()
+{
+    if (isEditing_) {
+        return;
+    }
+    isEditing_ = true;
+    currentEditorPointer() = this;
+    previousValue_ = titleField_->text();
+    sizeChanged();
+    titleField_->becomeFirstResponder();
+}
+
+void LaunchTextFieldView::endEditing(bool commit)
+{
+    if (!isEditing_) {
+        return;
+    }
+    isEditing_ = false;
+    if (currentEditorPointer() == this) {
+        currentEditorPointer() = nullptr;
+    }
+    if (!commit) {
+        titleField_->setStringValue(previousValue_);
+    }
+    // Take the focus from the field before reporting: a caller that hides the editor in its
+    // callback would otherwise send the focus on to the next field of the window. It goes to the
+    // widget the editor sits in, where the keys went before the edit.
+    if (titleField_->isFirstResponder() || window()->focusWidget() == this) {
+        QWidget* holder = parentWidget();
+        while (holder && !holder->isVisible()) {
+            holder = holder->parentWidget();
+        }
+        if (holder) {
+            holder->setFocus(Qt::OtherFocusReason);
+        } else {
+            titleField_->clearFocus();
+        }
+    }
+    QPointer<LaunchTextFieldView> self(this);
+    if (onEditingFinished) {
+        onEditingFinished(commit);
+    }
+    if (self) {
+        sizeChanged();
+    }
+}
+
+qreal LaunchTextFieldView::preferredWidth(bool limitToSuperview) const
+{
+    QString text = titleField_->stringValue();
+    if (text.isEmpty()) {
+        text = QStringLiteral(" ");
+    }
+    qreal width = std::max<qreal>(std::ceil(QFontMetricsF(font()).horizontalAdvance(text)) + 12.0, 32.0);
+    if (limitToSuperview && parentWidget()) {
+        width = std::min(width, std::max<qreal>(parentWidget()->width() - 12.0, 12.0));
+    }
+    return width;
+}
+
+LaunchTextFieldLayout LaunchTextFieldView::layoutFor(const QSizeF& size, qreal preferredWidth)
+{
+    const qreal w = std::min(preferredWidth, size.width());
+    const qreal x = std::floor((size.width() - w) / 2.0);
+    LaunchTextFieldLayout layout;
+    layout.backgroundFrame = QRectF(x, 0.0, w, size.height());
+    const qreal insetX = std::min<qreal>(w / 2.0, 6.0);
+    const qreal insetY = std::min<qreal>(size.height() / 2.0, 4.0);
+    layout.fieldFrame = layout.backgroundFrame.adjusted(insetX, insetY, -insetX, -insetY);
+    return layout;
+}
+
+QSize LaunchTextFieldView::sizeHint() const
+{
+    const qreal height = std::ceil(QFontMetricsF(font()).height()) + 8.0;
+    return QSizeF(preferredWidth(false), height).toSize();
+}
+
+void LaunchTextFieldView::sizeChanged()
+{
+    updateGeometry();
+    relayout();
+}
+
+void LaunchTextFieldView::relayout()
+{
+    const LaunchTextFieldLayout layout = layoutFor(QSizeF(size()), preferredWidth(true));
+    const auto coordinates = platform::ScreenCoordinates::forMainDisplayHeight(height());
+    backgroundView_->setGeometry(coordinates.toTopLeft(layout.backgroundFrame).toRect());
+    const QRectF field = coordinates.toTopLeft(layout.fieldFrame);
+    titleField_->setGeometry(field.adjusted(-kLineEditOwnMargin, -kLineEditOwnMargin, kLineEditOwnMargin, kLineEditOwnMargin)
+                                 .intersected(QRectF(rect()))
+                                 .toRect());
+}
+
+void LaunchTextFieldView::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    relayout();
+}
+
+void LaunchTextFieldView::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::FontChange) {
+        sizeChanged();
+    }
+}
+
+} // namespace ambrix

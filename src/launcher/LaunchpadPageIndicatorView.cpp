@@ -1,0 +1,280 @@
+#include "launcher/LaunchpadPageIndicatorView.h"
+
+#include "app/AssetCatalog.h"
+#include "launcher/GlassEffectView.h"
+#include "platform/anim/BasicAnimation.h"
+#include "platform/anim/Transaction.h"
+#include "platform/ui/ScreenCoordinates.h"
+
+#include <QEnterEvent>
+#include <QPainter>
+
+#include <algorithm>
+#include <cmath>
+
+namespace ambrix {
+
+namespace {
+
+constexpr double kDotDuration = 0.18;
+constexpr double kGlassFadeDuration = 0.28;
+
+QColor dotColor(bool active)
+{
+    return active ? QColor(255, 255, 255) : QColor::fromRgbF(1.0f, 1.0f, 1.0f, 0.3f);
+}
+
+QRectF toWidgetRect(const QRectF& yUpRect, qreal spaceHeight)
+{
+    return platform::ScreenCoordinates::forMainDisplayHeight(spaceHeight).toTopLeft(yUpRect);
+}
+
+} // namespace
+
+// MARK: - Geometry
+
+QSizeF PageIndicatorGeometry::intrinsicSize(int totalPages)
+{
+    if (totalPages < 1) {
+        return QSizeF(0.0, height);
+    }
+    const int n = totalPages;
+    return QSizeF(buttonSide * n + spacing * (n - 1) + 2 * horizontalInset, height);
+}
+
+std::vector<QRectF> PageIndicatorGeometry::buttonFrames(int totalPages, const QSizeF& bounds)
+{
+    std::vector<QRectF> frames;
+    if (totalPages < 1) {
+        return frames;
+    }
+    const int n = totalPages;
+    qreal gap = spacing;
+    if (n > 1) {
+        const qreal room = bounds.width() - 2 * horizontalInset - buttonSide * n;
+        gap = std::max(spacing, room / (n - 1));
+    }
+    const qreal y = (bounds.height() - buttonSide) / 2.0;
+    frames.reserve(std::size_t(n));
+    for (int j = 0; j < n; ++j) {
+        frames.emplace_back(horizontalInset + j * (buttonSide + gap), y, buttonSide, buttonSide);
+    }
+    return frames;
+}
+
+qreal PageIndicatorGeometry::dotSideFor(bool active, bool hovered)
+{
+    return (active || !hovered) ? dotSide : hoveredDotSide;
+}
+
+QRectF PageIndicatorGeometry::dotFrame(const QSizeF& buttonSize, bool active, bool hovered)
+{
+    const qreal d = dotSideFor(active, hovered);
+    return QRectF(buttonSize.width() / 2.0 - d / 2.0, buttonSize.height() / 2.0 - d / 2.0, d, d);
+}
+
+// MARK: - Dot button
+
+PageIndicatorButton::PageIndicatorButton(int tag, QWidget* parent) : QAbstractButton(parent), tag_(tag)
+{
+    setAttribute(Qt::WA_TranslucentBackground);
+    setFocusPolicy(Qt::NoFocus);
+    setText(QString());
+    setFixedSize(sizeHint());
+    // The colour follows the current page with the layer's own gentle change; size and place
+    // are animated explicitly below.
+    dotLayer_.setImplicitAnimationsEnabled(true);
+    dotLayer_.setNeedsDisplayHandler([this] { update(); });
+    updateDotAppearance(false);
+    platform::TransactionScope scope;
+    scope.setDisableActions(true);
+    dotLayer_.setBackgroundColor(dotColor(isActive_));
+}
+
+QSize PageIndicatorButton::sizeHint() const
+{
+    const int side = int(PageIndicatorGeometry::buttonSide);
+    return QSize(side, side);
+}
+
+void PageIndicatorButton::updateDotAppearance(bool animated)
+{
+    if (width() <= 0 || height() <= 0) {
+        return;
+    }
+    const QRectF frame = PageIndicatorGeometry::dotFrame(QSizeF(size()), isActive_, isHovered_);
+    const QRectF bounds(0.0, 0.0, frame.width(), frame.height());
+    const QPointF centre = frame.center();
+    const qreal radius = frame.width() / 2.0;
+    if (animated) {
+        const auto timing = platform::TimingFunction::easeInEaseOut();
+        const auto animate = [&](const QString& keyPath, const platform::AnimationValue& to) {
+            platform::BasicAnimation animation(keyPath);
+            animation.setToValue(to);
+            animation.setDuration(kDotDuration);
+            animation.setTimingFunction(timing);
+            dotLayer_.add(animation, keyPath);
+        };
+        animate(QStringLiteral("bounds"), bounds);
+        animate(QStringLiteral("position"), centre);
+        animate(QStringLiteral("cornerRadius"), radius);
+    }
+    platform::TransactionScope scope;
+    scope.setDisableActions(true);
+    dotLayer_.setBounds(bounds);
+    dotLayer_.setPosition(centre);
+    dotLayer_.setCornerRadius(radius);
+}
+
+void PageIndicatorButton::setHovered(bool hovered)
+{
+    isHovered_ = hovered;
+    updateDotAppearance(true);
+}
+
+void PageIndicatorButton::resizeEvent(QResizeEvent* event)
+{
+    QAbstractButton::resizeEvent(event);
+    updateDotAppearance(false);
+}
+
+void PageIndicatorButton::enterEvent(QEnterEvent* event)
+{
+    QAbstractButton::enterEvent(event);
+    setHovered(true);
+}
+
+void PageIndicatorButton::leaveEvent(QEvent* event)
+{
+    QAbstractButton::leaveEvent(event);
+    setHovered(false);
+}
+
+void PageIndicatorButton::paintEvent(QPaintEvent*)
+{
+    const platform::LayerState shown = dotLayer_.presentation();
+    if (shown.bounds.isEmpty() || !shown.backgroundColor.isValid()) {
+        return;
+    }
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    const QRectF dot = toWidgetRect(shown.frame(), height());
+    // A faint dark halo keeps the dots readable over a light wallpaper without the pill.
+    painter.setBrush(QColor(0, 0, 0, 28));
+    painter.drawEllipse(dot.adjusted(-0.75, -0.75, 0.75, 0.75));
+    painter.setBrush(shown.backgroundColor);
+    const qreal radius = std::min<qreal>(shown.cornerRadius, std::min(dot.width(), dot.height()) / 2.0);
+    painter.drawRoundedRect(dot, radius, radius);
+}
+
+// MARK: - Indicator
+
+LaunchpadPageIndicatorView::LaunchpadPageIndicatorView(QWidget* parent)
+    : QWidget(parent), glassView_(new GlassEffectView(this))
+{
+    setAttribute(Qt::WA_TranslucentBackground);
+    glassView_->setCornerRadius(PageIndicatorGeometry::glassCornerRadius);
+    glassView_->setTintColor(AssetCatalog::colorNamed(QStringLiteral("SearchGlassTint")));
+    glassView_->setAlpha(0.0);
+    // The pill sees no clicks: they belong to the dots or pass to the grid.
+    glassView_->setAttribute(Qt::WA_TransparentForMouseEvents);
+    resize(sizeHint());
+}
+
+QSize LaunchpadPageIndicatorView::sizeHint() const
+{
+    return PageIndicatorGeometry::intrinsicSize(totalPages_).toSize();
+}
+
+void LaunchpadPageIndicatorView::updatePages(int total, int current)
+{
+    totalPages_ = total >= 1 ? total : 0;
+    currentPage_ = current;
+    if (buttons_.size() != totalPages_) {
+        rebuildDots();
+        fitToContent();
+    }
+    for (PageIndicatorButton* button : std::as_const(buttons_)) {
+        const bool active = button->tag() == currentPage_;
+        button->setActive(active);
+        button->dotLayer().setBackgroundColor(dotColor(active));
+        button->updateDotAppearance(true);
+    }
+}
+
+void LaunchpadPageIndicatorView::rebuildDots()
+{
+    qDeleteAll(buttons_);
+    buttons_.clear();
+    for (int j = 0; j < totalPages_; ++j) {
+        auto* button = new PageIndicatorButton(j, this);
+        connect(button, &QAbstractButton::clicked, this, [this, j] { handleIndicatorClick(j); });
+        button->show();
+        buttons_.append(button);
+    }
+    layoutDots();
+}
+
+void LaunchpadPageIndicatorView::fitToContent()
+{
+    updateGeometry();
+    if (!parentWidget() || parentWidget()->layout()) {
+        return;
+    }
+    // The grid pins the row by its horizontal centre and its bottom edge; a new width keeps both.
+    const QRect old = geometry();
+    const QSize size = sizeHint();
+    setGeometry(old.x() + (old.width() - size.width()) / 2, old.y() + old.height() - size.height(), size.width(),
+                size.height());
+}
+
+void LaunchpadPageIndicatorView::layoutDots()
+{
+    glassView_->setGeometry(rect());
+    const std::vector<QRectF> frames = PageIndicatorGeometry::buttonFrames(int(buttons_.size()), QSizeF(size()));
+    for (std::size_t j = 0; j < frames.size(); ++j) {
+        buttons_[qsizetype(j)]->setGeometry(toWidgetRect(frames[j], height()).toRect());
+    }
+}
+
+void LaunchpadPageIndicatorView::handleIndicatorClick(int tag)
+{
+    if (onSelectPage) {
+        onSelectPage(tag);
+    }
+}
+
+void LaunchpadPageIndicatorView::animateGlassAlpha(double target)
+{
+    platform::Layer& layer = glassView_->layer();
+    platform::BasicAnimation fade(QStringLiteral("opacity"));
+    fade.setFromValue(layer.presentation().opacity);
+    fade.setToValue(target);
+    fade.setDuration(kGlassFadeDuration);
+    fade.setTimingFunction(platform::TimingFunction::easeInEaseOut());
+    layer.add(fade, QStringLiteral("opacity"));
+    platform::TransactionScope scope;
+    scope.setDisableActions(true);
+    layer.setOpacity(target);
+}
+
+void LaunchpadPageIndicatorView::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    layoutDots();
+}
+
+void LaunchpadPageIndicatorView::enterEvent(QEnterEvent* event)
+{
+    QWidget::enterEvent(event);
+    animateGlassAlpha(1.0);
+}
+
+void LaunchpadPageIndicatorView::leaveEvent(QEvent* event)
+{
+    QWidget::leaveEvent(event);
+    animateGlassAlpha(0.0);
+}
+
+} // namespace ambrix

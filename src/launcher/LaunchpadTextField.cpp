@@ -1,0 +1,182 @@
+#include "launcher/LaunchpadTextField.h"
+
+#include "launcher/LaunchpadFieldEditor.h"
+
+#include <QGuiApplication>
+#include <QInputMethod>
+#include <QKeyEvent>
+#include <QPalette>
+
+#include <algorithm>
+
+namespace ambrix {
+
+LaunchpadTextField::LaunchpadTextField(QWidget* parent) : QLineEdit(parent), fieldEditor_(new LaunchpadFieldEditor(this))
+{
+    setFrame(false);
+    setAttribute(Qt::WA_MacShowFocusRect, false);
+    setAutoFillBackground(false);
+    setCompleter(nullptr);
+    QPalette colours = palette();
+    for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+        colours.setColor(group, QPalette::Base, Qt::transparent);
+        colours.setColor(group, QPalette::Window, Qt::transparent);
+        // The text colour is also the colour of the insertion point.
+        colours.setColor(group, QPalette::Text, Qt::white);
+        colours.setColor(group, QPalette::PlaceholderText, QColor::fromRgbF(1.0f, 1.0f, 1.0f, 0.6f));
+        colours.setColor(group, QPalette::Highlight, QColor::fromRgbF(0.45f, 0.65f, 1.0f, 0.45f));
+        colours.setColor(group, QPalette::HighlightedText, Qt::white);
+    }
+    setPalette(colours);
+    fieldEditor_->attach(this);
+    fieldEditor_->onInputChanged = [this] {
+        if (onTextChanged) {
+            onTextChanged();
+        }
+    };
+}
+
+QString LaunchpadTextField::stringValue() const
+{
+    if (markedText_.isEmpty()) {
+        return text();
+    }
+    QString shown = text();
+    shown.insert(std::clamp<qsizetype>(cursorPosition(), 0, shown.size()), markedText_);
+    return shown;
+}
+
+void LaunchpadTextField::setStringValue(const QString& text)
+{
+    if (!markedText_.isEmpty()) {
+        markedText_.clear();
+        if (hasFocus()) {
+            QGuiApplication::inputMethod()->reset();
+        }
+    }
+    setText(text);
+}
+
+bool LaunchpadTextField::becomeFirstResponder()
+{
+    setFocus(Qt::OtherFocusReason);
+    if (!isFirstResponder()) {
+        return false;
+    }
+    selectAll();
+    return true;
+}
+
+bool LaunchpadTextField::isFirstResponder() const
+{
+    return window()->focusWidget() == this;
+}
+
+bool LaunchpadTextField::interpretKeyEvent(QKeyEvent* event)
+{
+    QKeyEvent copy(event->type(), event->key(), event->modifiers(), event->nativeScanCode(), event->nativeVirtualKey(),
+                   event->nativeModifiers(), event->text(), event->isAutoRepeat(), ushort(event->count()));
+    copy.setAccepted(false);
+    // Straight to the field's own handling: a key the field leaves must not travel up to the
+    // widgets that handed it over.
+    keyPressEvent(&copy);
+    return copy.isAccepted();
+}
+
+std::optional<LaunchpadTextField::EditAction> LaunchpadTextField::keyEquivalentAction(const QKeyEvent& event)
+{
+    const Qt::KeyboardModifiers modifiers = event.modifiers();
+    if (!(modifiers & Qt::ControlModifier) || (modifiers & Qt::ShiftModifier)) {
+        return std::nullopt;
+    }
+    switch (event.key()) {
+    case Qt::Key_A: return EditAction::selectAll;
+    case Qt::Key_C: return EditAction::copy;
+    case Qt::Key_V: return EditAction::paste;
+    case Qt::Key_X: return EditAction::cut;
+    default: return std::nullopt;
+    }
+}
+
+bool LaunchpadTextField::performKeyEquivalent(QLineEdit& field, const QKeyEvent& event)
+{
+    const std::optional<EditAction> action = keyEquivalentAction(event);
+    if (!action) {
+        return false;
+    }
+    switch (*action) {
+    case EditAction::selectAll: field.selectAll(); break;
+    case EditAction::copy: field.copy(); break;
+    case EditAction::paste: field.paste(); break;
+    case EditAction::cut: field.cut(); break;
+    }
+    return true;
+}
+
+std::optional<LaunchpadTextField::Command> LaunchpadTextField::commandFor(const QKeyEvent& event) const
+{
+    const Qt::KeyboardModifiers modifiers = event.modifiers() & ~Qt::KeypadModifier;
+    switch (event.key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter: return modifiers == Qt::NoModifier ? std::optional(Command::insertNewline) : std::nullopt;
+    case Qt::Key_Tab: return modifiers == Qt::NoModifier ? std::optional(Command::insertTab) : std::nullopt;
+    case Qt::Key_Escape: return Command::cancelOperation;
+    default: return std::nullopt;
+    }
+}
+
+bool LaunchpadTextField::event(QEvent* event)
+{
+    if (event->type() == QEvent::ShortcutOverride) {
+        // The field's own keys win over the window's shortcuts.
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (keyEquivalentAction(*key) || (onCommand && commandFor(*key))) {
+            event->accept();
+            return true;
+        }
+    }
+    if (event->type() == QEvent::KeyPress) {
+        // Tab would otherwise move the focus before the field sees it.
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (onCommand && commandFor(*key) == Command::insertTab && onCommand(Command::insertTab)) {
+            event->accept();
+            return true;
+        }
+    }
+    return QLineEdit::event(event);
+}
+
+void LaunchpadTextField::keyPressEvent(QKeyEvent* event)
+{
+    if (performKeyEquivalent(*this, *event)) {
+        event->accept();
+        return;
+    }
+    if (onCommand) {
+        const std::optional<Command> command = commandFor(*event);
+        if (command && *command != Command::insertTab && onCommand(*command)) {
+            event->accept();
+            return;
+        }
+    }
+    QLineEdit::keyPressEvent(event);
+}
+
+void LaunchpadTextField::inputMethodEvent(QInputMethodEvent* event)
+{
+    QLineEdit::inputMethodEvent(event);
+    markedText_ = event->preeditString();
+}
+
+void LaunchpadTextField::focusOutEvent(QFocusEvent* event)
+{
+    QLineEdit::focusOutEvent(event);
+    if (event->reason() == Qt::PopupFocusReason) {
+        return;
+    }
+    if (onEditingEnded) {
+        onEditingEnded();
+    }
+}
+
+} // namespace ambrix

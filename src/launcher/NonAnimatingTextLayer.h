@@ -1,0 +1,85 @@
+#pragma once
+
+#include "app/LaunchpadConfig.h"
+
+#include <QColor>
+#include <QFont>
+#include <QImage>
+#include <QRectF>
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+class QPainter;
+
+namespace ambrix {
+
+// One line (or a wrapped block) of text that a view paints as part of its own content: the cell
+// titles and the opened folder's floating title. Every change shows at once — nothing about it
+// ever animates, even inside a transaction that animates the layers around it — and asks the
+// owner to repaint through the needs-display handler.
+//
+// The frame is in the owner's painting coordinates (top-left origin). Text is drawn from the
+// top of the frame, horizontally aligned inside it, truncated with an ellipsis where asked.
+// The picture is kept between paints and redrawn only when something changes.
+class NonAnimatingTextLayer {
+public:
+    enum class TruncationMode { none, start, middle, end };
+
+    NonAnimatingTextLayer() = default;
+
+    QString string() const { return string_; }
+    void setString(const QString& string);
+    QFont font() const { return font_; }
+    void setFont(const QFont& font);
+    QColor foregroundColor() const { return foregroundColor_; }
+    void setForegroundColor(const QColor& color);
+    // Horizontal alignment only (left, centre or right).
+    Qt::Alignment alignment() const { return alignment_; }
+    void setAlignment(Qt::Alignment alignment);
+    TruncationMode truncationMode() const { return truncation_; }
+    void setTruncationMode(TruncationMode mode);
+    bool isWrapped() const { return wrapped_; }
+    void setWrapped(bool wrapped);
+    std::optional<LabelShadow> shadow() const { return shadow_; }
+    void setShadow(std::optional<LabelShadow> shadow);
+    // Pixels per point of the cached picture; at least the painter's own ratio is used.
+    qreal contentsScale() const { return contentsScale_; }
+    void setContentsScale(qreal scale);
+    QRectF frame() const { return frame_; }
+    void setFrame(const QRectF& frame);
+    bool isHidden() const { return hidden_; }
+    void setHidden(bool hidden);
+
+    void setNeedsDisplayHandler(std::function<void()> handler) { needsDisplay_ = std::move(handler); }
+
+    // The text as it fits the frame's width (with the ellipsis when truncated; unchanged when
+    // wrapping or not truncating).
+    QString displayedString() const;
+    // The height of one line of the font.
+    qreal lineHeight() const;
+
+    void paint(QPainter& painter) const;
+
+private:
+    void changed();
+    // Room around the frame for the shadow's blur and offset.
+    qreal shadowMargin() const;
+    QImage render(qreal scale) const;
+
+    QString string_;
+    QFont font_ = LaunchpadConfig::labelFont();
+    QColor foregroundColor_ = Qt::white;
+    Qt::Alignment alignment_ = Qt::AlignLeft;
+    TruncationMode truncation_ = TruncationMode::none;
+    bool wrapped_ = false;
+    std::optional<LabelShadow> shadow_;
+    qreal contentsScale_ = 2.0;
+    QRectF frame_;
+    bool hidden_ = false;
+    std::function<void()> needsDisplay_;
+    mutable QImage cache_;
+};
+
+} // namespace ambrix

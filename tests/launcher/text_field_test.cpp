@@ -1,0 +1,440 @@
+// The launcher's text fields: the editing keys against the clipboard, input reports with and
+// without composition, the title editor's life from begin to end, its width rule, and the small
+// views the grid builds on (overlay, vertical-only scroll view, non-animating text).
+#include "launcher/FlippedView.h"
+#include "launcher/LaunchTextFieldView.h"
+#include "launcher/LaunchpadTextField.h"
+#include "launcher/NonAnimatingTextLayer.h"
+#include "launcher/OverlayView.h"
+#include "launcher/VerticalOnlyScrollView.h"
+#include "platform/anim/Transaction.h"
+
+#include "LauncherTestSupport.h"
+
+#include <QAction>
+#include <QClipboard>
+#include <QFontMetricsF>
+#include <QInputMethodEvent>
+#include <QScrollBar>
+#include <QTest>
+#include <QVBoxLayout>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+using namespace ambrix;
+
+namespace {
+
+// A window whose own shortcuts claim the four editing keys, as a menu of the window would.
+class ShortcutWindow : public QWidget {
+public:
+    ShortcutWindow()
+    {
+        resize(320, 120);
+        for (const QKeySequence& keys : {QKeySequence(Qt::CTRL | Qt::Key_A), QKeySequence(Qt::CTRL | Qt::Key_C),
+                                         QKeySequence(Qt::CTRL | Qt::Key_V), QKeySequence(Qt::CTRL | Qt::Key_X)}) {
+            auto* action = new QAction(this);
+            action->setShortcut(keys);
+            connect(action, &QAction::triggered, this, [this] { ++stolen; });
+            addAction(action);
+        }
+    }
+    int stolen = 0;
+};
+
+QKeyEvent keyEvent(int key, Qt::KeyboardModifiers modifiers)
+{
+    return QKeyEvent(QEvent::KeyPress, key, modifiers);
+}
+
+void compose(QWidget* field, const QString& preedit, const QString& commit = QString())
+{
+    QInputMethodEvent event(preedit, {});
+    if (!commit.isEmpty()) {
+        event.setCommitString(commit);
+    }
+    QCoreApplication::sendEvent(field, &event);
+}
+
+} // namespace
+
+TEST(TextFieldKeys, OnlyCtrlWithTheFourLowerCaseLettersAreEditingKeys)
+{
+    using Action = LaunchpadTextField::EditAction;
+    struct Case {
+        int key;
+        Qt::KeyboardModifiers modifiers;
+        std::optional<Action> action;
+    };
+    const Case cases[] = {
+        {Qt::Key_A, Qt::ControlModifier, Action::selectAll},
+        {Qt::Key_C, Qt::ControlModifier, Action::copy},
+        {Qt::Key_V, Qt::ControlModifier, Action::paste},
+        {Qt::Key_X, Qt::ControlModifier, Action::cut},
+        {Qt::Key_A, Qt::ControlModifier | Qt::AltModifier, Action::selectAll},
+        {Qt::Key_A, Qt::ControlModifier | Qt::ShiftModifier, std::nullopt}, // an upper-case letter
+        {Qt::Key_Z, Qt::ControlModifier, std::nullopt},
+        {Qt::Key_A, Qt::NoModifier, std::nullopt},
+        {Qt::Key_C, Qt::AltModifier, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        const QKeyEvent event = keyEvent(c.key, c.modifiers);
+        EXPECT_EQ(LaunchpadTextField::keyEquivalentAction(event), c.action) << c.key << " " << int(c.modifiers);
+    }
+}
+
+TEST(TextFieldKeys, FieldSelectsCopiesCutsAndPastesDespiteTheWindowsShortcuts)
+{
+    ShortcutWindow window;
+    auto* field = new LaunchpadTextField(&window);
+    field->setGeometry(10, 10, 300, 30);
+    int inputs = 0;
+    field->onTextChanged = [&] { ++inputs; };
+    ASSERT_TRUE(test::showActive(window));
+    ASSERT_TRUE(field->becomeFirstResponder());
+    QClipboard* clipboard = QGuiApplication::clipboard();
+
+    QTest::keyClicks(field, QStringLiteral("Calendar"));
+    EXPECT_EQ(inputs, 8);
+    field->setCursorPosition(0);
+    QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+    EXPECT_EQ(field->selectedText(), QStringLiteral("Calendar"));
+    QTest::keyClick(field, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(clipboard->text(), QStringLiteral("Calendar"));
+
+    field->setSelection(0, 3);
+    QTest::keyClick(field, Qt::Key_X, Qt::ControlModifier);
+    EXPECT_EQ(clipboard->text(), QStringLiteral("Cal"));
+    EXPECT_EQ(field->text(), QStringLiteral("endar"));
+    EXPECT_EQ(inputs, 9) << "a cut is an input";
+
+    field->setCursorPosition(field->text().size());
+    QTest::keyClick(field, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(field->text(), QStringLiteral("endarCal"));
+    EXPECT_EQ(inputs, 10) << "a paste is an input";
+    EXPECT_EQ(window.stolen, 0) << "the window's shortcuts never saw the keys";
+
+    // Shift makes it another key: no select-all, and the window may have it.
+    field->setCursorPosition(0);
+    QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_TRUE(field->selectedText().isEmpty());
+
+    // Every other line edit of the application has the same four keys from the toolkit itself.
+    QLineEdit plain(QStringLiteral("Notes"));
+    QTest::keyClick(&plain, Qt::Key_A, Qt::ControlModifier);
+    EXPECT_EQ(plain.selectedText(), QStringLiteral("Notes"));
+    QTest::keyClick(&plain, Qt::Key_X, Qt::ControlModifier);
+    EXPECT_EQ(clipboard->text(), QStringLiteral("Notes"));
+    QTest::keyClick(&plain, Qt::Key_V, Qt::ControlModifier);
+    QTest::keyClick(&plain, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(plain.text(), QStringLiteral("NotesNotes"));
+}
+
+TEST(TextFieldInput, ReportsUserInputAndCompositionButNotTextSetByCode)
+{
+    LaunchpadTextField field;
+    std::vector<QString> seen;
+    field.onTextChanged = [&] { seen.push_back(field.stringValue()); };
+
+    field.setStringValue(QStringLiteral("set by code"));
+    EXPECT_TRUE(seen.empty());
+    field.setStringValue(QString());
+
+    QTest::keyClick(&field, Qt::Key_M);
+    compose(&field, QStringLiteral("n"));
+    compose(&field, QStringLiteral("ni"));
+    EXPECT_EQ(field.text(), QStringLiteral("m"));
+    EXPECT_EQ(field.markedText(), QStringLiteral("ni"));
+    compose(&field, QString(), QStringLiteral("你"));
+    QTest::keyClick(&field, Qt::Key_Backspace);
+    EXPECT_EQ(seen, (std::vector<QString>{QStringLiteral("m"), QStringLiteral("mn"), QStringLiteral("mni"),
+                                          QStringLiteral("m你"), QStringLiteral("m")}))
+        << "one report per input, the marked text included, the commit reported once";
+
+    // Setting the text drops a composition in progress without a report.
+    compose(&field, QStringLiteral("x"));
+    seen.clear();
+    field.setStringValue(QString());
+    EXPECT_EQ(field.stringValue(), QString());
+    EXPECT_TRUE(seen.empty());
+}
+
+namespace {
+
+class TitleEditorTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        window = std::make_unique<test::BlurredBackdrop>();
+        window->resize(300, 120);
+        other = new QLineEdit(window.get());
+        other->setGeometry(10, 80, 100, 24);
+        editor = new LaunchTextFieldView(window.get());
+        editor->titleField()->setText(QStringLiteral("Utilities"));
+        editor->setGeometry(40, 20, 220, editor->sizeHint().height());
+        editor->onEditingFinished = [this](bool committed) { finished.push_back(committed); };
+        ASSERT_TRUE(test::showActive(*window));
+    }
+    void TearDown() override
+    {
+        window.reset();
+        EXPECT_EQ(LaunchTextFieldView::currentEditor(), nullptr);
+    }
+    void type(const QString& text) { QTest::keyClicks(editor->titleField(), text); }
+
+    std::unique_ptr<test::BlurredBackdrop> window;
+    QLineEdit* other = nullptr;
+    LaunchTextFieldView* editor = nullptr;
+    std::vector<bool> finished;
+};
+
+} // namespace
+
+TEST_F(TitleEditorTest, EscapeRestoresReturnAndTabKeep)
+{
+    struct Case {
+        int key;
+        bool committed;
+        const char* text;
+    };
+    for (const Case& c : {Case{Qt::Key_Escape, false, "Utilities"}, Case{Qt::Key_Return, true, "Tools"},
+                          Case{Qt::Key_Tab, true, "Tools"}}) {
+        finished.clear();
+        editor->titleField()->setText(QStringLiteral("Utilities"));
+        editor->beginEditing();
+        EXPECT_TRUE(LaunchTextFieldView::isAnyEditing());
+        EXPECT_EQ(LaunchTextFieldView::currentEditor(), editor);
+        EXPECT_EQ(editor->previousValue(), QStringLiteral("Utilities"));
+        EXPECT_TRUE(editor->titleField()->hasFocus());
+        EXPECT_EQ(editor->titleField()->selectedText(), QStringLiteral("Utilities")) << "the old title is selected";
+        type(QStringLiteral("Tools"));
+        QTest::keyClick(editor->titleField(), Qt::Key(c.key));
+        EXPECT_EQ(finished, std::vector<bool>{c.committed}) << c.key;
+        EXPECT_EQ(editor->titleField()->text(), QString::fromLatin1(c.text)) << c.key;
+        EXPECT_FALSE(editor->isEditing());
+        EXPECT_FALSE(LaunchTextFieldView::isAnyEditing());
+        EXPECT_FALSE(editor->titleField()->hasFocus()) << "the field gives up the focus";
+        EXPECT_NE(QApplication::focusWidget(), other) << "and it does not wander to the next field";
+    }
+}
+
+TEST_F(TitleEditorTest, LosingTheFocusCommitsAndEachEditReportsOnce)
+{
+    editor->beginEditing();
+    type(QStringLiteral("Apps"));
+    other->setFocus(Qt::MouseFocusReason); // a click elsewhere
+    EXPECT_EQ(finished, std::vector<bool>{true});
+    EXPECT_EQ(editor->titleField()->text(), QStringLiteral("Apps"));
+    editor->endEditing(true);
+    editor->endEditing(false);
+    EXPECT_EQ(finished, std::vector<bool>{true}) << "ending again reports nothing";
+
+    // The grid cancels the current edit: the old text comes back, reported as not kept.
+    finished.clear();
+    editor->beginEditing();
+    editor->beginEditing(); // already editing: nothing new
+    type(QStringLiteral("Games"));
+    EXPECT_TRUE(LaunchTextFieldView::cancelCurrentEditing());
+    EXPECT_EQ(finished, std::vector<bool>{false});
+    EXPECT_EQ(editor->titleField()->text(), QStringLiteral("Apps"));
+    EXPECT_FALSE(LaunchTextFieldView::cancelCurrentEditing()) << "nothing is being edited";
+}
+
+TEST_F(TitleEditorTest, ASecondEditorTakesOverAndTheFirstCommitsWhenItLosesTheFocus)
+{
+    auto* second = new LaunchTextFieldView(window.get());
+    second->setGeometry(40, 50, 220, second->sizeHint().height());
+    second->show();
+    std::vector<bool> secondFinished;
+    second->onEditingFinished = [&](bool committed) { secondFinished.push_back(committed); };
+
+    editor->beginEditing();
+    type(QStringLiteral("First"));
+    second->beginEditing();
+    EXPECT_EQ(LaunchTextFieldView::currentEditor(), second);
+    EXPECT_EQ(finished, std::vector<bool>{true}) << "the first lost the focus and committed";
+    EXPECT_EQ(editor->titleField()->text(), QStringLiteral("First"));
+    EXPECT_TRUE(secondFinished.empty());
+
+    // An editor that goes away while editing is no longer the current editor, and reports nothing.
+    delete second;
+    EXPECT_EQ(LaunchTextFieldView::currentEditor(), nullptr);
+    EXPECT_FALSE(LaunchTextFieldView::isAnyEditing());
+    EXPECT_TRUE(secondFinished.empty());
+}
+
+TEST_F(TitleEditorTest, WidthFollowsTheTextWithinItsParent)
+{
+    const QFontMetricsF metrics(editor->font());
+    EXPECT_EQ(editor->font().pixelSize(), 20);
+    EXPECT_EQ(editor->sizeHint().height(), int(std::ceil(metrics.height())) + 8);
+    EXPECT_EQ(editor->preferredWidth(false), std::ceil(metrics.horizontalAdvance(QStringLiteral("Utilities"))) + 12);
+
+    editor->titleField()->setText(QString());
+    EXPECT_EQ(editor->preferredWidth(false), 32) << "an empty title measures as a space, at least 32";
+
+    const QString longTitle = QStringLiteral("A rather long folder name that will not fit");
+    editor->titleField()->setText(longTitle);
+    EXPECT_GT(editor->preferredWidth(false), 300);
+    EXPECT_EQ(editor->preferredWidth(true), 300 - 12);
+    QWidget narrow;
+    narrow.resize(10, 40);
+    editor->setParent(&narrow);
+    EXPECT_EQ(editor->preferredWidth(true), 12) << "never below 12";
+    editor->setParent(window.get());
+
+    // The layout rule: the backdrop centred, as wide as the text allows; the field inset in it.
+    const LaunchTextFieldLayout layout = LaunchTextFieldView::layoutFor(QSizeF(220, 33), 101);
+    EXPECT_EQ(layout.backgroundFrame, QRectF(59, 0, 101, 33));
+    EXPECT_EQ(layout.fieldFrame, QRectF(65, 4, 89, 25));
+    EXPECT_EQ(LaunchTextFieldView::layoutFor(QSizeF(80, 33), 400).backgroundFrame, QRectF(0, 0, 80, 33));
+    EXPECT_EQ(LaunchTextFieldView::layoutFor(QSizeF(80, 6), 8).fieldFrame, QRectF(40, 3, 0, 0));
+
+    // Typing widens the backdrop as the text grows.
+    editor->titleField()->setText(QStringLiteral("Ab"));
+    editor->beginEditing();
+    const int before = editor->backgroundView()->width();
+    type(QStringLiteral("Abcdefgh"));
+    EXPECT_GT(editor->backgroundView()->width(), before);
+    editor->endEditing(true);
+}
+
+TEST_F(TitleEditorTest, GrabsTheEditor)
+{
+    window->resize(300, 70);
+    editor->titleField()->setText(QStringLiteral("Productivity"));
+    editor->setGeometry(20, 18, 260, editor->sizeHint().height());
+    editor->beginEditing();
+    test::grabAt2x(*window, QStringLiteral("title_editor"));
+    editor->endEditing(true);
+}
+
+TEST(SmallViews, OverlayStopsEveryClickAndScroll)
+{
+    struct Counting : QWidget {
+        int events = 0;
+        void mousePressEvent(QMouseEvent*) override { ++events; }
+        void mouseReleaseEvent(QMouseEvent*) override { ++events; }
+        void wheelEvent(QWheelEvent*) override { ++events; }
+        void contextMenuEvent(QContextMenuEvent*) override { ++events; }
+    } under;
+    under.resize(200, 200);
+    auto* overlay = new OverlayView(&under);
+    overlay->setGeometry(under.rect());
+    overlay->setBackgroundColor(QColor(0, 0, 0, 51));
+    int downs = 0;
+    overlay->onMouseDown = [&](QMouseEvent* event) {
+        EXPECT_EQ(event->button(), Qt::LeftButton);
+        ++downs;
+    };
+    under.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&under));
+
+    QTest::mouseClick(overlay, Qt::LeftButton, {}, QPoint(50, 50));
+    QTest::mouseClick(overlay, Qt::RightButton, {}, QPoint(50, 50));
+    QTest::mouseClick(overlay, Qt::MiddleButton, {}, QPoint(50, 50));
+    QWheelEvent wheel(QPointF(50, 50), QPointF(50, 50), QPoint(), QPoint(0, 120), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(overlay, &wheel);
+    QContextMenuEvent menu(QContextMenuEvent::Mouse, QPoint(50, 50), overlay->mapToGlobal(QPoint(50, 50)));
+    QCoreApplication::sendEvent(overlay, &menu);
+    EXPECT_EQ(downs, 1);
+    EXPECT_EQ(under.events, 0);
+}
+
+TEST(SmallViews, VerticalOnlyScrollViewNeverMovesSideways)
+{
+    VerticalOnlyScrollView scroll;
+    scroll.resize(200, 200);
+    auto* document = new FlippedView;
+    document->resize(400, 900); // wider and taller than the clip
+    scroll.setDocumentView(document);
+    int downs = 0;
+    scroll.onMouseDown = [&](QMouseEvent*) { ++downs; };
+    scroll.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&scroll));
+    EXPECT_EQ(scroll.documentView(), document);
+    EXPECT_EQ(scroll.viewport(), scroll.clipView());
+
+    const auto wheel = [&](QPoint angle) {
+        QWheelEvent event(QPointF(100, 100), QPointF(100, 100), QPoint(), angle, Qt::NoButton, Qt::NoModifier,
+                          Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(scroll.viewport(), &event);
+        return event.isAccepted();
+    };
+    wheel(QPoint(0, -240));
+    EXPECT_EQ(document->x(), 0);
+    EXPECT_LT(document->y(), 0) << "scrolled down";
+    const int y = document->y();
+
+    EXPECT_TRUE(wheel(QPoint(-480, 0))) << "a sideways swipe stops here";
+    EXPECT_TRUE(wheel(QPoint(-480, -30)));
+    scroll.horizontalScrollBar()->setValue(150);
+    EXPECT_EQ(document->x(), 0);
+    EXPECT_EQ(scroll.horizontalScrollBar()->value(), 0);
+
+    scroll.setAllowsVerticalScrolling(false);
+    const int beforeLocked = document->y();
+    EXPECT_NE(beforeLocked, y) << "the mixed swipe kept its vertical part";
+    EXPECT_TRUE(wheel(QPoint(0, 480)));
+    EXPECT_EQ(document->y(), beforeLocked) << "scrolling switched off";
+
+    QTest::mouseClick(scroll.viewport(), Qt::LeftButton, {}, QPoint(10, 10));
+    EXPECT_EQ(downs, 1);
+}
+
+TEST(SmallViews, NonAnimatingTextShowsEveryChangeAtOnce)
+{
+    NonAnimatingTextLayer text;
+    int displays = 0;
+    text.setNeedsDisplayHandler([&] { ++displays; });
+    text.setFont(LaunchpadConfig::labelFont());
+    text.setAlignment(Qt::AlignHCenter);
+    text.setTruncationMode(NonAnimatingTextLayer::TruncationMode::middle);
+    text.setShadow(LaunchpadConfig::labelShadow());
+    text.setString(QStringLiteral("Photo Booth Professional Edition"));
+    text.setFrame(QRectF(10, 10, 90, text.lineHeight()));
+    EXPECT_GE(displays, 5);
+
+    const QString shown = text.displayedString();
+    EXPECT_TRUE(shown.startsWith(QStringLiteral("Ph"))) << shown.toStdString();
+    EXPECT_TRUE(shown.endsWith(QStringLiteral("on"))) << shown.toStdString();
+    EXPECT_TRUE(shown.contains(QChar(0x2026)));
+
+    const auto render = [&] {
+        QImage image(120, 40, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::black);
+        QPainter painter(&image);
+        text.paint(painter);
+        return image;
+    };
+    const auto litColumns = [](const QImage& image) {
+        int first = -1, last = -1;
+        for (int x = 0; x < image.width(); ++x) {
+            for (int y = 0; y < image.height(); ++y) {
+                if (qGray(image.pixel(x, y)) > 128) {
+                    first = first < 0 ? x : first;
+                    last = x;
+                    break;
+                }
+            }
+        }
+        return std::pair(first, last);
+    };
+    const auto [first, last] = litColumns(render());
+    EXPECT_GE(first, 10);
+    EXPECT_LE(last, 100);
+
+    // A move inside an animating transaction still shows at once.
+    {
+        platform::TransactionScope scope;
+        scope.setAnimatesChanges(true);
+        scope.setAnimationDuration(1.0);
+        text.setFrame(QRectF(0, 10, 90, text.lineHeight()));
+    }
+    EXPECT_EQ(litColumns(render()).first, first - 10);
+    text.setHidden(true);
+    EXPECT_EQ(litColumns(render()).first, -1);
+}
