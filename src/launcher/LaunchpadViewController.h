@@ -1,27 +1,127 @@
 #pragma once
 
+#include "grid/LaunchpadContentDelegate.h"
+#include "platform/dispatch/DispatchQueue.h"
+#include "platform/system/NotificationCenter.h"
+
+#include <QList>
+#include <QMetaObject>
 #include <QObject>
 #include <QPointer>
+#include <QUrl>
+
+#include <functional>
+#include <optional>
 
 class QWidget;
 
 namespace ambrix {
 
-class LaunchpadContentView;
+namespace platform {
+class Appearance;
+}
 
-// Joins the grid to the display model and fills the launcher panel.
+class AppState;
+class CatalogStore;
+class LaunchpadContentView;
+class LaunchpadDataManager;
+class UpdateManager;
+
+// The hub of the launcher: it hosts the grid in the panel, hands every update of the display
+// model to it, and decides what happens when the launcher is shown or hidden — the return to
+// the first page after a hidden period, the keyboard focus, the update dot, a silent update
+// check and a refresh of placeholder icons 2 s after a show, a full rescan 2 s after a hide.
+// It is also where the private notifications "PreferencesChanged", "ScanApp" and
+// "RefreshPendingIcon" take effect, and it reloads every icon when the appearance changes.
 //
-// Stand-in: it only builds the grid view inside the panel it is given.
-class LaunchpadViewController : public QObject {
+// Its view is loaded when it is made: the observers and the first scan start then, whether the
+// launcher is shown or not. Main thread only.
+class LaunchpadViewController : public QObject, public LaunchpadContentDelegate {
     Q_OBJECT
 
 public:
-    explicit LaunchpadViewController(QWidget* panel);
+    // What the controller works with. Members left empty are the application's own.
+    struct Environment {
+        LaunchpadDataManager* dataManager = nullptr; // LaunchpadDataManager::shared()
+        // The store that rescans go through: the one behind the display model.
+        CatalogStore* store = nullptr; // applicationCatalogStore()
+        AppState* state = nullptr;     // AppState::shared()
+        platform::NotificationCenter* center = nullptr; // NotificationChannel::center()
+        platform::Appearance* appearance = nullptr;     // platform::Appearance::current()
+        // Asked for at the first show, not before.
+        std::function<UpdateManager&()> updates; // UpdateManager::shared()
+        // Drops the placeholder icons from the icon cache and returns their application URLs.
+        std::function<QList<QUrl>()> evictUnsupportedIcons; // AppIconRepository::shared()
+        std::function<void()> clearIconMemoryCache;         // AppIconRepository::shared()
+        // Makes the grid inside the given root view.
+        std::function<LaunchpadContentView*(QWidget* root)> makeContentView;
+    };
 
+    // Seconds between a show or a hide and its work.
+    static constexpr double debounceInterval = 2.0;
+    // The wait of an icon refresh request that names none.
+    static constexpr double defaultIconRefreshDelay = 5.0;
+
+    explicit LaunchpadViewController(QWidget* parent = nullptr);
+    LaunchpadViewController(QWidget* parent, Environment environment);
+    ~LaunchpadViewController() override;
+
+    // The root view, which the window controller puts into the panel; the grid fills it.
+    QWidget* view() const { return root_; }
     LaunchpadContentView* contentView() const { return contentView_; }
 
+    LaunchpadDataManager& dataManager() override { return *env_.dataManager; }
+    CatalogStore& catalogStore() override { return *env_.store; }
+
+    // The window controller calls these each time it orders the panel in, and out.
+    void viewWillAppear();
+    void viewDidDisappear();
+    int willAppearCount() const { return willAppearCount_; }
+    int didDisappearCount() const { return didDisappearCount_; }
+
+    // Whether the next show opens on the first page: always, never, or once the launcher has
+    // been hidden for at least the chosen time.
+    bool shouldReturnToHome() const;
+    // Subscribes the update dot to the update manager's finding, once.
+    void setupUpdateSubscription();
+    // Shows the last published update (or the display model's current groups) again, as a
+    // structure change, without a new publish.
+    void redisplayLastUpdate();
+    void handleChannelNotification(const platform::Notification& notification);
+    void handlePreferencesChanged(const platform::Notification& notification);
+    // Shows the loading status and starts the first scan; its reload fills the grid.
+    void performInitialScan();
+    // Replaces the pending show or hide work by the one for `appearing`, due in 2 s.
+    void scheduleVisibilityWork(bool appearing);
+    void refreshUnsupportedIcons();
+    void refreshIconsForAppearance();
+
+    // What a "RefreshPendingIcon" notification asks for: the application URLs and the wait.
+    // None when it names no usable URL. Only local file URLs count; a missing or non-numeric
+    // delay is 5 s; a negative or not-a-number delay is 0.
+    struct IconRefreshRequest {
+        QList<QUrl> urls;
+        double delay = defaultIconRefreshDelay;
+    };
+    static std::optional<IconRefreshRequest> iconRefreshRequest(const QVariantMap& userInfo);
+
 private:
+    void viewDidLoad();
+    void setupContentView();
+    void registerObservers();
+    // Scans, reloads the display model, then ends the loading status.
+    void rescanApplications();
+
+    Environment env_;
+    QPointer<QWidget> root_;
     QPointer<LaunchpadContentView> contentView_;
+    std::optional<platform::NotificationCenter::Token> eventObserver_;
+    QMetaObject::Connection appAppearanceObserver_;
+    platform::WorkItemPtr debounceWorkItem_;
+    bool hasInitializedUpdateManager_ = false;
+    QMetaObject::Connection updateSubscription_;
+    int willAppearCount_ = 0;
+    int didDisappearCount_ = 0;
 };
 
 } // namespace ambrix

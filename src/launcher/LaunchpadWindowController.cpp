@@ -9,6 +9,8 @@
 #include "platform/ui/WindowLevel.h"
 
 #include <QGuiApplication>
+#include <QPalette>
+#include <QVBoxLayout>
 #include <QScreen>
 #include <QWidget>
 
@@ -34,7 +36,15 @@ LaunchpadWindowController::LaunchpadWindowController(QObject* parent)
     panel_->setWindowTitle(QStringLiteral("Ambrix"));
     platform::setWindowLevel(panel_.get(), AppState::shared().isHideDock() ? platform::WindowLevel::launcherFullScreen
                                                                            : platform::WindowLevel::launcherBelowDock);
+    // A dark fill stands in for the background until the panel has its own.
+    QPalette dark = panel_->palette();
+    dark.setColor(QPalette::Window, QColor(22, 25, 34));
+    panel_->setPalette(dark);
+    panel_->setAutoFillBackground(true);
     launchpadVC_ = new LaunchpadViewController(panel_.get());
+    auto* fill = new QVBoxLayout(panel_.get());
+    fill->setContentsMargins(0, 0, 0, 0);
+    fill->addWidget(launchpadVC_->view());
     QPointer<LaunchpadWindowController> weakSelf(this);
     connect(launchpadVC_->contentView(), &LaunchpadContentView::dismissRequested, this, [weakSelf] {
         if (weakSelf) {
@@ -81,6 +91,9 @@ void LaunchpadWindowController::showLauncher()
 
 void LaunchpadWindowController::orderIn()
 {
+    if (!panel_->isVisible() && launchpadVC_) {
+        launchpadVC_->viewWillAppear();
+    }
     panel_->show();
     panel_->raise();
     panel_->activateWindow();
@@ -96,7 +109,11 @@ void LaunchpadWindowController::dismissLauncher(std::function<void()> completion
     }
     fadeState_ = WindowFadeState::fadingOut;
     currentAnimationKey_ = fadeOutKey;
+    const bool wasVisible = panel_->isVisible();
     panel_->hide();
+    if (wasVisible && launchpadVC_) {
+        launchpadVC_->viewDidDisappear();
+    }
     QPointer<LaunchpadWindowController> weakSelf(this);
     platform::DispatchQueue::main().async([weakSelf, completion = std::move(completion)] {
         if (!weakSelf || weakSelf->currentAnimationKey_ != fadeOutKey) {

@@ -1,0 +1,66 @@
+#include "catalog/ApplicationCatalogStore.h"
+
+#include "catalog/ApplicationManager.h"
+#include "platform/dispatch/DispatchQueue.h"
+
+namespace ambrix {
+
+ApplicationCatalogStore::ApplicationCatalogStore(ApplicationManager& manager) : manager_(manager) {}
+
+DisplayGroupsLoad ApplicationCatalogStore::loadDisplayGroups()
+{
+    LayoutLoadResult loaded = manager_.loadDisplayGroups();
+    if (!loaded.ok) {
+        // Whatever a failed load produced says nothing about the arrangement.
+        return {{}, false};
+    }
+    return {std::move(loaded.groups), true};
+}
+
+void ApplicationCatalogStore::syncViewDataToDatabase(const QList<LaunchpadGroupPtr>& groups)
+{
+    // The manager copies the groups before it returns; a refusal is its safeguard against
+    // wiping the stored layout, and the display model has nothing to do about it.
+    manager_.syncViewDataToDatabase(groups);
+}
+
+void ApplicationCatalogStore::setHidden(const QString& appId, bool hidden, std::function<void()> completion)
+{
+    manager_.setHidden(appId, hidden, std::move(completion));
+}
+
+QList<LaunchpadAppPtr> ApplicationCatalogStore::hiddenApps()
+{
+    return manager_.hiddenApps();
+}
+
+void ApplicationCatalogStore::mergeGroups(const QString& sourceGroupId, const QString& targetGroupId)
+{
+    manager_.mergeGroups(sourceGroupId, targetGroupId);
+}
+
+void ApplicationCatalogStore::moveApp(const QString& appId, const QString& targetGroupId)
+{
+    manager_.moveApp(appId, targetGroupId);
+}
+
+void ApplicationCatalogStore::renameGroup(const QString& groupId, const QString& name)
+{
+    manager_.renameGroup(groupId, name);
+}
+
+void ApplicationCatalogStore::setAlias(const QString& appId, const QString& alias)
+{
+    manager_.setAlias(appId, alias);
+}
+
+void ApplicationCatalogStore::scanAndSync(bool, std::function<void()> completion)
+{
+    // The folder scan is not part of the program yet: the store stays as it is, and callers
+    // go on to their reload as they will after a real scan.
+    if (completion) {
+        platform::DispatchQueue::main().async(std::move(completion));
+    }
+}
+
+} // namespace ambrix
