@@ -162,7 +162,7 @@ QToolButton* LaunchpadContentView::makeTile(const LaunchpadGroupPtr& group)
     tile->setAutoRaise(true);
     tile->setFocusPolicy(Qt::NoFocus);
     tile->setIconSize(QSize(kTileIconSide, kTileIconSide));
-    tile->setFixedWidth(kTileWidth);
+    tile->setFixedSize(kTileWidth, kTileIconSide + 44);
     tile->setStyleSheet(QStringLiteral("QToolButton { color: white; background: transparent; border: none; }"
                                        "QToolButton:hover { background: rgba(255, 255, 255, 28); border-radius: 12px; }"));
     const QString title = group->displayTitle();
