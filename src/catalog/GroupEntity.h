@@ -1,0 +1,64 @@
+#pragma once
+
+#include "catalog/AppEntity.h"
+#include "catalog/FetchRequest.h"
+#include "platform/store/StoreError.h"
+
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+namespace ambrix {
+
+// One stored grid cell (a row of GroupEntity, see CatalogSchema.h) with, when it was fetched
+// or loaded, its ordered relationship `apps`. A plain value used inside a unit of work.
+struct GroupEntity {
+    static constexpr const char* entityName = "GroupEntity";
+    // The page of the own cell of a hidden application.
+    static constexpr qint64 hiddenPage = -1;
+    // The page a sync after a restore gives newly found applications.
+    static constexpr qint64 restorePage = 100;
+
+    qint64 rowid = 0;
+    QString id;
+    bool isFolder = false;
+    QString name;
+    qint64 order = 0;
+    qint64 page = 0;
+    // The applications in the relationship's own sequence; absent until fetched or loaded.
+    std::optional<QList<AppEntity>> apps;
+
+    // The applications sorted by `order` ascending, equal orders keeping the relationship's
+    // sequence; empty when the relationship is absent or empty.
+    QList<AppEntity> appEntities() const;
+    static QList<AppEntity> sortedByOrder(QList<AppEntity> apps);
+    bool hasApps() const { return apps && !apps->isEmpty(); }
+
+    // The rows the request asks for (with their applications when it says prefetchApps); none
+    // when a fetch failed.
+    static std::optional<QList<GroupEntity>> fetch(platform::StoreTransaction& unit, const FetchRequest& request = {});
+    // The first row (store sequence) whose id is `id`, with its applications; none when there
+    // is none or a fetch failed.
+    static std::optional<GroupEntity> fetchEntity(platform::StoreTransaction& unit, const QString& id);
+
+    // Reads the relationship into `apps`.
+    platform::StoreError loadApps(platform::StoreTransaction& unit);
+
+    // Replaces the relationship by `members`, in that order: each member joins this group
+    // (leaving the group that held it) at its position, and every other application of this
+    // group is left without a group. Only the relationship columns of the members are written;
+    // `apps` becomes the new list.
+    platform::StoreError setApps(platform::StoreTransaction& unit, QList<AppEntity> members);
+
+    // Inserts the row (not the relationship) and sets `rowid`.
+    platform::StoreError insert(platform::StoreTransaction& unit);
+    // Writes the attributes (not the relationship) to the row `rowid`.
+    platform::StoreError update(platform::StoreTransaction& unit) const;
+    // Deletes the row; its applications are left without a group.
+    platform::StoreError remove(platform::StoreTransaction& unit) const;
+
+    static const char* columns();
+};
+
+} // namespace ambrix
