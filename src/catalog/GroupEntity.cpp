@@ -111,6 +111,20 @@ std::optional<GroupEntity> GroupEntity::fetchEntity(StoreTransaction& unit, cons
     return rows->first();
 }
 
+std::optional<GroupEntity> GroupEntity::fetchByRowid(StoreTransaction& unit, qint64 rowid, bool* failed)
+{
+    std::optional<QList<GroupEntity>> rows =
+        fetch(unit, FetchRequest{.predicate = QStringLiteral("pk = ?"), .arguments = {rowid}, .fetchLimit = 1,
+                                 .prefetchApps = true});
+    if (failed) {
+        *failed = !rows.has_value();
+    }
+    if (!rows || rows->isEmpty()) {
+        return std::nullopt;
+    }
+    return rows->first();
+}
+
 StoreError GroupEntity::loadApps(StoreTransaction& unit)
 {
     const std::optional<QList<AppEntity>> members =

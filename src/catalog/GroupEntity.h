@@ -42,6 +42,11 @@ struct GroupEntity {
     // is none or a fetch failed.
     static std::optional<GroupEntity> fetchEntity(platform::StoreTransaction& unit, const QString& id);
 
+    // The row with the primary key (an AppEntity's `group`), with its applications; none when
+    // there is none or a fetch failed (`failed`, when given, tells which).
+    static std::optional<GroupEntity> fetchByRowid(platform::StoreTransaction& unit, qint64 rowid,
+                                                   bool* failed = nullptr);
+
     // Reads the relationship into `apps`.
     platform::StoreError loadApps(platform::StoreTransaction& unit);
 

@@ -1,0 +1,316 @@
+// The single edits of ApplicationManager: application folders, hiding, merging, moving,
+// renaming and aliases.
+#include "catalog/ApplicationManager.h"
+
+#include "app/Localized.h"
+#include "catalog/GroupEntity.h"
+#include "catalog/SourceEntity.h"
+#include "platform/dispatch/DispatchQueue.h"
+#include "platform/store/Store.h"
+#include "platform/store/StoreTransaction.h"
+
+namespace ambrix {
+
+using platform::StoreError;
+using platform::StoreTransaction;
+
+namespace {
+
+// Hidden as the hidden list reads it: any value but absent or 0.
+const QString kHiddenPredicate = QStringLiteral("hidden IS NOT NULL AND hidden != 0");
+
+// Gives the applications the orders 0, 1, 2… of their positions and writes them.
+StoreError renumber(StoreTransaction& unit, QList<AppEntity>& apps)
+{
+    for (qsizetype i = 0; i < apps.size(); ++i) {
+        apps[i].order = i;
+        if (StoreError error =
+                unit.execute(QStringLiteral("UPDATE AppEntity SET \"order\" = ? WHERE pk = ?"), {apps[i].order, apps[i].rowid})) {
+            return error;
+        }
+    }
+    return {};
+}
+
+QList<AppEntity> without(QList<AppEntity> apps, qint64 rowid)
+{
+    apps.removeIf([rowid](const AppEntity& app) { return app.rowid == rowid; });
+    return apps;
+}
+
+// Saves, or rolls back what the unit wrote when the save fails.
+void saveOrDiscard(StoreTransaction& unit)
+{
+    if (unit.save()) {
+        unit.discard();
+    }
+}
+
+platform::StoreContext::Completion toMain(std::function<void()> completion)
+{
+    return [completion = std::move(completion)](const StoreError&) {
+        if (completion) {
+            completion();
+        }
+    };
+}
+
+} // namespace
+
+QList<AppDirectory> ApplicationManager::customAppDirectories()
+{
+    QList<AppDirectory> result = {AppDirectory::makeDefault(AppDirectoryPath::defaultPaths().first())};
+    std::optional<QList<SourceEntity>> rows;
+    mainContext().performAndWait([&](StoreTransaction& unit) { rows = SourceEntity::fetch(unit); });
+    if (!rows) {
+        return result;
+    }
+    for (const SourceEntity& row : *rows) {
+        if (std::optional<AppDirectory> directory = AppDirectory::fromSource(row.record())) {
+            result.append(*directory);
+        }
+    }
+    return result;
+}
+
+void ApplicationManager::addCustomAppDirectory(const AppDirectory& directory)
+{
+    mainContext().performAndWait([&](StoreTransaction& unit) {
+        SourceEntity row = SourceEntity::fromRecord(directory.toSource());
+        if (row.insert(unit)) {
+            unit.discard();
+            return;
+        }
+        saveOrDiscard(unit);
+    });
+}
+
+void ApplicationManager::removeCustomAppDirectory(const QUuid& id)
+{
+    mainContext().performAndWait([&](StoreTransaction& unit) {
+        const std::optional<SourceEntity> row = SourceEntity::fetchEntity(unit, id);
+        if (!row) {
+            return;
+        }
+        if (row->remove(unit)) {
+            unit.discard();
+            return;
+        }
+        saveOrDiscard(unit);
+    });
+}
+
+void ApplicationManager::setCustomAppDirectoryEnabled(const QUuid& id, bool enabled)
+{
+    mainContext().performAndWait([&](StoreTransaction& unit) {
+        std::optional<SourceEntity> row = SourceEntity::fetchEntity(unit, id);
+        if (!row) {
+            return;
+        }
+        row->enabled = enabled;
+        if (row->update(unit)) {
+            unit.discard();
+            return;
+        }
+        saveOrDiscard(unit);
+    });
+}
+
+void ApplicationManager::setHidden(const QString& appId, bool hidden, std::function<void()> completion)
+{
+    // The settings are read here, on the main thread, for the placement of an unhidden cell.
+    const int capacity = currentCapacity();
+    const bool scroll = currentStyleIsScroll();
+    newBackgroundContext(syncContextName).perform(
+        [appId, hidden, capacity, scroll](StoreTransaction& unit) {
+            std::optional<AppEntity> app = AppEntity::fetchEntity(unit, appId);
+            if (!app) {
+                return;
+            }
+            std::optional<GroupEntity> emptiedFolder;
+            if (app->group) {
+                bool failed = false;
+                std::optional<GroupEntity> group = GroupEntity::fetchByRowid(unit, *app->group, &failed);
+                if (failed) {
+                    return;
+                }
+                if (group && !group->isFolder) {
+                    if (hidden) {
+                        group->page = GroupEntity::hiddenPage;
+                        group->order = 0;
+                    } else {
+                        const std::optional<GroupPlacement> place = placementForNewGroup(unit, false, capacity, scroll);
+                        group->page = place ? place->page : 0;
+                        group->order = place ? place->order : 0;
+                    }
+                    if (group->update(unit)) {
+                        return unit.discard();
+                    }
+                } else if (group && hidden) {
+                    GroupEntity own;
+                    own.id = newEntityIdentifier();
+                    own.page = GroupEntity::hiddenPage;
+                    own.order = 0;
+                    own.isFolder = false;
+                    if (own.insert(unit)) {
+                        return unit.discard();
+                    }
+                    app->group = own.rowid;
+                    app->groupIndex = 0;
+                    if (without(group->apps.value_or(QList<AppEntity>()), app->rowid).isEmpty()) {
+                        emptiedFolder = group;
+                    }
+                }
+            }
+            app->hidden = hidden;
+            if (app->update(unit)) {
+                return unit.discard();
+            }
+            if (emptiedFolder && emptiedFolder->remove(unit)) {
+                return unit.discard();
+            }
+            saveOrDiscard(unit);
+        },
+        toMain(std::move(completion)));
+}
+
+QList<LaunchpadAppPtr> ApplicationManager::hiddenApps()
+{
+    QList<AppRecord> records;
+    QList<bool> unavailable;
+    mainContext().performAndWait([&](StoreTransaction& unit) {
+        const std::optional<QList<AppEntity>> rows = AppEntity::fetch(unit, FetchRequest{.predicate = kHiddenPredicate});
+        if (!rows) {
+            return;
+        }
+        const QStringList paths = unavailableSourcePaths(unit);
+        for (const AppEntity& row : *rows) {
+            records.append(row.record());
+            unavailable.append(isUnderUnavailableSource(row.url, paths));
+        }
+    });
+    QList<LaunchpadAppPtr> apps;
+    apps.reserve(records.size());
+    for (qsizetype i = 0; i < records.size(); ++i) {
+        apps.append(LaunchpadApp::make(records[i], unavailable[i]));
+    }
+    return apps;
+}
+
+void ApplicationManager::mergeGroups(const QString& sourceGroupId, const QString& targetGroupId,
+                                     std::function<void()> completion)
+{
+    if (sourceGroupId == targetGroupId) {
+        // A cell merged into itself would be deleted with its applications stranded.
+        if (completion) {
+            platform::DispatchQueue::main().async(std::move(completion));
+        }
+        return;
+    }
+    const QString untitled = localized("Untitled", "Folder");
+    newBackgroundContext(mergeGroupContextName).perform(
+        [sourceGroupId, targetGroupId, untitled](StoreTransaction& unit) {
+            std::optional<GroupEntity> source = GroupEntity::fetchEntity(unit, sourceGroupId);
+            if (!source) {
+                return;
+            }
+            std::optional<GroupEntity> target = GroupEntity::fetchEntity(unit, targetGroupId);
+            if (!target || target->rowid == source->rowid) {
+                return;
+            }
+            if (!target->isFolder) {
+                target->isFolder = true;
+                target->name = untitled;
+                if (target->update(unit)) {
+                    return unit.discard();
+                }
+            }
+            QList<AppEntity> members = target->appEntities() + source->appEntities();
+            if (renumber(unit, members)) {
+                return unit.discard();
+            }
+            if (!members.isEmpty() && target->setApps(unit, std::move(members))) {
+                return unit.discard();
+            }
+            if (source->remove(unit)) {
+                return unit.discard();
+            }
+            saveOrDiscard(unit);
+        },
+        toMain(std::move(completion)));
+}
+
+void ApplicationManager::moveApp(const QString& appId, const QString& targetGroupId, std::function<void()> completion)
+{
+    newBackgroundContext(mergeFolderContextName).perform(
+        [appId, targetGroupId](StoreTransaction& unit) {
+            const std::optional<AppEntity> app = AppEntity::fetchEntity(unit, appId);
+            if (!app) {
+                return;
+            }
+            std::optional<GroupEntity> target = GroupEntity::fetchEntity(unit, targetGroupId);
+            if (!target || !app->group) {
+                return;
+            }
+            std::optional<GroupEntity> origin;
+            if (*app->group != target->rowid) {
+                bool failed = false;
+                origin = GroupEntity::fetchByRowid(unit, *app->group, &failed);
+                if (failed) {
+                    return;
+                }
+            }
+
+            // Compared by row, so that another application that shares the id stays where it is.
+            QList<AppEntity> members = without(target->appEntities(), app->rowid);
+            members.append(*app);
+            if (renumber(unit, members) || target->setApps(unit, std::move(members))) {
+                return unit.discard();
+            }
+            if (origin) {
+                QList<AppEntity> rest = without(origin->appEntities(), app->rowid);
+                if (origin->isFolder && !rest.isEmpty()) {
+                    if (renumber(unit, rest) || origin->setApps(unit, std::move(rest))) {
+                        return unit.discard();
+                    }
+                } else if (origin->remove(unit)) {
+                    return unit.discard();
+                }
+            }
+            saveOrDiscard(unit);
+        },
+        toMain(std::move(completion)));
+}
+
+void ApplicationManager::renameGroup(const QString& groupId, const QString& name)
+{
+    mainContext().performAndWait([&](StoreTransaction& unit) {
+        const std::optional<QList<GroupEntity>> rows = GroupEntity::fetch(
+            unit, FetchRequest{.predicate = QStringLiteral("id = ?"), .arguments = {groupId}, .fetchLimit = 1});
+        if (!rows || rows->isEmpty()) {
+            return;
+        }
+        GroupEntity group = rows->first();
+        group.name = name;
+        if (group.update(unit)) {
+            return unit.discard();
+        }
+        saveOrDiscard(unit);
+    });
+}
+
+void ApplicationManager::setAlias(const QString& appId, const QString& alias)
+{
+    mainContext().performAndWait([&](StoreTransaction& unit) {
+        const std::optional<AppEntity> app = AppEntity::fetchEntity(unit, appId);
+        if (!app) {
+            return;
+        }
+        if (unit.execute(QStringLiteral("UPDATE AppEntity SET alias = ? WHERE pk = ?"), {alias, app->rowid})) {
+            return unit.discard();
+        }
+        saveOrDiscard(unit);
+    });
+}
+
+} // namespace ambrix

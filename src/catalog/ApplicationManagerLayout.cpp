@@ -1,0 +1,259 @@
+// The layout load and the layout write-back of ApplicationManager.
+#include "catalog/ApplicationManager.h"
+
+#include "catalog/GroupEntity.h"
+#include "platform/store/Store.h"
+#include "platform/store/StoreTransaction.h"
+
+#include <QHash>
+#include <QSet>
+
+#include <algorithm>
+#include <limits>
+
+namespace ambrix {
+
+using platform::StoreError;
+using platform::StoreTransaction;
+
+namespace {
+
+// A visible group as the load read it, handed from the store thread to the caller.
+struct LoadedGroup {
+    QString id;
+    QString name;
+    qint64 order = 0;
+    qint64 page = 0;
+    bool isFolder = false;
+    QList<AppRecord> apps;
+    QList<bool> unavailable;
+};
+
+// A group of the display model, copied on the main thread for the write-back.
+struct GroupSnapshot {
+    QString id;
+    QString name;
+    bool isFolder = false;
+    qint64 order = 0;
+    qint64 page = 0;
+    QStringList appIds;
+    QStringList appAliases;
+};
+
+int clampedInt(qint64 value)
+{
+    return static_cast<int>(std::clamp<qint64>(value, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
+}
+
+// Renews repeated identifiers over the visible groups, in their sequence: the first holder of
+// a group id keeps it, and so does the first holder of an application id across all visible
+// groups. Leaves each group's `apps` in order sequence. False when a write failed.
+bool repairRepeatedIdentifiers(StoreTransaction& unit, QList<GroupEntity>& visible, bool* changed)
+{
+    QSet<QString> seenGroups;
+    QSet<QString> seenApps;
+    for (GroupEntity& group : visible) {
+        if (seenGroups.contains(group.id)) {
+            group.id = newEntityIdentifier();
+            if (group.update(unit)) {
+                return false;
+            }
+            *changed = true;
+        }
+        seenGroups.insert(group.id);
+        QList<AppEntity> members = group.appEntities();
+        for (AppEntity& app : members) {
+            if (seenApps.contains(app.id)) {
+                app.id = newEntityIdentifier();
+                if (unit.execute(QStringLiteral("UPDATE AppEntity SET id = ? WHERE pk = ?"), {app.id, app.rowid})) {
+                    return false;
+                }
+                *changed = true;
+            }
+            seenApps.insert(app.id);
+        }
+        group.apps = std::move(members);
+    }
+    return true;
+}
+
+} // namespace
+
+LayoutLoadResult ApplicationManager::loadDisplayGroups()
+{
+    bool ok = false;
+    QList<LoadedGroup> loaded;
+    const StoreError notRun = newBackgroundContext(loadContextName).performAndWait([&](StoreTransaction& unit) {
+        const QStringList unavailable = unavailableSourcePaths(unit);
+        const std::optional<QList<GroupEntity>> fetched =
+            GroupEntity::fetch(unit, FetchRequest{.sortBy = QStringLiteral("\"order\""), .prefetchApps = true});
+        if (!fetched) {
+            return;
+        }
+
+        bool changed = false;
+        QList<GroupEntity> visible;
+        for (const GroupEntity& group : *fetched) {
+            if (!group.hasApps()) {
+                if (group.remove(unit)) {
+                    unit.discard();
+                    return;
+                }
+                changed = true;
+                continue;
+            }
+            if (group.page != GroupEntity::hiddenPage) {
+                visible.append(group);
+            }
+        }
+        if (!repairRepeatedIdentifiers(unit, visible, &changed)) {
+            unit.discard();
+            return;
+        }
+        if (changed && unit.save()) {
+            // The repairs are lost with the unit; the next load repeats them.
+            return;
+        }
+
+        for (const GroupEntity& group : visible) {
+            LoadedGroup value{group.id, group.name, group.order, group.page, group.isFolder, {}, {}};
+            for (const AppEntity& app : *group.apps) {
+                value.apps.append(app.record());
+                value.unavailable.append(isUnderUnavailableSource(app.url, unavailable));
+            }
+            loaded.append(std::move(value));
+        }
+        ok = true;
+    });
+    if (notRun) {
+        ok = false;
+    }
+    lastLoadSucceeded_ = ok;
+    if (!ok) {
+        return LayoutLoadResult{{}, false};
+    }
+
+    LayoutLoadResult result{{}, true};
+    result.groups.reserve(loaded.size());
+    for (const LoadedGroup& group : loaded) {
+        QList<LaunchpadAppPtr> apps;
+        apps.reserve(group.apps.size());
+        for (qsizetype i = 0; i < group.apps.size(); ++i) {
+            apps.append(LaunchpadApp::make(group.apps[i], group.unavailable[i]));
+        }
+        result.groups.append(LaunchpadGroup::make({group.id, group.name, std::move(apps), clampedInt(group.order),
+                                                   clampedInt(group.page), group.isFolder}));
+    }
+    std::stable_sort(result.groups.begin(), result.groups.end(), [](const LaunchpadGroupPtr& left, const LaunchpadGroupPtr& right) {
+        if (left->page() != right->page()) {
+            return left->page() < right->page();
+        }
+        return left->order() < right->order();
+    });
+    return result;
+}
+
+bool ApplicationManager::syncViewDataToDatabase(const QList<LaunchpadGroupPtr>& groups,
+                                                std::function<void(bool saved)> completion)
+{
+    if (restorePending_ || groups.isEmpty()) {
+        return false;
+    }
+    QList<GroupSnapshot> snapshot;
+    snapshot.reserve(groups.size());
+    for (const LaunchpadGroupPtr& group : groups) {
+        if (!group) {
+            continue;
+        }
+        GroupSnapshot value{group->id(), group->name(), group->isFolder(), group->order(), group->page(), {}, {}};
+        for (const LaunchpadAppPtr& app : group->apps()) {
+            value.appIds.append(app ? app->id() : QString());
+            value.appAliases.append(app ? app->alias() : QString());
+        }
+        snapshot.append(std::move(value));
+    }
+
+    auto saved = std::make_shared<bool>(false);
+    newBackgroundContext(writeBackContextName).perform(
+        [snapshot, saved](StoreTransaction& unit) {
+            std::optional<QList<GroupEntity>> stored = GroupEntity::fetch(
+                unit, FetchRequest{.predicate = QStringLiteral("page != ?"), .arguments = {GroupEntity::hiddenPage},
+                                   .sortBy = QStringLiteral("\"order\""), .prefetchApps = true});
+            if (!stored) {
+                return;
+            }
+            // insert() replaces: walking backwards lets the first row of a repeated id win.
+            QHash<QString, qsizetype> storedById;
+            for (qsizetype i = stored->size() - 1; i >= 0; --i) {
+                storedById.insert((*stored)[i].id, i);
+            }
+            std::optional<QList<AppEntity>> apps = AppEntity::fetch(
+                unit, FetchRequest{.predicate = QLatin1String(AppEntity::notHiddenPredicate)});
+            if (!apps) {
+                return;
+            }
+            QHash<QString, qsizetype> appsById;
+            for (qsizetype i = apps->size() - 1; i >= 0; --i) {
+                appsById.insert((*apps)[i].id, i);
+            }
+
+            const auto fail = [&unit] { unit.discard(); };
+            QSet<QString> givenIds;
+            for (const GroupSnapshot& given : snapshot) {
+                givenIds.insert(given.id);
+                GroupEntity inserted;
+                GroupEntity* group = nullptr;
+                const auto found = storedById.constFind(given.id);
+                if (found != storedById.constEnd()) {
+                    group = &(*stored)[*found];
+                } else {
+                    inserted.id = given.id;
+                    group = &inserted;
+                }
+                group->name = given.name;
+                group->isFolder = given.isFolder;
+                group->order = given.order;
+                group->page = given.page;
+                if (group->rowid == 0 ? group->insert(unit) : group->update(unit)) {
+                    return fail();
+                }
+                QList<AppEntity> members;
+                for (qsizetype i = 0; i < given.appIds.size(); ++i) {
+                    const auto app = appsById.constFind(given.appIds[i]);
+                    if (app == appsById.constEnd()) {
+                        // Not stored, or hidden: skipped, but its position still counts.
+                        continue;
+                    }
+                    AppEntity& entity = (*apps)[*app];
+                    entity.alias = given.appAliases[i];
+                    entity.order = i;
+                    if (unit.execute(QStringLiteral("UPDATE AppEntity SET alias = ?, \"order\" = ? WHERE pk = ?"),
+                                     {entity.alias, entity.order, entity.rowid})) {
+                        return fail();
+                    }
+                    members.append(entity);
+                }
+                if (group->setApps(unit, std::move(members))) {
+                    return fail();
+                }
+            }
+            for (const GroupEntity& group : *stored) {
+                if (!givenIds.contains(group.id) && group.remove(unit)) {
+                    return fail();
+                }
+            }
+            if (unit.save()) {
+                unit.discard();
+                return;
+            }
+            *saved = true;
+        },
+        [saved, completion = std::move(completion)](const StoreError&) {
+            if (completion) {
+                completion(*saved);
+            }
+        });
+    return true;
+}
+
+} // namespace ambrix
