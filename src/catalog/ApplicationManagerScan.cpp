@@ -5,6 +5,7 @@
 #include "app/AppState.h"
 #include "app/Bundle.h"
 #include "catalog/AppEntity.h"
+#include "catalog/BundleMetadataCache.h"
 #include "catalog/CatalogEnvironment.h"
 #include "catalog/LocalizedCompare.h"
 #include "catalog/SourceEntity.h"
@@ -15,6 +16,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QStringBuilder>
 #include <QUuid>
 
 #include <algorithm>
@@ -61,15 +63,49 @@ QString joined(const QString& folder, const QString& name)
     return folder.endsWith(QLatin1Char('/')) ? folder + name : folder + QLatin1Char('/') + name;
 }
 
+QString stringValue(const QVariantMap& dictionary, const char* key)
+{
+    const QVariant value = dictionary.value(QString::fromLatin1(key));
+    return value.typeId() == QMetaType::QString ? value.toString() : QString();
+}
+
 ApplicationManager::ApplicationBundleMetadata metadataFrom(const QVariantMap& dictionary)
 {
-    auto text = [&dictionary](const char* key) {
-        const QVariant value = dictionary.value(QString::fromLatin1(key));
-        return value.typeId() == QMetaType::QString ? value.toString() : QString();
-    };
     namespace Keys = platform::InfoKeys;
-    return {text(Keys::bundleIdentifier), text(Keys::bundleName), text(Keys::shortVersion), text(Keys::bundleVersion),
-            text(Keys::categoryType)};
+    return {stringValue(dictionary, Keys::bundleIdentifier), stringValue(dictionary, Keys::bundleName),
+            stringValue(dictionary, Keys::shortVersion), stringValue(dictionary, Keys::bundleVersion),
+            stringValue(dictionary, Keys::categoryType)};
+}
+
+BundleMetadataCache::Info infoFrom(const QVariantMap& dictionary)
+{
+    namespace Keys = platform::InfoKeys;
+    return {stringValue(dictionary, Keys::bundleIdentifier), stringValue(dictionary, Keys::bundleName),
+            stringValue(dictionary, Keys::bundleDisplayName), stringValue(dictionary, Keys::shortVersion),
+            stringValue(dictionary, Keys::bundleVersion), stringValue(dictionary, Keys::categoryType)};
+}
+
+// What the bundle at `target` says about itself: its Contents/Info.plist, unread when the
+// cache holds it unchanged, else the other places the bundle reader looks. None when nothing
+// reads, so that a broken bundle is passed over.
+std::optional<BundleMetadataCache::Info> bundleInfoAt(const QString& target)
+{
+    BundleMetadataCache& cache = BundleMetadataCache::shared();
+    const QString plist = joined(target, QStringLiteral("Contents/Info.plist"));
+    if (const std::optional<BundleMetadataCache::Stamp> stamp = BundleMetadataCache::stampOf(plist)) {
+        if (std::optional<BundleMetadataCache::Info> cached = cache.lookup(plist, *stamp)) {
+            return cached;
+        }
+        if (const std::optional<QVariantMap> dictionary = BundleReader::readInfoDictionary(plist)) {
+            const BundleMetadataCache::Info info = infoFrom(*dictionary);
+            cache.insert(plist, *stamp, info);
+            return info;
+        }
+    }
+    if (const std::optional<BundleInfo> bundle = BundleReader::read(target)) {
+        return infoFrom(bundle->infoDictionary);
+    }
+    return std::nullopt;
 }
 
 // The name the file manager shows for an item: its file name, with the extension of an
@@ -84,9 +120,9 @@ QString shownFileName(const QString& path)
 }
 
 // The display-name rule for an item on which a bundle could be opened.
-QString displayNameWithBundle(const QString& path, const BundleInfo& bundle)
+QString displayNameWithBundle(const QString& path, const BundleMetadataCache::Info& bundle)
 {
-    const QString candidates[] = {shownFileName(path), bundle.displayName(), bundle.bundleName()};
+    const QString candidates[] = {shownFileName(path), bundle.displayName, bundle.bundleName};
     for (const QString& candidate : candidates) {
         if (!candidate.isEmpty()) {
             return candidate;
@@ -205,7 +241,14 @@ ItemKind kindOf(const QString& path, unsigned char listedType)
     return kind;
 }
 
-std::optional<ApplicationManager::AppCandidate> candidateFor(const QString& itemPath, const ItemKind& kind)
+// An item that leads to an application, as paths: the item and the bundle it leads to.
+struct PathCandidate {
+    QString found;
+    bool foundIsDirectory = false;
+    QString target;
+};
+
+std::optional<PathCandidate> candidateFor(const QString& itemPath, const ItemKind& kind)
 {
     QString target = itemPath;
     bool targetIsDirectory = kind.isDirectory;
@@ -220,43 +263,62 @@ std::optional<ApplicationManager::AppCandidate> candidateFor(const QString& item
     if (BundlePaths::pathExtension(target) != QLatin1String("app") || !targetIsDirectory) {
         return std::nullopt;
     }
-    return ApplicationManager::AppCandidate{BundlePaths::fileUrl(itemPath, kind.isDirectory),
-                                            BundlePaths::fileUrl(target, true)};
+    return PathCandidate{itemPath, kind.isDirectory, target};
 }
 
-LaunchpadAppPtr makeAppFromBundle(const BundleInfo& bundle, const QUrl& foundUrl)
+// Two or more path components end in ".app".
+bool isNestedPath(const QString& path)
 {
-    const ApplicationManager::ApplicationBundleMetadata metadata = metadataFrom(bundle.infoDictionary);
-    if (metadata.bundleId == QLatin1String(Bundle::mainBundleIdentifier)) {
+    const QLatin1String extension(".app");
+    int bundles = 0;
+    qsizetype end = path.size();
+    while (end > 0) {
+        const qsizetype slash = path.lastIndexOf(QLatin1Char('/'), end - 1);
+        const QStringView component = QStringView(path).mid(slash + 1, end - slash - 1);
+        if (component.endsWith(extension)) {
+            ++bundles;
+        }
+        if (slash < 0) {
+            break;
+        }
+        end = slash;
+    }
+    return bundles >= 2;
+}
+
+LaunchpadAppPtr makeAppFromBundle(const BundleMetadataCache::Info& bundle, const QUrl& foundUrl)
+{
+    if (bundle.bundleId == QLatin1String(Bundle::mainBundleIdentifier)) {
         return nullptr; // the launcher never lists itself
     }
     LaunchpadApp::Fields fields;
     fields.id = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
     fields.name = BundlePaths::deletingPathExtension(displayNameWithBundle(localPath(foundUrl), bundle));
     fields.url = foundUrl;
-    fields.bundleId = metadata.bundleId;
-    fields.bundleName = metadata.bundleName;
-    fields.version = metadata.version;
-    fields.build = metadata.build;
-    fields.categoryType = metadata.categoryType;
+    fields.bundleId = bundle.bundleId;
+    fields.bundleName = bundle.bundleName;
+    fields.version = bundle.version;
+    fields.build = bundle.build;
+    fields.categoryType = bundle.categoryType;
     return LaunchpadApp::make(std::move(fields));
 }
 
 // Collects the applications of the scanned folders by the standardized path of their bundle.
 class ScanCollector {
 public:
-    void add(const QString& targetKey, LaunchpadAppPtr app)
+    void add(const QString& targetKey, const QString& foundPath, LaunchpadAppPtr app)
     {
         const auto found = index_.constFind(targetKey);
         if (found == index_.constEnd()) {
-            index_.insert(targetKey, apps_.size());
+            index_.insert(targetKey, found_.size());
+            found_.append(foundPath);
             apps_.append(std::move(app));
             return;
         }
         // A find at the bundle's own place wins over a link to it; otherwise the first stays.
-        LaunchpadAppPtr& stored = apps_[*found];
-        if (BundlePaths::standardized(app->url()) == targetKey && BundlePaths::standardized(stored->url()) != targetKey) {
-            stored = std::move(app);
+        if (foundPath == targetKey && found_[*found] != targetKey) {
+            found_[*found] = foundPath;
+            apps_[*found] = std::move(app);
         }
     }
 
@@ -264,6 +326,7 @@ public:
 
 private:
     QHash<QString, qsizetype> index_;
+    QStringList found_;
     QList<LaunchpadAppPtr> apps_;
 };
 
@@ -273,7 +336,7 @@ void scanFolder(const QString& root, ScanCollector& collector)
         QString path;
         int level; // level of the folder's children
     };
-    std::vector<Pending> stack{{root, 1}};
+    std::vector<Pending> stack{{BundlePaths::standardized(root), 1}};
     std::vector<ListedItem> items;
     while (!stack.empty()) {
         const Pending folder = std::move(stack.back());
@@ -290,12 +353,14 @@ void scanFolder(const QString& root, ScanCollector& collector)
                 continue;
             }
             if (kind.isSymbolicLink || kind.isApplication) {
-                if (const std::optional<ApplicationManager::AppCandidate> candidate = candidateFor(path, kind)) {
-                    if (!ApplicationManager::isNestedApp(candidate->targetUrl)) {
-                        const QString target = BundlePaths::standardized(candidate->targetUrl);
-                        if (const std::optional<BundleInfo> bundle = BundleReader::read(target)) {
-                            if (LaunchpadAppPtr app = makeAppFromBundle(*bundle, candidate->foundUrl)) {
-                                collector.add(target, std::move(app));
+                if (const std::optional<PathCandidate> candidate = candidateFor(path, kind)) {
+                    // Paths below the standardized root, and resolved links, are standardized.
+                    const QString& target = candidate->target;
+                    if (!isNestedPath(target)) {
+                        if (const std::optional<BundleMetadataCache::Info> bundle = bundleInfoAt(target)) {
+                            const QUrl foundUrl = BundlePaths::fileUrl(candidate->found, candidate->foundIsDirectory);
+                            if (LaunchpadAppPtr app = makeAppFromBundle(*bundle, foundUrl)) {
+                                collector.add(target, candidate->found, std::move(app));
                             }
                         }
                     }
@@ -401,24 +466,22 @@ std::optional<ApplicationManager::AppCandidate> ApplicationManager::resolveAppCa
     if (!kind.readable || !(kind.isSymbolicLink || kind.isApplication)) {
         return std::nullopt;
     }
-    return candidateFor(path, kind);
+    const std::optional<PathCandidate> candidate = candidateFor(path, kind);
+    if (!candidate) {
+        return std::nullopt;
+    }
+    return AppCandidate{BundlePaths::fileUrl(candidate->found, candidate->foundIsDirectory),
+                        BundlePaths::fileUrl(candidate->target, true)};
 }
 
 bool ApplicationManager::isNestedApp(const QUrl& url)
 {
-    const QStringList components = localPath(url).split(QLatin1Char('/'), Qt::SkipEmptyParts);
-    int bundles = 0;
-    for (const QString& component : components) {
-        if (component.endsWith(QLatin1String(".app"))) {
-            ++bundles;
-        }
-    }
-    return bundles >= 2;
+    return isNestedPath(localPath(url));
 }
 
 LaunchpadAppPtr ApplicationManager::makeApp(const QUrl& targetUrl, const QUrl& foundUrl)
 {
-    const std::optional<BundleInfo> bundle = BundleReader::read(BundlePaths::standardized(targetUrl));
+    const std::optional<BundleMetadataCache::Info> bundle = bundleInfoAt(BundlePaths::standardized(targetUrl));
     if (!bundle) {
         return nullptr;
     }
@@ -456,63 +519,84 @@ QString ApplicationManager::appDisplayName(const QUrl& url)
     if (!bundle) {
         return BundlePaths::lastComponent(path);
     }
-    return displayNameWithBundle(path, *bundle);
+    return displayNameWithBundle(path, infoFrom(bundle->infoDictionary));
 }
 
 QList<LaunchpadAppPtr> ApplicationManager::dedupeScannedApps(const QList<LaunchpadAppPtr>& apps)
 {
+    // Of copies with one identity key the first in this order stays: newest version, then
+    // newest build, then the path first in the file manager's order, then the first found.
     struct Entry {
         LaunchpadAppPtr app;
-        QString path;
+        QString key;
+        // Read only for ties, which are rare.
+        QString path() const { return app->url().isLocalFile() ? app->url().toLocalFile() : app->url().path(); }
     };
-    std::vector<Entry> entries;
-    entries.reserve(apps.size());
-    for (const LaunchpadAppPtr& app : apps) {
-        entries.push_back({app, app->url().isLocalFile() ? app->url().toLocalFile() : app->url().path()});
-    }
-    // Newest first, so that of equal copies the one at the smallest path stays.
-    std::stable_sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
+    auto newerOrFirst = [](const Entry& a, const Entry& b) {
         if (const int version = compareNumerically(a.app->version(), b.app->version())) {
             return version > 0;
         }
         if (const int build = compareNumerically(a.app->build(), b.app->build())) {
             return build > 0;
         }
-        return localizedStandardCompare(a.path, b.path) < 0;
-    });
-    QSet<QString> seen;
-    seen.reserve(static_cast<qsizetype>(entries.size()));
-    QList<LaunchpadAppPtr> kept;
-    kept.reserve(static_cast<qsizetype>(entries.size()));
-    for (Entry& entry : entries) {
-        const QString key = identityKey(*entry.app);
-        if (!seen.contains(key)) {
-            seen.insert(key);
-            kept.append(std::move(entry.app));
+        return localizedStandardCompare(a.path(), b.path()) < 0;
+    };
+    std::vector<Entry> entries;
+    entries.reserve(static_cast<size_t>(apps.size()));
+    QHash<QString, size_t> chosen;
+    chosen.reserve(apps.size());
+    for (const LaunchpadAppPtr& app : apps) {
+        Entry entry{app, identityKey(*app)};
+        const auto found = chosen.find(entry.key);
+        if (found == chosen.end()) {
+            chosen.insert(entry.key, entries.size());
+        } else if (newerOrFirst(entry, entries[*found])) {
+            *found = entries.size();
+        }
+        entries.push_back(std::move(entry));
+    }
+    std::vector<const Entry*> kept;
+    kept.reserve(static_cast<size_t>(chosen.size()));
+    for (size_t i = 0; i < entries.size(); ++i) {
+        if (chosen.value(entries[i].key) == i) {
+            kept.push_back(&entries[i]);
         }
     }
-    std::stable_sort(kept.begin(), kept.end(), [](const LaunchpadAppPtr& a, const LaunchpadAppPtr& b) {
-        return localizedCaseInsensitiveCompare(a->name(), b->name()) < 0;
-    });
-    return kept;
+    // By name; equal names keep the order above. The same as sorting everything in that order
+    // first and then by name, without comparing paths of differently named applications.
+    auto byName = [&newerOrFirst](const Entry* a, const Entry* b) {
+        if (const int name = localizedCaseInsensitiveCompare(a->app->name(), b->app->name())) {
+            return name < 0;
+        }
+        return newerOrFirst(*a, *b);
+    };
+    // The sync passes the scan's result through here once more: it is already in order.
+    if (!std::is_sorted(kept.begin(), kept.end(), byName)) {
+        std::stable_sort(kept.begin(), kept.end(), byName);
+    }
+    QList<LaunchpadAppPtr> result;
+    result.reserve(static_cast<qsizetype>(kept.size()));
+    for (const Entry* entry : kept) {
+        result.append(entry->app);
+    }
+    return result;
 }
 
 QString ApplicationManager::identityKey(const LaunchpadApp& app)
 {
-    const QString& bundleId = app.bundleId();
-    return (bundleId.isEmpty() ? app.url().toString(QUrl::FullyEncoded) : bundleId) + kKeySeparator
-        + app.bundleName() + kKeySeparator + app.version() + kKeySeparator + app.build();
+    const QString first = app.bundleId().isEmpty() ? app.url().toString(QUrl::FullyEncoded) : app.bundleId();
+    return first % kKeySeparator % app.bundleName() % kKeySeparator % app.version() % kKeySeparator % app.build();
 }
 
 QString ApplicationManager::identityKey(const AppEntity& entity)
 {
-    return (entity.bundleId.isEmpty() ? entity.url.toString(QUrl::FullyEncoded) : entity.bundleId) + kKeySeparator
-        + entity.bundleName + kKeySeparator + entity.version + kKeySeparator + entity.build;
+    const QString first = entity.bundleId.isEmpty() ? entity.url.toString(QUrl::FullyEncoded) : entity.bundleId;
+    return first % kKeySeparator % entity.bundleName % kKeySeparator % entity.version % kKeySeparator % entity.build;
 }
 
 QString ApplicationManager::partialIdentityKey(const QString& bundleIdOrUrl, const QString& bundleName)
 {
-    return bundleIdOrUrl + kKeySeparator + bundleName;
+    return bundleIdOrUrl % kKeySeparator % bundleName;
 }
 
 std::optional<qsizetype> ApplicationManager::findScannedMatch(const AppEntity& entity,

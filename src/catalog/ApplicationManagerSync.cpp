@@ -443,10 +443,9 @@ bool ApplicationManager::updateStoredApp(StoreTransaction& unit, AppEntity& enti
 void ApplicationManager::deleteStoredApp(const AppEntity& entity, StoreTransaction& unit)
 {
     if (entity.group) {
-        const std::optional<QList<GroupEntity>> groups =
-            GroupEntity::fetch(unit, FetchRequest{.predicate = QStringLiteral("pk = ?"), .arguments = {*entity.group}});
-        if (groups && !groups->isEmpty() && !groups->first().isFolder) {
-            groups->first().remove(unit);
+        const std::optional<GroupEntity> group = GroupEntity::fetchByRowid(unit, *entity.group);
+        if (group && !group->isFolder) {
+            group->remove(unit);
         }
     }
     entity.remove(unit);

@@ -1,4 +1,5 @@
 #include "catalog/ApplicationManager.h"
+#include "catalog/BundleMetadataCache.h"
 #include "catalog/CatalogEnvironment.h"
 #include "catalog/LocalizedCompare.h"
 #include "platform/bundle/BundlePaths.h"
@@ -362,4 +363,56 @@ TEST(CatalogEnvironment, ExternalFolderIsAvailableOnlyOnAMountedVolume)
     EXPECT_TRUE(environment.isInSystemAppDirectory(QUrl::fromLocalFile(root + QStringLiteral("/System/Library/CoreServices/F.app/"))));
     EXPECT_FALSE(environment.isInSystemAppDirectory(QUrl::fromLocalFile(QStringLiteral("/System/Applications/X.app"))));
     EXPECT_FALSE(environment.isInSystemAppDirectory(QUrl::fromLocalFile(root + QStringLiteral("/Applications/X.app"))));
+}
+
+// --- Unchanged bundles between scans ---------------------------------------------------------
+
+TEST(BundleMetadataCache, KeepsSettledFilesForTheirExactStamps)
+{
+    const QString root = makeTempDir(QStringLiteral("metadata-cache"));
+    const QString plist = root + QStringLiteral("/Info.plist");
+    ASSERT_TRUE(writeFile(plist, "<plist/>"));
+    const std::optional<BundleMetadataCache::Stamp> stamp = BundleMetadataCache::stampOf(plist);
+    ASSERT_TRUE(stamp.has_value());
+    EXPECT_FALSE(BundleMetadataCache::stampOf(root).has_value());
+    EXPECT_FALSE(BundleMetadataCache::stampOf(root + QStringLiteral("/missing")).has_value());
+
+    BundleMetadataCache cache;
+    const BundleMetadataCache::Info info{QStringLiteral("com.example.tool"), QStringLiteral("Tool")};
+    const double changed = static_cast<double>(stamp->changedSeconds) + stamp->changedNanoseconds / 1e9;
+    // Just written: a second change within the same clock tick could keep these stamps.
+    cache.insert(plist, *stamp, info, changed + 1.0);
+    EXPECT_FALSE(cache.lookup(plist, *stamp).has_value());
+    cache.insert(plist, *stamp, info, changed + 10.0);
+    EXPECT_EQ(cache.lookup(plist, *stamp), info);
+    for (auto change : {&BundleMetadataCache::Stamp::size, &BundleMetadataCache::Stamp::changedNanoseconds,
+                        &BundleMetadataCache::Stamp::modifiedSeconds}) {
+        BundleMetadataCache::Stamp other = *stamp;
+        other.*change += 1;
+        EXPECT_FALSE(cache.lookup(plist, other).has_value());
+    }
+    // What the real clock says now: the file is fresh.
+    BundleMetadataCache fresh;
+    fresh.insert(plist, *stamp, info);
+    EXPECT_EQ(fresh.size(), 0);
+}
+
+TEST(FolderScan, RescanReadsOnlyInfoPlistsThatChanged)
+{
+    const QString root = makeTempDir(QStringLiteral("scan-cache"));
+    const QString tool = writeBundle(root + QStringLiteral("/Tool.app"),
+                                     {QStringLiteral("com.example.tool"), QStringLiteral("Tool"), QStringLiteral("1")});
+    const QString plist = tool + QStringLiteral("/Contents/Info.plist");
+    // As if a scan long after the file was written had kept it (with a telling version).
+    const auto stamp = BundleMetadataCache::stampOf(plist);
+    ASSERT_TRUE(stamp.has_value());
+    BundleMetadataCache::shared().insert(
+        plist, *stamp, {QStringLiteral("com.example.tool"), QStringLiteral("Tool"), {}, QStringLiteral("kept")},
+        static_cast<double>(stamp->changedSeconds) + 60.0);
+
+    EXPECT_EQ(ApplicationManager::scanApplications({root}).first()->version(), QStringLiteral("kept"));
+
+    writeBundle(tool, {QStringLiteral("com.example.tool"), QStringLiteral("Tool"), QStringLiteral("2.0.1")});
+    EXPECT_EQ(ApplicationManager::scanApplications({root}).first()->version(), QStringLiteral("2.0.1"));
+    BundleMetadataCache::shared().clear();
 }
