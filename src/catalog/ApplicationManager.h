@@ -187,7 +187,7 @@ public:
     // store on a "syncContext" context, then calls the completion on the main thread. Runs never
     // overlap: a call made while one runs joins the one run queued behind it (its backup flag
     // is kept), and each caller's completion runs once, after a run that started after its call.
-    // Safe on any thread.
+    // Safe on any thread. The manager must outlive the runs it starts (the shared one always does).
     void scanAndSync(bool fromBackup, std::function<void()> completion = {});
     // How many runs of scanAndSync have finished (their completions queued) so far.
     quint64 finishedScanRuns() const;

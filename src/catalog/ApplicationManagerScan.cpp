@@ -292,7 +292,8 @@ LaunchpadAppPtr makeAppFromBundle(const BundleMetadataCache::Info& bundle, const
         return nullptr; // the launcher never lists itself
     }
     LaunchpadApp::Fields fields;
-    fields.id = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+    // The standard upper-case form; the text is ASCII, so the byte form is upper-cased cheaply.
+    fields.id = QString::fromLatin1(QUuid::createUuid().toByteArray(QUuid::WithoutBraces).toUpper());
     fields.name = BundlePaths::deletingPathExtension(displayNameWithBundle(localPath(foundUrl), bundle));
     fields.url = foundUrl;
     fields.bundleId = bundle.bundleId;
@@ -339,7 +340,7 @@ void scanFolder(const QString& root, ScanCollector& collector)
     std::vector<Pending> stack{{BundlePaths::standardized(root), 1}};
     std::vector<ListedItem> items;
     while (!stack.empty()) {
-        const Pending folder = std::move(stack.back());
+        Pending folder = std::move(stack.back());
         stack.pop_back();
         if (!listFolder(folder.path, items)) {
             continue;
@@ -375,10 +376,6 @@ void scanFolder(const QString& root, ScanCollector& collector)
         }
     }
 }
-
-} // namespace
-
-namespace {
 
 // One folder to scan and whether it is one of the fixed default folders.
 struct EnabledFolder {
