@@ -2,7 +2,9 @@
 #include "catalog/BundleMetadataCache.h"
 #include "catalog/CatalogEnvironment.h"
 #include "catalog/LocalizedCompare.h"
+#include "catalog/AppEntity.h"
 #include "platform/bundle/BundlePaths.h"
+#include "platform/bundle/BundleReader.h"
 #include "platform/defaults/PropertyList.h"
 #include "platform/files/Mounts.h"
 
@@ -82,6 +84,14 @@ TEST(FolderScan, FindsBundlesUpToThreeLevelsAndPassesOverEverythingElse)
     ASSERT_TRUE(makeLink(root + QStringLiteral("/Nowhere.app"), root + QStringLiteral("/Broken.app")));
     ASSERT_TRUE(makeLink(root + QStringLiteral("/LoopB.app"), root + QStringLiteral("/LoopA.app")));
     ASSERT_TRUE(makeLink(root + QStringLiteral("/LoopA.app"), root + QStringLiteral("/LoopB.app")));
+    // A chain of links longer than the reader follows, to a bundle found nowhere else.
+    QString previous = writeBundle(outside + QStringLiteral("/Lima.app"), {QStringLiteral("com.example.lima")});
+    for (int hop = 0; hop <= platform::BundleReader::maxLinkHops; ++hop) {
+        const QString next = outside + QStringLiteral("/chain%1.app").arg(hop);
+        ASSERT_TRUE(makeLink(previous, next));
+        previous = next;
+    }
+    ASSERT_TRUE(makeLink(previous, root + QStringLiteral("/Chain.app")));
     // A link to a folder is not entered.
     ASSERT_TRUE(makeLink(outside, root + QStringLiteral("/Outside")));
 
@@ -283,6 +293,42 @@ TEST(IdentityKey, JoinsItsPartsWithTheUnitSeparator)
     fields.bundleId = QStringLiteral("com.example.tool");
     EXPECT_EQ(ApplicationManager::identityKey(*LaunchpadApp::make(fields)), QStringLiteral("com.example.tool\u001FTool\u001F1\u001F2"));
     EXPECT_EQ(ApplicationManager::partialIdentityKey(QStringLiteral("a"), QStringLiteral("b")), QStringLiteral("a\u001Fb"));
+}
+
+TEST(FindScannedMatch, TakesTheOneSamePlaceElseTheOneSameIdentifierAndName)
+{
+    auto app = [](const char* path, const char* bundleId, const char* bundleName) {
+        LaunchpadApp::Fields fields;
+        fields.url = QUrl::fromLocalFile(QString::fromUtf8(path));
+        fields.bundleId = QString::fromUtf8(bundleId);
+        fields.bundleName = QString::fromUtf8(bundleName);
+        return LaunchpadApp::make(fields);
+    };
+    AppEntity entity;
+    entity.url = QUrl::fromLocalFile(QStringLiteral("/Apps/Tool.app/"));
+    entity.bundleId = QStringLiteral("com.example.tool");
+    entity.bundleName = QStringLiteral("Tool");
+
+    const QList<LaunchpadAppPtr> scanned = {
+        app("/Other/Tool.app/", "com.example.tool", "Tool"),  // same identifier and name
+        app("/Apps/Tool.app", "com.example.tool", "Renamed"), // same place (after standardizing)
+        app("/Apps/Tool.app/", "com.example.other", "Tool"),  // same place, other identifier
+    };
+    EXPECT_EQ(ApplicationManager::findScannedMatch(entity, scanned, {}), 1);
+    // Once that one is taken, the one of the same identifier and name.
+    EXPECT_EQ(ApplicationManager::findScannedMatch(entity, scanned, {1}), 0);
+    EXPECT_EQ(ApplicationManager::findScannedMatch(entity, scanned, {0, 1}), std::nullopt);
+
+    // Two at the same place and two of the same name: no match at all.
+    const QList<LaunchpadAppPtr> ties = {
+        app("/Apps/Tool.app/", "com.example.tool", "A"), app("/Apps/Tool.app/", "com.example.tool", "B"),
+        app("/X/Tool.app/", "com.example.tool", "Tool"), app("/Y/Tool.app/", "com.example.tool", "Tool")};
+    EXPECT_EQ(ApplicationManager::findScannedMatch(entity, ties, {}), std::nullopt);
+    // Without an identifier the URL's text stands in for it.
+    entity.bundleId.clear();
+    const QList<LaunchpadAppPtr> byUrl = {app("/Apps/Tool.app/", "", "Tool")};
+    entity.url = QUrl::fromLocalFile(QStringLiteral("/Apps/./Tool.app/"));
+    EXPECT_EQ(ApplicationManager::findScannedMatch(entity, byUrl, {}), 0);
 }
 
 TEST(UnavailableSource, MatchesTheFolderAndWhatLiesBelowIt)
