@@ -1,139 +1,19 @@
-#include "app/AppState.h"
-#include "app/ToastManager.h"
-#include "grid/LaunchpadContentView.h"
-#include "launcher/AlwaysKeyPanel.h"
-#include "launcher/LaunchpadViewController.h"
-#include "launcher/LaunchpadWindowController.h"
+#include "WindowControllerFixture.h"
+
 #include "launcher/PlainBackground.h"
-#include "platform/anim/AnimationGroup.h"
-#include "platform/anim/BasicAnimation.h"
-#include "platform/defaults/UserDefaults.h"
-#include "platform/ui/Screens.h"
 #include "platform/ui/WindowLevel.h"
-#include "support/TestSupport.h"
-#include "system/HotCornersMonitor.h"
 
 #include <QDir>
+#include <QGuiApplication>
 #include <QImage>
-#include <QWidget>
-
-#include <gtest/gtest.h>
 
 #include <cmath>
 #include <functional>
 #include <limits>
-#include <memory>
 
 using namespace ambrix;
-using Controller = LaunchpadWindowController;
-
-namespace {
-
-class CountingHotCorners final : public HotCornersMonitor {
-public:
-    void handleScreensChanged() override { ++moves; }
-    int moves = 0;
-};
-
-// A fresh controller over one fake 1440 × 900 screen (a 25-point bar at the top), with every
-// outside service recorded.
-class WindowControllerTest : public ::testing::Test {
-protected:
-    WindowControllerTest()
-    {
-        static int counter = 0;
-        defaults = std::make_unique<platform::UserDefaults>(QStringLiteral("test.window.%1").arg(++counter));
-        state = std::make_unique<AppState>(*defaults);
-        state->setShowOn(ShowOnType::primary);
-        state->setHotCorner(HotCorner::bottomRight);
-        screens.addScreen(QStringLiteral("Main"), mainFrame, 1, QRectF(0, 0, 1440, 875));
-        platform::Screens::install(&screens);
-    }
-
-    ~WindowControllerTest() override
-    {
-        controller.reset();
-        platform::Screens::install(nullptr);
-        test::drainMainQueue();
-    }
-
-    void SetUp() override { controller = makeController(); }
-
-    std::unique_ptr<Controller> makeController()
-    {
-        Controller::Environment e;
-        e.state = state.get();
-        e.hotCorners = [this]() -> HotCornersMonitor& { return corners; };
-        e.closePreferences = [this] { ++preferencesClosed; };
-        e.keyWindow = [this] { return keyWindow; };
-        e.refreshRate = [this](const QWidget*) { return refreshRate; };
-        e.isCompositing = [this] { return compositing; };
-        e.setMenuBarAlpha = [this](double alpha) { menuBar.push_back(alpha); };
-        e.toasts = &toasts;
-        e.observesSystem = false;
-        return std::make_unique<Controller>(std::move(e));
-    }
-
-    platform::Layer& backgroundLayer() { return controller->panel()->backgroundLayer(); }
-    platform::Layer& contentLayer() { return controller->panel()->contentLayer(); }
-    LaunchpadViewController& vc() { return *controller->launchpadVC(); }
-    int willAppear() { return vc().willAppearCount(); }
-    int didDisappear() { return vc().didDisappearCount(); }
-    int gridLayouts() { return vc().contentView()->gridLayoutCount(); }
-
-    const platform::BasicAnimation* backgroundAnimation(const QString& key)
-    {
-        return dynamic_cast<const platform::BasicAnimation*>(backgroundLayer().animation(key));
-    }
-    // The group's child for `keyPath` under `key` on the content layer.
-    const platform::BasicAnimation* contentAnimation(const QString& key, const QString& keyPath)
-    {
-        const auto* group = dynamic_cast<const platform::AnimationGroup*>(contentLayer().animation(key));
-        for (int i = 0; group && i < group->animationCount(); ++i) {
-            const auto* child = dynamic_cast<const platform::BasicAnimation*>(&group->animationAt(i));
-            if (child && child->keyPath() == keyPath) {
-                return child;
-            }
-        }
-        return nullptr;
-    }
-
-    // Shows the launcher and lets the fade finish (the first show waits 0.05 s more).
-    void showFully()
-    {
-        controller->showLauncher();
-        test::advance(0.4);
-        ASSERT_EQ(controller->fadeState(), WindowFadeState::idle);
-        ASSERT_TRUE(controller->isVisible());
-    }
-    void hideFully()
-    {
-        controller->dismissLauncher();
-        test::advance(0.4);
-        ASSERT_FALSE(controller->isVisible());
-    }
-    // Past the first show, so that shows start at once.
-    void primed()
-    {
-        showFully();
-        hideFully();
-    }
-
-    const QRectF mainFrame{0, 0, 1440, 900};
-    std::unique_ptr<platform::UserDefaults> defaults;
-    std::unique_ptr<AppState> state;
-    platform::FakeScreens screens;
-    CountingHotCorners corners;
-    ToastManager toasts;
-    int preferencesClosed = 0;
-    QWidget* keyWindow = nullptr;
-    double refreshRate = 60.0;
-    bool compositing = true;
-    std::vector<double> menuBar;
-    std::unique_ptr<Controller> controller;
-};
-
-} // namespace
+using ambrix::test::Controller;
+using ambrix::test::WindowControllerTest;
 
 // --- Building, and the first show ---
 
@@ -253,7 +133,7 @@ TEST_F(WindowControllerTest, TheToggleFollowsTheFadeStateAndThePanelsVisibility)
         EXPECT_EQ(controller->isVisible(), c.visibleAfter);
         const QString key = c.after == WindowFadeState::fadingIn ? Controller::fadeInKey : Controller::fadeOutKey;
         const auto* animation = backgroundAnimation(key);
-        if (c.name == std::string("fading in while ordered out: nothing")) {
+        if (!c.visibleAfter) {
             EXPECT_EQ(animation, nullptr);
             continue;
         }
@@ -296,6 +176,16 @@ TEST_F(WindowControllerTest, AReversalContinuesFromWhatIsOnScreenWithoutReorderi
     EXPECT_TRUE(controller->isVisible());
     EXPECT_EQ(willAppear(), appeared);
     EXPECT_EQ(didDisappear(), disappeared);
+
+    // And the other way: a hide that takes over from a show.
+    hideFully();
+    controller->showLauncher();
+    test::advance(0.1);
+    const double showingScale = controller->currentLaunchpadScale();
+    ASSERT_GT(showingScale, 1.0);
+    ASSERT_LT(showingScale, Controller::winScale);
+    controller->toggleLauncher();
+    EXPECT_NEAR(controller->currentLaunchpadScale(), showingScale, 1e-9);
 }
 
 // --- Completions and the order-in and order-out points ---
@@ -574,141 +464,6 @@ TEST_F(WindowControllerTest, AnOrderedOutPanelIsInvisibleWhateverItsLayersSay)
     EXPECT_EQ(controller->visibleAlpha(), 0.0);
 }
 
-// --- Pinches ---
-
-TEST_F(WindowControllerTest, APinchInOrdersTheHiddenPanelInAndTheLayersFollowTheFingers)
-{
-    primed();
-    auto& background = dynamic_cast<PlainBackground&>(*controller->background());
-    const int refreshes = background.refreshCount();
-    const int appeared = willAppear();
-    menuBar.clear();
-
-    controller->trackProgress(TrackpadGesture::pinchIn, 0.3);
-    EXPECT_TRUE(controller->isVisible());
-    EXPECT_EQ(willAppear(), appeared + 1);
-    EXPECT_EQ(background.refreshCount(), refreshes + 1);
-    EXPECT_EQ(controller->pinStartTime(), test::manualClock().now());
-    EXPECT_DOUBLE_EQ(controller->currentOpacity(), 0.3);
-    EXPECT_DOUBLE_EQ(contentLayer().presentation().opacity, 0.3);
-    EXPECT_NEAR(controller->currentLaunchpadScale(), 1.035, 1e-12);
-    EXPECT_EQ(controller->fadeState(), WindowFadeState::idle);
-
-    test::advance(0.05);
-    const double started = controller->pinStartTime();
-    controller->trackProgress(TrackpadGesture::pinchIn, 0.4);
-    EXPECT_EQ(controller->pinStartTime(), started);
-    EXPECT_EQ(willAppear(), appeared + 1);
-    // The menu bar shows 1 − the opacity before each step.
-    ASSERT_EQ(menuBar.size(), 2u);
-    EXPECT_DOUBLE_EQ(menuBar[0], 1.0);
-    EXPECT_DOUBLE_EQ(menuBar[1], 0.7);
-    EXPECT_TRUE(controller->panel()->isShowingSnapshots());
-}
-
-TEST_F(WindowControllerTest, APinchThatHasNothingToDoIsIgnoredWithItsEnd)
-{
-    primed();
-    controller->trackProgress(TrackpadGesture::pinchOut, 0.5);
-    EXPECT_EQ(controller->pinStartTime(), 0.0);
-    EXPECT_FALSE(controller->isVisible());
-    controller->trackCompleted(TrackpadGesture::pinchOut, 0.5);
-    EXPECT_EQ(controller->fadeState(), WindowFadeState::idle);
-
-    showFully();
-    controller->trackProgress(TrackpadGesture::pinchIn, 0.5);
-    EXPECT_EQ(controller->pinStartTime(), 0.0);
-    EXPECT_EQ(controller->currentOpacity(), 1.0);
-    controller->trackCompleted(TrackpadGesture::pinchIn, 0.5);
-    EXPECT_EQ(controller->fadeState(), WindowFadeState::idle);
-    EXPECT_TRUE(controller->isVisible());
-}
-
-TEST_F(WindowControllerTest, APinchEndsInTheDirectionItsSpeedAndDistanceDecide)
-{
-    struct Case {
-        const char* name;
-        TrackpadGesture gesture;
-        double progress;
-        double heldFor;
-        // The fade that starts; none for the ends that hide at once.
-        std::optional<WindowFadeState> fade;
-        double duration;
-        bool shownAtTheEnd;
-    };
-    const auto in = TrackpadGesture::pinchIn;
-    const auto out = TrackpadGesture::pinchOut;
-    const std::vector<Case> cases = {
-        {"fast pinch-in, short way", in, 0.1, 0.3, WindowFadeState::fadingIn, 0.9 * 0.24, true},
-        {"slow pinch-in past half", in, 0.5, 0.6, WindowFadeState::fadingIn, 0.42, true},
-        {"slow pinch-in short of half", in, 0.49, 0.6, WindowFadeState::fadingOut, 0.42, false},
-        {"slow pinch-in released at no progress", in, 0.0, 0.6, std::nullopt, 0.0, false},
-        {"fast pinch-in released at no progress", in, 0.0, 0.3, WindowFadeState::fadingIn, 0.24, true},
-        {"fast pinch-out, short way", out, 0.2, 0.3, WindowFadeState::fadingOut, 0.8 * 0.24, false},
-        {"slow pinch-out to half", out, 0.5, 0.6, WindowFadeState::fadingOut, 0.42, false},
-        {"slow pinch-out short of half", out, 0.49, 0.6, WindowFadeState::fadingIn, 0.42, true},
-        {"slow pinch-out all the way", out, 1.0, 0.6, std::nullopt, 0.0, false},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        controller = makeController();
-        primed();
-        if (c.gesture == out) {
-            showFully();
-        }
-        const int disappeared = didDisappear();
-        controller->setPinStartTime(0);
-        controller->trackProgress(c.gesture, c.gesture == in ? 0.2 : 0.1);
-        test::advance(c.heldFor);
-        controller->trackProgress(c.gesture, c.progress);
-        controller->trackCompleted(c.gesture, c.progress);
-        if (c.fade) {
-            EXPECT_EQ(controller->fadeState(), *c.fade);
-            const QString key = *c.fade == WindowFadeState::fadingIn ? Controller::fadeInKey : Controller::fadeOutKey;
-            const auto* animation = backgroundAnimation(key);
-            ASSERT_NE(animation, nullptr);
-            EXPECT_NEAR(animation->duration(), c.duration, 1e-9);
-        } else {
-            // Nothing would show: the panel goes at once rather than keep the focus invisibly.
-            EXPECT_EQ(controller->fadeState(), WindowFadeState::idle);
-            EXPECT_FALSE(controller->isVisible());
-            EXPECT_EQ(didDisappear(), disappeared + 1);
-            EXPECT_EQ(controller->visibleAlpha(), 0.0);
-            EXPECT_EQ(menuBar.back(), 1.0);
-        }
-        test::advance(0.5);
-        EXPECT_EQ(controller->isVisible(), c.shownAtTheEnd);
-        EXPECT_EQ(controller->fadeState(), WindowFadeState::idle);
-        if (c.shownAtTheEnd) {
-            EXPECT_GE(controller->visibleAlpha(), 0.99);
-        }
-    }
-}
-
-TEST_F(WindowControllerTest, APinchInDuringAHideTakesTheLayersOverAndTheHidesEndDoesNothing)
-{
-    primed();
-    showFully();
-    const int disappeared = didDisappear();
-    bool completed = false;
-    controller->dismissLauncher([&] { completed = true; });
-    test::advance(0.1);
-    // What the pinch-begin handler does.
-    controller->setCurrentAnimationKey(std::nullopt);
-    controller->setFadeState(WindowFadeState::idle);
-    controller->setPinStartTime(0);
-
-    controller->trackProgress(TrackpadGesture::pinchIn, 0.6);
-    test::advance(0.6);
-    EXPECT_TRUE(controller->isVisible());
-    EXPECT_DOUBLE_EQ(controller->currentOpacity(), 0.6);
-    controller->trackCompleted(TrackpadGesture::pinchIn, 0.6);
-    test::advance(0.5);
-    EXPECT_FALSE(completed);
-    EXPECT_EQ(didDisappear(), disappeared);
-    EXPECT_EQ(controller->visibleAlpha(), 1.0);
-}
-
 // --- Painting ---
 
 TEST_F(WindowControllerTest, MidFadeThePanelPaintsScaledTranslucentSnapshotsAndLaterTheLiveViews)
@@ -754,4 +509,40 @@ TEST_F(WindowControllerTest, WithoutACompositorTheTimingsRunButTheOpacityIsSnapp
     EXPECT_EQ(midFade.pixelColor(5, 5).alpha(), 255);
     test::advance(0.2);
     EXPECT_EQ(controller->fadeState(), WindowFadeState::idle);
+}
+
+// --- Following Qt's focus ---
+
+TEST_F(WindowControllerTest, QtsFocusChangesReachTheFocusRules)
+{
+    Controller::Environment e;
+    e.state = state.get();
+    e.closePreferences = [this] { ++preferencesClosed; };
+    e.hotCorners = [this]() -> HotCornersMonitor& { return corners; };
+    e.toasts = &toasts;
+    controller = std::make_unique<Controller>(std::move(e));
+    showFully();
+    ASSERT_EQ(QGuiApplication::focusWindow(), controller->window()->windowHandle());
+    EXPECT_EQ(preferencesClosed, 1);
+
+    // One of our windows takes the focus: the launcher stays.
+    QWidget other;
+    other.resize(200, 100);
+    other.show();
+    other.activateWindow();
+    test::advance(0.5);
+    ASSERT_EQ(QGuiApplication::focusWindow(), other.windowHandle());
+    EXPECT_TRUE(controller->isVisible());
+    EXPECT_EQ(controller->fadeState(), WindowFadeState::idle);
+
+    // The focus comes back, then leaves the application altogether.
+    controller->window()->activateWindow();
+    test::drainMainQueue();
+    EXPECT_EQ(preferencesClosed, 2);
+    other.hide();
+    emit qGuiApp->applicationStateChanged(Qt::ApplicationInactive);
+    test::advance(0.19);
+    EXPECT_EQ(controller->fadeState(), WindowFadeState::idle);
+    test::advance(0.5);
+    EXPECT_FALSE(controller->isVisible());
 }
