@@ -1,7 +1,6 @@
 #include "grid/LaunchpadContentView.h"
 
 #include <QKeyEvent>
-#include <QLinearGradient>
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -10,7 +9,6 @@ namespace ambrix {
 LaunchpadContentView::LaunchpadContentView(QWidget* parent) : QWidget(parent)
 {
     setFocusPolicy(Qt::StrongFocus);
-    setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
 void LaunchpadContentView::requestApplicationRescan()
@@ -18,16 +16,16 @@ void LaunchpadContentView::requestApplicationRescan()
     ++rescanRequests_;
 }
 
+void LaunchpadContentView::updateGridLayout()
+{
+    ++gridLayouts_;
+}
+
 void LaunchpadContentView::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::TextAntialiasing);
-
-    QLinearGradient backdrop(0, 0, 0, height());
-    backdrop.setColorAt(0.0, QColor(28, 32, 44));
-    backdrop.setColorAt(1.0, QColor(12, 14, 20));
-    painter.fillRect(rect(), backdrop);
 
     QFont font = painter.font();
     font.setPixelSize(qMax(24, height() / 12));

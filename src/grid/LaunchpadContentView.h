@@ -6,8 +6,9 @@ namespace ambrix {
 
 // The grid view of the launcher.
 //
-// Stand-in: it paints the launcher's dark backdrop with the application's name and counts the
-// rescan requests it receives; pages, cells and the scan are not built yet.
+// Stand-in: it paints the application's name over the background (it is transparent elsewhere)
+// and counts the rescan and layout requests it receives; pages, cells and the scan are not built
+// yet.
 class LaunchpadContentView : public QWidget {
     Q_OBJECT
 
@@ -17,6 +18,9 @@ public:
     // Asks for the applications to be scanned again.
     void requestApplicationRescan();
     int rescanRequestCount() const { return rescanRequests_; }
+    // Lays the grid out again for the target screen.
+    void updateGridLayout();
+    int gridLayoutCount() const { return gridLayouts_; }
 
 signals:
     // A click on the empty backdrop or Escape: the launcher should go away.
@@ -29,6 +33,7 @@ protected:
 
 private:
     int rescanRequests_ = 0;
+    int gridLayouts_ = 0;
 };
 
 } // namespace ambrix
