@@ -8,6 +8,7 @@
 #include "launcher/LaunchpadBackground.h"
 #include "launcher/LaunchpadViewController.h"
 #include "launcher/PlainBackground.h"
+#include "launcher/WallpaperBackground.h"
 #include "platform/anim/AnimationGroup.h"
 #include "platform/anim/BasicAnimation.h"
 #include "platform/anim/Transaction.h"
@@ -100,7 +101,7 @@ LaunchpadWindowController::Environment LaunchpadWindowController::Environment::s
     Environment env;
     env.state = &AppState::shared();
     env.makeBackground = [](QWidget* panel) -> std::unique_ptr<LaunchpadBackground> {
-        return std::make_unique<PlainBackground>(panel);
+        return std::make_unique<WallpaperBackground>(panel);
     };
     env.hotCorners = []() -> HotCornersMonitor& { return HotCornersMonitor::shared(); };
     env.closePreferences = [] { PreferencesWindowController::shared().close(); };

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "launcher/PlainBackground.h"
+
 // A fresh launcher window controller over one fake screen, with every outside service recorded.
 
 #include "app/AppState.h"
@@ -59,6 +61,9 @@ protected:
     {
         Controller::Environment e;
         e.state = state.get();
+        e.makeBackground = [](QWidget* panel) -> std::unique_ptr<LaunchpadBackground> {
+            return std::make_unique<PlainBackground>(panel);
+        };
         e.hotCorners = [this]() -> HotCornersMonitor& { return corners; };
         e.closePreferences = [this] { ++preferencesClosed; };
         e.keyWindow = [this] { return keyWindow; };
