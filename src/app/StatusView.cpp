@@ -1,7 +1,7 @@
 #include "app/StatusView.h"
 
 #include "app/AssetCatalog.h"
-#include "app/FlippedGeometry.h"
+#include "platform/ui/FlippedGeometry.h"
 #include "app/ImageView.h"
 #include "app/LaunchpadConfig.h"
 #include "app/Localized.h"
@@ -116,8 +116,8 @@ void StatusView::relayout()
     const QSize natural = titleLabel_->sizeHint();
     const QSizeF labelSize(fullTitle_.isEmpty() ? 0.0 : natural.width(), natural.height());
     const StatusViewLayout layout = layoutFor(QSizeF(size()), labelSize);
-    imageView_->setGeometry(toQtRect(layout.imageFrame, height()).toRect());
-    const QRect labelFrame = toQtRect(layout.labelFrame, height()).toAlignedRect();
+    imageView_->setGeometry(platform::toQtRect(layout.imageFrame, height()).toRect());
+    const QRect labelFrame = platform::toQtRect(layout.labelFrame, height()).toAlignedRect();
     titleLabel_->setGeometry(labelFrame);
     // A title wider than the view is narrowed to it; it then ends in an ellipsis rather than being
     // cut at both sides.

@@ -1,7 +1,7 @@
 #include "app/ToastManager.h"
 
 #include "app/AssetCatalog.h"
-#include "app/FlippedGeometry.h"
+#include "platform/ui/FlippedGeometry.h"
 #include "app/ScreenHelpers.h"
 #include "app/ToastsView.h"
 
@@ -183,7 +183,7 @@ void ToastManager::updateBottomInset()
         const QRect frame = hostWindow_->isWindow()
                                 ? hostWindow_->frameGeometry()
                                 : QRect(hostWindow_->mapToGlobal(QPoint(0, 0)), hostWindow_->size());
-        reference = toYUpRect(QRectF(frame), spaceHeight);
+        reference = platform::toYUpRect(QRectF(frame), spaceHeight);
     } else {
         reference = QRectF(QPointF(0, 0), QSizeF(rootView_->size()));
     }
@@ -191,7 +191,7 @@ void ToastManager::updateBottomInset()
         visibleFrameProvider_ ? visibleFrameProvider_(hostWindow_) : screenVisibleFrame(hostWindow_);
     std::optional<QRectF> visibleYUp;
     if (visible) {
-        visibleYUp = toYUpRect(*visible, spaceHeight);
+        visibleYUp = platform::toYUpRect(*visible, spaceHeight);
     }
     const qreal inset = bottomInsetFor(reference, visibleYUp);
     if (!qFuzzyCompare(inset + 1.0, bottomInset_ + 1.0)) {

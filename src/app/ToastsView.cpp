@@ -1,6 +1,6 @@
 #include "app/ToastsView.h"
 
-#include "app/FlippedGeometry.h"
+#include "platform/ui/FlippedGeometry.h"
 #include "app/ToastManager.h"
 #include "app/ToastView.h"
 
@@ -152,7 +152,7 @@ void ToastsView::relayout()
     const QList<QRectF> frames = stackLayout(QSizeF(size()), manager_.bottomInset(), sizes);
     for (qsizetype i = 0; i < present.size(); ++i) {
         Card& card = cards_[present[i]];
-        const QRectF frame = toQtRect(frames[i], height());
+        const QRectF frame = platform::toQtRect(frames[i], height());
         card.view->resize(frame.size().toSize());
         moveCard(present[i], card, frame.topLeft(), 1.0);
     }

@@ -1,6 +1,7 @@
 #include "catalog/ApplicationManager.h"
 
 #include "app/AppState.h"
+#include "catalog/CatalogEnvironment.h"
 #include "catalog/GroupEntity.h"
 #include "catalog/PersistenceController.h"
 #include "catalog/SourceEntity.h"
@@ -46,11 +47,15 @@ QStringList ApplicationManager::unavailableSourcePaths(platform::StoreTransactio
         unit, FetchRequest{.predicate = QStringLiteral("enabled = 1 AND type = ?"),
                            .arguments = {static_cast<qint64>(AppDirectoryPath::Kind::external)}});
     QStringList paths;
-    if (!rows) {
+    if (!rows || rows->isEmpty()) {
         return paths;
     }
+    // A folder on a removable volume counts only while the volume is mounted: the empty folder
+    // left where it was mounted must not make the sync delete every application on it.
+    const CatalogEnvironment environment = CatalogEnvironment::current();
+    const platform::MountTable mounts = environment.mounts();
     for (const SourceEntity& row : *rows) {
-        if (!QFileInfo(row.path).isDir()) {
+        if (!environment.isExternalFolderAvailable(row.path, mounts)) {
             paths.append(row.path);
         }
     }

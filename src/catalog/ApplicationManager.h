@@ -6,6 +6,7 @@
 #include "platform/store/StoreContext.h"
 
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QUrl>
@@ -14,9 +15,13 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
+#include <vector>
 
 namespace ambrix {
+
+struct AppEntity;
 
 namespace platform {
 class Store;
@@ -157,13 +162,110 @@ public:
     // ---- Scan and sync ----
     // Declared here, implemented with the scan (ApplicationManagerScan.cpp and its neighbours).
 
-    // Scans the enabled folders on a background queue, syncs the result into the store on a
-    // "syncContext" context, then calls the completion on the main thread.
+    // What one Info.plist says about an application; a missing or non-string key gives "".
+    struct ApplicationBundleMetadata {
+        QString bundleId;     // CFBundleIdentifier
+        QString bundleName;   // CFBundleName
+        QString version;      // CFBundleShortVersionString
+        QString build;        // CFBundleVersion
+        QString categoryType; // LSApplicationCategoryType
+    };
+    // An enumerated item that leads to an application: the item itself (a bundle or a symbolic
+    // link) and the bundle it leads to (the same URL when it is not a link).
+    struct AppCandidate {
+        QUrl foundUrl;
+        QUrl targetUrl;
+    };
+
+    // The four default folders, in scan order.
+    const QList<AppDirectoryPath> defaultAppDirectoryPaths = AppDirectoryPath::defaultPaths();
+    // Applications the first fill sends to the folder "Other", and those it never sends there.
+    static const QStringList blocklistAppsId;
+    static const QStringList allowlistAppsId;
+
+    // Scans the enabled folders on the global user-initiated queue, syncs the result into the
+    // store on a "syncContext" context, then calls the completion on the main thread. Runs never
+    // overlap: a call made while one runs joins the one run queued behind it (its backup flag
+    // is kept), and each caller's completion runs once, after a run that started after its call.
+    // Safe on any thread. The manager must outlive the runs it starts (the shared one always does).
     void scanAndSync(bool fromBackup, std::function<void()> completion = {});
+    // How many runs of scanAndSync have finished (their completions queued) so far.
+    quint64 finishedScanRuns() const;
     // The folders to scan: the enabled custom folders, then the default folders that are not
     // disabled in the settings. Safe on any thread.
     QList<AppDirectoryPath> enabledAppDirectoryPaths();
+    // The same folders as the scan reads them: the default folders' fixed paths placed by the
+    // catalogue environment (CatalogEnvironment.h), home folders expanded.
+    QStringList enabledAppDirectoryScanPaths();
+    // Every application of the enabled folders, deduplicated and sorted by name, on the
+    // caller's thread. The store is only read (the custom folders).
+    QList<LaunchpadAppPtr> scanApplications();
+    // The same for the given folders, in order; a folder that cannot be read adds nothing.
+    static QList<LaunchpadAppPtr> scanApplications(const QStringList& folderPaths);
+    // The candidate of one enumerated item; none when it is no application (not a bundle
+    // named "*.app", case-sensitively, nor a symbolic link that leads to one).
+    static std::optional<AppCandidate> resolveAppCandidate(const QUrl& item);
+    // Two or more path components end in ".app": a bundle inside a bundle.
+    static bool isNestedApp(const QUrl& url);
+    // The scanned application of a bundle and the URL it was found at; none when the bundle
+    // cannot be read (no readable Info.plist) or is the launcher itself.
+    static LaunchpadAppPtr makeApp(const QUrl& targetUrl, const QUrl& foundUrl);
+    // Contents/Info.plist, WrappedBundle/Info.plist, then the Info.plist of each "*.app" in
+    // Wrapper; the first that reads as a dictionary.
+    static std::optional<ApplicationBundleMetadata> findBundleMetadata(const QUrl& appUrl);
+    static std::optional<ApplicationBundleMetadata> readBundleMetadata(const QUrl& infoPlistUrl);
+    // The name the file manager shows (an application's ".app" hidden), else the bundle's
+    // display name or name; the last path component when no bundle opens at the URL.
+    static QString appDisplayName(const QUrl& url);
+    // Without copies of equal identity key (the one at the smallest path stays, newest version
+    // first), sorted by name.
+    static QList<LaunchpadAppPtr> dedupeScannedApps(const QList<LaunchpadAppPtr>& apps);
+    // Bundle identifier (the URL's encoded string when empty), bundle name, version and build,
+    // joined by U+001F.
+    static QString identityKey(const AppEntity& entity);
+    static QString identityKey(const LaunchpadApp& app);
+    static QString partialIdentityKey(const QString& bundleIdOrUrl, const QString& bundleName);
+    // The one unmatched scanned index whose URL and bundle identifier equal the row's, else the
+    // one whose partial key does; none when there is none or more than one.
+    static std::optional<qsizetype> findScannedMatch(const AppEntity& entity, const QList<LaunchpadAppPtr>& scanned,
+                                                     const QSet<qsizetype>& matched);
 
+    // The sync of one scan into the store (ApplicationManagerSync.cpp). Each runs inside a unit
+    // of the "syncContext" context.
+    void syncScannedApps(platform::StoreTransaction& unit, bool fromBackup, const QList<LaunchpadAppPtr>& scanned);
+    // An empty store: every application becomes a row; the system's own are sorted into the
+    // folders "Utilities", "Other" and "Games"; groups are numbered page by page.
+    static void fillInitialStore(platform::StoreTransaction& unit, const QList<LaunchpadAppPtr>& scanned,
+                                 int capacity);
+    // "Utilities", "Games", "Other" or none, for an application under a system folder.
+    static std::optional<QString> defaultFolderName(const LaunchpadApp& app);
+    // Matches the stored rows to the scan, updates and removes them, and places new
+    // applications; then asks for icon refreshes.
+    void syncIncrementally(platform::StoreTransaction& unit, bool fromBackup, const QList<LaunchpadAppPtr>& scanned,
+                           QList<AppEntity> rows, int capacity, BrowsingStyleType browsingStyle);
+    // Writes the scanned values that differ into the row (in memory and in the store); true
+    // when the version, build, name or URL changed (the icon may have changed).
+    static bool updateStoredApp(platform::StoreTransaction& unit, AppEntity& entity, const LaunchpadApp& app);
+    // Removes the row and, when it is a single cell, its group.
+    static void deleteStoredApp(const AppEntity& entity, platform::StoreTransaction& unit);
+
+private:
+    // Runs of scanAndSync, one at a time.
+    struct ScanQueue {
+        struct Request {
+            bool fromBackup = false;
+            std::vector<std::function<void()>> completions;
+        };
+        std::mutex mutex;
+        bool running = false;
+        std::optional<Request> pending;
+        quint64 finishedRuns = 0;
+    };
+    void runScans(ScanQueue::Request request);
+
+    std::shared_ptr<ScanQueue> scanQueue_ = std::make_shared<ScanQueue>();
+
+public:
     // ---- End of scan and sync ----
 
 private:

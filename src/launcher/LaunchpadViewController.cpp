@@ -136,6 +136,8 @@ void LaunchpadViewController::setupContentView()
     pins->setContentsMargins(0, 0, 0, 0);
     pins->setSpacing(0);
     pins->addWidget(contentView_);
+    // Whoever gives the root view the keyboard focus gives it to the grid.
+    root_->setFocusProxy(contentView_);
 }
 
 // --- Show and hide -----------------------------------------------------------------------------

@@ -115,13 +115,16 @@ TEST_F(AppDelegateTest, ResigningLowersTheWindowsAndHidesTheLauncherOneTurnLater
     QWidget* permissions = addWindow(WindowIdentifier::permissions);
     addWindow(WindowIdentifier::uninstall, "minimised");
     world.launcher().showLauncher();
+    test::advance(0.4);
 
     delegate.applicationDidResignActive();
     EXPECT_TRUE(levels.empty());
-    EXPECT_TRUE(world.launcherController->isVisible());
+    EXPECT_EQ(world.launcherController->fadeState(), WindowFadeState::idle);
 
     test::drainMainQueue();
     EXPECT_EQ(levelsSet(), (std::map<QWidget*, int>{{uninstall, 0}, {permissions, 0}}));
+    EXPECT_EQ(world.launcherController->fadeState(), WindowFadeState::fadingOut);
+    test::advance(0.4);
     EXPECT_FALSE(world.launcherController->isVisible());
 }
 
@@ -130,10 +133,11 @@ TEST_F(AppDelegateTest, TheAuthorizationDialogInFrontOfTheUninstallerChangesNoth
     addWindow(WindowIdentifier::uninstall);
     addWindow(WindowIdentifier::permissions);
     world.launcher().showLauncher();
+    test::advance(0.4);
     authorizationInFront = true;
 
     delegate.applicationDidResignActive();
-    test::drainMainQueue();
+    test::advance(0.4);
 
     EXPECT_TRUE(levels.empty());
     EXPECT_TRUE(world.launcherController->isVisible());
@@ -144,10 +148,11 @@ TEST_F(AppDelegateTest, TheAuthorizationDialogInFrontOfOnlyThePermissionsWindowS
     QWidget* permissions = addWindow(WindowIdentifier::permissions);
     addWindow(WindowIdentifier::uninstall, "minimised");
     world.launcher().showLauncher();
+    test::advance(0.4);
     authorizationInFront = true;
 
     delegate.applicationDidResignActive();
-    test::drainMainQueue();
+    test::advance(0.4);
 
     EXPECT_EQ(levelsSet(), (std::map<QWidget*, int>{{permissions, 0}}));
     EXPECT_FALSE(world.launcherController->isVisible());
@@ -176,8 +181,10 @@ TEST_F(AppDelegateTest, AReopenDuringTheFirstLaunchDoesNothingAndLaterToggles)
     world.state.setIsFirstLaunch(false);
     EXPECT_TRUE(delegate.applicationShouldHandleReopen());
     ASSERT_NE(world.launcherController, nullptr);
+    test::advance(0.4);
     EXPECT_TRUE(world.launcherController->isVisible());
     EXPECT_TRUE(delegate.applicationShouldHandleReopen());
+    test::advance(0.4);
     EXPECT_FALSE(world.launcherController->isVisible());
 }
 

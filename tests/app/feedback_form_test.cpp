@@ -71,19 +71,22 @@ TEST_F(UrlOpenerTest, WithTheLauncherHiddenTheAddressOpensAtOnce)
 TEST_F(UrlOpenerTest, WithTheLauncherVisibleTheAddressOpensOnlyAfterItHasGone)
 {
     launcher.showLauncher();
+    test::advance(0.4);
     openURLHidingLauncher(QStringLiteral("https://www.veltrano.example/help"), opener());
-    EXPECT_FALSE(launcher.isVisible());
     EXPECT_TRUE(opened.isEmpty());
-    test::drainMainQueue();
+    test::advance(0.4);
+    EXPECT_FALSE(launcher.isVisible());
     EXPECT_EQ(opened.size(), 1);
 }
 
 TEST_F(UrlOpenerTest, AShowThatSupersedesTheHideCancelsTheOpening)
 {
     launcher.showLauncher();
+    test::advance(0.4);
     openURLHidingLauncher(QStringLiteral("https://www.veltrano.example/help"), opener());
+    test::advance(0.1);
     launcher.showLauncher();
-    test::drainMainQueue();
+    test::advance(1.0);
     EXPECT_TRUE(opened.isEmpty());
 }
 
@@ -93,9 +96,10 @@ TEST_F(UrlOpenerTest, NothingButWebAddressesIsOpened)
         openURLHidingLauncher(QString::fromLatin1(address), opener());
     }
     launcher.showLauncher();
+    test::advance(0.4);
     openURLHidingLauncher(QStringLiteral("file:///etc/passwd"), opener());
+    test::advance(0.4);
     EXPECT_TRUE(launcher.isVisible());
-    test::drainMainQueue();
     EXPECT_TRUE(opened.isEmpty());
 }
 

@@ -56,6 +56,7 @@ TEST_P(StartupSequenceTest, RunsItsStepsInOrderAndPicksTheFirstWindow)
         break;
     case LauncherAfterStart::shown:
         ASSERT_NE(world.launcherController, nullptr);
+        test::advance(0.4);
         EXPECT_TRUE(world.launcherController->isVisible());
         break;
     }
@@ -124,8 +125,10 @@ TEST(StartupTriggers, TheHotCornerCallbackIsInstalledWhileOffAndWorksOnceTheMoni
     world.corners.startMonitoring();
     world.corners.onTriggered();
     ASSERT_NE(world.launcherController, nullptr);
+    test::advance(0.4);
     EXPECT_TRUE(world.launcherController->isVisible());
     world.corners.onTriggered();
+    test::advance(0.4);
     EXPECT_FALSE(world.launcherController->isVisible());
 }
 
@@ -135,11 +138,13 @@ TEST(StartupTriggers, TheShortcutTogglesTheLauncher)
     world.state.setIsFirstLaunch(false);
     LaunchpadManager manager(world.collaborators());
     manager.start();
+    test::advance(0.4);
     ASSERT_TRUE(world.launcherController->isVisible());
     world.shortcutAction();
+    test::advance(0.4);
     EXPECT_FALSE(world.launcherController->isVisible());
-    test::drainMainQueue();
     world.shortcutAction();
+    test::advance(0.4);
     EXPECT_TRUE(world.launcherController->isVisible());
 }
 
@@ -176,9 +181,10 @@ TEST(StartupTriggers, GestureCallbacksReachTheLauncherOnlyFromALaterMainQueueTur
     EXPECT_EQ(launcher.pinStartTime(), test::manualClock().now());
 
     world.input.onGestureCompleted(TrackpadGesture::pinchIn, 0.9);
-    EXPECT_NE(launcher.pinStartTime(), 0);
+    EXPECT_EQ(launcher.fadeState(), WindowFadeState::idle);
     test::drainMainQueue();
-    EXPECT_EQ(launcher.pinStartTime(), 0);
+    // A quick pinch-in completes with the show fade.
+    EXPECT_EQ(launcher.fadeState(), WindowFadeState::fadingIn);
     EXPECT_TRUE(launcher.isVisible());
 
     launcher.setPinStartTime(42);

@@ -131,13 +131,14 @@ TEST_F(UpdateManagerTest, AUserCheckWithTheLauncherVisibleRunsOnlyAfterTheLaunch
 {
     auto manager = makeManager();
     launcher.showLauncher();
+    test::advance(0.4);
     log.clear();
 
     manager->checkForUpdates();
-    EXPECT_FALSE(launcher.isVisible());
     EXPECT_TRUE(log.empty());
 
-    test::drainMainQueue();
+    test::advance(0.4);
+    EXPECT_FALSE(launcher.isVisible());
     EXPECT_EQ(log, (CallLog{"preferences.close", "updater.checkWithInterface"}));
 }
 
@@ -145,11 +146,12 @@ TEST_F(UpdateManagerTest, AUserCheckWhoseDismissalIsSupersededNeverStarts)
 {
     auto manager = makeManager();
     launcher.showLauncher();
+    test::advance(0.4);
     log.clear();
 
     manager->checkForUpdates();
+    test::advance(0.1);
     launcher.showLauncher();
-    test::drainMainQueue();
     test::advance(1.0);
     EXPECT_TRUE(log.empty());
 }

@@ -34,5 +34,7 @@ TEST(GuideWindow, FinishingEndsTheFirstLaunchAndShowsTheLauncherHalfASecondLater
     EXPECT_EQ(launcher, nullptr);
     test::advance(0.01);
     ASSERT_NE(launcher, nullptr);
+    // The launcher's very first fade starts 0.05 s after the show.
+    test::advance(0.05);
     EXPECT_TRUE(launcher->isVisible());
 }

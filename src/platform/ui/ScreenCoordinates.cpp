@@ -1,5 +1,7 @@
 #include "platform/ui/ScreenCoordinates.h"
 
+#include "platform/ui/FlippedGeometry.h"
+
 #include <cmath>
 
 namespace ambrix::platform {
@@ -14,28 +16,26 @@ ScreenCoordinates ScreenCoordinates::forMainDisplayHeight(double height)
     return ScreenCoordinates(QRectF(0.0, 0.0, 0.0, height));
 }
 
-// The mapping is its own inverse apart from the x shift: a rectangle's far edge in one system is
-// its origin edge in the other.
+// Global coordinates are the flip within a space whose bottom edge is the first screen's, shifted
+// so that the first screen's left edge is x 0.
 QRectF ScreenCoordinates::toYUp(const QRectF& topLeftRect) const
 {
-    return QRectF(topLeftRect.x() - originX_, baseline_ - topLeftRect.y() - topLeftRect.height(), topLeftRect.width(),
-                  topLeftRect.height());
+    return flippedRect(topLeftRect.translated(-originX_, 0.0), baseline_);
 }
 
 QRectF ScreenCoordinates::toTopLeft(const QRectF& yUpRect) const
 {
-    return QRectF(yUpRect.x() + originX_, baseline_ - yUpRect.y() - yUpRect.height(), yUpRect.width(),
-                  yUpRect.height());
+    return flippedRect(yUpRect, baseline_).translated(originX_, 0.0);
 }
 
 QPointF ScreenCoordinates::toYUp(const QPointF& topLeftPoint) const
 {
-    return QPointF(topLeftPoint.x() - originX_, baseline_ - topLeftPoint.y());
+    return flippedPoint(topLeftPoint - QPointF(originX_, 0.0), baseline_);
 }
 
 QPointF ScreenCoordinates::toTopLeft(const QPointF& yUpPoint) const
 {
-    return QPointF(yUpPoint.x() + originX_, baseline_ - yUpPoint.y());
+    return flippedPoint(yUpPoint, baseline_) + QPointF(originX_, 0.0);
 }
 
 QPointF ScreenCoordinates::pixelToYUp(const QPoint& topLeftPixel) const

@@ -3,7 +3,7 @@
 #include <QPointF>
 #include <QRectF>
 
-namespace ambrix {
+namespace ambrix::platform {
 
 // The one conversion between the y-up, bottom-left coordinates that geometry rules are written in
 // and Qt's y-down, top-left coordinates, inside a space (a view's bounds, or the screens measured
@@ -28,4 +28,4 @@ inline QRectF toYUpRect(const QRectF& qtRect, qreal spaceHeight)
     return flippedRect(qtRect, spaceHeight);
 }
 
-} // namespace ambrix
+} // namespace ambrix::platform

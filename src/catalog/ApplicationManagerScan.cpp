@@ -1,0 +1,642 @@
+// The half of ApplicationManager that looks at the disk: which folders to scan, the walk through
+// them, what one bundle says about itself, and the removal of exact duplicates.
+#include "catalog/ApplicationManager.h"
+
+#include "app/AppState.h"
+#include "app/Bundle.h"
+#include "catalog/AppEntity.h"
+#include "catalog/BundleMetadataCache.h"
+#include "catalog/CatalogEnvironment.h"
+#include "catalog/LocalizedCompare.h"
+#include "catalog/SourceEntity.h"
+#include "platform/bundle/BundlePaths.h"
+#include "platform/bundle/BundleReader.h"
+#include "platform/store/StoreTransaction.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QStringBuilder>
+#include <QUuid>
+
+#include <algorithm>
+#include <dirent.h>
+#include <sys/stat.h>
+
+namespace ambrix {
+
+namespace {
+
+namespace BundleReader = platform::BundleReader;
+namespace BundlePaths = platform::BundlePaths;
+using platform::BundleInfo;
+
+// Items deeper than this below a scanned folder are not looked at (1: the folder's children).
+constexpr int kMaxScanLevel = 3;
+
+const QChar kKeySeparator(0x1F);
+
+// Folder types whose contents a scan never enters: their insides belong to the item.
+bool isPackageName(const QString& name)
+{
+    static const QStringList extensions = {QStringLiteral("app"), QStringLiteral("bundle"),
+                                           QStringLiteral("framework"), QStringLiteral("plugin")};
+    const QString extension = BundlePaths::pathExtension(name);
+    if (extension.isEmpty()) {
+        return false;
+    }
+    for (const QString& known : extensions) {
+        if (extension.compare(known, Qt::CaseInsensitive) == 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
+QString localPath(const QUrl& url)
+{
+    return url.isLocalFile() ? url.toLocalFile() : QString();
+}
+
+QString joined(const QString& folder, const QString& name)
+{
+    return folder.endsWith(QLatin1Char('/')) ? folder + name : folder + QLatin1Char('/') + name;
+}
+
+QString stringValue(const QVariantMap& dictionary, const char* key)
+{
+    const QVariant value = dictionary.value(QString::fromLatin1(key));
+    return value.typeId() == QMetaType::QString ? value.toString() : QString();
+}
+
+ApplicationManager::ApplicationBundleMetadata metadataFrom(const QVariantMap& dictionary)
+{
+    namespace Keys = platform::InfoKeys;
+    return {stringValue(dictionary, Keys::bundleIdentifier), stringValue(dictionary, Keys::bundleName),
+            stringValue(dictionary, Keys::shortVersion), stringValue(dictionary, Keys::bundleVersion),
+            stringValue(dictionary, Keys::categoryType)};
+}
+
+BundleMetadataCache::Info infoFrom(const QVariantMap& dictionary)
+{
+    namespace Keys = platform::InfoKeys;
+    return {stringValue(dictionary, Keys::bundleIdentifier), stringValue(dictionary, Keys::bundleName),
+            stringValue(dictionary, Keys::bundleDisplayName), stringValue(dictionary, Keys::shortVersion),
+            stringValue(dictionary, Keys::bundleVersion), stringValue(dictionary, Keys::categoryType)};
+}
+
+// What the bundle at `target` says about itself: its Contents/Info.plist, unread when the
+// cache holds it unchanged, else the other places the bundle reader looks. None when nothing
+// reads, so that a broken bundle is passed over.
+std::optional<BundleMetadataCache::Info> bundleInfoAt(const QString& target)
+{
+    BundleMetadataCache& cache = BundleMetadataCache::shared();
+    const QString plist = joined(target, QStringLiteral("Contents/Info.plist"));
+    if (const std::optional<BundleMetadataCache::Stamp> stamp = BundleMetadataCache::stampOf(plist)) {
+        if (std::optional<BundleMetadataCache::Info> cached = cache.lookup(plist, *stamp)) {
+            return cached;
+        }
+        if (const std::optional<QVariantMap> dictionary = BundleReader::readInfoDictionary(plist)) {
+            const BundleMetadataCache::Info info = infoFrom(*dictionary);
+            cache.insert(plist, *stamp, info);
+            return info;
+        }
+    }
+    if (const std::optional<BundleInfo> bundle = BundleReader::read(target)) {
+        return infoFrom(bundle->infoDictionary);
+    }
+    return std::nullopt;
+}
+
+// The name the file manager shows for an item: its file name, with the extension of an
+// application bundle hidden.
+QString shownFileName(const QString& path)
+{
+    const QString name = BundlePaths::lastComponent(path);
+    if (BundleReader::hasApplicationExtension(name)) {
+        return BundlePaths::deletingPathExtension(name);
+    }
+    return name;
+}
+
+// The display-name rule for an item on which a bundle could be opened.
+QString displayNameWithBundle(const QString& path, const BundleMetadataCache::Info& bundle)
+{
+    const QString candidates[] = {shownFileName(path), bundle.displayName, bundle.bundleName};
+    for (const QString& candidate : candidates) {
+        if (!candidate.isEmpty()) {
+            return candidate;
+        }
+    }
+    return shownFileName(path);
+}
+
+// Strings compared as text, except that runs of digits compare by their value ("10.2" after
+// "9.1"); no locale is involved.
+int compareNumerically(const QString& a, const QString& b)
+{
+    qsizetype i = 0;
+    qsizetype j = 0;
+    while (i < a.size() && j < b.size()) {
+        const QChar ca = a.at(i);
+        const QChar cb = b.at(j);
+        if (ca.isDigit() && cb.isDigit() && ca.unicode() < 128 && cb.unicode() < 128) {
+            qsizetype endA = i;
+            qsizetype endB = j;
+            while (endA < a.size() && a.at(endA).unicode() < 128 && a.at(endA).isDigit()) {
+                ++endA;
+            }
+            while (endB < b.size() && b.at(endB).unicode() < 128 && b.at(endB).isDigit()) {
+                ++endB;
+            }
+            // Leading zeros carry no value.
+            qsizetype startA = i;
+            qsizetype startB = j;
+            while (startA + 1 < endA && a.at(startA) == QLatin1Char('0')) {
+                ++startA;
+            }
+            while (startB + 1 < endB && b.at(startB) == QLatin1Char('0')) {
+                ++startB;
+            }
+            const qsizetype lengthA = endA - startA;
+            const qsizetype lengthB = endB - startB;
+            if (lengthA != lengthB) {
+                return lengthA < lengthB ? -1 : 1;
+            }
+            const int digits = QStringView(a).mid(startA, lengthA).compare(QStringView(b).mid(startB, lengthB));
+            if (digits != 0) {
+                return digits < 0 ? -1 : 1;
+            }
+            i = endA;
+            j = endB;
+            continue;
+        }
+        if (ca != cb) {
+            return ca.unicode() < cb.unicode() ? -1 : 1;
+        }
+        ++i;
+        ++j;
+    }
+    if (i < a.size()) {
+        return 1;
+    }
+    if (j < b.size()) {
+        return -1;
+    }
+    return 0;
+}
+
+// One entry of a folder listing, as the directory itself reports it.
+struct ListedItem {
+    QString name;
+    unsigned char type = DT_UNKNOWN;
+};
+
+// The visible entries of a folder, sorted by name so that every scan meets them in the same
+// order. False when the folder cannot be opened.
+bool listFolder(const QString& folder, std::vector<ListedItem>& items)
+{
+    items.clear();
+    DIR* dir = ::opendir(QFile::encodeName(folder).constData());
+    if (!dir) {
+        return false;
+    }
+    while (const dirent* entry = ::readdir(dir)) {
+        if (entry->d_name[0] == '.') {
+            continue; // hidden files, "." and ".."
+        }
+        items.push_back({QFile::decodeName(entry->d_name), entry->d_type});
+    }
+    ::closedir(dir);
+    std::sort(items.begin(), items.end(), [](const ListedItem& a, const ListedItem& b) { return a.name < b.name; });
+    return true;
+}
+
+// The three resource values a candidate is judged by. Linux has no alias files: a symbolic
+// link is what leads from a folder to a bundle elsewhere.
+struct ItemKind {
+    bool readable = false;
+    bool isDirectory = false;
+    bool isSymbolicLink = false;
+    // A folder of the application-bundle type.
+    bool isApplication = false;
+};
+
+ItemKind kindOf(const QString& path, unsigned char listedType)
+{
+    ItemKind kind;
+    unsigned char type = listedType;
+    if (type == DT_UNKNOWN) {
+        struct stat info {};
+        if (::lstat(QFile::encodeName(path).constData(), &info) != 0) {
+            return kind;
+        }
+        type = S_ISLNK(info.st_mode) ? DT_LNK : (S_ISDIR(info.st_mode) ? DT_DIR : DT_REG);
+    }
+    kind.readable = true;
+    kind.isDirectory = type == DT_DIR;
+    kind.isSymbolicLink = type == DT_LNK;
+    kind.isApplication = kind.isDirectory
+        && BundlePaths::pathExtension(path).compare(QLatin1String("app"), Qt::CaseInsensitive) == 0;
+    return kind;
+}
+
+// An item that leads to an application, as paths: the item and the bundle it leads to.
+struct PathCandidate {
+    QString found;
+    bool foundIsDirectory = false;
+    QString target;
+};
+
+std::optional<PathCandidate> candidateFor(const QString& itemPath, const ItemKind& kind)
+{
+    QString target = itemPath;
+    bool targetIsDirectory = kind.isDirectory;
+    if (kind.isSymbolicLink) {
+        const platform::LinkResolution resolution = BundleReader::resolveLinks(itemPath);
+        if (resolution.isResolved()) {
+            target = resolution.path;
+            targetIsDirectory = QFileInfo(target).isDir();
+        }
+    }
+    // The extension test is case-sensitive; the package test is the bundle folder itself.
+    if (BundlePaths::pathExtension(target) != QLatin1String("app") || !targetIsDirectory) {
+        return std::nullopt;
+    }
+    return PathCandidate{itemPath, kind.isDirectory, target};
+}
+
+// Two or more path components end in ".app".
+bool isNestedPath(const QString& path)
+{
+    const QLatin1String extension(".app");
+    int bundles = 0;
+    qsizetype end = path.size();
+    while (end > 0) {
+        const qsizetype slash = path.lastIndexOf(QLatin1Char('/'), end - 1);
+        const QStringView component = QStringView(path).mid(slash + 1, end - slash - 1);
+        if (component.endsWith(extension)) {
+            ++bundles;
+        }
+        if (slash < 0) {
+            break;
+        }
+        end = slash;
+    }
+    return bundles >= 2;
+}
+
+LaunchpadAppPtr makeAppFromBundle(const BundleMetadataCache::Info& bundle, const QUrl& foundUrl)
+{
+    if (bundle.bundleId == QLatin1String(Bundle::mainBundleIdentifier)) {
+        return nullptr; // the launcher never lists itself
+    }
+    LaunchpadApp::Fields fields;
+    // The standard upper-case form; the text is ASCII, so the byte form is upper-cased cheaply.
+    fields.id = QString::fromLatin1(QUuid::createUuid().toByteArray(QUuid::WithoutBraces).toUpper());
+    fields.name = BundlePaths::deletingPathExtension(displayNameWithBundle(localPath(foundUrl), bundle));
+    fields.url = foundUrl;
+    fields.bundleId = bundle.bundleId;
+    fields.bundleName = bundle.bundleName;
+    fields.version = bundle.version;
+    fields.build = bundle.build;
+    fields.categoryType = bundle.categoryType;
+    return LaunchpadApp::make(std::move(fields));
+}
+
+// Collects the applications of the scanned folders by the standardized path of their bundle.
+class ScanCollector {
+public:
+    void add(const QString& targetKey, const QString& foundPath, LaunchpadAppPtr app)
+    {
+        const auto found = index_.constFind(targetKey);
+        if (found == index_.constEnd()) {
+            index_.insert(targetKey, found_.size());
+            found_.append(foundPath);
+            apps_.append(std::move(app));
+            return;
+        }
+        // A find at the bundle's own place wins over a link to it; otherwise the first stays.
+        if (foundPath == targetKey && found_[*found] != targetKey) {
+            found_[*found] = foundPath;
+            apps_[*found] = std::move(app);
+        }
+    }
+
+    QList<LaunchpadAppPtr> take() { return std::move(apps_); }
+
+private:
+    QHash<QString, qsizetype> index_;
+    QStringList found_;
+    QList<LaunchpadAppPtr> apps_;
+};
+
+void scanFolder(const QString& root, ScanCollector& collector)
+{
+    struct Pending {
+        QString path;
+        int level; // level of the folder's children
+    };
+    std::vector<Pending> stack{{BundlePaths::standardized(root), 1}};
+    std::vector<ListedItem> items;
+    while (!stack.empty()) {
+        Pending folder = std::move(stack.back());
+        stack.pop_back();
+        if (!listFolder(folder.path, items)) {
+            continue;
+        }
+        // Folders are entered in listing order: push them in reverse.
+        std::vector<Pending> subfolders;
+        for (const ListedItem& item : items) {
+            const QString path = joined(folder.path, item.name);
+            const ItemKind kind = kindOf(path, item.type);
+            if (!kind.readable) {
+                continue;
+            }
+            if (kind.isSymbolicLink || kind.isApplication) {
+                if (const std::optional<PathCandidate> candidate = candidateFor(path, kind)) {
+                    // Paths below the standardized root, and resolved links, are standardized.
+                    const QString& target = candidate->target;
+                    if (!isNestedPath(target)) {
+                        if (const std::optional<BundleMetadataCache::Info> bundle = bundleInfoAt(target)) {
+                            const QUrl foundUrl = BundlePaths::fileUrl(candidate->found, candidate->foundIsDirectory);
+                            if (LaunchpadAppPtr app = makeAppFromBundle(*bundle, foundUrl)) {
+                                collector.add(target, candidate->found, std::move(app));
+                            }
+                        }
+                    }
+                }
+            }
+            if (kind.isDirectory && !isPackageName(item.name) && folder.level < kMaxScanLevel) {
+                subfolders.push_back({path, folder.level + 1});
+            }
+        }
+        for (auto it = subfolders.rbegin(); it != subfolders.rend(); ++it) {
+            stack.push_back(std::move(*it));
+        }
+    }
+}
+
+// One folder to scan and whether it is one of the fixed default folders.
+struct EnabledFolder {
+    AppDirectoryPath path;
+    bool isDefault = false;
+};
+
+QList<EnabledFolder> enabledFolders(ApplicationManager& manager)
+{
+    QList<EnabledFolder> folders;
+    std::optional<QList<SourceEntity>> rows;
+    // Inside the main context's own unit, so that this is safe on any thread.
+    manager.mainContext().performAndWait([&rows](platform::StoreTransaction& unit) {
+        rows = SourceEntity::fetch(unit, FetchRequest{.predicate = QStringLiteral("enabled = 1")});
+    });
+    if (rows) {
+        for (const SourceEntity& row : *rows) {
+            if (std::optional<AppDirectoryPath> path = AppDirectoryPath::fromStored(row.type, row.path)) {
+                folders.append({*path, false});
+            }
+        }
+    }
+
+    const CatalogEnvironment environment = CatalogEnvironment::current();
+    QSet<QString> disabled;
+    const QStringList disabledPaths = AppState::shared().disabledDefaultAppDirectoryPaths();
+    for (const QString& path : disabledPaths) {
+        disabled.insert(BundlePaths::standardized(path));
+    }
+    for (const AppDirectoryPath& path : manager.defaultAppDirectoryPaths) {
+        // The settings name a default folder by its full path, as the program sees it.
+        const QString full = path.kind() == AppDirectoryPath::Kind::userHome ? environment.homePath() + path.payload()
+                                                                             : path.payload();
+        if (!disabled.contains(BundlePaths::standardized(full))) {
+            folders.append({path, true});
+        }
+    }
+    return folders;
+}
+
+} // namespace
+
+QList<AppDirectoryPath> ApplicationManager::enabledAppDirectoryPaths()
+{
+    QList<AppDirectoryPath> paths;
+    const QList<EnabledFolder> folders = enabledFolders(*this);
+    for (const EnabledFolder& folder : folders) {
+        paths.append(folder.path);
+    }
+    return paths;
+}
+
+QStringList ApplicationManager::enabledAppDirectoryScanPaths()
+{
+    const CatalogEnvironment environment = CatalogEnvironment::current();
+    QStringList paths;
+    const QList<EnabledFolder> folders = enabledFolders(*this);
+    for (const EnabledFolder& folder : folders) {
+        paths.append(environment.scanPath(folder.path, folder.isDefault));
+    }
+    return paths;
+}
+
+QList<LaunchpadAppPtr> ApplicationManager::scanApplications()
+{
+    return scanApplications(enabledAppDirectoryScanPaths());
+}
+
+QList<LaunchpadAppPtr> ApplicationManager::scanApplications(const QStringList& folderPaths)
+{
+    ScanCollector collector;
+    for (const QString& folder : folderPaths) {
+        scanFolder(folder, collector);
+    }
+    return dedupeScannedApps(collector.take());
+}
+
+std::optional<ApplicationManager::AppCandidate> ApplicationManager::resolveAppCandidate(const QUrl& item)
+{
+    const QString path = localPath(item);
+    if (path.isEmpty()) {
+        return std::nullopt;
+    }
+    const ItemKind kind = kindOf(path, DT_UNKNOWN);
+    if (!kind.readable || !(kind.isSymbolicLink || kind.isApplication)) {
+        return std::nullopt;
+    }
+    const std::optional<PathCandidate> candidate = candidateFor(path, kind);
+    if (!candidate) {
+        return std::nullopt;
+    }
+    return AppCandidate{BundlePaths::fileUrl(candidate->found, candidate->foundIsDirectory),
+                        BundlePaths::fileUrl(candidate->target, true)};
+}
+
+bool ApplicationManager::isNestedApp(const QUrl& url)
+{
+    return isNestedPath(localPath(url));
+}
+
+LaunchpadAppPtr ApplicationManager::makeApp(const QUrl& targetUrl, const QUrl& foundUrl)
+{
+    const std::optional<BundleMetadataCache::Info> bundle = bundleInfoAt(BundlePaths::standardized(targetUrl));
+    if (!bundle) {
+        return nullptr;
+    }
+    return makeAppFromBundle(*bundle, foundUrl);
+}
+
+std::optional<ApplicationManager::ApplicationBundleMetadata> ApplicationManager::findBundleMetadata(const QUrl& appUrl)
+{
+    const QString path = localPath(appUrl);
+    if (path.isEmpty()) {
+        return std::nullopt;
+    }
+    const QStringList candidates = BundleReader::infoPlistCandidates(path);
+    for (const QString& candidate : candidates) {
+        if (std::optional<ApplicationBundleMetadata> metadata = readBundleMetadata(QUrl::fromLocalFile(candidate))) {
+            return metadata;
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<ApplicationManager::ApplicationBundleMetadata> ApplicationManager::readBundleMetadata(const QUrl& infoPlistUrl)
+{
+    const std::optional<QVariantMap> dictionary = BundleReader::readInfoDictionary(localPath(infoPlistUrl));
+    if (!dictionary) {
+        return std::nullopt;
+    }
+    return metadataFrom(*dictionary);
+}
+
+QString ApplicationManager::appDisplayName(const QUrl& url)
+{
+    const QString path = localPath(url);
+    const std::optional<BundleInfo> bundle = BundleReader::read(path);
+    if (!bundle) {
+        return BundlePaths::lastComponent(path);
+    }
+    return displayNameWithBundle(path, infoFrom(bundle->infoDictionary));
+}
+
+QList<LaunchpadAppPtr> ApplicationManager::dedupeScannedApps(const QList<LaunchpadAppPtr>& apps)
+{
+    // Of copies with one identity key the first in this order stays: newest version, then
+    // newest build, then the path first in the file manager's order, then the first found.
+    struct Entry {
+        LaunchpadAppPtr app;
+        QString key;
+        // Read only for ties, which are rare.
+        QString path() const { return app->url().isLocalFile() ? app->url().toLocalFile() : app->url().path(); }
+    };
+    auto newerOrFirst = [](const Entry& a, const Entry& b) {
+        if (const int version = compareNumerically(a.app->version(), b.app->version())) {
+            return version > 0;
+        }
+        if (const int build = compareNumerically(a.app->build(), b.app->build())) {
+            return build > 0;
+        }
+        return localizedStandardCompare(a.path(), b.path()) < 0;
+    };
+    std::vector<Entry> entries;
+    entries.reserve(static_cast<size_t>(apps.size()));
+    QHash<QString, size_t> chosen;
+    chosen.reserve(apps.size());
+    for (const LaunchpadAppPtr& app : apps) {
+        Entry entry{app, identityKey(*app)};
+        const auto found = chosen.find(entry.key);
+        if (found == chosen.end()) {
+            chosen.insert(entry.key, entries.size());
+        } else if (newerOrFirst(entry, entries[*found])) {
+            *found = entries.size();
+        }
+        entries.push_back(std::move(entry));
+    }
+    std::vector<const Entry*> kept;
+    kept.reserve(static_cast<size_t>(chosen.size()));
+    for (size_t i = 0; i < entries.size(); ++i) {
+        if (chosen.value(entries[i].key) == i) {
+            kept.push_back(&entries[i]);
+        }
+    }
+    // By name; equal names keep the order above. The same as sorting everything in that order
+    // first and then by name, without comparing paths of differently named applications.
+    auto byName = [&newerOrFirst](const Entry* a, const Entry* b) {
+        if (const int name = localizedCaseInsensitiveCompare(a->app->name(), b->app->name())) {
+            return name < 0;
+        }
+        return newerOrFirst(*a, *b);
+    };
+    // The sync passes the scan's result through here once more: it is already in order.
+    if (!std::is_sorted(kept.begin(), kept.end(), byName)) {
+        std::stable_sort(kept.begin(), kept.end(), byName);
+    }
+    QList<LaunchpadAppPtr> result;
+    result.reserve(static_cast<qsizetype>(kept.size()));
+    for (const Entry* entry : kept) {
+        result.append(entry->app);
+    }
+    return result;
+}
+
+QString ApplicationManager::identityKey(const LaunchpadApp& app)
+{
+    const QString first = app.bundleId().isEmpty() ? app.url().toString(QUrl::FullyEncoded) : app.bundleId();
+    return first % kKeySeparator % app.bundleName() % kKeySeparator % app.version() % kKeySeparator % app.build();
+}
+
+QString ApplicationManager::identityKey(const AppEntity& entity)
+{
+    const QString first = entity.bundleId.isEmpty() ? entity.url.toString(QUrl::FullyEncoded) : entity.bundleId;
+    return first % kKeySeparator % entity.bundleName % kKeySeparator % entity.version % kKeySeparator % entity.build;
+}
+
+QString ApplicationManager::partialIdentityKey(const QString& bundleIdOrUrl, const QString& bundleName)
+{
+    return bundleIdOrUrl % kKeySeparator % bundleName;
+}
+
+std::optional<qsizetype> ApplicationManager::findScannedMatch(const AppEntity& entity,
+                                                             const QList<LaunchpadAppPtr>& scanned,
+                                                             const QSet<qsizetype>& matched)
+{
+    const QString entityPath = BundlePaths::standardized(entity.url);
+    std::optional<qsizetype> exact;
+    int exactCount = 0;
+    for (qsizetype i = 0; i < scanned.size() && exactCount < 2; ++i) {
+        if (matched.contains(i)) {
+            continue;
+        }
+        const LaunchpadApp& app = *scanned[i];
+        if (BundlePaths::standardized(app.url()) == entityPath && app.bundleId() == entity.bundleId) {
+            exact = i;
+            ++exactCount;
+        }
+    }
+    if (exactCount == 1) {
+        return exact;
+    }
+
+    const QString partial = partialIdentityKey(
+        entity.bundleId.isEmpty() ? entity.url.toString(QUrl::FullyEncoded) : entity.bundleId, entity.bundleName);
+    std::optional<qsizetype> loose;
+    int looseCount = 0;
+    for (qsizetype i = 0; i < scanned.size() && looseCount < 2; ++i) {
+        if (matched.contains(i)) {
+            continue;
+        }
+        const LaunchpadApp& app = *scanned[i];
+        const QString key = partialIdentityKey(
+            app.bundleId().isEmpty() ? app.url().toString(QUrl::FullyEncoded) : app.bundleId(), app.bundleName());
+        if (key == partial) {
+            loose = i;
+            ++looseCount;
+        }
+    }
+    if (looseCount == 1) {
+        return loose;
+    }
+    return std::nullopt;
+}
+
+} // namespace ambrix

@@ -1,0 +1,454 @@
+// The half of ApplicationManager that brings the store in line with one scan: the first fill of
+// an empty store, the incremental sync of a filled one, and the runs of scanAndSync that tie
+// scan and sync together.
+#include "catalog/ApplicationManager.h"
+
+#include "app/AppState.h"
+#include "app/Localized.h"
+#include "app/NotificationChannel.h"
+#include "catalog/AppEntity.h"
+#include "catalog/CatalogEnvironment.h"
+#include "catalog/GroupEntity.h"
+#include "platform/bundle/BundlePaths.h"
+#include "platform/bundle/BundleReader.h"
+#include "platform/dispatch/DispatchQueue.h"
+#include "platform/store/StoreTransaction.h"
+
+#include <QFileInfo>
+#include <QHash>
+#include <QSet>
+
+#include <unicode/ucol.h>
+
+#include <algorithm>
+#include <memory>
+
+namespace ambrix {
+
+using platform::DispatchQueue;
+using platform::StoreTransaction;
+
+const QStringList ApplicationManager::blocklistAppsId = {
+    QStringLiteral("com.apple.QuickTimePlayerX"), QStringLiteral("com.apple.TextEdit"),
+    QStringLiteral("com.apple.Preview"), QStringLiteral("com.apple.Stickies")};
+
+const QStringList ApplicationManager::allowlistAppsId = {
+    QStringLiteral("com.apple.AppStore"),   QStringLiteral("com.apple.mobilephone"),
+    QStringLiteral("com.apple.clock"),      QStringLiteral("com.apple.Passwords"),
+    QStringLiteral("com.apple.ScreenContinuity"), QStringLiteral("com.apple.systempreferences"),
+    QStringLiteral("com.apple.Home"),       QStringLiteral("com.apple.findmy"),
+    QStringLiteral("com.apple.calculator")};
+
+namespace {
+
+// Icon refreshes: changed applications soon, new ones once they have settled on disk.
+constexpr double kChangedIconDelay = 0.5;
+constexpr double kNewIconDelay = 5.0;
+
+const QString kUtilities = QStringLiteral("Utilities");
+const QString kGames = QStringLiteral("Games");
+const QString kOther = QStringLiteral("Other");
+
+struct CollatorDeleter {
+    void operator()(UCollator* collator) const { ucol_close(collator); }
+};
+
+// The first fill's name order: case and accents ignored, digit runs by value, in one fixed
+// locale so that the first layout does not depend on the user's language.
+int compareForFirstFill(const QString& a, const QString& b)
+{
+    thread_local std::unique_ptr<UCollator, CollatorDeleter> collator = [] {
+        UErrorCode status = U_ZERO_ERROR;
+        UCollator* made = ucol_open("en_US", &status);
+        if (U_FAILURE(status)) {
+            return std::unique_ptr<UCollator, CollatorDeleter>();
+        }
+        ucol_setStrength(made, UCOL_PRIMARY);
+        ucol_setAttribute(made, UCOL_NUMERIC_COLLATION, UCOL_ON, &status);
+        return std::unique_ptr<UCollator, CollatorDeleter>(made);
+    }();
+    if (!collator) {
+        return a.compare(b, Qt::CaseInsensitive);
+    }
+    const UCollationResult result =
+        ucol_strcoll(collator.get(), reinterpret_cast<const UChar*>(a.utf16()), static_cast<int32_t>(a.size()),
+                     reinterpret_cast<const UChar*>(b.utf16()), static_cast<int32_t>(b.size()));
+    return result == UCOL_LESS ? -1 : (result == UCOL_GREATER ? 1 : 0);
+}
+
+AppEntity newRow(const LaunchpadApp& app)
+{
+    AppEntity row;
+    row.id = app.id();
+    row.bundleId = app.bundleId();
+    row.bundleName = app.bundleName();
+    row.version = app.version();
+    row.build = app.build();
+    row.name = app.name();
+    row.url = app.url();
+    return row;
+}
+
+void postIconRefresh(const void* sender, const QList<QUrl>& urls, double delay)
+{
+    NotificationChannel::center().post(
+        NotificationChannel::refreshPendingIcon, QVariant::fromValue(const_cast<void*>(sender)),
+        QVariantMap{{NotificationChannel::urlsKey, QVariant::fromValue(urls)}, {NotificationChannel::delayKey, delay}});
+}
+
+} // namespace
+
+// ---- Runs --------------------------------------------------------------------------------------
+
+void ApplicationManager::scanAndSync(bool fromBackup, std::function<void()> completion)
+{
+    {
+        std::lock_guard lock(scanQueue_->mutex);
+        if (scanQueue_->running) {
+            // One run at most waits behind the running one; every later caller joins it.
+            if (!scanQueue_->pending) {
+                scanQueue_->pending.emplace();
+            }
+            scanQueue_->pending->fromBackup = scanQueue_->pending->fromBackup || fromBackup;
+            if (completion) {
+                scanQueue_->pending->completions.push_back(std::move(completion));
+            }
+            return;
+        }
+        scanQueue_->running = true;
+    }
+    ScanQueue::Request request;
+    request.fromBackup = fromBackup;
+    if (completion) {
+        request.completions.push_back(std::move(completion));
+    }
+    DispatchQueue::global(platform::QualityOfService::userInitiated)
+        .async([this, request = std::move(request)]() mutable { runScans(std::move(request)); });
+}
+
+void ApplicationManager::runScans(ScanQueue::Request request)
+{
+    // The queue outlives this manager's last run even when the manager does not.
+    const std::shared_ptr<ScanQueue> queue = scanQueue_;
+    for (;;) {
+        {
+            const QList<LaunchpadAppPtr> scanned = scanApplications();
+            newBackgroundContext(syncContextName).performAndWait([&](StoreTransaction& unit) {
+                syncScannedApps(unit, request.fromBackup, scanned);
+            });
+        }
+        std::optional<ScanQueue::Request> next;
+        {
+            std::lock_guard lock(queue->mutex);
+            next.swap(queue->pending);
+            queue->running = next.has_value();
+            ++queue->finishedRuns;
+        }
+        if (!request.completions.empty()) {
+            DispatchQueue::main().async([completions = std::move(request.completions)] {
+                for (const std::function<void()>& completion : completions) {
+                    completion();
+                }
+            });
+        }
+        if (!next) {
+            return;
+        }
+        request = std::move(*next);
+    }
+}
+
+quint64 ApplicationManager::finishedScanRuns() const
+{
+    std::lock_guard lock(scanQueue_->mutex);
+    return scanQueue_->finishedRuns;
+}
+
+// ---- Sync --------------------------------------------------------------------------------------
+
+void ApplicationManager::syncScannedApps(StoreTransaction& unit, bool fromBackup, const QList<LaunchpadAppPtr>& scanned)
+{
+    const AppState& state = AppState::shared();
+    // The settings never give less than one cell per page; a broken value counts as one.
+    const int capacity = std::max(1, state.columnsPerPage() * state.rowsPerPage());
+    const BrowsingStyleType browsingStyle = state.browsingStyle();
+
+    std::optional<QList<AppEntity>> rows = AppEntity::fetch(unit);
+    if (!rows) {
+        return;
+    }
+    if (rows->isEmpty()) {
+        fillInitialStore(unit, scanned, capacity);
+    } else {
+        syncIncrementally(unit, fromBackup, scanned, std::move(*rows), capacity, browsingStyle);
+    }
+}
+
+void ApplicationManager::fillInitialStore(StoreTransaction& unit, const QList<LaunchpadAppPtr>& scanned, int capacity)
+{
+    const CatalogEnvironment environment = CatalogEnvironment::current();
+    const qint64 perPage = std::max(1, capacity);
+
+    QList<AppEntity> rows;
+    rows.reserve(scanned.size());
+    QList<qsizetype> systemSingles, utilities, other, games, otherSingles;
+    for (const LaunchpadAppPtr& app : scanned) {
+        const qsizetype index = rows.size();
+        rows.append(newRow(*app));
+        if (!environment.isInSystemAppDirectory(app->url())) {
+            otherSingles.append(index);
+            continue;
+        }
+        const std::optional<QString> folder = defaultFolderName(*app);
+        if (!folder) {
+            systemSingles.append(index);
+        } else if (*folder == kUtilities) {
+            utilities.append(index);
+        } else if (*folder == kGames) {
+            games.append(index);
+        } else {
+            other.append(index);
+        }
+    }
+    auto byName = [&rows](qsizetype a, qsizetype b) { return compareForFirstFill(rows[a].name, rows[b].name) < 0; };
+    for (QList<qsizetype>* list : {&systemSingles, &utilities, &other, &games, &otherSingles}) {
+        std::stable_sort(list->begin(), list->end(), byName);
+    }
+
+    struct PlannedGroup {
+        GroupEntity group;
+        QList<qsizetype> members;
+    };
+    QList<PlannedGroup> groups;
+    auto addSingle = [&groups](qsizetype member) {
+        PlannedGroup planned;
+        planned.group.id = newEntityIdentifier();
+        planned.members = {member};
+        groups.append(std::move(planned));
+    };
+    auto addFolder = [&groups](const QString& name, const QList<qsizetype>& members) {
+        if (members.isEmpty()) {
+            return;
+        }
+        PlannedGroup planned;
+        planned.group.id = newEntityIdentifier();
+        planned.group.name = name;
+        planned.group.isFolder = true;
+        planned.members = members;
+        groups.append(std::move(planned));
+    };
+    for (qsizetype member : systemSingles) {
+        addSingle(member);
+    }
+    addFolder(localized("Utilities", "Folder Name"), utilities);
+    addFolder(localized("Other", "Folder Name"), other);
+    addFolder(localized("Games", "Folder Name"), games);
+    for (qsizetype member : otherSingles) {
+        addSingle(member);
+    }
+
+    for (qsizetype index = 0; index < groups.size(); ++index) {
+        GroupEntity& group = groups[index].group;
+        group.order = index;
+        group.page = index / perPage;
+        if (group.insert(unit)) {
+            return; // the unit discards what it wrote
+        }
+        const QList<qsizetype>& members = groups[index].members;
+        for (qsizetype position = 0; position < members.size(); ++position) {
+            rows[members[position]].group = group.rowid;
+            rows[members[position]].groupIndex = position;
+        }
+    }
+    // Rows go in in scan order, which later syncs meet them in.
+    for (AppEntity& row : rows) {
+        if (row.insert(unit)) {
+            return;
+        }
+    }
+    if (unit.hasChanges()) {
+        unit.save();
+    }
+}
+
+std::optional<QString> ApplicationManager::defaultFolderName(const LaunchpadApp& app)
+{
+    const CatalogEnvironment environment = CatalogEnvironment::current();
+    if (environment.isBelowSystemFolder(app.url(), QStringLiteral("/System/Applications/Utilities"))
+        || environment.isBelowSystemFolder(app.url(), QStringLiteral("/System/Library/CoreServices"))) {
+        return kUtilities;
+    }
+    const QString& category = app.categoryType();
+    if (category == QLatin1String("public.app-category.games")
+        || category == QLatin1String("public.app-category.board-games")) {
+        return kGames;
+    }
+    static const QStringList otherCategories = {
+        QStringLiteral("public.app-category.education"), QStringLiteral("public.app-category.reference"),
+        QStringLiteral("public.app-category.utilities"), QStringLiteral("public.app-category.graphics-design")};
+    if (category.isEmpty() || otherCategories.contains(category) || blocklistAppsId.contains(app.bundleId())) {
+        if (allowlistAppsId.contains(app.bundleId())) {
+            return std::nullopt;
+        }
+        return kOther;
+    }
+    return std::nullopt;
+}
+
+void ApplicationManager::syncIncrementally(StoreTransaction& unit, bool fromBackup,
+                                           const QList<LaunchpadAppPtr>& scanned, QList<AppEntity> rows,
+                                           int capacity, BrowsingStyleType browsingStyle)
+{
+    const QStringList unavailable = unavailableSourcePaths(unit);
+
+    // Rows stored before bundle names and versions were kept learn them now, so that they take
+    // part in the identity keys below.
+    for (AppEntity& row : rows) {
+        if (!row.bundleName.isEmpty() || !row.version.isEmpty() || !row.build.isEmpty()) {
+            continue;
+        }
+        QUrl location = row.url;
+        const QString path = platform::BundlePaths::standardized(row.url);
+        if (!path.isEmpty() && QFileInfo(path).isSymLink()) {
+            const platform::LinkResolution resolution = platform::BundleReader::resolveLinks(path);
+            if (resolution.isResolved()) {
+                location = QUrl::fromLocalFile(resolution.path);
+            }
+        }
+        if (const std::optional<ApplicationBundleMetadata> metadata = findBundleMetadata(location)) {
+            row.bundleName = metadata->bundleName;
+            row.version = metadata->version;
+            row.build = metadata->build;
+            row.update(unit);
+        }
+    }
+
+    const QList<LaunchpadAppPtr> apps = dedupeScannedApps(scanned);
+    QSet<QString> matchedKeys;
+    QSet<qsizetype> matchedRows;
+    QSet<qsizetype> usedIndices;
+    QList<QUrl> changedUrls;
+
+    // A key is looked for once (later rows of the same key are skipped), so the lowest unused
+    // index of a key is always its first.
+    QHash<QString, qsizetype> firstIndexByKey;
+    firstIndexByKey.reserve(apps.size());
+    for (qsizetype i = 0; i < apps.size(); ++i) {
+        const QString key = identityKey(*apps[i]);
+        if (!firstIndexByKey.contains(key)) {
+            firstIndexByKey.insert(key, i);
+        }
+    }
+
+    auto match = [&](qsizetype row, qsizetype index) {
+        matchedRows.insert(row);
+        usedIndices.insert(index);
+        if (updateStoredApp(unit, rows[row], *apps[index])) {
+            changedUrls.append(apps[index]->url());
+        }
+    };
+
+    // Pass 1: same identity key.
+    for (qsizetype row = 0; row < rows.size(); ++row) {
+        if (!rows[row].group) {
+            continue;
+        }
+        const QString key = identityKey(rows[row]);
+        if (matchedKeys.contains(key)) {
+            continue;
+        }
+        const auto found = firstIndexByKey.constFind(key);
+        if (found == firstIndexByKey.constEnd() || usedIndices.contains(*found)) {
+            continue;
+        }
+        matchedKeys.insert(key);
+        match(row, *found);
+    }
+    // Pass 2: same place and identifier, or same identifier and bundle name.
+    for (qsizetype row = 0; row < rows.size(); ++row) {
+        if (!rows[row].group || matchedRows.contains(row)) {
+            continue;
+        }
+        if (const std::optional<qsizetype> index = findScannedMatch(rows[row], apps, usedIndices)) {
+            match(row, *index);
+        }
+    }
+    // Pass 3: rows whose application is gone. Those under an external folder that is not
+    // there now stay until it comes back.
+    QList<qsizetype> doomed;
+    for (qsizetype row = 0; row < rows.size(); ++row) {
+        if (matchedRows.contains(row)) {
+            continue;
+        }
+        if (rows[row].group && isUnderUnavailableSource(rows[row].url, unavailable)) {
+            continue;
+        }
+        doomed.append(row);
+    }
+    for (qsizetype row : doomed) {
+        deleteStoredApp(rows[row], unit);
+    }
+    if (!doomed.isEmpty() && unit.hasChanges()) {
+        unit.save();
+    }
+    // Pass 4: new applications, each a single cell of its own, in name order.
+    QList<QUrl> newUrls;
+    const bool scroll = browsingStyle == BrowsingStyleType::scroll;
+    for (qsizetype index = 0; index < apps.size(); ++index) {
+        if (usedIndices.contains(index)) {
+            continue;
+        }
+        newUrls.append(apps[index]->url());
+        const std::optional<GroupPlacement> placement = placementForNewGroup(unit, fromBackup, capacity, scroll);
+        GroupEntity group;
+        group.id = newEntityIdentifier();
+        group.page = placement ? placement->page : 0;
+        group.order = placement ? placement->order : 0;
+        if (group.insert(unit)) {
+            continue;
+        }
+        AppEntity row = newRow(*apps[index]);
+        row.group = group.rowid;
+        row.insert(unit);
+    }
+    if (unit.hasChanges()) {
+        unit.save();
+    }
+
+    if (!changedUrls.isEmpty()) {
+        postIconRefresh(this, changedUrls, kChangedIconDelay);
+    }
+    if (!newUrls.isEmpty()) {
+        postIconRefresh(this, newUrls, kNewIconDelay);
+    }
+}
+
+bool ApplicationManager::updateStoredApp(StoreTransaction& unit, AppEntity& entity, const LaunchpadApp& app)
+{
+    const bool iconFieldsDiffer =
+        entity.version != app.version() || entity.build != app.build() || entity.name != app.name() || entity.url != app.url();
+    if (!iconFieldsDiffer && entity.bundleId == app.bundleId() && entity.bundleName == app.bundleName()) {
+        return false;
+    }
+    entity.bundleId = app.bundleId();
+    entity.bundleName = app.bundleName();
+    entity.version = app.version();
+    entity.build = app.build();
+    entity.name = app.name();
+    entity.url = app.url();
+    entity.update(unit);
+    return iconFieldsDiffer;
+}
+
+void ApplicationManager::deleteStoredApp(const AppEntity& entity, StoreTransaction& unit)
+{
+    if (entity.group) {
+        const std::optional<GroupEntity> group = GroupEntity::fetchByRowid(unit, *entity.group);
+        if (group && !group->isFolder) {
+            group->remove(unit);
+        }
+    }
+    entity.remove(unit);
+}
+
+} // namespace ambrix

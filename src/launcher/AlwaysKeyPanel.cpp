@@ -1,0 +1,208 @@
+#include "launcher/AlwaysKeyPanel.h"
+
+#include "platform/anim/Transaction.h"
+
+#include <QPaintEvent>
+#include <QPainter>
+
+#include <algorithm>
+
+namespace ambrix {
+
+// Paints the panel's two snapshots with the layers' presented values. It lets every click
+// through to the live views below it.
+class PanelSnapshotView final : public QWidget {
+public:
+    explicit PanelSnapshotView(AlwaysKeyPanel& panel) : QWidget(&panel), panel_(panel)
+    {
+        setObjectName(QStringLiteral("LaunchpadSnapshot"));
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        // Paints every pixel itself (clearing first), so nothing below is painted under it.
+        setAttribute(Qt::WA_OpaquePaintEvent);
+        hide();
+    }
+
+protected:
+    void paintEvent(QPaintEvent* event) override
+    {
+        QPainter painter(this);
+        painter.setCompositionMode(QPainter::CompositionMode_Source);
+        painter.fillRect(event->rect(), Qt::transparent);
+        painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        drawLayer(painter, panel_.backgroundLayer().presentation(), panel_.backgroundSnapshot());
+        drawLayer(painter, panel_.contentLayer().presentation(), panel_.contentSnapshot());
+    }
+
+private:
+    void drawLayer(QPainter& painter, const platform::LayerState& state, const QPixmap& snapshot)
+    {
+        if (snapshot.isNull()) {
+            return;
+        }
+        const double opacity = panel_.blendsOpacity() ? std::clamp(state.opacity, 0.0, 1.0) : 1.0;
+        if (opacity <= 0.0) {
+            return;
+        }
+        painter.save();
+        painter.setOpacity(opacity);
+        painter.setTransform(state.matrixToParent());
+        painter.drawPixmap(state.bounds.topLeft(), snapshot);
+        painter.restore();
+    }
+
+    AlwaysKeyPanel& panel_;
+};
+
+AlwaysKeyPanel::AlwaysKeyPanel(QWidget* parent) : QWidget(parent, Qt::FramelessWindowHint | Qt::Tool)
+{
+    setObjectName(QStringLiteral("LaunchpadPanel"));
+    setWindowTitle(QStringLiteral("Ambrix"));
+    setAttribute(Qt::WA_NoSystemBackground);
+    // Above the two views; views added later (the toast overlay) stay above it.
+    snapshotView_ = new PanelSnapshotView(*this);
+    const auto repaint = [this] {
+        if (snapshotView_->isVisible()) {
+            snapshotView_->update();
+        }
+    };
+    backgroundLayer_.setNeedsDisplayHandler(repaint);
+    contentLayer_.setNeedsDisplayHandler(repaint);
+}
+
+AlwaysKeyPanel::~AlwaysKeyPanel()
+{
+    // The layers outlive nothing they call back into.
+    backgroundLayer_.setNeedsDisplayHandler({});
+    contentLayer_.setNeedsDisplayHandler({});
+}
+
+void AlwaysKeyPanel::setBackgroundView(QWidget* view)
+{
+    backgroundView_ = view;
+    if (view) {
+        view->setParent(this);
+        view->lower();
+        view->show();
+    }
+    snapshotView_->raise();
+    fitViews();
+}
+
+void AlwaysKeyPanel::setContentView(QWidget* view)
+{
+    contentView_ = view;
+    if (view) {
+        view->setParent(this);
+        view->show();
+    }
+    snapshotView_->raise();
+    fitViews();
+}
+
+void AlwaysKeyPanel::setBlendsOpacity(bool blends)
+{
+    if (blendsOpacity_ != blends) {
+        blendsOpacity_ = blends;
+        snapshotView_->update();
+    }
+}
+
+QWidget* AlwaysKeyPanel::snapshotView() const
+{
+    return snapshotView_;
+}
+
+bool AlwaysKeyPanel::isShowingSnapshots() const
+{
+    return !snapshotView_->isHidden();
+}
+
+bool AlwaysKeyPanel::needsSnapshots() const
+{
+    const auto atRest = [](const platform::Layer& layer) {
+        return !layer.hasAnimations() && layer.model().opacity >= 1.0 && layer.model().transform.isIdentity();
+    };
+    return !atRest(backgroundLayer_) || !atRest(contentLayer_);
+}
+
+void AlwaysKeyPanel::updatePresentation()
+{
+    if (needsSnapshots()) {
+        if (!hasSnapshots_) {
+            takeSnapshots();
+        }
+        if (snapshotView_->isHidden()) {
+            snapshotView_->show();
+        }
+        snapshotView_->update();
+        return;
+    }
+    if (!snapshotView_->isHidden()) {
+        snapshotView_->hide();
+    }
+    discardSnapshots();
+}
+
+void AlwaysKeyPanel::discardSnapshots()
+{
+    backgroundSnapshot_ = QPixmap();
+    contentSnapshot_ = QPixmap();
+    hasSnapshots_ = false;
+}
+
+namespace {
+
+// What the view paints, on a transparent ground: unlike QWidget::grab, the palette's window
+// colour is not filled in behind a view that leaves parts of itself unpainted.
+QPixmap snapshot(QWidget* view)
+{
+    if (!view || view->size().isEmpty()) {
+        return QPixmap();
+    }
+    const qreal ratio = view->devicePixelRatioF();
+    QPixmap pixmap(view->size() * ratio);
+    pixmap.setDevicePixelRatio(ratio);
+    pixmap.fill(Qt::transparent);
+    view->render(&pixmap, QPoint(), QRegion(), QWidget::DrawChildren);
+    return pixmap;
+}
+
+} // namespace
+
+void AlwaysKeyPanel::takeSnapshots()
+{
+    backgroundSnapshot_ = snapshot(backgroundView_);
+    contentSnapshot_ = snapshot(contentView_);
+    hasSnapshots_ = true;
+}
+
+void AlwaysKeyPanel::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    fitViews();
+    // The snapshots show the old size.
+    if (hasSnapshots_ && isShowingSnapshots()) {
+        takeSnapshots();
+    }
+}
+
+void AlwaysKeyPanel::fitViews()
+{
+    const QRect area = rect();
+    for (QWidget* view : {backgroundView_.data(), contentView_.data(), static_cast<QWidget*>(snapshotView_)}) {
+        if (view) {
+            view->setGeometry(area);
+        }
+    }
+    // The layers cover the panel; the content scales about its middle.
+    platform::TransactionScope scope;
+    scope.setDisableActions(true);
+    for (platform::Layer* layer : {&backgroundLayer_, &contentLayer_}) {
+        layer->setBounds(QRectF(QPointF(0, 0), QSizeF(area.size())));
+        layer->setAnchorPoint(QPointF(0.5, 0.5));
+        layer->setPosition(QRectF(area).center());
+    }
+}
+
+} // namespace ambrix

@@ -1,0 +1,80 @@
+#pragma once
+
+#include "platform/anim/Layer.h"
+
+#include <QPixmap>
+#include <QPointer>
+#include <QWidget>
+
+namespace ambrix {
+
+class PanelSnapshotView;
+
+// The launcher's full-screen panel: a frameless top-level window, kept off the taskbar, that can
+// always become the key window (it takes typing for the search field and the title editors).
+//
+// It holds two views that fill it — the background and, above it, the grid's content — and one
+// layer for each, which the window controller animates (opacity, and the content's scale about
+// the middle). Widgets cannot be scaled or faded as a whole, so while a layer is not at rest the
+// panel paints snapshots of the two views with the layers' presented values on a view above
+// them, and shows the live views again once the animation is over. Clicks always reach the live
+// views, placed where the layers' model values put them. Main thread only.
+class AlwaysKeyPanel : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit AlwaysKeyPanel(QWidget* parent = nullptr);
+    ~AlwaysKeyPanel() override;
+
+    void setBackgroundView(QWidget* view);
+    void setContentView(QWidget* view);
+    QWidget* backgroundView() const { return backgroundView_; }
+    QWidget* contentView() const { return contentView_; }
+
+    platform::Layer& backgroundLayer() { return backgroundLayer_; }
+    const platform::Layer& backgroundLayer() const { return backgroundLayer_; }
+    platform::Layer& contentLayer() { return contentLayer_; }
+    const platform::Layer& contentLayer() const { return contentLayer_; }
+
+    // Whether the layers' opacity is painted as it is (a compositing desktop blends the panel with
+    // what lies below) or snapped to fully opaque (without a compositor there is nothing to blend
+    // with; the timings and the scale still run).
+    void setBlendsOpacity(bool blends);
+    bool blendsOpacity() const { return blendsOpacity_; }
+
+    // Paints snapshots instead of the live views when either layer is animating or away from its
+    // rest state (opacity 1, no transform); otherwise shows the live views and lets the
+    // snapshots go. Snapshots are taken when the panel turns to them and kept until it turns
+    // back or they are discarded.
+    void updatePresentation();
+    // Forgets the snapshots, so the next need takes new ones (after the views changed, or when
+    // the panel is ordered out).
+    void discardSnapshots();
+    bool isShowingSnapshots() const;
+    // Whether the layers ask for snapshots now (see updatePresentation).
+    bool needsSnapshots() const;
+
+    // The view that paints the snapshots (above the two views, below anything added later).
+    QWidget* snapshotView() const;
+    const QPixmap& backgroundSnapshot() const { return backgroundSnapshot_; }
+    const QPixmap& contentSnapshot() const { return contentSnapshot_; }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void fitViews();
+    void takeSnapshots();
+
+    QPointer<QWidget> backgroundView_;
+    QPointer<QWidget> contentView_;
+    PanelSnapshotView* snapshotView_ = nullptr;
+    platform::Layer backgroundLayer_;
+    platform::Layer contentLayer_;
+    QPixmap backgroundSnapshot_;
+    QPixmap contentSnapshot_;
+    bool hasSnapshots_ = false;
+    bool blendsOpacity_ = true;
+};
+
+} // namespace ambrix
