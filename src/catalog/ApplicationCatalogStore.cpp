@@ -1,7 +1,6 @@
 #include "catalog/ApplicationCatalogStore.h"
 
 #include "catalog/ApplicationManager.h"
-#include "platform/dispatch/DispatchQueue.h"
 
 namespace ambrix {
 
@@ -54,13 +53,9 @@ void ApplicationCatalogStore::setAlias(const QString& appId, const QString& alia
     manager_.setAlias(appId, alias);
 }
 
-void ApplicationCatalogStore::scanAndSync(bool, std::function<void()> completion)
+void ApplicationCatalogStore::scanAndSync(bool fromBackup, std::function<void()> completion)
 {
-    // The folder scan is not part of the program yet: the store stays as it is, and callers
-    // go on to their reload as they will after a real scan.
-    if (completion) {
-        platform::DispatchQueue::main().async(std::move(completion));
-    }
+    manager_.scanAndSync(fromBackup, std::move(completion));
 }
 
 } // namespace ambrix

@@ -1,6 +1,10 @@
 // The display model's store over the real ApplicationManager: what a load, a write-back and a
 // hide report to the display model.
 #include "CatalogStoreFixture.h"
+#include "ScanSupport.h"
+
+#include "app/AppState.h"
+#include "catalog/CatalogEnvironment.h"
 
 #include "catalog/ApplicationCatalogStore.h"
 #include "catalog/LaunchpadGroup.h"
@@ -79,5 +83,41 @@ TEST_F(ApplicationCatalogStoreTest, AHidesCompletionRunsLaterOnceTheStoreHasReco
     ASSERT_TRUE(waitUntil([&] { return done; }));
     EXPECT_EQ(hiddenAtCompletion, true);
 }
+
+// The scan's flag reaches the manager: after a restore, a newly found application is parked
+// behind the restored pages.
+class ApplicationCatalogStoreScanTest : public ApplicationCatalogStoreTest, public ::testing::WithParamInterface<bool> {
+};
+
+TEST_P(ApplicationCatalogStoreScanTest, AScanSyncsTheFoldersIntoTheStoreBeforeItsCompletion)
+{
+    const bool fromBackup = GetParam();
+    const QString root = makeTempDir(QStringLiteral("adapter-scan"));
+    CatalogEnvironment environment;
+    environment.rootPrefix = root;
+    environment.home = root + QStringLiteral("/home");
+    ScopedCatalogEnvironment scope(environment);
+    AppState::shared().setDisabledDefaultAppDirectoryPathsValue(QStringLiteral("[]"));
+    writeBundle(root + QStringLiteral("/Applications/Newcomer.app"),
+                {.identifier = QStringLiteral("org.example.newcomer"), .name = QStringLiteral("Newcomer")});
+
+    bool done = false;
+    adapter->scanAndSync(fromBackup, [&] { done = true; });
+    EXPECT_FALSE(done) << "never inside the call";
+    ASSERT_TRUE(waitUntil([&] { return done; }));
+
+    std::optional<int> page;
+    for (const LaunchpadGroupPtr& group : adapter->loadDisplayGroups().groups) {
+        for (const LaunchpadAppPtr& app : group->apps()) {
+            if (app->name() == QStringLiteral("Newcomer")) {
+                page = group->page();
+            }
+        }
+    }
+    ASSERT_TRUE(page);
+    EXPECT_EQ(*page == 100, fromBackup) << *page;
+}
+
+INSTANTIATE_TEST_SUITE_P(BackupFlag, ApplicationCatalogStoreScanTest, ::testing::Bool());
 
 } // namespace
