@@ -6,11 +6,15 @@
 #include "catalog/BundleMetadataCache.h"
 #include "catalog/CatalogEnvironment.h"
 #include "catalog/CatalogSchema.h"
+#include "catalog/CatalogStore.h"
+#include "catalog/LaunchpadDataManager.h"
+#include "app/AppState.h"
 #include "platform/store/Store.h"
 #include "platform/store/StoreTransaction.h"
 
 #include "support/SampleApps.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QStringList>
@@ -236,5 +240,82 @@ void BM_RescanAndSync_NoChange(benchmark::State& state)
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * kSampleCount);
 }
 BENCHMARK(BM_RescanAndSync_NoChange)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The layout load of 1,000 stored applications: every group with its applications, as the
+// display model's reload reads it (the main thread waits for this).
+void BM_LayoutLoad(benchmark::State& state)
+{
+    if (!ready(state)) {
+        return;
+    }
+    Catalogue catalogue(QStringLiteral("layout"));
+    if (!catalogue.manager) {
+        state.SkipWithError("the store did not open");
+        return;
+    }
+    catalogue.sync(catalogue.manager->scanApplications());
+    for (auto _ : state) {
+        const ambrix::LayoutLoadResult result = catalogue.manager->loadDisplayGroups();
+        if (!result.ok || result.groups.isEmpty()) {
+            state.SkipWithError("the layout did not load");
+            return;
+        }
+        benchmark::DoNotOptimize(result.groups.data());
+    }
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * kSampleCount);
+}
+BENCHMARK(BM_LayoutLoad)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Only the load matters to a reload; the rest of the store is not asked here.
+class LoadOnlyStore final : public ambrix::CatalogStore {
+public:
+    explicit LoadOnlyStore(ambrix::ApplicationManager& manager) : manager_(manager) {}
+    ambrix::DisplayGroupsLoad loadDisplayGroups() override
+    {
+        ambrix::LayoutLoadResult result = manager_.loadDisplayGroups();
+        return {result.groups, result.ok};
+    }
+    void syncViewDataToDatabase(const QList<ambrix::LaunchpadGroupPtr>&) override {}
+    void setHidden(const QString&, bool, std::function<void()> completion) override { completion(); }
+    QList<ambrix::LaunchpadAppPtr> hiddenApps() override { return {}; }
+    void mergeGroups(const QString&, const QString&) override {}
+    void moveApp(const QString&, const QString&) override {}
+    void renameGroup(const QString&, const QString&) override {}
+    void setAlias(const QString&, const QString&) override {}
+    void scanAndSync(bool, std::function<void()> completion) override { completion(); }
+
+private:
+    ambrix::ApplicationManager& manager_;
+};
+
+// A reload of the display model from the real store and its publish to the grid's callback.
+void BM_ReloadAndPublishFromStore(benchmark::State& state)
+{
+    if (!ready(state)) {
+        return;
+    }
+    Catalogue catalogue(QStringLiteral("reload"));
+    if (!catalogue.manager) {
+        state.SkipWithError("the store did not open");
+        return;
+    }
+    catalogue.sync(catalogue.manager->scanApplications());
+    LoadOnlyStore store(*catalogue.manager);
+    ambrix::LaunchpadDataManager model(store, ambrix::AppState::shared());
+    int published = 0;
+    model.setDidDataChange([&](const ambrix::LaunchpadDisplayUpdate&) { ++published; });
+    for (auto _ : state) {
+        bool done = false;
+        model.reloadFromStore([&] { done = true; });
+        while (!done) {
+            QCoreApplication::processEvents();
+        }
+    }
+    if (published == 0) {
+        state.SkipWithError("nothing was published");
+    }
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * kSampleCount);
+}
+BENCHMARK(BM_ReloadAndPublishFromStore)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace

@@ -41,15 +41,16 @@ int clampedInt(qint64 value)
 
 } // namespace
 
-LaunchpadApp::LaunchpadApp(Fields fields) : fields_(std::move(fields))
+LaunchpadApp::LaunchpadApp(Fields fields)
+    : fields_(std::move(fields)), addedDate_(fields_.addedDate), lastOpenedDate_(fields_.lastOpenedDate)
 {
-    SearchKeys keys = makeSearchKeys(fields_.name);
+    SearchKeys keys = cachedSearchKeys(fields_.name);
     nameFull_ = std::move(keys.full);
     nameAbbr_ = std::move(keys.initials);
-    keys = makeSearchKeys(fields_.alias);
+    keys = cachedSearchKeys(fields_.alias);
     aliasFull_ = std::move(keys.full);
     aliasAbbr_ = std::move(keys.initials);
-    keys = makeSearchKeys(fields_.defaultName);
+    keys = cachedSearchKeys(fields_.defaultName);
     defaultFull_ = std::move(keys.full);
     defaultAbbr_ = std::move(keys.initials);
 }
@@ -61,8 +62,6 @@ LaunchpadAppPtr LaunchpadApp::make(Fields fields)
 
 LaunchpadAppPtr LaunchpadApp::make(const AppRecord& record, bool isSourceUnavailable)
 {
-    const platform::ApplicationDates dates = platform::Workspace::shared().applicationDates(record.url);
-
     Fields fields;
     fields.id = record.id;
     fields.name = record.name;
@@ -73,18 +72,41 @@ LaunchpadAppPtr LaunchpadApp::make(const AppRecord& record, bool isSourceUnavail
     fields.url = record.url;
     fields.isSourceUnavailable = isSourceUnavailable;
     fields.bundleId = record.bundleId;
-    fields.addedDate = dates.added ? dates.added : dates.creation;
-    fields.lastOpenedDate = dates.lastUsed;
     fields.bundleName = record.bundleName;
     fields.version = record.version;
     fields.build = record.build;
-    return make(std::move(fields));
+    LaunchpadAppPtr app = make(std::move(fields));
+    app->datesPending_ = true;
+    return app;
+}
+
+void LaunchpadApp::loadDatesIfNeeded() const
+{
+    if (!datesPending_) {
+        return;
+    }
+    datesPending_ = false;
+    const platform::ApplicationDates dates = platform::Workspace::shared().applicationDates(fields_.url);
+    addedDate_ = dates.added ? dates.added : dates.creation;
+    lastOpenedDate_ = dates.lastUsed;
+}
+
+const std::optional<QDateTime>& LaunchpadApp::addedDate() const
+{
+    loadDatesIfNeeded();
+    return addedDate_;
+}
+
+const std::optional<QDateTime>& LaunchpadApp::lastOpenedDate() const
+{
+    loadDatesIfNeeded();
+    return lastOpenedDate_;
 }
 
 void LaunchpadApp::setAlias(const QString& alias)
 {
     fields_.alias = alias;
-    SearchKeys keys = makeSearchKeys(alias);
+    SearchKeys keys = cachedSearchKeys(alias);
     aliasFull_ = std::move(keys.full);
     aliasAbbr_ = std::move(keys.initials);
 }

@@ -61,8 +61,10 @@ public:
     bool isSourceUnavailable() const { return fields_.isSourceUnavailable; }
     const QString& bundleId() const { return fields_.bundleId; }
     const QString& categoryType() const { return fields_.categoryType; }
-    const std::optional<QDateTime>& addedDate() const { return fields_.addedDate; }
-    const std::optional<QDateTime>& lastOpenedDate() const { return fields_.lastOpenedDate; }
+    // Read from the file system at first use for an application built from its stored row: only
+    // the date sorts need them, and a reload builds every application.
+    const std::optional<QDateTime>& addedDate() const;
+    const std::optional<QDateTime>& lastOpenedDate() const;
     const QString& nameFull() const { return nameFull_; }
     const QString& nameAbbr() const { return nameAbbr_; }
     const QString& aliasFull() const { return aliasFull_; }
@@ -90,8 +92,12 @@ public:
 
 private:
     explicit LaunchpadApp(Fields fields);
+    void loadDatesIfNeeded() const;
 
     Fields fields_;
+    mutable bool datesPending_ = false;
+    mutable std::optional<QDateTime> addedDate_;
+    mutable std::optional<QDateTime> lastOpenedDate_;
     QString nameFull_;
     QString nameAbbr_;
     QString aliasFull_;

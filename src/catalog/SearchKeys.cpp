@@ -1,5 +1,9 @@
 #include "catalog/SearchKeys.h"
 
+#include <QHash>
+
+#include <mutex>
+
 #include <unicode/brkiter.h>
 #include <unicode/translit.h>
 #include <unicode/uchar.h>
@@ -267,6 +271,30 @@ SearchKeys makeSearchKeys(const QString& name)
             appendAlphanumericRun(text, run, keys);
         }
     }
+    return keys;
+}
+
+SearchKeys cachedSearchKeys(const QString& name)
+{
+    if (name.isEmpty()) {
+        return {};
+    }
+    // Far more names than a catalogue holds; when full it starts again rather than tracking use.
+    constexpr qsizetype maxEntries = 16384;
+    static std::mutex mutex;
+    static auto* cache = new QHash<QString, SearchKeys>;
+    {
+        std::lock_guard lock(mutex);
+        if (const auto it = cache->constFind(name); it != cache->constEnd()) {
+            return *it;
+        }
+    }
+    SearchKeys keys = makeSearchKeys(name);
+    std::lock_guard lock(mutex);
+    if (cache->size() >= maxEntries) {
+        cache->clear();
+    }
+    cache->insert(name, keys);
     return keys;
 }
 

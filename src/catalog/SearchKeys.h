@@ -24,4 +24,8 @@ struct SearchKeys {
 // dropped and ends the run it interrupts.
 SearchKeys makeSearchKeys(const QString& name);
 
+// The same keys, remembered per name: every reload rebuilds every application from the store, and
+// its names rarely change between reloads. Safe from any thread; the memory is bounded.
+SearchKeys cachedSearchKeys(const QString& name);
+
 } // namespace ambrix

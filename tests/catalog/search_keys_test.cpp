@@ -133,3 +133,16 @@ TEST(SearchKeys, ThreadsComputingAtOnceGetTheSameKeys)
 }
 
 } // namespace
+
+TEST(CachedSearchKeys, GiveTheSameKeysAsComputingThem)
+{
+    for (const char* name : {"Photo Booth", "计算器", "", "Xcode 15", "photo booth"}) {
+        const QString text = QString::fromUtf8(name);
+        for (int round = 0; round < 2; ++round) { // the second round answers from the cache
+            const ambrix::SearchKeys cached = ambrix::cachedSearchKeys(text);
+            const ambrix::SearchKeys computed = ambrix::makeSearchKeys(text);
+            EXPECT_EQ(cached.full, computed.full) << name;
+            EXPECT_EQ(cached.initials, computed.initials) << name;
+        }
+    }
+}
