@@ -146,14 +146,18 @@ TEST_F(ContentViewTest, PicturesOfAPageWithIcons)
             {QStringLiteral("g%1").arg(i), {}, {LaunchpadApp::make(std::move(fields))}, static_cast<int>(i % 8),
              static_cast<int>(i / 8), false}));
     }
-    store.load = {groups, true};
-    data.reloadFromStore();
-    drainMainQueue();
     // The panel's dark fill, which the grid leaves to what lies behind it.
     QPalette dark = view.palette();
     dark.setColor(QPalette::Window, QColor(22, 25, 34));
     view.setPalette(dark);
     view.setAutoFillBackground(true);
+    view.showLoadingStatus();
+    advance(LaunchpadContentView::loadingPlacardDelay);
+    saveGrab(view, QStringLiteral("grid-loading"));
+
+    store.load = {groups, true};
+    data.reloadFromStore([this] { view.finishLoadingStatus(); });
+    drainMainQueue();
     ASSERT_TRUE(waitUntil([&] {
         drainMainQueue();
         const QList<QToolButton*> tiles = view.findChildren<QToolButton*>();
