@@ -7,6 +7,7 @@
 #include <QTimer>
 
 #include <atomic>
+#include <limits>
 #include <vector>
 
 namespace ambrix::platform {
@@ -58,7 +59,11 @@ void SystemClock::schedule(double delay, std::function<void()> work)
     if (!app) {
         return;
     }
-    const int ms = delay <= 0 ? 0 : static_cast<int>(delay * 1000.0 + 0.5);
+    // Not a number, or nothing to wait for: the next turn. Anything beyond a timer's range
+    // (about 24 days) waits as long as a timer can.
+    constexpr double maxMs = std::numeric_limits<int>::max();
+    const double wantedMs = delay * 1000.0 + 0.5;
+    const int ms = !(delay > 0) ? 0 : wantedMs >= maxMs ? std::numeric_limits<int>::max() : static_cast<int>(wantedMs);
     auto start = [ms, work = std::move(work), app]() mutable {
         QTimer::singleShot(ms, Qt::PreciseTimer, app, std::move(work));
     };
@@ -86,7 +91,7 @@ double ManualClock::mediaTime() const
 void ManualClock::schedule(double delay, std::function<void()> work)
 {
     std::lock_guard lock(mutex_);
-    const double due = now_ + (delay > 0 ? delay : 0);
+    const double due = now_ + (delay > 0 ? delay : 0); // NaN counts as no wait
     pending_.emplace(std::make_pair(due, sequence_++), std::move(work));
 }
 
