@@ -19,22 +19,13 @@ QString newEntityIdentifier()
 
 AppRecord AppEntity::record() const
 {
-    return AppRecord{id, bundleId, bundleName, version, build, name, order, url, alias, hidden};
+    return static_cast<const AppRecord&>(*this);
 }
 
 AppEntity AppEntity::fromRecord(const AppRecord& record)
 {
     AppEntity entity;
-    entity.id = record.id;
-    entity.bundleId = record.bundleId;
-    entity.bundleName = record.bundleName;
-    entity.version = record.version;
-    entity.build = record.build;
-    entity.name = record.name;
-    entity.order = record.order;
-    entity.url = record.url;
-    entity.alias = record.alias;
-    entity.hidden = record.hidden;
+    static_cast<AppRecord&>(entity) = record;
     return entity;
 }
 

@@ -19,25 +19,13 @@ class StoreTransaction;
 
 // One stored application (a row of AppEntity, see CatalogSchema.h), read and written inside a
 // unit of work. A plain value: changing a field changes nothing in the store until update().
-struct AppEntity {
+struct AppEntity : AppRecord {
     static constexpr const char* entityName = "AppEntity";
     // The condition of every visible application: an absent `hidden` counts as false.
     static constexpr const char* notHiddenPredicate = "hidden = 0 OR hidden IS NULL";
 
     // The row's primary key; 0 until inserted.
     qint64 rowid = 0;
-    QString id;
-    QString bundleId;
-    QString bundleName;
-    QString version;
-    QString build;
-    QString name;
-    qint64 order = 0;
-    QUrl url;
-    // Absent or empty: no alias.
-    std::optional<QString> alias;
-    // Absent counts as false.
-    std::optional<bool> hidden;
     // The primary key of the group that holds the application; absent when it has none.
     std::optional<qint64> group;
     // The application's place in its group's ordered relationship.
