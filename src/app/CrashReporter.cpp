@@ -121,19 +121,26 @@ CivilTime civilTime(long long seconds)
             static_cast<int>(rest % 60)};
 }
 
-void appendFileName(Line& line, std::time_t time, long utcOffset)
+// "YYYY-MM-DD<between>HH<separator>MM<separator>SS", written without allocating.
+void appendCivilTime(Line& line, const CivilTime& t, const char* between, const char* separator)
 {
-    const CivilTime t = civilTime(static_cast<long long>(time) + utcOffset);
-    line.text("crash-");
     line.number(t.year, 4);
     line.text("-");
     line.number(t.month, 2);
     line.text("-");
     line.number(t.day, 2);
-    line.text("-");
+    line.text(between);
     line.number(t.hour, 2);
+    line.text(separator);
     line.number(t.minute, 2);
+    line.text(separator);
     line.number(t.second, 2);
+}
+
+void appendFileName(Line& line, std::time_t time, long utcOffset)
+{
+    line.text("crash-");
+    appendCivilTime(line, civilTime(static_cast<long long>(time) + utcOffset), "-", "");
     line.text(".txt");
 }
 
@@ -172,17 +179,7 @@ void writeReport(int signal)
     header.text(" (");
     header.text(signalName(signal));
     header.text(")\nTime: ");
-    header.number(t.year, 4);
-    header.text("-");
-    header.number(t.month, 2);
-    header.text("-");
-    header.number(t.day, 2);
-    header.text(" ");
-    header.number(t.hour, 2);
-    header.text(":");
-    header.number(t.minute, 2);
-    header.text(":");
-    header.number(t.second, 2);
+    appendCivilTime(header, t, " ", ":");
     header.text(" (");
     header.number(static_cast<long long>(now));
     header.text(" seconds since 1970)\n");

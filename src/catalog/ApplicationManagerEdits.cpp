@@ -7,11 +7,13 @@
 #include "catalog/SourceEntity.h"
 #include "platform/dispatch/DispatchQueue.h"
 #include "platform/store/Store.h"
+#include "platform/store/StoreStatement.h"
 #include "platform/store/StoreTransaction.h"
 
 namespace ambrix {
 
 using platform::StoreError;
+using platform::StoreStatement;
 using platform::StoreTransaction;
 
 namespace {
@@ -22,14 +24,16 @@ const QString kHiddenPredicate = QStringLiteral("hidden IS NOT NULL AND hidden !
 // Gives the applications the orders 0, 1, 2… of their positions and writes them.
 StoreError renumber(StoreTransaction& unit, QList<AppEntity>& apps)
 {
+    // One statement for every row, bound anew each time.
+    StoreStatement update = unit.prepare(QStringLiteral("UPDATE AppEntity SET \"order\" = ? WHERE pk = ?"));
     for (qsizetype i = 0; i < apps.size(); ++i) {
         apps[i].order = i;
-        if (StoreError error =
-                unit.execute(QStringLiteral("UPDATE AppEntity SET \"order\" = ? WHERE pk = ?"), {apps[i].order, apps[i].rowid})) {
+        update.bind(1, apps[i].order).bind(2, apps[i].rowid);
+        if (StoreError error = update.run()) {
             return error;
         }
     }
-    return {};
+    return update.error();
 }
 
 QList<AppEntity> without(QList<AppEntity> apps, qint64 rowid)
