@@ -143,14 +143,18 @@ StoreError GroupEntity::setApps(StoreTransaction& unit, QList<AppEntity> members
             QStringLiteral("UPDATE AppEntity SET group_rowid = NULL, group_index = 0 WHERE group_rowid = ?"), {rowid})) {
         return error;
     }
+    // One statement for every member, bound anew each time.
+    StoreStatement place = unit.prepare(QStringLiteral("UPDATE AppEntity SET group_rowid = ?, group_index = ? WHERE pk = ?"));
     for (qsizetype i = 0; i < members.size(); ++i) {
         members[i].group = rowid;
         members[i].groupIndex = i;
-        if (StoreError error =
-                unit.execute(QStringLiteral("UPDATE AppEntity SET group_rowid = ?, group_index = ? WHERE pk = ?"),
-                             {rowid, qint64(i), members[i].rowid})) {
+        place.bind(1, rowid).bind(2, qint64(i)).bind(3, members[i].rowid);
+        if (StoreError error = place.run()) {
             return error;
         }
+    }
+    if (place.failed()) {
+        return place.error();
     }
     apps = std::move(members);
     return {};
