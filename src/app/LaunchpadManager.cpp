@@ -2,7 +2,7 @@
 
 #include "app/AppState.h"
 #include "app/CrashReporter.h"
-#include "app/KeyboardShortcuts.h"
+#include "app/GlobalShortcuts.h"
 #include "grid/LaunchpadContentView.h"
 #include "launcher/LaunchpadViewController.h"
 #include "launcher/LaunchpadWindowController.h"
@@ -30,7 +30,7 @@ LaunchpadManager::Collaborators LaunchpadManager::Collaborators::standard()
     c.launcher = []() -> LaunchpadWindowController& { return LaunchpadWindowController::shared(); };
     c.showGuide = [] { GuideWindowController::shared().show(); };
     c.registerLaunchShortcut = [](std::function<void()> action) {
-        KeyboardShortcuts::shared().onKeyUp(KeyboardShortcuts::launchApp, std::move(action));
+        GlobalShortcuts::shared().onKeyUp(GlobalShortcuts::launchApp, std::move(action));
     };
     c.launchedAsLoginItem = [] { return argumentsMarkLoginLaunch(QCoreApplication::arguments()); };
     c.startCrashReporting = [] {

@@ -13,7 +13,7 @@ constexpr int clearMarkSize = 14;
 constexpr int padding = 8;
 } // namespace
 
-ShortcutRecorder::ShortcutRecorder(const QString& name, KeyboardShortcuts& shortcuts, QWidget* parent)
+ShortcutRecorder::ShortcutRecorder(const QString& name, GlobalShortcuts& shortcuts, QWidget* parent)
     : QWidget(parent)
     , name_(name)
     , shortcuts_(&shortcuts)
@@ -21,7 +21,7 @@ ShortcutRecorder::ShortcutRecorder(const QString& name, KeyboardShortcuts& short
     setFocusPolicy(Qt::StrongFocus);
     setAttribute(Qt::WA_InputMethodEnabled, false);
     setCursor(Qt::PointingHandCursor);
-    connect(&shortcuts, &KeyboardShortcuts::shortcutChanged, this, [this](const QString& changed) {
+    connect(&shortcuts, &GlobalShortcuts::shortcutChanged, this, [this](const QString& changed) {
         if (changed == name_) {
             update();
         }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/KeyboardShortcuts.h"
+#include "app/GlobalShortcuts.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -10,7 +10,7 @@
 namespace ambrix {
 
 // The control that records the shortcut of one name: it shows the shortcut, records the next
-// key combination while it has the keyboard focus, and stores it through KeyboardShortcuts.
+// key combination while it has the keyboard focus, and stores it through GlobalShortcuts.
 // While it records, every global shortcut is let go so that the keys reach it. Escape ends
 // recording without a change; Delete or Backspace alone removes the shortcut; the clear mark
 // at the right edge removes it too.
@@ -18,7 +18,7 @@ class ShortcutRecorder : public QWidget {
     Q_OBJECT
 
 public:
-    explicit ShortcutRecorder(const QString& name, KeyboardShortcuts& shortcuts = KeyboardShortcuts::shared(),
+    explicit ShortcutRecorder(const QString& name, GlobalShortcuts& shortcuts = GlobalShortcuts::shared(),
                               QWidget* parent = nullptr);
     ~ShortcutRecorder() override;
 
@@ -48,7 +48,7 @@ private:
     bool showsClearMark() const;
 
     QString name_;
-    QPointer<KeyboardShortcuts> shortcuts_;
+    QPointer<GlobalShortcuts> shortcuts_;
     bool recording_ = false;
 };
 

@@ -1,4 +1,4 @@
-#include "app/KeyboardShortcuts.h"
+#include "app/GlobalShortcuts.h"
 #include "app/ShortcutRecorder.h"
 #include "platform/defaults/UserDefaults.h"
 #include "platform/input/FakeHotKeyBackend.h"
@@ -25,9 +25,9 @@ protected:
         auto backend = std::make_unique<platform::FakeHotKeyBackend>();
         fake = backend.get();
         hotKeys = std::make_unique<platform::GlobalHotKeys>(std::move(backend));
-        shortcuts = std::make_unique<KeyboardShortcuts>(*defaults, *hotKeys);
-        shortcuts->onKeyUp(KeyboardShortcuts::launchApp, [] {});
-        recorder = std::make_unique<ShortcutRecorder>(KeyboardShortcuts::launchApp, *shortcuts);
+        shortcuts = std::make_unique<GlobalShortcuts>(*defaults, *hotKeys);
+        shortcuts->onKeyUp(GlobalShortcuts::launchApp, [] {});
+        recorder = std::make_unique<ShortcutRecorder>(GlobalShortcuts::launchApp, *shortcuts);
         recorder->resize(recorder->sizeHint());
         recorder->show();
     }
@@ -46,7 +46,7 @@ protected:
     std::unique_ptr<platform::UserDefaults> defaults;
     platform::FakeHotKeyBackend* fake = nullptr;
     std::unique_ptr<platform::GlobalHotKeys> hotKeys;
-    std::unique_ptr<KeyboardShortcuts> shortcuts;
+    std::unique_ptr<GlobalShortcuts> shortcuts;
     std::unique_ptr<ShortcutRecorder> recorder;
 };
 
@@ -71,7 +71,7 @@ TEST_F(ShortcutRecorderTest, RecordsTheNextCombinationWithTheGlobalKeysLetGo)
     EXPECT_FALSE(recorder->isRecording());
     ASSERT_EQ(changed.count(), 1);
     const Shortcut controlShiftK(Qt::Key_K, Qt::ControlModifier | Qt::ShiftModifier);
-    EXPECT_EQ(shortcuts->shortcut(KeyboardShortcuts::launchApp), controlShiftK);
+    EXPECT_EQ(shortcuts->shortcut(GlobalShortcuts::launchApp), controlShiftK);
     EXPECT_EQ(fake->grabbedChords(), QList<KeyChord>{controlShiftK.chord()});
     EXPECT_EQ(recorder->text(), QStringLiteral("\u2303\u21E7K"));
 }
@@ -89,12 +89,12 @@ TEST_F(ShortcutRecorderTest, EscapeKeepsTheShortcutAndDeleteRemovesIt)
     QTest::keyClick(recorder.get(), Qt::Key_Backspace);
     ASSERT_EQ(changed.count(), 1);
     EXPECT_FALSE(changed[0][0].value<std::optional<Shortcut>>().has_value());
-    EXPECT_FALSE(shortcuts->shortcut(KeyboardShortcuts::launchApp).has_value());
+    EXPECT_FALSE(shortcuts->shortcut(GlobalShortcuts::launchApp).has_value());
     EXPECT_TRUE(fake->grabbedChords().isEmpty());
     EXPECT_EQ(recorder->text(), QStringLiteral("Record Shortcut"));
 
     // A reset elsewhere shows at once.
-    shortcuts->reset(KeyboardShortcuts::launchApp);
+    shortcuts->reset(GlobalShortcuts::launchApp);
     EXPECT_EQ(recorder->text(), QStringLiteral("\u2325Space"));
 }
 
@@ -104,7 +104,7 @@ TEST_F(ShortcutRecorderTest, TheClearMarkRemovesTheShortcut)
     ASSERT_TRUE(recorder->grab().save(folder + QStringLiteral("/shortcut.png")));
     QTest::mouseClick(recorder.get(), Qt::LeftButton, {}, QPoint(recorder->width() - 15, recorder->height() / 2));
     EXPECT_FALSE(recorder->isRecording());
-    EXPECT_FALSE(shortcuts->shortcut(KeyboardShortcuts::launchApp).has_value());
+    EXPECT_FALSE(shortcuts->shortcut(GlobalShortcuts::launchApp).has_value());
     ASSERT_TRUE(recorder->grab().save(folder + QStringLiteral("/empty.png")));
     startRecording();
     ASSERT_TRUE(recorder->grab().save(folder + QStringLiteral("/recording.png")));

@@ -1,5 +1,5 @@
 // The launcher shortcut against a real X server (Xvfb), driven by xdotool.
-#include "app/KeyboardShortcuts.h"
+#include "app/GlobalShortcuts.h"
 #include "platform/defaults/UserDefaults.h"
 #include "platform/input/GlobalHotKeys.h"
 #include "support/TestSupport.h"
@@ -31,9 +31,9 @@ protected:
         ASSERT_TRUE(GlobalHotKeys::shared().isAvailable()) << GlobalHotKeys::shared().unavailableReason().toStdString();
         static int counter = 0;
         defaults = std::make_unique<platform::UserDefaults>(QStringLiteral("test.shortcuts.x11.%1").arg(++counter));
-        shortcuts = std::make_unique<KeyboardShortcuts>(*defaults, GlobalHotKeys::shared());
-        shortcuts->onKeyUp(KeyboardShortcuts::launchApp, [this] { ++launches; });
-        ASSERT_TRUE(shortcuts->isActive(KeyboardShortcuts::launchApp));
+        shortcuts = std::make_unique<GlobalShortcuts>(*defaults, GlobalHotKeys::shared());
+        shortcuts->onKeyUp(GlobalShortcuts::launchApp, [this] { ++launches; });
+        ASSERT_TRUE(shortcuts->isActive(GlobalShortcuts::launchApp));
     }
     void TearDown() override
     {
@@ -42,7 +42,7 @@ protected:
     }
 
     std::unique_ptr<platform::UserDefaults> defaults;
-    std::unique_ptr<KeyboardShortcuts> shortcuts;
+    std::unique_ptr<GlobalShortcuts> shortcuts;
     int launches = 0;
 };
 
@@ -108,8 +108,8 @@ TEST_F(ShortcutX11Test, NumLockDoesNotStopTheShortcut)
 
 TEST_F(ShortcutX11Test, ARecordedShortcutReplacesOptionSpaceOnTheServer)
 {
-    shortcuts->setShortcut(KeyboardShortcuts::launchApp, Shortcut(Qt::Key_L, Qt::ControlModifier | Qt::ShiftModifier));
-    ASSERT_TRUE(shortcuts->isActive(KeyboardShortcuts::launchApp));
+    shortcuts->setShortcut(GlobalShortcuts::launchApp, Shortcut(Qt::Key_L, Qt::ControlModifier | Qt::ShiftModifier));
+    ASSERT_TRUE(shortcuts->isActive(GlobalShortcuts::launchApp));
 
     // Option+Space is free again: another connection can take it.
     GlobalHotKeys other(platform::makeX11HotKeyBackend());
@@ -127,8 +127,8 @@ TEST_F(ShortcutX11Test, ARecordedShortcutReplacesOptionSpaceOnTheServer)
     EXPECT_EQ(launches, 1) << "Option+Space went to the other connection, not to the launcher";
 
     other.unregisterHotKey(otherAltSpace);
-    shortcuts->reset(KeyboardShortcuts::launchApp);
-    EXPECT_TRUE(shortcuts->isActive(KeyboardShortcuts::launchApp));
+    shortcuts->reset(GlobalShortcuts::launchApp);
+    EXPECT_TRUE(shortcuts->isActive(GlobalShortcuts::launchApp));
 }
 
 TEST(GlobalHotKeysX11, AFunctionKeyWithoutModifiersIsGrabbedToo)

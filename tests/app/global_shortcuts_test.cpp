@@ -1,4 +1,4 @@
-#include "app/KeyboardShortcuts.h"
+#include "app/GlobalShortcuts.h"
 #include "platform/defaults/PropertyList.h"
 #include "platform/defaults/UserDefaults.h"
 #include "platform/input/FakeHotKeyBackend.h"
@@ -22,7 +22,7 @@ const KeyChord altSpace{Qt::Key_Space, Qt::AltModifier};
 const KeyChord controlMetaL{Qt::Key_L, Qt::ControlModifier | Qt::MetaModifier};
 
 // Shortcuts over their own defaults domain and a hand-driven hot-key backend.
-class KeyboardShortcutsTest : public ::testing::Test {
+class GlobalShortcutsTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
@@ -32,7 +32,7 @@ protected:
         auto backend = std::make_unique<FakeHotKeyBackend>();
         fake = backend.get();
         hotKeys = std::make_unique<GlobalHotKeys>(std::move(backend));
-        shortcuts = std::make_unique<KeyboardShortcuts>(*defaults, *hotKeys);
+        shortcuts = std::make_unique<GlobalShortcuts>(*defaults, *hotKeys);
     }
     void TearDown() override
     {
@@ -42,7 +42,7 @@ protected:
 
     void countLaunches()
     {
-        shortcuts->onKeyUp(KeyboardShortcuts::launchApp, [this] { ++launches; });
+        shortcuts->onKeyUp(GlobalShortcuts::launchApp, [this] { ++launches; });
     }
     // A full press and release of a chord, with the main queue run afterwards.
     void type(const KeyChord& chord)
@@ -56,27 +56,27 @@ protected:
     std::unique_ptr<UserDefaults> defaults;
     FakeHotKeyBackend* fake = nullptr;
     std::unique_ptr<GlobalHotKeys> hotKeys;
-    std::unique_ptr<KeyboardShortcuts> shortcuts;
+    std::unique_ptr<GlobalShortcuts> shortcuts;
     int launches = 0;
 };
 
 } // namespace
 
-TEST_F(KeyboardShortcutsTest, AFreshInstallationTogglesWithOptionSpaceWithoutWritingAnything)
+TEST_F(GlobalShortcutsTest, AFreshInstallationTogglesWithOptionSpaceWithoutWritingAnything)
 {
-    EXPECT_EQ(KeyboardShortcuts::defaultShortcut(KeyboardShortcuts::launchApp), Shortcut(Qt::Key_Space, Qt::AltModifier));
-    EXPECT_EQ(shortcuts->shortcut(KeyboardShortcuts::launchApp), Shortcut(Qt::Key_Space, Qt::AltModifier));
+    EXPECT_EQ(GlobalShortcuts::defaultShortcut(GlobalShortcuts::launchApp), Shortcut(Qt::Key_Space, Qt::AltModifier));
+    EXPECT_EQ(shortcuts->shortcut(GlobalShortcuts::launchApp), Shortcut(Qt::Key_Space, Qt::AltModifier));
     EXPECT_FALSE(shortcuts->shortcut(QStringLiteral("unknownName")).has_value());
 
     countLaunches();
-    EXPECT_TRUE(shortcuts->isActive(KeyboardShortcuts::launchApp));
+    EXPECT_TRUE(shortcuts->isActive(GlobalShortcuts::launchApp));
     EXPECT_EQ(fake->grabbedChords(), QList<KeyChord>{altSpace});
     type(altSpace);
     EXPECT_EQ(launches, 1);
-    EXPECT_FALSE(defaults->contains(KeyboardShortcuts::storageKey(KeyboardShortcuts::launchApp)));
+    EXPECT_FALSE(defaults->contains(GlobalShortcuts::storageKey(GlobalShortcuts::launchApp)));
 }
 
-TEST_F(KeyboardShortcutsTest, TheActionFiresOnceOnReleaseNeverOnPressOrRepeat)
+TEST_F(GlobalShortcutsTest, TheActionFiresOnceOnReleaseNeverOnPressOrRepeat)
 {
     countLaunches();
     fake->press(altSpace);
@@ -114,7 +114,7 @@ TEST_F(KeyboardShortcutsTest, TheActionFiresOnceOnReleaseNeverOnPressOrRepeat)
     EXPECT_EQ(launches, 4);
 }
 
-TEST_F(KeyboardShortcutsTest, ThePressSignalMarksRepeats)
+TEST_F(GlobalShortcutsTest, ThePressSignalMarksRepeats)
 {
     countLaunches();
     QSignalSpy pressed(hotKeys.get(), &GlobalHotKeys::pressed);
@@ -126,57 +126,57 @@ TEST_F(KeyboardShortcutsTest, ThePressSignalMarksRepeats)
     EXPECT_TRUE(pressed[1][1].toBool());
 }
 
-TEST_F(KeyboardShortcutsTest, ARecordedShortcutReplacesTheDefaultAndAResetBringsItBack)
+TEST_F(GlobalShortcutsTest, ARecordedShortcutReplacesTheDefaultAndAResetBringsItBack)
 {
     countLaunches();
-    QSignalSpy changed(shortcuts.get(), &KeyboardShortcuts::shortcutChanged);
+    QSignalSpy changed(shortcuts.get(), &GlobalShortcuts::shortcutChanged);
 
-    shortcuts->setShortcut(KeyboardShortcuts::launchApp, Shortcut(Qt::Key_L, Qt::ControlModifier | Qt::MetaModifier));
+    shortcuts->setShortcut(GlobalShortcuts::launchApp, Shortcut(Qt::Key_L, Qt::ControlModifier | Qt::MetaModifier));
     EXPECT_EQ(fake->grabbedChords(), QList<KeyChord>{controlMetaL});
     type(altSpace);
     EXPECT_EQ(launches, 0) << "Option+Space was released to other programs";
     type(controlMetaL);
     EXPECT_EQ(launches, 1);
 
-    shortcuts->reset(KeyboardShortcuts::launchApp);
+    shortcuts->reset(GlobalShortcuts::launchApp);
     EXPECT_EQ(fake->grabbedChords(), QList<KeyChord>{altSpace});
-    EXPECT_FALSE(defaults->contains(KeyboardShortcuts::storageKey(KeyboardShortcuts::launchApp)));
+    EXPECT_FALSE(defaults->contains(GlobalShortcuts::storageKey(GlobalShortcuts::launchApp)));
     type(controlMetaL);
     EXPECT_EQ(launches, 1);
     type(altSpace);
     EXPECT_EQ(launches, 2);
 
     EXPECT_EQ(changed.count(), 2);
-    EXPECT_EQ(changed[0][0].toString(), KeyboardShortcuts::launchApp);
+    EXPECT_EQ(changed[0][0].toString(), GlobalShortcuts::launchApp);
 }
 
-TEST_F(KeyboardShortcutsTest, RemovingTheShortcutLeavesNoKeyUntilOneIsRecorded)
+TEST_F(GlobalShortcutsTest, RemovingTheShortcutLeavesNoKeyUntilOneIsRecorded)
 {
     countLaunches();
-    shortcuts->setShortcut(KeyboardShortcuts::launchApp, std::nullopt);
-    EXPECT_FALSE(shortcuts->shortcut(KeyboardShortcuts::launchApp).has_value());
-    EXPECT_FALSE(shortcuts->isActive(KeyboardShortcuts::launchApp));
+    shortcuts->setShortcut(GlobalShortcuts::launchApp, std::nullopt);
+    EXPECT_FALSE(shortcuts->shortcut(GlobalShortcuts::launchApp).has_value());
+    EXPECT_FALSE(shortcuts->isActive(GlobalShortcuts::launchApp));
     EXPECT_TRUE(fake->grabbedChords().isEmpty());
     type(altSpace);
     EXPECT_EQ(launches, 0);
 
     // Removal survives a new start; recording again grabs the new key.
-    KeyboardShortcuts restarted(*defaults, *hotKeys);
-    EXPECT_FALSE(restarted.shortcut(KeyboardShortcuts::launchApp).has_value());
-    shortcuts->setShortcut(KeyboardShortcuts::launchApp, Shortcut(Qt::Key_F5, {}));
+    GlobalShortcuts restarted(*defaults, *hotKeys);
+    EXPECT_FALSE(restarted.shortcut(GlobalShortcuts::launchApp).has_value());
+    shortcuts->setShortcut(GlobalShortcuts::launchApp, Shortcut(Qt::Key_F5, {}));
     type(KeyChord(Qt::Key_F5, {}));
     EXPECT_EQ(launches, 1);
 }
 
-TEST_F(KeyboardShortcutsTest, TheRecordedShortcutIsStoredAndReadBackAfterARestart)
+TEST_F(GlobalShortcutsTest, TheRecordedShortcutIsStoredAndReadBackAfterARestart)
 {
     const Shortcut keypadFive(Qt::Key_5, Qt::ShiftModifier | Qt::ControlModifier | Qt::KeypadModifier);
-    shortcuts->setShortcut(KeyboardShortcuts::launchApp, keypadFive);
+    shortcuts->setShortcut(GlobalShortcuts::launchApp, keypadFive);
 
     // Another process reading the same file sees the dictionary under the name's own key.
     const auto file = platform::PropertyList::readFile(defaults->filePath());
     ASSERT_TRUE(file.has_value());
-    const QVariant stored = file->toMap().value(QStringLiteral("KeyboardShortcuts_launchApp"));
+    const QVariant stored = file->toMap().value(QStringLiteral("GlobalShortcut.launchApp"));
     ASSERT_EQ(stored.typeId(), QMetaType::QVariantMap);
     EXPECT_EQ(stored.toMap().value(QStringLiteral("key")).toLongLong(), Qt::Key_5);
 
@@ -184,10 +184,10 @@ TEST_F(KeyboardShortcutsTest, TheRecordedShortcutIsStoredAndReadBackAfterARestar
     auto fresh = std::make_unique<FakeHotKeyBackend>();
     FakeHotKeyBackend* freshFake = fresh.get();
     GlobalHotKeys freshHotKeys(std::move(fresh));
-    KeyboardShortcuts restarted(reread, freshHotKeys);
-    EXPECT_EQ(restarted.shortcut(KeyboardShortcuts::launchApp), keypadFive);
+    GlobalShortcuts restarted(reread, freshHotKeys);
+    EXPECT_EQ(restarted.shortcut(GlobalShortcuts::launchApp), keypadFive);
     int fired = 0;
-    restarted.onKeyUp(KeyboardShortcuts::launchApp, [&fired] { ++fired; });
+    restarted.onKeyUp(GlobalShortcuts::launchApp, [&fired] { ++fired; });
     EXPECT_EQ(freshFake->grabbedChords(), QList<KeyChord>{keypadFive.chord()});
     freshFake->press(keypadFive.chord());
     freshFake->release(keypadFive.chord());
@@ -195,9 +195,9 @@ TEST_F(KeyboardShortcutsTest, TheRecordedShortcutIsStoredAndReadBackAfterARestar
     EXPECT_EQ(fired, 1);
 }
 
-TEST_F(KeyboardShortcutsTest, AnUnreadableStoredValueReadsAsTheDefault)
+TEST_F(GlobalShortcutsTest, AnUnreadableStoredValueReadsAsTheDefault)
 {
-    const QString key = KeyboardShortcuts::storageKey(KeyboardShortcuts::launchApp);
+    const QString key = GlobalShortcuts::storageKey(GlobalShortcuts::launchApp);
     const QVariant unreadable[] = {
         QStringLiteral("Alt+Space"),
         QVariantMap{{QStringLiteral("key"), QStringLiteral("space")}},
@@ -210,17 +210,17 @@ TEST_F(KeyboardShortcutsTest, AnUnreadableStoredValueReadsAsTheDefault)
     for (const QVariant& value : unreadable) {
         SCOPED_TRACE(QString::fromUtf8(platform::PropertyList::toXml(value)).toStdString());
         defaults->setObject(key, value);
-        EXPECT_EQ(shortcuts->shortcut(KeyboardShortcuts::launchApp), Shortcut(Qt::Key_Space, Qt::AltModifier));
+        EXPECT_EQ(shortcuts->shortcut(GlobalShortcuts::launchApp), Shortcut(Qt::Key_Space, Qt::AltModifier));
     }
     // Modifier bits outside a shortcut's are dropped.
     defaults->setObject(key, QVariantMap{{QStringLiteral("key"), qint64(Qt::Key_K)},
                                          {QStringLiteral("modifiers"), qint64(Qt::AltModifier | Qt::GroupSwitchModifier)}});
-    EXPECT_EQ(shortcuts->shortcut(KeyboardShortcuts::launchApp), Shortcut(Qt::Key_K, Qt::AltModifier));
+    EXPECT_EQ(shortcuts->shortcut(GlobalShortcuts::launchApp), Shortcut(Qt::Key_K, Qt::AltModifier));
 }
 
-TEST_F(KeyboardShortcutsTest, ARecordedShortcutWaitsForItsActionAndAPauseReleasesEveryGrab)
+TEST_F(GlobalShortcutsTest, ARecordedShortcutWaitsForItsActionAndAPauseReleasesEveryGrab)
 {
-    shortcuts->setShortcut(KeyboardShortcuts::launchApp, Shortcut(Qt::Key_L, Qt::ControlModifier | Qt::MetaModifier));
+    shortcuts->setShortcut(GlobalShortcuts::launchApp, Shortcut(Qt::Key_L, Qt::ControlModifier | Qt::MetaModifier));
     EXPECT_TRUE(fake->grabbedChords().isEmpty()) << "nothing is grabbed before an action is registered";
     countLaunches();
     EXPECT_EQ(fake->grabbedChords(), QList<KeyChord>{controlMetaL});
@@ -230,22 +230,22 @@ TEST_F(KeyboardShortcutsTest, ARecordedShortcutWaitsForItsActionAndAPauseRelease
     type(controlMetaL);
     EXPECT_EQ(launches, 0);
     // Recording while paused grabs nothing until the pause ends.
-    shortcuts->setShortcut(KeyboardShortcuts::launchApp, Shortcut(Qt::Key_Space, Qt::AltModifier));
+    shortcuts->setShortcut(GlobalShortcuts::launchApp, Shortcut(Qt::Key_Space, Qt::AltModifier));
     EXPECT_TRUE(fake->grabbedChords().isEmpty());
     shortcuts->setPaused(false);
     EXPECT_EQ(fake->grabbedChords(), QList<KeyChord>{altSpace});
 
-    shortcuts->removeAction(KeyboardShortcuts::launchApp);
+    shortcuts->removeAction(GlobalShortcuts::launchApp);
     EXPECT_TRUE(fake->grabbedChords().isEmpty());
     type(altSpace);
     EXPECT_EQ(launches, 0);
 }
 
-TEST_F(KeyboardShortcutsTest, AnActionMayChangeItsOwnShortcut)
+TEST_F(GlobalShortcutsTest, AnActionMayChangeItsOwnShortcut)
 {
-    shortcuts->onKeyUp(KeyboardShortcuts::launchApp, [this] {
+    shortcuts->onKeyUp(GlobalShortcuts::launchApp, [this] {
         ++launches;
-        shortcuts->setShortcut(KeyboardShortcuts::launchApp, Shortcut(Qt::Key_L, Qt::ControlModifier | Qt::MetaModifier));
+        shortcuts->setShortcut(GlobalShortcuts::launchApp, Shortcut(Qt::Key_L, Qt::ControlModifier | Qt::MetaModifier));
     });
     fake->press(altSpace);
     fake->send({{altSpace, RawHotKeyEvent::Type::release, fake->nextTime()}, {altSpace, RawHotKeyEvent::Type::press, fake->nextTime()}});
@@ -254,40 +254,40 @@ TEST_F(KeyboardShortcutsTest, AnActionMayChangeItsOwnShortcut)
     EXPECT_EQ(fake->grabbedChords(), QList<KeyChord>{controlMetaL});
 }
 
-TEST_F(KeyboardShortcutsTest, AChordHeldElsewhereOrAnUnavailableSessionLeavesTheShortcutInactive)
+TEST_F(GlobalShortcutsTest, AChordHeldElsewhereOrAnUnavailableSessionLeavesTheShortcutInactive)
 {
     fake->setTakenByOtherProgram(altSpace, true);
     countLaunches();
     EXPECT_TRUE(shortcuts->isAvailable());
-    EXPECT_FALSE(shortcuts->isActive(KeyboardShortcuts::launchApp));
+    EXPECT_FALSE(shortcuts->isActive(GlobalShortcuts::launchApp));
     // A later change that frees a chord is taken up.
-    shortcuts->setShortcut(KeyboardShortcuts::launchApp, Shortcut(Qt::Key_L, Qt::ControlModifier | Qt::MetaModifier));
-    EXPECT_TRUE(shortcuts->isActive(KeyboardShortcuts::launchApp));
+    shortcuts->setShortcut(GlobalShortcuts::launchApp, Shortcut(Qt::Key_L, Qt::ControlModifier | Qt::MetaModifier));
+    EXPECT_TRUE(shortcuts->isActive(GlobalShortcuts::launchApp));
 
     // Two names cannot share one chord.
     shortcuts->onKeyUp(QStringLiteral("other"), [] {});
     shortcuts->setShortcut(QStringLiteral("other"), Shortcut(Qt::Key_L, Qt::ControlModifier | Qt::MetaModifier));
     EXPECT_FALSE(shortcuts->isActive(QStringLiteral("other")));
-    EXPECT_TRUE(shortcuts->isActive(KeyboardShortcuts::launchApp));
+    EXPECT_TRUE(shortcuts->isActive(GlobalShortcuts::launchApp));
 
     GlobalHotKeys offline(platform::makeUnavailableHotKeyBackend(QStringLiteral("Wayland")));
-    KeyboardShortcuts onWayland(*defaults, offline);
-    onWayland.onKeyUp(KeyboardShortcuts::launchApp, [] {});
+    GlobalShortcuts onWayland(*defaults, offline);
+    onWayland.onKeyUp(GlobalShortcuts::launchApp, [] {});
     EXPECT_FALSE(onWayland.isAvailable());
-    EXPECT_FALSE(onWayland.isActive(KeyboardShortcuts::launchApp));
+    EXPECT_FALSE(onWayland.isActive(GlobalShortcuts::launchApp));
     // Recording still works: only grabbing is unavailable.
-    onWayland.setShortcut(KeyboardShortcuts::launchApp, Shortcut(Qt::Key_F6, {}));
-    EXPECT_EQ(shortcuts->shortcut(KeyboardShortcuts::launchApp), Shortcut(Qt::Key_F6, {}));
+    onWayland.setShortcut(GlobalShortcuts::launchApp, Shortcut(Qt::Key_F6, {}));
+    EXPECT_EQ(shortcuts->shortcut(GlobalShortcuts::launchApp), Shortcut(Qt::Key_F6, {}));
 }
 
 TEST(KeyboardShortcutsShared, TheSharedComponentIsUnavailableOffscreenButKeepsItsDefault)
 {
-    KeyboardShortcuts& shared = KeyboardShortcuts::shared();
-    EXPECT_EQ(&shared, &KeyboardShortcuts::shared());
-    shared.onKeyUp(KeyboardShortcuts::launchApp, [] {});
+    GlobalShortcuts& shared = GlobalShortcuts::shared();
+    EXPECT_EQ(&shared, &GlobalShortcuts::shared());
+    shared.onKeyUp(GlobalShortcuts::launchApp, [] {});
     EXPECT_FALSE(shared.isAvailable());
-    EXPECT_EQ(shared.shortcut(KeyboardShortcuts::launchApp), Shortcut(Qt::Key_Space, Qt::AltModifier));
-    shared.removeAction(KeyboardShortcuts::launchApp);
+    EXPECT_EQ(shared.shortcut(GlobalShortcuts::launchApp), Shortcut(Qt::Key_Space, Qt::AltModifier));
+    shared.removeAction(GlobalShortcuts::launchApp);
 }
 
 TEST(Shortcut, AKeyPressRecordsOnlyACommandLikeChord)

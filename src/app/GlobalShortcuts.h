@@ -57,21 +57,21 @@ struct Shortcut {
 // The named global keyboard shortcuts: each name has a recorded shortcut (or its default) and an
 // action that runs on the main thread when the shortcut is released. A shortcut is grabbed for
 // the whole session while its name has an action; a change of the shortcut grabs the new one.
-class KeyboardShortcuts : public QObject {
+class GlobalShortcuts : public QObject {
     Q_OBJECT
 
 public:
     // Over the application's user defaults and the session's hot keys. Main thread only.
-    static KeyboardShortcuts& shared();
-    KeyboardShortcuts(platform::UserDefaults& defaults, platform::GlobalHotKeys& hotKeys, QObject* parent = nullptr);
-    ~KeyboardShortcuts() override;
+    static GlobalShortcuts& shared();
+    GlobalShortcuts(platform::UserDefaults& defaults, platform::GlobalHotKeys& hotKeys, QObject* parent = nullptr);
+    ~GlobalShortcuts() override;
 
     // The shortcut that toggles the launcher; default Option+Space (Alt+Space on Linux).
     static const QString launchApp;
 
     // The shortcut a name has when nothing is recorded for it.
     static std::optional<Shortcut> defaultShortcut(const QString& name);
-    // The user-defaults key under which a name's shortcut is kept ("KeyboardShortcuts_<name>"):
+    // The user-defaults key under which a name's shortcut is kept ("GlobalShortcut.<name>"):
     // the shortcut's dictionary, or an empty dictionary once the user removed it.
     static QString storageKey(const QString& name);
 

@@ -1,4 +1,4 @@
-#include "app/KeyboardShortcuts.h"
+#include "app/GlobalShortcuts.h"
 
 #include "app/LogManager.h"
 #include "platform/defaults/UserDefaults.h"
@@ -141,32 +141,32 @@ std::optional<Shortcut> Shortcut::fromPropertyList(const QVariant& value)
     return shortcut;
 }
 
-// MARK: - KeyboardShortcuts
+// MARK: - GlobalShortcuts
 
-const QString KeyboardShortcuts::launchApp = QStringLiteral("launchApp");
+const QString GlobalShortcuts::launchApp = QStringLiteral("launchApp");
 
-KeyboardShortcuts& KeyboardShortcuts::shared()
+GlobalShortcuts& GlobalShortcuts::shared()
 {
-    static auto* shortcuts = new KeyboardShortcuts(platform::UserDefaults::standard(), platform::GlobalHotKeys::shared());
+    static auto* shortcuts = new GlobalShortcuts(platform::UserDefaults::standard(), platform::GlobalHotKeys::shared());
     return *shortcuts;
 }
 
-KeyboardShortcuts::KeyboardShortcuts(platform::UserDefaults& defaults, platform::GlobalHotKeys& hotKeys, QObject* parent)
+GlobalShortcuts::GlobalShortcuts(platform::UserDefaults& defaults, platform::GlobalHotKeys& hotKeys, QObject* parent)
     : QObject(parent)
     , defaults_(defaults)
     , hotKeys_(hotKeys)
 {
-    connect(&hotKeys_, &platform::GlobalHotKeys::released, this, &KeyboardShortcuts::keyReleased);
+    connect(&hotKeys_, &platform::GlobalHotKeys::released, this, &GlobalShortcuts::keyReleased);
 }
 
-KeyboardShortcuts::~KeyboardShortcuts()
+GlobalShortcuts::~GlobalShortcuts()
 {
     for (auto& [name, entry] : entries_) {
         releaseGrab(entry);
     }
 }
 
-std::optional<Shortcut> KeyboardShortcuts::defaultShortcut(const QString& name)
+std::optional<Shortcut> GlobalShortcuts::defaultShortcut(const QString& name)
 {
     if (name == launchApp) {
         return Shortcut(Qt::Key_Space, Qt::AltModifier);
@@ -174,12 +174,12 @@ std::optional<Shortcut> KeyboardShortcuts::defaultShortcut(const QString& name)
     return std::nullopt;
 }
 
-QString KeyboardShortcuts::storageKey(const QString& name)
+QString GlobalShortcuts::storageKey(const QString& name)
 {
-    return QStringLiteral("KeyboardShortcuts_") + name;
+    return QStringLiteral("GlobalShortcut.") + name;
 }
 
-std::optional<Shortcut> KeyboardShortcuts::shortcut(const QString& name) const
+std::optional<Shortcut> GlobalShortcuts::shortcut(const QString& name) const
 {
     const std::optional<QVariant> stored = defaults_.object(storageKey(name));
     if (!stored) {
@@ -195,7 +195,7 @@ std::optional<Shortcut> KeyboardShortcuts::shortcut(const QString& name) const
     return defaultShortcut(name);
 }
 
-void KeyboardShortcuts::setShortcut(const QString& name, const std::optional<Shortcut>& shortcut)
+void GlobalShortcuts::setShortcut(const QString& name, const std::optional<Shortcut>& shortcut)
 {
     if (shortcut && shortcut->isValid()) {
         defaults_.setObject(storageKey(name), shortcut->toPropertyList());
@@ -206,20 +206,20 @@ void KeyboardShortcuts::setShortcut(const QString& name, const std::optional<Sho
     emit shortcutChanged(name);
 }
 
-void KeyboardShortcuts::reset(const QString& name)
+void GlobalShortcuts::reset(const QString& name)
 {
     defaults_.remove(storageKey(name));
     updateGrab(name);
     emit shortcutChanged(name);
 }
 
-void KeyboardShortcuts::onKeyUp(const QString& name, std::function<void()> action)
+void GlobalShortcuts::onKeyUp(const QString& name, std::function<void()> action)
 {
     entries_[name].action = std::move(action);
     updateGrab(name);
 }
 
-void KeyboardShortcuts::removeAction(const QString& name)
+void GlobalShortcuts::removeAction(const QString& name)
 {
     const auto found = entries_.find(name);
     if (found == entries_.end()) {
@@ -229,18 +229,18 @@ void KeyboardShortcuts::removeAction(const QString& name)
     entries_.erase(found);
 }
 
-bool KeyboardShortcuts::isAvailable() const
+bool GlobalShortcuts::isAvailable() const
 {
     return hotKeys_.isAvailable();
 }
 
-bool KeyboardShortcuts::isActive(const QString& name) const
+bool GlobalShortcuts::isActive(const QString& name) const
 {
     const auto found = entries_.find(name);
     return found != entries_.end() && found->second.grabId != 0;
 }
 
-void KeyboardShortcuts::setPaused(bool paused)
+void GlobalShortcuts::setPaused(bool paused)
 {
     if (paused_ == paused) {
         return;
@@ -251,7 +251,7 @@ void KeyboardShortcuts::setPaused(bool paused)
     }
 }
 
-void KeyboardShortcuts::releaseGrab(Entry& entry)
+void GlobalShortcuts::releaseGrab(Entry& entry)
 {
     if (entry.grabId != 0) {
         hotKeys_.unregisterHotKey(entry.grabId);
@@ -260,7 +260,7 @@ void KeyboardShortcuts::releaseGrab(Entry& entry)
     entry.grabbed.reset();
 }
 
-void KeyboardShortcuts::updateGrab(const QString& name)
+void GlobalShortcuts::updateGrab(const QString& name)
 {
     const auto found = entries_.find(name);
     if (found == entries_.end()) {
@@ -293,7 +293,7 @@ void KeyboardShortcuts::updateGrab(const QString& name)
     entry.grabbed = wanted;
 }
 
-void KeyboardShortcuts::keyReleased(int grabId)
+void GlobalShortcuts::keyReleased(int grabId)
 {
     for (const auto& [name, entry] : entries_) {
         if (entry.grabId == grabId && entry.action) {
