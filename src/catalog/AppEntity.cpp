@@ -85,14 +85,13 @@ std::optional<AppEntity> AppEntity::fetchEntity(StoreTransaction& unit, const QS
 
 StoreError AppEntity::insert(StoreTransaction& unit)
 {
-    StoreStatement statement = unit.query(
-        QStringLiteral("INSERT INTO AppEntity (id, bundleId, bundleName, version, build, name, \"order\", url, alias, "
-                       "hidden, group_rowid, group_index) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-        {id, bundleId, bundleName, version, build, name, order, encodeUrl(url), alias, hidden, group, groupIndex});
-    if (StoreError error = statement.run()) {
+    if (StoreError error = unit.execute(
+            QStringLiteral("INSERT INTO AppEntity (id, bundleId, bundleName, version, build, name, \"order\", url, alias, "
+                           "hidden, group_rowid, group_index) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+            {id, bundleId, bundleName, version, build, name, order, encodeUrl(url), alias, hidden, group, groupIndex})) {
         return error;
     }
-    rowid = statement.lastInsertRowId();
+    rowid = unit.lastInsertRowId();
     return {};
 }
 

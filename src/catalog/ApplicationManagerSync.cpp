@@ -76,16 +76,22 @@ int compareForFirstFill(const QString& a, const QString& b)
     return result == UCOL_LESS ? -1 : (result == UCOL_GREATER ? 1 : 0);
 }
 
-AppEntity newRow(const LaunchpadApp& app)
+// The fields a scan finds in the bundle; the rest of a row is the user's arrangement.
+void copyBundleFields(AppEntity& row, const LaunchpadApp& app)
 {
-    AppEntity row;
-    row.id = app.id();
     row.bundleId = app.bundleId();
     row.bundleName = app.bundleName();
     row.version = app.version();
     row.build = app.build();
     row.name = app.name();
     row.url = app.url();
+}
+
+AppEntity newRow(const LaunchpadApp& app)
+{
+    AppEntity row;
+    row.id = app.id();
+    copyBundleFields(row, app);
     return row;
 }
 
@@ -430,12 +436,7 @@ bool ApplicationManager::updateStoredApp(StoreTransaction& unit, AppEntity& enti
     if (!iconFieldsDiffer && entity.bundleId == app.bundleId() && entity.bundleName == app.bundleName()) {
         return false;
     }
-    entity.bundleId = app.bundleId();
-    entity.bundleName = app.bundleName();
-    entity.version = app.version();
-    entity.build = app.build();
-    entity.name = app.name();
-    entity.url = app.url();
+    copyBundleFields(entity, app);
     entity.update(unit);
     return iconFieldsDiffer;
 }

@@ -162,13 +162,12 @@ StoreError GroupEntity::setApps(StoreTransaction& unit, QList<AppEntity> members
 
 StoreError GroupEntity::insert(StoreTransaction& unit)
 {
-    StoreStatement statement = unit.query(
-        QStringLiteral("INSERT INTO GroupEntity (id, isFolder, name, \"order\", page) VALUES (?, ?, ?, ?, ?)"),
-        {id, isFolder, name, order, page});
-    if (StoreError error = statement.run()) {
+    if (StoreError error = unit.execute(
+            QStringLiteral("INSERT INTO GroupEntity (id, isFolder, name, \"order\", page) VALUES (?, ?, ?, ?, ?)"),
+            {id, isFolder, name, order, page})) {
         return error;
     }
-    rowid = statement.lastInsertRowId();
+    rowid = unit.lastInsertRowId();
     return {};
 }
 

@@ -1,6 +1,6 @@
 #include "app/AssetCatalog.h"
 #include "app/SystemSymbols.h"
-#include "app/ViewGrab.h"
+#include "support/ViewGrab.h"
 
 #include <QPainter>
 

@@ -5,7 +5,7 @@
 #include "app/LaunchpadConfig.h"
 #include "app/StatusView.h"
 #include "app/TitleBar.h"
-#include "app/ViewGrab.h"
+#include "support/ViewGrab.h"
 
 #include <QLabel>
 #include <QMenu>

@@ -1,7 +1,7 @@
 #include "app/ToastManager.h"
 #include "app/ToastView.h"
 #include "app/ToastsView.h"
-#include "app/ViewGrab.h"
+#include "support/ViewGrab.h"
 #include "support/TestSupport.h"
 
 #include <QLinearGradient>

@@ -1,4 +1,4 @@
-#include "app/ViewGrab.h"
+#include "support/ViewGrab.h"
 #include "catalog/AppIconRepository.h"
 #include "catalog/IconMemoryCache.h"
 #include "platform/bundle/BundlePaths.h"

@@ -1,6 +1,6 @@
 // The stand-in grid: what it shows of a display update, its loading status and its search
 // hand-over.
-#include "app/ViewGrab.h"
+#include "support/ViewGrab.h"
 
 #include "app/AppState.h"
 #include "app/StatusView.h"

@@ -4,6 +4,7 @@
 // showing a window as the active one, and pictures at twice the size for a close look.
 
 #include "support/TestSupport.h"
+#include "support/ViewGrab.h"
 
 #include <QApplication>
 #include <QDir>
@@ -51,16 +52,6 @@ inline bool showActive(QWidget& window)
     return QTest::qWaitForWindowActive(&window);
 }
 
-inline QString grabFolder()
-{
-    QString folder = qEnvironmentVariable("AMBRIX_GRAB_DIR");
-    if (folder.isEmpty()) {
-        folder = QDir::tempPath() + QStringLiteral("/grabs");
-    }
-    QDir().mkpath(folder);
-    return folder;
-}
-
 // Renders the widget at twice its size (as on a high-density screen) and saves it.
 inline QImage grabAt2x(QWidget& widget, const QString& name)
 {
@@ -68,7 +59,7 @@ inline QImage grabAt2x(QWidget& widget, const QString& name)
     image.setDevicePixelRatio(2.0);
     image.fill(Qt::transparent);
     widget.render(&image);
-    EXPECT_TRUE(image.save(grabFolder() + u'/' + name + QStringLiteral(".png"))) << name.toStdString();
+    EXPECT_TRUE(image.save(grabPath(name))) << name.toStdString();
     return image;
 }
 

@@ -7,6 +7,7 @@
 #include "platform/defaults/UserDefaults.h"
 #include "platform/ui/DesktopPicture.h"
 #include "support/TestSupport.h"
+#include "support/ViewGrab.h"
 
 #include <QDir>
 #include <QFile>
@@ -23,17 +24,6 @@ using namespace ambrix;
 using ambrix::platform::FakeDesktopPicture;
 
 namespace {
-
-// Pictures for a look by eye: into $AMBRIX_GRAB_DIR when set, else into the run's temporary folder.
-QString grabPath(const QString& name)
-{
-    QString folder = qEnvironmentVariable("AMBRIX_GRAB_DIR");
-    if (folder.isEmpty()) {
-        folder = QDir::tempPath() + QStringLiteral("/grabs");
-    }
-    QDir().mkpath(folder);
-    return folder + u'/' + name + QStringLiteral(".png");
-}
 
 // A colourful desktop picture: an evening sky, a low sun, layered hills and a few soft lights.
 QImage fixtureWallpaper(const QSize& size)
@@ -545,7 +535,7 @@ TEST(BackgroundViewGrabTest, EveryLookAtFullHd)
     view.resize(size);
     view.setDesktopPicture(picture);
     view.setScreenProvider([&] { return BackgroundViewController::ScreenTarget{QRect(QPoint(0, 0), size), 1.0}; });
-    ASSERT_TRUE(wallpaper.save(grabPath(QStringLiteral("background-source"))));
+    ASSERT_TRUE(wallpaper.save(test::grabPath(QStringLiteral("background-source"))));
 
     struct Look {
         QString name;
@@ -567,12 +557,12 @@ TEST(BackgroundViewGrabTest, EveryLookAtFullHd)
         view.refreshBackground(true);
         const QImage grab = view.grab().toImage();
         ASSERT_EQ(grab.size(), size);
-        EXPECT_TRUE(grab.save(grabPath(look.name))) << look.name.toStdString();
+        EXPECT_TRUE(grab.save(test::grabPath(look.name))) << look.name.toStdString();
         EXPECT_LT(lumaStats(grab).mean, lumaStats(wallpaper).mean) << look.name.toStdString();
     }
     picture->setPicture(QImage());
     view.refreshBackground(true);
-    EXPECT_TRUE(view.grab().save(grabPath(QStringLiteral("background-backdrop"))));
+    EXPECT_TRUE(view.grab().save(test::grabPath(QStringLiteral("background-backdrop"))));
 }
 
 } // namespace

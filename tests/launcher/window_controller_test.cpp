@@ -1,4 +1,5 @@
 #include "WindowControllerFixture.h"
+#include "support/ViewGrab.h"
 
 #include "launcher/PlainBackground.h"
 #include "platform/ui/WindowLevel.h"
@@ -477,9 +478,7 @@ TEST_F(WindowControllerTest, MidFadeThePanelPaintsScaledTranslucentSnapshotsAndL
     ASSERT_TRUE(controller->panel()->isShowingSnapshots());
 
     const QImage midFade = controller->window()->grab().toImage();
-    if (const QString dir = qEnvironmentVariable("AMBRIX_GRAB_DIR"); !dir.isEmpty()) {
-        midFade.save(QDir(dir).filePath(QStringLiteral("launcher-mid-fade.png")));
-    }
+    test::saveGrab(midFade, QStringLiteral("launcher-mid-fade"));
     // The backdrop is opaque: its pixels carry the presented opacity.
     const QColor corner = midFade.pixelColor(5, 5);
     EXPECT_NEAR(corner.alphaF(), o, 0.02);
@@ -488,9 +487,7 @@ TEST_F(WindowControllerTest, MidFadeThePanelPaintsScaledTranslucentSnapshotsAndL
     EXPECT_FALSE(controller->panel()->isShowingSnapshots());
     EXPECT_TRUE(controller->panel()->contentSnapshot().isNull());
     const QImage shown = controller->window()->grab().toImage();
-    if (const QString dir = qEnvironmentVariable("AMBRIX_GRAB_DIR"); !dir.isEmpty()) {
-        shown.save(QDir(dir).filePath(QStringLiteral("launcher-shown.png")));
-    }
+    test::saveGrab(shown, QStringLiteral("launcher-shown"));
     EXPECT_EQ(shown.pixelColor(5, 5).alpha(), 255);
 }
 

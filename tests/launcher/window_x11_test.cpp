@@ -2,6 +2,7 @@
 // screen by itself, stay out of the taskbar, float above ordinary windows, and fade with snapped
 // opacity.
 #include "launcher/AlwaysKeyPanel.h"
+#include "platform/ui/X11Support_p.h"
 #include "launcher/LaunchpadWindowController.h"
 #include "support/TestSupport.h"
 
@@ -34,14 +35,6 @@ std::vector<xcb_atom_t> netWmState(xcb_connection_t* conn, xcb_window_t window, 
     return atoms;
 }
 
-xcb_atom_t internAtom(xcb_connection_t* conn, const char* name)
-{
-    auto* reply =
-        xcb_intern_atom_reply(conn, xcb_intern_atom(conn, 0, static_cast<uint16_t>(strlen(name)), name), nullptr);
-    const xcb_atom_t atom = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
-    std::free(reply);
-    return atom;
-}
 
 } // namespace
 
@@ -60,9 +53,9 @@ TEST(LaunchpadPanelX11Test, CoversTheScreenOffTheTaskbarAboveOtherWindowsAndFade
     EXPECT_EQ(panel->geometry(), QGuiApplication::primaryScreen()->geometry());
 
     xcb_connection_t* conn = xcb_connect(nullptr, nullptr);
-    const auto states = netWmState(conn, static_cast<xcb_window_t>(panel->winId()), internAtom(conn, "_NET_WM_STATE"));
+    const auto states = netWmState(conn, static_cast<xcb_window_t>(panel->winId()), ambrix::platform::x11::internAtom(conn, "_NET_WM_STATE"));
     for (const char* state : {"_NET_WM_STATE_SKIP_TASKBAR", "_NET_WM_STATE_SKIP_PAGER", "_NET_WM_STATE_ABOVE"}) {
-        EXPECT_NE(std::find(states.begin(), states.end(), internAtom(conn, state)), states.end()) << state;
+        EXPECT_NE(std::find(states.begin(), states.end(), ambrix::platform::x11::internAtom(conn, state)), states.end()) << state;
     }
     xcb_disconnect(conn);
 

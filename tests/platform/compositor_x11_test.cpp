@@ -1,5 +1,6 @@
 // Runs on a bare X server (Xvfb): no compositing manager until the test claims its selection.
 #include "platform/ui/Compositor.h"
+#include "platform/ui/X11Support_p.h"
 
 #include <QGuiApplication>
 
@@ -12,18 +13,6 @@
 
 using namespace ambrix::platform;
 
-namespace {
-
-xcb_atom_t internAtom(xcb_connection_t* conn, const char* name)
-{
-    auto* reply =
-        xcb_intern_atom_reply(conn, xcb_intern_atom(conn, 0, static_cast<uint16_t>(strlen(name)), name), nullptr);
-    const xcb_atom_t atom = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
-    std::free(reply);
-    return atom;
-}
-
-} // namespace
 
 TEST(CompositorX11Test, ACompositorIsSeenWhileSomeoneOwnsTheScreensSelection)
 {
@@ -42,7 +31,7 @@ TEST(CompositorX11Test, ACompositorIsSeenWhileSomeoneOwnsTheScreensSelection)
     xcb_create_window(conn, XCB_COPY_FROM_PARENT, owner, it.data->root, 0, 0, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_ONLY,
                       XCB_COPY_FROM_PARENT, 0, nullptr);
     const std::string selection = "_NET_WM_CM_S" + std::to_string(screenNumber);
-    xcb_set_selection_owner(conn, owner, internAtom(conn, selection.c_str()), XCB_CURRENT_TIME);
+    xcb_set_selection_owner(conn, owner, ambrix::platform::x11::internAtom(conn, selection.c_str()), XCB_CURRENT_TIME);
     std::free(xcb_get_input_focus_reply(conn, xcb_get_input_focus(conn), nullptr));
 
     EXPECT_TRUE(isCompositingActive());

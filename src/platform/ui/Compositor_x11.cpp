@@ -13,12 +13,11 @@ bool compositingManagerRunning()
         return false;
     }
     const QByteArray name = "_NET_WM_CM_S" + QByteArray::number(screenNumber());
-    auto atom = adopt(xcb_intern_atom_reply(
-        conn, xcb_intern_atom(conn, 0, static_cast<uint16_t>(name.size()), name.constData()), nullptr));
-    if (!atom || atom->atom == XCB_ATOM_NONE) {
+    const xcb_atom_t atom = internAtom(conn, name.constData());
+    if (atom == XCB_ATOM_NONE) {
         return false;
     }
-    auto owner = adopt(xcb_get_selection_owner_reply(conn, xcb_get_selection_owner(conn, atom->atom), nullptr));
+    auto owner = adopt(xcb_get_selection_owner_reply(conn, xcb_get_selection_owner(conn, atom), nullptr));
     return owner && owner->owner != XCB_WINDOW_NONE;
 }
 

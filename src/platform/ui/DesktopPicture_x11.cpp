@@ -16,13 +16,6 @@ namespace {
 // the one every setter writes.
 constexpr const char* kRootPixmapProperties[] = {"_XROOTPMAP_ID", "ESETROOT_PMAP_ID"};
 
-xcb_atom_t internAtom(xcb_connection_t* conn, const char* name)
-{
-    auto reply = x11::adopt(xcb_intern_atom_reply(
-        conn, xcb_intern_atom(conn, 0, static_cast<uint16_t>(std::strlen(name)), name), nullptr));
-    return reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
-}
-
 } // namespace
 
 struct RootWindowPicture::Impl {
@@ -164,7 +157,7 @@ RootWindowPicture::RootWindowPicture() : impl_(std::make_unique<Impl>())
         return;
     }
     for (int i = 0; i < 2; ++i) {
-        impl_->properties[i] = internAtom(impl_->conn, kRootPixmapProperties[i]);
+        impl_->properties[i] = x11::internAtom(impl_->conn, kRootPixmapProperties[i]);
     }
 }
 

@@ -14,22 +14,6 @@ namespace {
 
 constexpr quint32 kAllDesktops = 0xFFFFFFFF;
 
-xcb_atom_t internAtom(xcb_connection_t* conn, const char* name)
-{
-    static QHash<QByteArray, xcb_atom_t> cache;
-    const QByteArray key(name);
-    if (const auto it = cache.constFind(key); it != cache.constEnd()) {
-        return *it;
-    }
-    auto reply = adopt(xcb_intern_atom_reply(
-        conn, xcb_intern_atom(conn, 0, static_cast<uint16_t>(key.size()), key.constData()), nullptr));
-    const xcb_atom_t atom = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
-    if (atom != XCB_ATOM_NONE) {
-        cache.insert(key, atom);
-    }
-    return atom;
-}
-
 // The native window, created when it does not exist yet.
 xcb_window_t nativeWindow(QWindow* window)
 {

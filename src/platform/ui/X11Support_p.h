@@ -18,6 +18,10 @@ xcb_ewmh_connection_t* ewmh();
 int screenNumber();
 xcb_window_t rootWindow();
 
+// The atom of `name` on the connection's server (XCB_ATOM_NONE when the request fails). Atoms
+// belong to the server, so the answers are remembered for the process.
+xcb_atom_t internAtom(xcb_connection_t* conn, const char* name);
+
 // Owns one xcb reply.
 template <typename T> using Reply = std::unique_ptr<T, decltype(&std::free)>;
 template <typename T> Reply<T> adopt(T* reply)

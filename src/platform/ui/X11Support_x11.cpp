@@ -1,5 +1,11 @@
 #include "platform/ui/X11Support_p.h"
 
+#include <mutex>
+
+#include <QHash>
+
+#include <QByteArray>
+
 #include "platform/ui/X11Backend_p.h"
 
 #include <QGuiApplication>
@@ -87,6 +93,27 @@ xcb_window_t rootWindow()
 {
     xcb_ewmh_connection_t* atoms = ewmh();
     return atoms ? atoms->screens[screenNumber()]->root : xcb_window_t(XCB_WINDOW_NONE);
+}
+
+xcb_atom_t internAtom(xcb_connection_t* conn, const char* name)
+{
+    static std::mutex mutex;
+    static auto* cache = new QHash<QByteArray, xcb_atom_t>;
+    const QByteArray key(name);
+    {
+        std::lock_guard lock(mutex);
+        if (const auto it = cache->constFind(key); it != cache->constEnd()) {
+            return *it;
+        }
+    }
+    auto reply = adopt(xcb_intern_atom_reply(
+        conn, xcb_intern_atom(conn, 0, static_cast<uint16_t>(key.size()), key.constData()), nullptr));
+    const xcb_atom_t atom = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+    if (atom != XCB_ATOM_NONE) {
+        std::lock_guard lock(mutex);
+        cache->insert(key, atom);
+    }
+    return atom;
 }
 
 } // namespace ambrix::platform::x11
