@@ -6,9 +6,9 @@
 #include "catalog/CatalogStore.h"
 #include "catalog/LaunchpadDataManager.h"
 #include "grid/LaunchpadContentDelegate.h"
-#include "launcher/LaunchpadPageIndicatorView.h"
-#include "launcher/LaunchpadSearchView.h"
-#include "launcher/LaunchpadTextField.h"
+#include "grid/LaunchpadPageIndicatorView.h"
+#include "grid/LaunchpadSearchView.h"
+#include "grid/LaunchpadTextField.h"
 #include "platform/workspace/Workspace.h"
 
 #include <QFontMetrics>

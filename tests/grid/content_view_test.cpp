@@ -7,9 +7,9 @@
 #include "catalog/DataManagerFixture.h"
 #include "grid/LaunchpadContentDelegate.h"
 #include "grid/LaunchpadContentView.h"
-#include "launcher/LaunchpadPageIndicatorView.h"
-#include "launcher/LaunchpadSearchView.h"
-#include "launcher/LaunchpadTextField.h"
+#include "grid/LaunchpadPageIndicatorView.h"
+#include "grid/LaunchpadSearchView.h"
+#include "grid/LaunchpadTextField.h"
 #include "support/SampleApps.h"
 #include "support/TestSupport.h"
 

@@ -1,4 +1,4 @@
-#include "launcher/NonAnimatingTextLayer.h"
+#include "grid/NonAnimatingTextLayer.h"
 
 #include <QFontMetricsF>
 #include <QPaintDevice>

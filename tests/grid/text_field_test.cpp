@@ -1,15 +1,15 @@
 // The launcher's text fields: the editing keys against the clipboard, input reports with and
 // without composition, the title editor's life from begin to end, its width rule, and the small
 // views the grid builds on (overlay, vertical-only scroll view, non-animating text).
-#include "launcher/FlippedView.h"
-#include "launcher/LaunchTextFieldView.h"
-#include "launcher/LaunchpadTextField.h"
-#include "launcher/NonAnimatingTextLayer.h"
-#include "launcher/OverlayView.h"
-#include "launcher/VerticalOnlyScrollView.h"
+#include "grid/FlippedView.h"
+#include "grid/LaunchTextFieldView.h"
+#include "grid/LaunchpadTextField.h"
+#include "grid/NonAnimatingTextLayer.h"
+#include "grid/OverlayView.h"
+#include "grid/VerticalOnlyScrollView.h"
 #include "platform/anim/Transaction.h"
 
-#include "LauncherTestSupport.h"
+#include "support/LauncherTestSupport.h"
 
 #include <QAction>
 #include <QClipboard>

@@ -1,9 +1,9 @@
 // The page dots: their geometry, the dots kept across page changes, colours and sizes, hover
 // growth and the pill's fade on the manual clock, and clicks that ask for a page.
-#include "launcher/GlassEffectView.h"
-#include "launcher/LaunchpadPageIndicatorView.h"
+#include "grid/GlassEffectView.h"
+#include "grid/LaunchpadPageIndicatorView.h"
 
-#include "LauncherTestSupport.h"
+#include "support/LauncherTestSupport.h"
 
 #include <QEnterEvent>
 #include <QTest>

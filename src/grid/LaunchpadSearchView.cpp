@@ -1,12 +1,12 @@
-#include "launcher/LaunchpadSearchView.h"
+#include "grid/LaunchpadSearchView.h"
 
 #include "app/AssetCatalog.h"
 #include "app/ImageView.h"
 #include "app/LaunchpadConfig.h"
 #include "app/Localized.h"
-#include "launcher/GlassEffectView.h"
-#include "launcher/LaunchpadTextField.h"
-#include "launcher/SearchBarSymbols.h"
+#include "grid/GlassEffectView.h"
+#include "grid/LaunchpadTextField.h"
+#include "grid/SearchBarSymbols.h"
 #include "platform/ui/ScreenCoordinates.h"
 
 #include <QAbstractButton>

@@ -1,4 +1,4 @@
-#include "launcher/VerticalOnlyScrollView.h"
+#include "grid/VerticalOnlyScrollView.h"
 
 #include <QMouseEvent>
 #include <QScrollBar>

@@ -1,4 +1,4 @@
-#include "launcher/FlippedView.h"
+#include "grid/FlippedView.h"
 
 namespace ambrix {
 

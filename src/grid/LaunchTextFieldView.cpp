@@ -1,7 +1,7 @@
-#include "launcher/LaunchTextFieldView.h"
+#include "grid/LaunchTextFieldView.h"
 
 #include "app/LaunchpadConfig.h"
-#include "launcher/LaunchpadTextField.h"
+#include "grid/LaunchpadTextField.h"
 #include "platform/ui/ScreenCoordinates.h"
 
 #include <QEvent>

@@ -1,11 +1,11 @@
 // The search bar: debounced queries on the manual clock, clearing that drops a pending report,
 // the buttons and the update dot, focus on a click, its layout, and pictures of it.
 #include "app/ImageView.h"
-#include "launcher/GlassEffectView.h"
-#include "launcher/LaunchpadSearchView.h"
-#include "launcher/LaunchpadTextField.h"
+#include "grid/GlassEffectView.h"
+#include "grid/LaunchpadSearchView.h"
+#include "grid/LaunchpadTextField.h"
 
-#include "LauncherTestSupport.h"
+#include "support/LauncherTestSupport.h"
 
 #include <QAbstractButton>
 #include <QTest>

@@ -1,6 +1,6 @@
-#include "launcher/LaunchpadTextField.h"
+#include "grid/LaunchpadTextField.h"
 
-#include "launcher/LaunchpadFieldEditor.h"
+#include "grid/LaunchpadFieldEditor.h"
 
 #include <QGuiApplication>
 #include <QInputMethod>

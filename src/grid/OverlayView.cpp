@@ -1,4 +1,4 @@
-#include "launcher/OverlayView.h"
+#include "grid/OverlayView.h"
 
 #include "platform/anim/Transaction.h"
 

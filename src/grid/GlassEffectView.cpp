@@ -1,4 +1,4 @@
-#include "launcher/GlassEffectView.h"
+#include "grid/GlassEffectView.h"
 
 #include "app/GlassPainter.h"
 #include "platform/anim/Transaction.h"

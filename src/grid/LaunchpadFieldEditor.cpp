@@ -1,4 +1,4 @@
-#include "launcher/LaunchpadFieldEditor.h"
+#include "grid/LaunchpadFieldEditor.h"
 
 #include <QCoreApplication>
 #include <QEvent>

@@ -1,4 +1,4 @@
-#include "launcher/SearchBarSymbols.h"
+#include "grid/SearchBarSymbols.h"
 
 #include "app/AssetCatalog.h"
 #include "app/SystemSymbols.h"
