@@ -33,7 +33,7 @@ public:
     virtual void toggleLauncher() = 0;
     virtual void showLauncher() = 0;
     // Hides the launcher at once from its current opacity; `completion` runs once it has gone.
-    virtual void hideLauncher(std::function<void()> completion) = 0;
+    virtual void dismissLauncher(std::function<void()> completion) = 0;
     // Puts the panel at the window level the Dock setting asks for.
     virtual void updateWindowLevel() = 0;
 };
