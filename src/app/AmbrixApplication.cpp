@@ -1,6 +1,7 @@
 #include "app/AmbrixApplication.h"
 
 #include "app/AppDelegate.h"
+#include "app/LaunchpadManager.h"
 #include "platform/defaults/UserDefaults.h"
 #include "platform/dispatch/DispatchQueue.h"
 #include "platform/system/SingleInstance.h"
@@ -31,6 +32,7 @@ int AmbrixApplication::run(int argc, char** argv)
         return 0;
     }
 
+    LaunchpadManager::installWindows();
     AppDelegate delegate(AppDelegate::Environment::standard());
     delegate.attach(application);
     // A logout's SIGTERM quits through the delegate's termination like any other quit.

@@ -1,6 +1,6 @@
 #include "app/FeedbackForm.h"
 
-#include "launcher/LaunchpadWindowController.h"
+#include "app/LauncherWindow.h"
 #include "platform/defaults/UserDefaults.h"
 
 #include <QDesktopServices>
@@ -29,7 +29,7 @@ QString encodeQueryPart(const QString& part)
 
 UrlOpener UrlOpener::standard()
 {
-    return {[]() -> LaunchpadWindowController& { return LaunchpadWindowController::shared(); },
+    return {[]() -> LauncherWindow& { return LauncherWindow::shared(); },
             [](const QUrl& url) { return QDesktopServices::openUrl(url); }};
 }
 
@@ -39,7 +39,7 @@ void openURLHidingLauncher(const QString& address, const UrlOpener& opener)
     if (!isWebUrl(url)) {
         return;
     }
-    LaunchpadWindowController& launcher = opener.launcher();
+    LauncherWindow& launcher = opener.launcher();
     if (launcher.isVisible()) {
         auto open = opener.open;
         launcher.dismissLauncher([open, url] { open(url); });

@@ -8,12 +8,12 @@
 
 namespace ambrix {
 
-class LaunchpadWindowController;
+class LauncherWindow;
 
 // Opens web addresses from the launcher: the launcher is hidden first and the address opens
 // once it has gone. Only http and https addresses are opened.
 struct UrlOpener {
-    std::function<LaunchpadWindowController&()> launcher;
+    std::function<LauncherWindow&()> launcher;
     std::function<bool(const QUrl&)> open;
 
     // The shared launcher and the desktop's browser.

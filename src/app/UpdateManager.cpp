@@ -1,12 +1,11 @@
 #include "app/UpdateManager.h"
 
 #include "app/LogManager.h"
-#include "launcher/LaunchpadWindowController.h"
+#include "app/LauncherWindow.h"
 #include "platform/defaults/UserDefaults.h"
 #include "platform/dispatch/DispatchQueue.h"
 #include "platform/system/FeedUpdater.h"
 #include "platform/ui/WindowLevel.h"
-#include "preferences/PreferencesWindowController.h"
 
 #include <QApplication>
 #include <QJsonValue>
@@ -123,8 +122,12 @@ UpdateManager::Environment UpdateManager::Environment::standard()
     Environment environment;
     environment.updater = std::make_unique<platform::FeedUpdater>(platform::FeedUpdater::Options::standard());
     environment.defaults = &platform::UserDefaults::standard();
-    environment.launcher = []() -> LaunchpadWindowController& { return LaunchpadWindowController::shared(); };
-    environment.closePreferences = [] { PreferencesWindowController::shared().close(); };
+    environment.launcher = []() -> LauncherWindow& { return LauncherWindow::shared(); };
+    environment.closePreferences = [] {
+        if (PreferencesWindow::isInstalled()) {
+            PreferencesWindow::shared().close();
+        }
+    };
     environment.setWindowLevel = [](QWidget* window, int level) { platform::setWindowLevel(window, level); };
     return environment;
 }
@@ -194,7 +197,7 @@ void UpdateManager::checkForUpdateInformation()
 
 void UpdateManager::checkForUpdates()
 {
-    LaunchpadWindowController& launcher = environment_.launcher();
+    LauncherWindow& launcher = environment_.launcher();
     if (launcher.isVisible()) {
         // If the dismissal's completion never runs (a show took over), no check starts.
         QPointer<UpdateManager> weakSelf(this);

@@ -20,7 +20,7 @@ namespace platform {
 class UserDefaults;
 }
 
-class LaunchpadWindowController;
+class LauncherWindow;
 class UpdateManager;
 
 // What the last check found: an update to announce, or none.
@@ -79,7 +79,7 @@ public:
         std::unique_ptr<platform::Updater> updater;
         // Where the skipped version is kept.
         platform::UserDefaults* defaults = nullptr;
-        std::function<LaunchpadWindowController&()> launcher;
+        std::function<LauncherWindow&()> launcher;
         std::function<void()> closePreferences;
         std::function<void(QWidget*, int)> setWindowLevel;
 

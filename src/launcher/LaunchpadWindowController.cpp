@@ -18,8 +18,6 @@
 #include "platform/ui/Screens.h"
 #include "platform/ui/WindowHelpers.h"
 #include "platform/ui/WindowLevel.h"
-#include "preferences/PreferencesWindowController.h"
-#include "system/HotCornersMonitor.h"
 
 #include <QApplication>
 #include <QScreen>
@@ -51,8 +49,8 @@ LaunchpadWindowController::Environment withDefaults(LaunchpadWindowController::E
     if (!env.makeBackground) {
         env.makeBackground = std::move(standard.makeBackground);
     }
-    if (!env.hotCorners) {
-        env.hotCorners = std::move(standard.hotCorners);
+    if (!env.moveHotCorners) {
+        env.moveHotCorners = std::move(standard.moveHotCorners);
     }
     if (!env.closePreferences) {
         env.closePreferences = std::move(standard.closePreferences);
@@ -103,8 +101,16 @@ LaunchpadWindowController::Environment LaunchpadWindowController::Environment::s
     env.makeBackground = [](QWidget* panel) -> std::unique_ptr<LaunchpadBackground> {
         return std::make_unique<WallpaperBackground>(panel);
     };
-    env.hotCorners = []() -> HotCornersMonitor& { return HotCornersMonitor::shared(); };
-    env.closePreferences = [] { PreferencesWindowController::shared().close(); };
+    env.moveHotCorners = [] {
+        if (const std::function<void()>& mover = standardHotCornersMover()) {
+            mover();
+        }
+    };
+    env.closePreferences = [] {
+        if (PreferencesWindow::isInstalled()) {
+            PreferencesWindow::shared().close();
+        }
+    };
     env.keyWindow = [] { return QApplication::activeWindow(); };
     env.refreshRate = [](const QWidget* panel) {
         const QScreen* screen = panel ? panel->screen() : nullptr;
@@ -120,6 +126,12 @@ LaunchpadWindowController& LaunchpadWindowController::shared()
 {
     static auto* controller = new LaunchpadWindowController;
     return *controller;
+}
+
+std::function<void()>& LaunchpadWindowController::standardHotCornersMover()
+{
+    static auto* mover = new std::function<void()>;
+    return *mover;
 }
 
 LaunchpadWindowController::LaunchpadWindowController(QObject* parent)
@@ -609,7 +621,7 @@ void LaunchpadWindowController::layoutToasts()
 void LaunchpadWindowController::moveHotCorners()
 {
     if (env_.state->hotCorner() != HotCorner::off) {
-        env_.hotCorners().handleScreensChanged();
+        env_.moveHotCorners();
     }
 }
 

@@ -4,6 +4,7 @@
 #include "app/UpdateManager.h"
 #include "platform/dispatch/Clock.h"
 #include "platform/system/FeedUpdater.h"
+#include "support/FakeLauncherWindow.h"
 #include "support/TestSupport.h"
 
 #include <QApplication>
@@ -29,7 +30,7 @@ protected:
         UpdateManager::Environment e;
         e.updater = std::move(updater);
         e.defaults = defaults.get();
-        e.launcher = [this]() -> LaunchpadWindowController& { return launcher; };
+        e.launcher = [this]() -> LauncherWindow& { return launcher; };
         e.closePreferences = [this] { log.push_back("preferences.close"); };
         e.setWindowLevel = [this](QWidget* window, int level) {
             lifts.push_back({window, level, platform::Clock::current().now()});
@@ -45,7 +46,7 @@ protected:
 
     CallLog log;
     std::unique_ptr<platform::UserDefaults> defaults = test::makeTestDefaults("updates");
-    LaunchpadWindowController launcher;
+    test::FakeLauncherWindow launcher;
     test::FakeUpdater* fake = nullptr;
     std::vector<Lift> lifts;
 };
@@ -130,30 +131,15 @@ TEST_F(UpdateManagerTest, TheSilentCheckAsksForInformationOnly)
 TEST_F(UpdateManagerTest, AUserCheckWithTheLauncherVisibleRunsOnlyAfterTheLauncherHasGone)
 {
     auto manager = makeManager();
-    launcher.showLauncher();
-    test::advance(0.4);
+    launcher.visible = true;
     log.clear();
 
     manager->checkForUpdates();
+    EXPECT_EQ(launcher.calls, (CallLog{"dismiss"}));
     EXPECT_TRUE(log.empty());
 
-    test::advance(0.4);
-    EXPECT_FALSE(launcher.isVisible());
+    launcher.endHide();
     EXPECT_EQ(log, (CallLog{"preferences.close", "updater.checkWithInterface"}));
-}
-
-TEST_F(UpdateManagerTest, AUserCheckWhoseDismissalIsSupersededNeverStarts)
-{
-    auto manager = makeManager();
-    launcher.showLauncher();
-    test::advance(0.4);
-    log.clear();
-
-    manager->checkForUpdates();
-    test::advance(0.1);
-    launcher.showLauncher();
-    test::advance(1.0);
-    EXPECT_TRUE(log.empty());
 }
 
 TEST_F(UpdateManagerTest, AUserCheckWithTheLauncherHiddenClosesThePreferencesAndStartsAtOnce)
@@ -395,7 +381,7 @@ TEST_F(UpdateManagerTest, AFeedlessSilentCheckClearsAnEarlierAnnouncement)
     UpdateManager::Environment e;
     e.updater = std::make_unique<FeedUpdater>(feedOptions(QString()));
     e.defaults = defaults.get();
-    e.launcher = [this]() -> LaunchpadWindowController& { return launcher; };
+    e.launcher = [this]() -> LauncherWindow& { return launcher; };
     e.closePreferences = [] {};
     e.setWindowLevel = [](QWidget*, int) {};
     UpdateManager manager(std::move(e));

@@ -515,7 +515,7 @@ TEST_F(WindowControllerTest, QtsFocusChangesReachTheFocusRules)
     Controller::Environment e;
     e.state = state.get();
     e.closePreferences = [this] { ++preferencesClosed; };
-    e.hotCorners = [this]() -> HotCornersMonitor& { return corners; };
+    e.moveHotCorners = [this] { ++corners.moves; };
     e.toasts = &toasts;
     controller = std::make_unique<Controller>(std::move(e));
     showFully();
