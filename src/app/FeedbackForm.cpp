@@ -4,7 +4,6 @@
 #include "platform/defaults/UserDefaults.h"
 
 #include <QDesktopServices>
-#include <QSysInfo>
 #include <QUrlQuery>
 
 namespace ambrix {
@@ -52,15 +51,6 @@ const QString FeedbackForm::addressKey = QStringLiteral("FeedbackFormURL");
 const QString FeedbackForm::defaultAddress = QStringLiteral("https://feedback.veltrano.example/ambrix/form");
 const QString FeedbackForm::systemVersionItemName = QStringLiteral("prefill_System version (系統版本)");
 
-std::function<QString()>& FeedbackForm::systemInfoProvider()
-{
-    static auto* provider = new std::function<QString()>([] {
-        return QSysInfo::prettyProductName() + QLatin1Char(' ') + QSysInfo::kernelType() + QLatin1Char(' ')
-            + QSysInfo::kernelVersion();
-    });
-    return *provider;
-}
-
 QString FeedbackForm::address()
 {
     const QString stored = platform::UserDefaults::standard().stringValue(addressKey, QString()).trimmed();
@@ -88,9 +78,9 @@ std::optional<QUrl> FeedbackForm::url(const QString& address, const QString& val
     return url;
 }
 
-void openFeedbackForm(const UrlOpener& opener)
+void openFeedbackForm(const UrlOpener& opener, const SystemInfo& system)
 {
-    const QString value = FeedbackForm::systemVersionValue(FeedbackForm::systemInfoProvider()(),
+    const QString value = FeedbackForm::systemVersionValue(system.systemInfoString(),
                                                            QStringLiteral(AMBRIX_VERSION), QStringLiteral(AMBRIX_BUILD));
     if (const auto url = FeedbackForm::url(FeedbackForm::address(), value)) {
         openURLHidingLauncher(url->toString(QUrl::FullyEncoded), opener);
