@@ -20,7 +20,6 @@
 #include <QUuid>
 
 #include <algorithm>
-#include <dirent.h>
 #include <sys/stat.h>
 
 namespace ambrix {
@@ -186,30 +185,14 @@ int compareNumerically(const QString& a, const QString& b)
     return 0;
 }
 
-// One entry of a folder listing, as the directory itself reports it.
-struct ListedItem {
-    QString name;
-    unsigned char type = DT_UNKNOWN;
-};
-
 // The visible entries of a folder, sorted by name so that every scan meets them in the same
-// order. False when the folder cannot be opened.
-bool listFolder(const QString& folder, std::vector<ListedItem>& items)
+// order.
+FolderListing listFolder(const CatalogEnvironment& environment, const QString& folder)
 {
-    items.clear();
-    DIR* dir = ::opendir(QFile::encodeName(folder).constData());
-    if (!dir) {
-        return false;
-    }
-    while (const dirent* entry = ::readdir(dir)) {
-        if (entry->d_name[0] == '.') {
-            continue; // hidden files, "." and ".."
-        }
-        items.push_back({QFile::decodeName(entry->d_name), entry->d_type});
-    }
-    ::closedir(dir);
-    std::sort(items.begin(), items.end(), [](const ListedItem& a, const ListedItem& b) { return a.name < b.name; });
-    return true;
+    FolderListing listing = environment.listFolder(folder);
+    std::sort(listing.entries.begin(), listing.entries.end(),
+              [](const FolderEntry& a, const FolderEntry& b) { return a.name < b.name; });
+    return listing;
 }
 
 // The three resource values a candidate is judged by. Linux has no alias files: a symbolic
@@ -222,20 +205,21 @@ struct ItemKind {
     bool isApplication = false;
 };
 
-ItemKind kindOf(const QString& path, unsigned char listedType)
+ItemKind kindOf(const QString& path, FolderEntry::Type listedType)
 {
     ItemKind kind;
-    unsigned char type = listedType;
-    if (type == DT_UNKNOWN) {
+    FolderEntry::Type type = listedType;
+    if (type == FolderEntry::Type::unknown) {
         struct stat info {};
         if (::lstat(QFile::encodeName(path).constData(), &info) != 0) {
             return kind;
         }
-        type = S_ISLNK(info.st_mode) ? DT_LNK : (S_ISDIR(info.st_mode) ? DT_DIR : DT_REG);
+        type = S_ISLNK(info.st_mode) ? FolderEntry::Type::symbolicLink
+                                     : (S_ISDIR(info.st_mode) ? FolderEntry::Type::directory : FolderEntry::Type::other);
     }
     kind.readable = true;
-    kind.isDirectory = type == DT_DIR;
-    kind.isSymbolicLink = type == DT_LNK;
+    kind.isDirectory = type == FolderEntry::Type::directory;
+    kind.isSymbolicLink = type == FolderEntry::Type::symbolicLink;
     kind.isApplication = kind.isDirectory
         && BundlePaths::pathExtension(path).compare(QLatin1String("app"), Qt::CaseInsensitive) == 0;
     return kind;
@@ -323,31 +307,37 @@ public:
         }
     }
 
+    // A folder whose listing failed: the applications below it are unknown.
+    void addUnreadable(const QString& folder) { unreadable_.append(folder); }
+
     QList<LaunchpadAppPtr> take() { return std::move(apps_); }
+    QStringList takeUnreadable() { return std::move(unreadable_); }
 
 private:
+    QStringList unreadable_;
     QHash<QString, qsizetype> index_;
     QStringList found_;
     QList<LaunchpadAppPtr> apps_;
 };
 
-void scanFolder(const QString& root, ScanCollector& collector)
+void scanFolder(const CatalogEnvironment& environment, const QString& root, ScanCollector& collector)
 {
     struct Pending {
         QString path;
         int level; // level of the folder's children
     };
     std::vector<Pending> stack{{BundlePaths::standardized(root), 1}};
-    std::vector<ListedItem> items;
     while (!stack.empty()) {
         Pending folder = std::move(stack.back());
         stack.pop_back();
-        if (!listFolder(folder.path, items)) {
+        const FolderListing listing = listFolder(environment, folder.path);
+        if (listing.status == FolderListing::Status::unreadable) {
+            collector.addUnreadable(folder.path);
             continue;
         }
         // Folders are entered in listing order: push them in reverse.
         std::vector<Pending> subfolders;
-        for (const ListedItem& item : items) {
+        for (const FolderEntry& item : listing.entries) {
             const QString path = joined(folder.path, item.name);
             const ItemKind kind = kindOf(path, item.type);
             if (!kind.readable) {
@@ -383,7 +373,9 @@ struct EnabledFolder {
     bool isDefault = false;
 };
 
-QList<EnabledFolder> enabledFolders(ApplicationManager& manager)
+// The folders to scan. `storedFoldersRead` tells whether the folders the user added could be
+// fetched; without them the list is only the default folders.
+QList<EnabledFolder> enabledFolders(ApplicationManager& manager, bool* storedFoldersRead = nullptr)
 {
     QList<EnabledFolder> folders;
     std::optional<QList<SourceEntity>> rows;
@@ -391,6 +383,9 @@ QList<EnabledFolder> enabledFolders(ApplicationManager& manager)
     manager.mainContext().performAndWait([&rows](platform::StoreTransaction& unit) {
         rows = SourceEntity::fetch(unit, FetchRequest{.predicate = QStringLiteral("enabled = 1")});
     });
+    if (storedFoldersRead) {
+        *storedFoldersRead = rows.has_value();
+    }
     if (rows) {
         for (const SourceEntity& row : *rows) {
             if (std::optional<AppDirectoryPath> path = AppDirectoryPath::fromStored(row.type, row.path)) {
@@ -428,11 +423,11 @@ QList<AppDirectoryPath> ApplicationManager::enabledAppDirectoryPaths()
     return paths;
 }
 
-QStringList ApplicationManager::enabledAppDirectoryScanPaths()
+QStringList ApplicationManager::enabledAppDirectoryScanPaths(bool* storedFoldersRead)
 {
     const CatalogEnvironment environment = CatalogEnvironment::current();
     QStringList paths;
-    const QList<EnabledFolder> folders = enabledFolders(*this);
+    const QList<EnabledFolder> folders = enabledFolders(*this, storedFoldersRead);
     for (const EnabledFolder& folder : folders) {
         paths.append(environment.scanPath(folder.path, folder.isDefault));
     }
@@ -446,11 +441,29 @@ QList<LaunchpadAppPtr> ApplicationManager::scanApplications()
 
 QList<LaunchpadAppPtr> ApplicationManager::scanApplications(const QStringList& folderPaths)
 {
+    return scanFolders(folderPaths).apps;
+}
+
+ApplicationManager::ScanResult ApplicationManager::scanEnabledFolders()
+{
+    bool storedFoldersRead = false;
+    const QStringList paths = enabledAppDirectoryScanPaths(&storedFoldersRead);
+    ScanResult result = scanFolders(paths);
+    result.complete = storedFoldersRead;
+    return result;
+}
+
+ApplicationManager::ScanResult ApplicationManager::scanFolders(const QStringList& folderPaths)
+{
+    const CatalogEnvironment environment = CatalogEnvironment::current();
     ScanCollector collector;
     for (const QString& folder : folderPaths) {
-        scanFolder(folder, collector);
+        scanFolder(environment, folder, collector);
     }
-    return dedupeScannedApps(collector.take());
+    ScanResult result;
+    result.unreadableFolders = collector.takeUnreadable();
+    result.apps = dedupeScannedApps(collector.take());
+    return result;
 }
 
 std::optional<ApplicationManager::AppCandidate> ApplicationManager::resolveAppCandidate(const QUrl& item)
@@ -459,7 +472,7 @@ std::optional<ApplicationManager::AppCandidate> ApplicationManager::resolveAppCa
     if (path.isEmpty()) {
         return std::nullopt;
     }
-    const ItemKind kind = kindOf(path, DT_UNKNOWN);
+    const ItemKind kind = kindOf(path, FolderEntry::Type::unknown);
     if (!kind.readable || !(kind.isSymbolicLink || kind.isApplication)) {
         return std::nullopt;
     }

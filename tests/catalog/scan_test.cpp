@@ -178,6 +178,27 @@ TEST(FolderScan, FolderThatCannotBeReadAddsNothing)
     EXPECT_EQ(names(apps), QStringList{QStringLiteral("Alpha")});
 }
 
+// A folder that is not there holds nothing; one that is there but fails to list (an offline
+// mount, an I/O error) holds something unknown, and the scan says which.
+TEST(FolderScan, ReportsTheFoldersItCouldNotList)
+{
+    const QString root = makeTempDir(QStringLiteral("scan-unreadable"));
+    writeBundle(root + QStringLiteral("/Alpha.app"), {QStringLiteral("com.example.alpha")});
+    writeBundle(root + QStringLiteral("/Sub/Bravo.app"), {QStringLiteral("com.example.bravo")});
+    writeBundle(root + QStringLiteral("/Other/Charlie.app"), {QStringLiteral("com.example.charlie")});
+    CatalogEnvironment environment;
+    environment.folderLister = [failing = root + QStringLiteral("/Sub")](const QString& folder) {
+        return folder == failing ? FolderListing{FolderListing::Status::unreadable, {}}
+                                 : CatalogEnvironment::listFolderOnDisk(folder);
+    };
+    ScopedCatalogEnvironment scope(environment);
+
+    const ApplicationManager::ScanResult scan =
+        ApplicationManager::scanFolders({root + QStringLiteral("/nothing"), root + QStringLiteral("/Alpha.app/Contents/Info.plist"), root});
+    EXPECT_EQ(names(scan.apps), (QStringList{QStringLiteral("Alpha"), QStringLiteral("Charlie")}));
+    EXPECT_EQ(scan.unreadableFolders, QStringList{root + QStringLiteral("/Sub")});
+}
+
 // --- One bundle ------------------------------------------------------------------------------
 
 TEST(BundleMetadata, LooksInContentsThenWrappedBundleThenWrapper)
@@ -248,7 +269,7 @@ TEST(BundleMetadata, DisplayNameAndCandidates)
 TEST(DedupeScannedApps, MergesOnlyEqualIdentityKeysAndKeepsTheSmallestPath)
 {
     const QString root = makeTempDir(QStringLiteral("scan-dedupe"));
-    const BundleSpec same{QStringLiteral("com.example.same"), QStringLiteral("Same"), QStringLiteral("1.0"), QStringLiteral("7")};
+    const InfoPlistValues same{QStringLiteral("com.example.same"), QStringLiteral("Same"), QStringLiteral("1.0"), QStringLiteral("7")};
     writeBundle(root + QStringLiteral("/B/Same.app"), same);
     writeBundle(root + QStringLiteral("/A/Same.app"), same);
     // Another version of it: both stay.
