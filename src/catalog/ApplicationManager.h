@@ -226,8 +226,10 @@ public:
     static std::optional<AppCandidate> resolveAppCandidate(const QUrl& item);
     // Two or more path components end in ".app": a bundle inside a bundle.
     static bool isNestedApp(const QUrl& url);
-    // The scanned application of a bundle and the URL it was found at; none when the bundle
-    // cannot be read (no readable Info.plist) or is the launcher itself.
+    // The scanned application of a bundle and the URL it was found at; none when the target is
+    // no folder, its Info.plist is there but cannot be read, or it is the launcher itself. A
+    // bundle without a usable Info.plist (missing, unparsable, over the size cap) has empty
+    // bundle values and its file name as its name.
     static LaunchpadAppPtr makeApp(const QUrl& targetUrl, const QUrl& foundUrl);
     // Contents/Info.plist, WrappedBundle/Info.plist, then the Info.plist of each "*.app" in
     // Wrapper; the first that reads as a dictionary.

@@ -84,27 +84,61 @@ BundleMetadataCache::Info infoFrom(const QVariantMap& dictionary)
             stringValue(dictionary, Keys::bundleVersion), stringValue(dictionary, Keys::categoryType)};
 }
 
-// What the bundle at `target` says about itself: its Contents/Info.plist, unread when the
-// cache holds it unchanged, else the other places the bundle reader looks. None when nothing
-// reads, so that a broken bundle is passed over.
-std::optional<BundleMetadataCache::Info> bundleInfoAt(const QString& target)
+// Whether the Info.plist at `plist` is a file of a size the reader takes that still cannot be
+// read to its end (an I/O error, a network mount gone offline): what it says is unknown, which
+// is not the same as a bundle that says nothing. Only asked once the reader has failed.
+bool isUnreadableFile(const QString& plist, const BundleMetadataCache::Stamp& stamp)
+{
+    if (stamp.size > BundleReader::maxInfoPlistBytes) {
+        return false;
+    }
+    QFile file(plist);
+    if (!file.open(QIODevice::ReadOnly)) {
+        return true;
+    }
+    const QByteArray bytes = file.readAll();
+    return file.error() != QFileDevice::NoError || bytes.size() != stamp.size;
+}
+
+// What the bundle at `target` says about itself.
+struct BundleLookup {
+    enum class Status {
+        read,       // `info` holds what it says
+        unreadable, // its Info.plist is there but could not be read: unknown
+    };
+    Status status = Status::read;
+    BundleMetadataCache::Info info;
+};
+
+// Its Contents/Info.plist, unread when the cache holds it unchanged, else the other places the
+// bundle reader looks. A bundle folder whose Info.plist is missing, unparsable, not a dictionary
+// or over the reader's size cap is still an application: it says nothing about itself (empty
+// bundle values; the name comes from its file name). None for a target that is no folder.
+std::optional<BundleLookup> bundleInfoAt(const QString& target)
 {
     BundleMetadataCache& cache = BundleMetadataCache::shared();
     const QString plist = joined(target, QStringLiteral("Contents/Info.plist"));
-    if (const std::optional<BundleMetadataCache::Stamp> stamp = BundleMetadataCache::stampOf(plist)) {
+    const std::optional<BundleMetadataCache::Stamp> stamp = BundleMetadataCache::stampOf(plist);
+    if (stamp) {
         if (std::optional<BundleMetadataCache::Info> cached = cache.lookup(plist, *stamp)) {
-            return cached;
+            return BundleLookup{BundleLookup::Status::read, std::move(*cached)};
         }
         if (const std::optional<QVariantMap> dictionary = BundleReader::readInfoDictionary(plist)) {
             const BundleMetadataCache::Info info = infoFrom(*dictionary);
             cache.insert(plist, *stamp, info);
-            return info;
+            return BundleLookup{BundleLookup::Status::read, info};
         }
     }
     if (const std::optional<BundleInfo> bundle = BundleReader::read(target)) {
-        return infoFrom(bundle->infoDictionary);
+        return BundleLookup{BundleLookup::Status::read, infoFrom(bundle->infoDictionary)};
     }
-    return std::nullopt;
+    if (!QFileInfo(target).isDir()) {
+        return std::nullopt;
+    }
+    if (stamp && isUnreadableFile(plist, *stamp)) {
+        return BundleLookup{BundleLookup::Status::unreadable, {}};
+    }
+    return BundleLookup{BundleLookup::Status::read, {}};
 }
 
 // The name the file manager shows for an item: its file name, with the extension of an
@@ -348,10 +382,15 @@ void scanFolder(const CatalogEnvironment& environment, const QString& root, Scan
                     // Paths below the standardized root, and resolved links, are standardized.
                     const QString& target = candidate->target;
                     if (!isNestedPath(target)) {
-                        if (const std::optional<BundleMetadataCache::Info> bundle = bundleInfoAt(target)) {
-                            const QUrl foundUrl = BundlePaths::fileUrl(candidate->found, candidate->foundIsDirectory);
-                            if (LaunchpadAppPtr app = makeAppFromBundle(*bundle, foundUrl)) {
-                                collector.add(target, candidate->found, std::move(app));
+                        if (const std::optional<BundleLookup> bundle = bundleInfoAt(target)) {
+                            if (bundle->status == BundleLookup::Status::unreadable) {
+                                // Its stored row stays as it is, as under an unreadable folder.
+                                collector.addUnreadable(candidate->found);
+                            } else {
+                                const QUrl foundUrl = BundlePaths::fileUrl(candidate->found, candidate->foundIsDirectory);
+                                if (LaunchpadAppPtr app = makeAppFromBundle(bundle->info, foundUrl)) {
+                                    collector.add(target, candidate->found, std::move(app));
+                                }
                             }
                         }
                     }
@@ -491,11 +530,11 @@ bool ApplicationManager::isNestedApp(const QUrl& url)
 
 LaunchpadAppPtr ApplicationManager::makeApp(const QUrl& targetUrl, const QUrl& foundUrl)
 {
-    const std::optional<BundleMetadataCache::Info> bundle = bundleInfoAt(BundlePaths::standardized(targetUrl));
-    if (!bundle) {
+    const std::optional<BundleLookup> bundle = bundleInfoAt(BundlePaths::standardized(targetUrl));
+    if (!bundle || bundle->status != BundleLookup::Status::read) {
         return nullptr;
     }
-    return makeAppFromBundle(*bundle, foundUrl);
+    return makeAppFromBundle(bundle->info, foundUrl);
 }
 
 std::optional<ApplicationManager::ApplicationBundleMetadata> ApplicationManager::findBundleMetadata(const QUrl& appUrl)

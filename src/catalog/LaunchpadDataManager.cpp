@@ -6,6 +6,7 @@
 #include "catalog/DisplayDataStructureSnapshot.h"
 #include "catalog/PageCapacity.h"
 #include "platform/dispatch/DispatchQueue.h"
+#include "platform/system/NotificationCenter.h"
 
 #include <QHash>
 #include <QPointer>
@@ -41,6 +42,18 @@ QList<int> removedPageNumbers(const std::vector<qint64>& used)
         }
     }
     return removed;
+}
+
+// Posts "MissingPages" with the removed page numbers, later, from the main queue, on the
+// process's default centre. Nothing in the application listens to it.
+void postMissingPages(const QList<int>& removed)
+{
+    if (removed.isEmpty()) {
+        return;
+    }
+    platform::DispatchQueue::main().async([removed] {
+        platform::NotificationCenter::defaultCenter().post(NotificationChannel::missingPages, QVariant::fromValue(removed));
+    });
 }
 
 } // namespace
@@ -81,6 +94,7 @@ QList<LaunchpadGroupPtr> paginateGroups(int capacity, const QList<LaunchpadGroup
         placed.append(std::move(onPage));
         ++dense;
     }
+    postMissingPages(removedPageNumbers(used));
     return placed;
 }
 

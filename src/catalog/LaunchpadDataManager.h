@@ -28,8 +28,8 @@ class LocalizedStandardComparator;
 // page it carries when that page has room, else moves on to the next page that has; its order is
 // its position among the groups placed on the same page. The pages are then numbered densely
 // from 0. Sets page and order on the given objects and returns them page by page. A capacity
-// below 1 counts as 1. Any page numbers
-// are safe, however far apart.
+// below 1 counts as 1. When pages were closed up, "MissingPages" is posted later from the main
+// queue with their numbers. Any page numbers are safe, however far apart.
 QList<LaunchpadGroupPtr> paginateGroups(int capacity, const QList<LaunchpadGroupPtr>& groups);
 
 struct CompactedPages {

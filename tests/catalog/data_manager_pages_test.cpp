@@ -2,9 +2,11 @@
 // cannot be read.
 #include "DataManagerFixture.h"
 
+#include "app/NotificationChannel.h"
 #include "catalog/ApplicationManager.h"
 #include "platform/defaults/UserDefaults.h"
 #include "catalog/DisplayDataStructureSnapshot.h"
+#include "platform/system/NotificationCenter.h"
 
 #include <gtest/gtest.h>
 
@@ -131,6 +133,29 @@ TEST(CompactEmptyPages, FarPageNumbersCostOnlyThePagesInUse)
     ASSERT_EQ(compacted.removedPages.size(), 10'000);
     EXPECT_EQ(compacted.removedPages.first(), 0);
     EXPECT_EQ(compacted.removedPages[2], 3);
+}
+
+TEST(PaginateGroupsNotice, MissingPagesIsPostedLaterWithTheNumbersClosedUp)
+{
+    drainMainQueue();
+    QObject observer;
+    std::vector<QList<int>> posted;
+    const auto token = platform::NotificationCenter::defaultCenter().addObserver(
+        NotificationChannel::missingPages, &observer,
+        [&](const platform::Notification& notification) { posted.push_back(notification.object.value<QList<int>>()); });
+
+    paginateGroups(35, groupsAt({{"A", 0, 0}, {"B", 3, 0}}));
+    EXPECT_TRUE(posted.empty()) << "posted from the main queue, later";
+    drainMainQueue();
+    ASSERT_EQ(posted.size(), 1u);
+    EXPECT_EQ(posted[0], (QList<int>{1, 2}));
+
+    paginateGroups(35, groupsAt({{"A", 1, 0}, {"B", 2, 0}}));
+    paginateGroups(35, groupsAt({{"A", 0, 0}, {"B", 1, 0}})); // nothing closed up: no notice
+    drainMainQueue();
+    ASSERT_EQ(posted.size(), 2u);
+    EXPECT_EQ(posted[1], QList<int>{0});
+    platform::NotificationCenter::defaultCenter().removeObserver(token);
 }
 
 TEST(CountPages, CountsDistinctPagesOnly)
