@@ -179,6 +179,16 @@ void UpdateManager::setCanCheckForUpdates(bool value)
     }
     canCheckForUpdates_ = value;
     emit canCheckForUpdatesChanged(value);
+    if (value && userCheckWaiting_) {
+        // One turn later, once the finished check has reported its own result.
+        QPointer<UpdateManager> weakSelf(this);
+        platform::DispatchQueue::main().async([weakSelf] {
+            if (weakSelf && weakSelf->userCheckWaiting_ && weakSelf->updater_->canCheckForUpdates()) {
+                weakSelf->userCheckWaiting_ = false;
+                weakSelf->startUserCheck();
+            }
+        });
+    }
 }
 
 void UpdateManager::setNewVersion(const NewVersion& value)
@@ -216,6 +226,17 @@ void UpdateManager::continueUpdateCheck()
     if (environment_.closePreferences) {
         environment_.closePreferences();
     }
+    if (!updater_->canCheckForUpdates()) {
+        // The updater takes one check at a time and would drop this one without a word.
+        userCheckWaiting_ = true;
+        LogManager::shared().log(QStringLiteral("Update check waits for the running check"), LogLevel::info);
+        return;
+    }
+    startUserCheck();
+}
+
+void UpdateManager::startUserCheck()
+{
     updater_->checkForUpdates();
     delegate_->raiseUpdateWindows(false);
 }

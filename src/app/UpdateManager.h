@@ -107,8 +107,12 @@ public:
     void checkForUpdateInformation();
     // The user's check: a visible launcher is dismissed first and the check runs only once it
     // has gone; the preferences close; the updater's windows are lifted above the launcher.
+    // While another check is still out (the silent one), the user's check waits for it to end
+    // and then starts, so the user always sees a result.
     void checkForUpdates();
     void continueUpdateCheck();
+    // Whether a user's check waits for a running check to end.
+    bool isUserCheckWaiting() const { return userCheckWaiting_; }
     // Announces a found update unless it is the one the user skipped.
     void handleFoundUpdate(const platform::UpdateItem& item);
     void setNewVersion(const NewVersion& value);
@@ -119,10 +123,12 @@ signals:
 
 private:
     void setCanCheckForUpdates(bool value);
+    void startUserCheck();
 
     Environment environment_;
     bool canCheckForUpdates_ = false;
     NewVersion newVersion_;
+    bool userCheckWaiting_ = false;
     std::unique_ptr<UpdaterDelegate> delegate_;
     std::unique_ptr<platform::Updater> updater_;
 };

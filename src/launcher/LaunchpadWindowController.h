@@ -12,9 +12,12 @@
 #include <QRectF>
 #include <QString>
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
+#include <vector>
 
 class QScreen;
 class QWidget;
@@ -119,8 +122,9 @@ public:
     // from the current opacity o. Ignored while a show runs.
     void presentLauncher(double duration, bool fromCurrent);
     // Starts the hide fade over `duration` seconds, or with `fromCurrent` over o × 0.24 s. The
-    // completion runs after the panel was ordered out, and only when no show or pinch took over
-    // in between. Ignored (and the completion dropped) while a hide runs.
+    // completion runs once, when the hide ends: after the panel was ordered out, or, when a show
+    // or a pinch took over, as soon as it did (the action the user chose still happens). While a
+    // hide runs, no new one starts and the completion goes with the running one.
     void dismissLauncher(double duration, bool fromCurrent, std::function<void()> completion = {});
     // What every caller outside the launcher uses: duration 0, from the current opacity.
     void dismissLauncher(std::function<void()> completion = {}) override { dismissLauncher(0.0, true, std::move(completion)); }
@@ -187,7 +191,10 @@ private:
     void refreshPresentation();
     void setLayersHidden();
     void endOfShow();
-    void endOfHide(const std::function<void()>& completion);
+    // The end (or removal) of hide number `hide`.
+    void endOfHide(std::uint64_t hide);
+    // Runs, once, the completions handed to hides up to number `hide`.
+    void runHideCompletions(std::uint64_t hide);
     // Leaves the panel hidden and ordered out at once (a pinch that ended invisible).
     void hideAtOnce();
     void layoutToasts();
@@ -205,6 +212,9 @@ private:
     WindowFadeState fadeState_ = WindowFadeState::idle;
     std::optional<QString> currentAnimationKey_;
     double pinStartTime_ = 0;
+    // Numbers the hides; the latest is the one a running fade-out belongs to.
+    std::uint64_t hideCount_ = 0;
+    std::vector<std::pair<std::uint64_t, std::function<void()>>> hideCompletions_;
     double panelAlpha_ = 1.0;
     bool panelIsKey_ = false;
     platform::WorkItemPtr focusLossWork_;

@@ -79,7 +79,7 @@ TEST_F(UrlOpenerTest, WithTheLauncherVisibleTheAddressOpensOnlyAfterItHasGone)
     EXPECT_EQ(opened.size(), 1);
 }
 
-TEST_F(UrlOpenerTest, AShowThatSupersedesTheHideCancelsTheOpening)
+TEST_F(UrlOpenerTest, AShowThatSupersedesTheHideStillOpensTheAddressOnce)
 {
     launcher.showLauncher();
     test::advance(0.4);
@@ -87,7 +87,9 @@ TEST_F(UrlOpenerTest, AShowThatSupersedesTheHideCancelsTheOpening)
     test::advance(0.1);
     launcher.showLauncher();
     test::advance(1.0);
-    EXPECT_TRUE(opened.isEmpty());
+    // The link the user chose is opened; the launcher, shown again, stays.
+    EXPECT_EQ(opened.size(), 1);
+    EXPECT_TRUE(launcher.isVisible());
 }
 
 TEST_F(UrlOpenerTest, NothingButWebAddressesIsOpened)

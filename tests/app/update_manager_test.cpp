@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 using namespace ambrix;
 using platform::FeedUpdater;
 using platform::UpdateChoice;
@@ -148,6 +150,29 @@ TEST_F(UpdateManagerTest, AUserCheckWithTheLauncherHiddenClosesThePreferencesAnd
     log.clear();
     manager->checkForUpdates();
     EXPECT_EQ(log, (CallLog{"preferences.close", "updater.checkWithInterface"}));
+}
+
+TEST_F(UpdateManagerTest, AUserCheckWhileTheSilentCheckIsOutWaitsForItAndThenShowsAResult)
+{
+    auto manager = makeManager();
+    manager->checkForUpdateInformation();
+    fake->setCanCheck(false); // the silent check is out
+    log.clear();
+
+    manager->checkForUpdates();
+    manager->checkForUpdates(); // asked twice, checked once
+    EXPECT_TRUE(manager->isUserCheckWaiting());
+    EXPECT_EQ(log, (CallLog{"preferences.close", "preferences.close"}));
+
+    // The silent check ends and reports; the user's check starts in the next turn.
+    fake->setCanCheck(true);
+    manager->delegate().didNotFindUpdate();
+    EXPECT_EQ(log.size(), 2u);
+    test::drainMainQueue();
+    EXPECT_EQ(log, (CallLog{"preferences.close", "preferences.close", "updater.checkWithInterface"}));
+    EXPECT_FALSE(manager->isUserCheckWaiting());
+    test::advance(1.0);
+    EXPECT_EQ(std::count(log.begin(), log.end(), "updater.checkWithInterface"), 1);
 }
 
 TEST_F(UpdateManagerTest, RaisingLiftsTheUpdaterWindowsFiveTimesOnTheRetrySchedule)
