@@ -255,9 +255,11 @@ void LaunchpadAppIconView::reloadIcon(const QList<QUrl>& urls)
 
 void LaunchpadAppIconView::playOpenAnimation()
 {
+    // What is on screen before the running pulse is dropped is where the new one starts.
+    const platform::LayerTransform from = imageLayer_.presentation().transform;
     imageLayer_.removeAnimation(kOpenScaleKey);
     platform::BasicAnimation pulse(QStringLiteral("transform"));
-    pulse.setFromValue(imageLayer_.presentation().transform);
+    pulse.setFromValue(from);
     pulse.setToValue(platform::LayerTransform::scaling(openPulseScale));
     pulse.setDuration(openPulseDuration);
     pulse.setTimingFunction(CellAnimation::sharedTimingFunction());
