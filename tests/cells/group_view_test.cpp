@@ -10,6 +10,8 @@
 #include "grid/LaunchpadTextField.h"
 #include "platform/anim/KeyframeAnimation.h"
 
+#include <QTest>
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -571,4 +573,35 @@ TEST_F(GroupViewTest, JiggleTurnsAboutTheCellCentre)
     // A corner moves.
     const QPointF corner = QPointF(0, 0) * shown.matrixToParent();
     EXPECT_NEAR(QLineF(corner, QPointF(0, 0)).length(), std::abs(shown.transform.rotation) * QLineF(QPointF(0, 0), centre).length(), 0.05);
+}
+
+TEST_F(GroupViewTest, RealClicksReachTheCellThroughItsTile)
+{
+    const LaunchpadAppPtr app = makeApp();
+    LaunchpadGroupView* cell = mount(makeAppGroup(app));
+    grid->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(grid.get()));
+    const QPoint centre = cell->mapTo(grid.get(), tileCentre(cell).toPoint());
+    EXPECT_NE(grid->childAt(centre), cell) << "the press lands on the tile and goes up to the cell";
+    // Through the window, as the window system delivers it: to the widget under the pointer.
+    QTest::mouseClick(grid->windowHandle(), Qt::LeftButton, Qt::NoModifier, centre);
+    advance(LaunchpadApp::openDelay);
+    EXPECT_EQ(workspace.openedUrls, QList<QUrl>{app->url()});
+    EXPECT_EQ(grid->pressesSeen, 0);
+
+    // Beside the tile, the grid gets the press.
+    QTest::mouseClick(grid->windowHandle(), Qt::LeftButton, Qt::NoModifier, QPoint(390, 390));
+    EXPECT_EQ(grid->pressesSeen, 1);
+}
+
+TEST_F(GroupViewTest, FolderPreviewRefreshOnlyWhenTheOrderDiffers)
+{
+    const QList<LaunchpadAppPtr> apps = makeApps(3);
+    LaunchpadGroupView* cell = mount(makeFolder(apps));
+    QWidget* tile = cell->contentView();
+    const QStringList order = cell->folderView()->previewIconOrder();
+    cell->refreshFolderPreviewIfNeeded(order);
+    EXPECT_EQ(cell->contentView(), tile);
+    cell->refreshFolderPreviewIfNeeded({order[1], order[0], order[2]});
+    EXPECT_NE(cell->contentView(), tile);
 }
