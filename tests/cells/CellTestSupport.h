@@ -131,7 +131,9 @@ inline LaunchpadAppPtr makeApp(AppSpec spec = {})
     fields.alias = spec.alias;
     fields.bundleId = spec.bundleId;
     fields.isSourceUnavailable = spec.isSourceUnavailable;
-    fields.url = QUrl::fromLocalFile(spec.path.isEmpty() ? QStringLiteral("/Applications/%1.app").arg(spec.name) : spec.path);
+    // Each application at a path of its own unless asked otherwise: icons are keyed by path.
+    fields.url = QUrl::fromLocalFile(spec.path.isEmpty() ? QStringLiteral("/Applications/%1 %2.app").arg(spec.name, fields.id.left(8))
+                                                         : spec.path);
     return LaunchpadApp::make(std::move(fields));
 }
 

@@ -208,11 +208,9 @@ TEST_F(IconViewTest, CopyForTheDragPreview)
     EXPECT_FALSE(copy->badgeImage().isNull());
     EXPECT_EQ(copy->app(), nullptr);
 
-    icons.cache(*app, platform::FakeIconProvider::solidImage(Qt::red));
-    const auto shown = makeView(makeApp());
-    const LaunchpadAppPtr cachedApp = makeApp();
+    const LaunchpadAppPtr cachedApp = makeApp({.name = QStringLiteral("Cached")});
     icons.cache(*cachedApp, platform::FakeIconProvider::solidImage(Qt::red));
-    shown->configure(cachedApp);
+    const auto shown = makeView(cachedApp);
     drainMainQueue();
     std::unique_ptr<LaunchpadAppIconView> full(shown->makeIconCopy(QRectF(0, 0, 50, 50)));
     EXPECT_EQ(centreColor(full->currentResolvedImage()), QColor(Qt::red));
