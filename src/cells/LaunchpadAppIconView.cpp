@@ -89,7 +89,9 @@ LaunchpadAppIconView::~LaunchpadAppIconView()
     currentRequestToken_ = QUuid::createUuid();
     imageLayer_.setNeedsDisplayHandler({});
     unavailableBadge_.setNeedsDisplayHandler({});
-    clearIcon();
+    // The image goes without a repaint: the views around may be going away too.
+    currentResolvedImage_ = QImage();
+    imageLayer_.removeAllAnimations();
 }
 
 qreal LaunchpadAppIconView::backingScale() const
