@@ -197,6 +197,8 @@ TEST_F(IconViewTest, OpenPulseRestartsFromWhatIsShown)
 
 TEST_F(IconViewTest, CopyForTheDragPreview)
 {
+    // A view whose icon is still loading has no image to copy.
+    icons.provider.hold();
     const LaunchpadAppPtr app = makeApp({.isSourceUnavailable = true});
     const auto view = makeView(app);
     drainMainQueue();
@@ -207,6 +209,9 @@ TEST_F(IconViewTest, CopyForTheDragPreview)
     EXPECT_TRUE(copy->isBadgeVisible());
     EXPECT_FALSE(copy->badgeImage().isNull());
     EXPECT_EQ(copy->app(), nullptr);
+    icons.provider.release();
+    icons.settle();
+    EXPECT_TRUE(copy->currentResolvedImage().isNull()) << "the copy never asks for an icon";
 
     const LaunchpadAppPtr cachedApp = makeApp({.name = QStringLiteral("Cached")});
     icons.cache(*cachedApp, platform::FakeIconProvider::solidImage(Qt::red));
