@@ -8,6 +8,7 @@
 #include "launcher/LaunchpadWindowController.h"
 #include "platform/dispatch/DispatchQueue.h"
 #include "preferences/GuideWindowController.h"
+#include "system/DockClickMonitor.h"
 #include "system/FinderMonitor.h"
 #include "system/HotCornersMonitor.h"
 #include "system/InputEventMonitor.h"
@@ -83,6 +84,8 @@ void LaunchpadManager::start()
 
     startInputMonitor();
     startHotCorners();
+    // Clicks on other applications' Dock tiles hide the shown launcher.
+    DockClickMonitor::shared().startMonitoring();
 
     c_.registerLaunchShortcut([launcher] { launcher().toggleLauncher(); });
 
