@@ -178,6 +178,10 @@ void InputEventMonitor::startListeners()
         });
         if (!created) {
             writeLog(QStringLiteral("Gesture tap create failed."), LogLevel::error);
+            if (f4) {
+                // The key tap is not made either: say so, or F4 would stop working unexplained.
+                writeLog(QStringLiteral("Key tap not created: F4 stays off until the taps are rebuilt."), LogLevel::error);
+            }
             stopListeners();
             return;
         }
@@ -188,7 +192,6 @@ void InputEventMonitor::startListeners()
             return alive.lock() ? handleKeyTapEvent(e) : false;
         });
         if (!created) {
-            // The key tap carries F4: say so loudly, or F4 would just stop working.
             writeLog(QStringLiteral("Key tap create failed"), LogLevel::error);
             stopListeners();
             return;

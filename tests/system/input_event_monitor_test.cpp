@@ -66,6 +66,7 @@ TEST_F(InputMonitorTest, FailedTapsAreLoggedAsErrorsAndLeaveNoTap)
     taps.failGestureTap = true;
     monitor.startMonitoring();
     EXPECT_TRUE(lines.contains(QStringLiteral("[ERROR]Gesture tap create failed.")));
+    EXPECT_TRUE(lines.contains(QStringLiteral("[ERROR]Key tap not created: F4 stays off until the taps are rebuilt.")));
     EXPECT_FALSE(taps.hasKeyTap());
 }
 

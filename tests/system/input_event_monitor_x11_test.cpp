@@ -74,5 +74,25 @@ TEST(InputEventMonitorX11Test, F4TogglesOnceAndNeverReachesTheFocusedWindowWhile
     EXPECT_EQ(toggles, 1);
 }
 
+TEST(InputEventMonitorX11Test, TheGestureTapFollowsPinchesOnTheRootWindow)
+{
+    // Xvfb offers XInput 2.4, so both taps are made; the pinches themselves need a touchpad.
+    platform::UserDefaults defaults(QStringLiteral("test.input.x11.gesture"));
+    AppState state(defaults);
+    state.setTrackpadGesture(TrackpadType::four);
+    state.setEnableF4Shortcut(false);
+    platform::SessionEvents session;
+    InputEventMonitor monitor;
+    monitor.state = &state;
+    monitor.sessionEvents = &session;
+    QStringList lines;
+    monitor.log = [&](const QString& message, LogLevel level) { lines.append(logLevelTag(level) + message); };
+    monitor.startMonitoring();
+    EXPECT_TRUE(monitor.hasGestureTap()) << lines.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(monitor.hasKeyTap());
+    monitor.stopMonitoring();
+    EXPECT_FALSE(monitor.isMonitoring());
+}
+
 } // namespace
 } // namespace ambrix

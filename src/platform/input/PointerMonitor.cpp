@@ -1,6 +1,7 @@
 #include "platform/input/PointerMonitor.h"
 
 #include <QCursor>
+#include <QGuiApplication>
 #include <QTimer>
 
 namespace ambrix::platform {
@@ -14,7 +15,16 @@ PointerMonitor& PointerMonitor::current()
     if (installed != nullptr) {
         return *installed;
     }
-    static PointerMonitor* system = makeX11PointerMonitor().release();
+    // Only an X11 session offers global pointer events (under Wayland, X11 clients see only what
+    // happens over X11 windows).
+    static PointerMonitor* system = [] () -> PointerMonitor* {
+        if (QGuiApplication::platformName() == QLatin1String("xcb")) {
+            return makeX11PointerMonitor().release();
+        }
+        auto* none = new FakePointerMonitor;
+        none->setAvailable(false);
+        return none;
+    }();
     return *system;
 }
 
