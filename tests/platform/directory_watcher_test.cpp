@@ -7,6 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+
+#include <sys/mount.h>
+
 namespace ambrix::platform {
 namespace {
 
@@ -110,6 +114,24 @@ TEST(MountWatcherTest, ReportsMountPointsThatAppearedAndWent)
     // The running system's table has not changed: nothing is reported.
     watcher.tableChanged();
     EXPECT_EQ(calls, 0);
+}
+
+TEST(MountWatcherTest, SeesARealMountAndUnmount)
+{
+    const QString point = test::makeTempDir(QStringLiteral("volume"));
+    MountWatcher watcher;
+    ASSERT_TRUE(watcher.start());
+    QStringList mounted;
+    QStringList unmounted;
+    watcher.onMount = [&](const QStringList& points) { mounted += points; };
+    watcher.onUnmount = [&](const QStringList& points) { unmounted += points; };
+    if (::mount("none", QFile::encodeName(point).constData(), "tmpfs", 0, nullptr) != 0) {
+        GTEST_SKIP() << "mounting needs privileges this run does not have (errno " << errno << ")";
+    }
+    const bool sawMount = waitUntil([&] { return mounted.contains(point); }, 5000);
+    ::umount2(QFile::encodeName(point).constData(), MNT_DETACH);
+    EXPECT_TRUE(sawMount);
+    EXPECT_TRUE(waitUntil([&] { return unmounted.contains(point); }, 5000));
 }
 
 } // namespace
