@@ -227,11 +227,10 @@ void LaunchpadContentView::setUpdateBadgeVisible(bool visible)
 void LaunchpadContentView::enterUninstallMode()
 {
     isUninstallModeActive_ = true;
-    for (GridCell* cell : allGroupViews()) {
+    for (LaunchpadGroupView* cell : allGroupViews()) {
         if (!cell->isUninstallMode()) {
-            cell->setIsUninstallMode(true);
-            cell->startJiggle();
-            cell->updateVisualState();
+            // Turning the flag on starts the jiggle and refreshes the tile.
+            cell->setUninstallMode(true);
         }
     }
 }
@@ -243,17 +242,12 @@ void LaunchpadContentView::setUninstallMode(bool active)
         // However uninstall mode ends, a later modifier change must not end another one.
         isOptionUninstallModeActive_ = false;
     }
-    for (GridCell* cell : allGroupViews()) {
-        if (cell->isUninstallMode() == active) {
-            continue;
+    for (LaunchpadGroupView* cell : allGroupViews()) {
+        if (cell->isUninstallMode() != active) {
+            // The flag starts the jiggle, or removes its two animations and resets both layers'
+            // transforms, and refreshes the tile.
+            cell->setUninstallMode(active);
         }
-        cell->setIsUninstallMode(active);
-        if (active) {
-            cell->startJiggle();
-        } else {
-            cell->removeAllAnimations();
-        }
-        cell->updateVisualState();
     }
 }
 
@@ -286,13 +280,13 @@ void LaunchpadContentView::runDeferredApplicationRescan()
 
 void LaunchpadContentView::reloadIcons(const QList<QUrl>& urls)
 {
-    QSet<GridCell*> visited;
-    QList<GridCell*> cells = mountedGroupViewsByID_.values();
+    QSet<LaunchpadGroupView*> visited;
+    QList<LaunchpadGroupView*> cells = mountedGroupViewsByID_.values();
     cells += reusableGroupViewPool_.values();
-    for (GridCell* cell : std::as_const(cells)) {
+    for (LaunchpadGroupView* cell : std::as_const(cells)) {
         if (cell && !visited.contains(cell)) {
             visited.insert(cell);
-            cell->reloadIcon(urls);
+            cell->reloadIcons(urls);
         }
     }
 }
@@ -326,13 +320,12 @@ void LaunchpadContentView::clearSearch()
 void LaunchpadContentView::cancelInteractions()
 {
     stopPagedDragDisplayLink();
-    if (GridCell* source = draggingCell_) {
+    if (LaunchpadGroupView* source = draggingCell_) {
         if (source->isDragging()) {
-            source->setIsDragging(false);
+            source->setDragging(false);
         }
         if (source->isPressed()) {
-            source->setIsPressed(false);
-            source->updateVisualState();
+            source->setPressed(false);
         }
     }
     draggingCell_ = nullptr;
@@ -342,17 +335,19 @@ void LaunchpadContentView::cancelInteractions()
 
 // --- Tile drags ---------------------------------------------------------------------------------
 
-void LaunchpadContentView::beginDragging(GridCell* cell, const QPointF&)
+void LaunchpadContentView::beginDragging(LaunchpadGroupView* cell, const QPointF&)
 {
     draggingCell_ = cell;
     draggingEnded_ = false;
 }
 
+void LaunchpadContentView::openFolder(LaunchpadGroupView*, IconPrimaryActionSource) {}
+
 void LaunchpadContentView::endDragging(bool)
 {
-    if (GridCell* source = draggingCell_) {
+    if (LaunchpadGroupView* source = draggingCell_) {
         if (source->isDragging()) {
-            source->setIsDragging(false);
+            source->setDragging(false);
         }
     }
     draggingCell_ = nullptr;

@@ -5,8 +5,10 @@
 #include "app/UpdateManager.h"
 #include "catalog/LaunchpadDisplayUpdate.h"
 #include "catalog/LaunchpadGroup.h"
+#include "cells/AppIconDraggingDelegate.h"
+#include "cells/LaunchpadCellHost.h"
+#include "cells/LaunchpadGroupView.h"
 #include "grid/DisplayStructureSnapshot.h"
-#include "grid/GridCell.h"
 #include "grid/GridGeometry.h"
 #include "grid/PagingRules.h"
 #include "grid/SelectionRules.h"
@@ -51,7 +53,7 @@ class OverlayView;
 //
 // The operations the launcher's view controller calls are virtual so that its tests can stand in
 // for the grid. Main thread only.
-class LaunchpadContentView : public QWidget {
+class LaunchpadContentView : public QWidget, public LaunchpadCellHost, public AppIconDraggingDelegate {
     Q_OBJECT
 
 public:
@@ -102,10 +104,10 @@ public:
     // Stops what a hide must not leave running (display links, a tile drag).
     virtual void cancelInteractions();
     virtual void setUninstallMode(bool active);
-    void enterUninstallMode();
+    void enterUninstallMode() override;
     // Rescans now, or once the drag, page animation or title edit under way has ended.
     virtual void requestApplicationRescan();
-    void runDeferredApplicationRescan();
+    void runDeferredApplicationRescan() override;
 
     // --- Display state ---
     const QList<LaunchpadGroupPtr>& groups() const { return displayGroups_; }
@@ -118,12 +120,12 @@ public:
     bool needsRescan() const { return needRefreshLocalApplications_; }
     const std::optional<DisplayStructureSnapshot>& displayStructureSnapshot() const { return snapshot_; }
     const std::optional<SearchReturnPosition>& searchReturnPosition() const { return searchReturnPosition_; }
-    const QList<QList<GridCell*>>& pageGroupViews() const { return pageGroupViews_; }
-    const QList<GridCell*>& scrollGroupViews() const { return scrollGroupViews_; }
-    const QHash<QString, GridCell*>& mountedGroupViews() const { return mountedGroupViewsByID_; }
-    const QHash<QString, GridCell*>& reusableGroupViewPool() const { return reusableGroupViewPool_; }
+    const QList<QList<LaunchpadGroupView*>>& pageGroupViews() const { return pageGroupViews_; }
+    const QList<LaunchpadGroupView*>& scrollGroupViews() const { return scrollGroupViews_; }
+    const QHash<QString, LaunchpadGroupView*>& mountedGroupViews() const { return mountedGroupViewsByID_; }
+    const QHash<QString, LaunchpadGroupView*>& reusableGroupViewPool() const { return reusableGroupViewPool_; }
     // The cells of all pages, then of the sheet.
-    QList<GridCell*> allGroupViews() const;
+    QList<LaunchpadGroupView*> allGroupViews() const;
     // The groups page `page` shows.
     QList<LaunchpadGroupPtr> groupsForPage(int page) const;
     QList<QList<QString>> makePageGroupIDs(const QList<LaunchpadGroupPtr>& groups, int totalPages) const;
@@ -177,10 +179,10 @@ public:
     void handleScroll(const ScrollInput& input);
 
     // --- Keyboard and selection ---
-    GridCell* activeIconView() const { return activeIconView_; }
+    LaunchpadGroupView* activeIconView() const { return activeIconView_; }
     const QString& activeGroupId() const { return activeGroupId_; }
-    QList<GridCell*> navigableGroupViews() const;
-    void selectGroupView(GridCell* cell, bool scrollToVisible);
+    QList<LaunchpadGroupView*> navigableGroupViews() const;
+    void selectGroupView(LaunchpadGroupView* cell, bool scrollToVisible);
     void restoreSelection();
     bool moveSelection(SelectionDirection direction);
     bool activateSelection();
@@ -189,11 +191,14 @@ public:
     // The modifier monitor: `optionHeld` after the change.
     void handleFlagsChanged(bool optionHeld);
 
-    // --- Tile drags reported by the cells (the drag itself comes later) ---
-    void beginDragging(GridCell* cell, const QPointF& grabOffset);
-    void endDragging(bool cancelled);
-    bool draggingEnded() const { return draggingEnded_; }
+    // --- What the cells ask of the grid ---
+    // A tile drag: only its bookkeeping so far (the drag and drop itself comes later).
+    void beginDragging(LaunchpadGroupView* cell, const QPointF& grabOffset) override;
+    void endDragging(bool cancelled) override;
+    bool draggingEnded() const override { return draggingEnded_; }
     void setDraggingEnded(bool ended) { draggingEnded_ = ended; }
+    // Opened folders come later: a folder's primary action does nothing yet.
+    void openFolder(LaunchpadGroupView* cell, IconPrimaryActionSource source) override;
 
     // Raised by the preferences and permissions windows with the interaction overlay.
     bool isInteractionOverlayActive() const { return isInteractionOverlayActive_; }
@@ -252,10 +257,10 @@ private:
     void rebuildScrollSheet();
     void refreshMountedGroupViews();
     void rebuildMountedIndex();
-    GridCell* findCell(const LaunchpadGroupPtr& group);
-    void poolCell(GridCell* cell);
+    LaunchpadGroupView* findCell(const LaunchpadGroupPtr& group);
+    void poolCell(LaunchpadGroupView* cell);
     void pruneReusablePool(const QList<LaunchpadGroupPtr>& groups);
-    void bringCellToState(GridCell* cell, bool syncItemSide);
+    void bringCellToState(LaunchpadGroupView* cell, bool syncItemSide);
     void releaseCellsOf(QWidget* container);
     void releaseSheetDocument();
     void layoutPage(int page);
@@ -263,7 +268,7 @@ private:
     double scrollOffset() const;
     double sheetContentHeight() const;
     void handleSearchQueryChange(const QString& newQuery, const QString& previousQuery);
-    void clearHighlights(GridCell* except);
+    void clearHighlights(LaunchpadGroupView* except);
 
     // Paging.
     void applyPagesPresentation();
@@ -281,7 +286,7 @@ private:
     void runEscapeChain();
     bool scrollByOneRow(SelectionDirection direction);
     bool moveAcrossPageEdge(int index, SelectionDirection direction);
-    void scrollSelectionIntoView(GridCell* cell);
+    void scrollSelectionIntoView(LaunchpadGroupView* cell);
 
     LaunchpadContentDelegate* delegate_ = nullptr;
     QWidget* pagedModeView_ = nullptr;
@@ -296,11 +301,11 @@ private:
 
     // Display model and cells.
     QList<QWidget*> pageViews_;
-    QHash<QString, GridCell*> reusableGroupViewPool_;
-    QHash<QString, GridCell*> mountedGroupViewsByID_;
+    QHash<QString, LaunchpadGroupView*> reusableGroupViewPool_;
+    QHash<QString, LaunchpadGroupView*> mountedGroupViewsByID_;
     std::optional<DisplayStructureSnapshot> snapshot_;
-    QList<QList<GridCell*>> pageGroupViews_;
-    QList<GridCell*> scrollGroupViews_;
+    QList<QList<LaunchpadGroupView*>> pageGroupViews_;
+    QList<LaunchpadGroupView*> scrollGroupViews_;
     QList<LaunchpadGroupPtr> displayGroups_;
     int totalPages_ = 0;
     std::optional<QString> preferredVisibleGroupID_;
@@ -324,7 +329,7 @@ private:
     int pagedAnimationGeneration_ = 0;
 
     // Keyboard and selection.
-    QPointer<GridCell> activeIconView_;
+    QPointer<LaunchpadGroupView> activeIconView_;
     QString activeGroupId_;
     bool isOptionUninstallModeActive_ = false;
     std::optional<SearchReturnPosition> searchReturnPosition_;
@@ -341,7 +346,7 @@ private:
     int gridLayouts_ = 0;
 
     // The tile drag under way (its source cell); the drag itself is not built yet.
-    QPointer<GridCell> draggingCell_;
+    QPointer<LaunchpadGroupView> draggingCell_;
     bool draggingEnded_ = false;
     bool isInteractionOverlayActive_ = false;
 };

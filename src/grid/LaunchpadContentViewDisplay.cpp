@@ -33,11 +33,11 @@ QList<QString> idsOf(const QList<LaunchpadGroupPtr>& groups)
     return ids;
 }
 
-QList<QString> idsOf(const QList<GridCell*>& cells)
+QList<QString> idsOf(const QList<LaunchpadGroupView*>& cells)
 {
     QList<QString> ids;
     ids.reserve(cells.size());
-    for (const GridCell* cell : cells) {
+    for (const LaunchpadGroupView* cell : cells) {
         ids.append(cell->group()->id());
     }
     return ids;
@@ -121,10 +121,10 @@ void LaunchpadContentView::applyDisplayUpdate(const QList<LaunchpadGroupPtr>& gr
             QSet<QString> ids;
             for (const LaunchpadGroupPtr& group : groups) {
                 ids.insert(group->id());
-                if (GridCell* cell = mountedGroupViewsByID_.value(group->id())) {
+                if (LaunchpadGroupView* cell = mountedGroupViewsByID_.value(group->id())) {
                     cell->applyGroup(group);
                 }
-                if (GridCell* cell = reusableGroupViewPool_.value(group->id())) {
+                if (LaunchpadGroupView* cell = reusableGroupViewPool_.value(group->id())) {
                     cell->applyGroup(group);
                 }
             }
@@ -145,7 +145,7 @@ void LaunchpadContentView::applyDisplayUpdate(const QList<LaunchpadGroupPtr>& gr
         }
     } else {
         clearKeyboardSelection();
-        for (GridCell* cell : std::as_const(mountedGroupViewsByID_)) {
+        for (LaunchpadGroupView* cell : std::as_const(mountedGroupViewsByID_)) {
             poolCell(cell);
         }
         mountedGroupViewsByID_.clear();
@@ -225,9 +225,9 @@ void LaunchpadContentView::preheatFirstScreenIcons()
 
 // --- Cells -----------------------------------------------------------------------------------------
 
-GridCell* LaunchpadContentView::findCell(const LaunchpadGroupPtr& group)
+LaunchpadGroupView* LaunchpadContentView::findCell(const LaunchpadGroupPtr& group)
 {
-    GridCell* cell = mountedGroupViewsByID_.value(group->id());
+    LaunchpadGroupView* cell = mountedGroupViewsByID_.value(group->id());
     if (!cell) {
         cell = reusableGroupViewPool_.take(group->id());
     }
@@ -236,13 +236,13 @@ GridCell* LaunchpadContentView::findCell(const LaunchpadGroupPtr& group)
         return cell;
     }
     ++createdCells_;
-    return new GridCell(group, poolHolder_);
+    return new LaunchpadGroupView(group, poolHolder_);
 }
 
-void LaunchpadContentView::poolCell(GridCell* cell)
+void LaunchpadContentView::poolCell(LaunchpadGroupView* cell)
 {
     const QString id = cell->group()->id();
-    GridCell* pooled = reusableGroupViewPool_.value(id);
+    LaunchpadGroupView* pooled = reusableGroupViewPool_.value(id);
     if (pooled && pooled != cell) {
         pooled->prepareForReuse();
         pooled->hide();
@@ -254,7 +254,7 @@ void LaunchpadContentView::poolCell(GridCell* cell)
 void LaunchpadContentView::releaseCellsOf(QWidget* container)
 {
     // Cells still inside a container that goes away wait in the holder (pooled or about to be).
-    for (GridCell* cell : container->findChildren<GridCell*>(Qt::FindDirectChildrenOnly)) {
+    for (LaunchpadGroupView* cell : container->findChildren<LaunchpadGroupView*>(Qt::FindDirectChildrenOnly)) {
         cell->hide();
         cell->setParent(poolHolder_);
     }
@@ -279,7 +279,7 @@ void LaunchpadContentView::pruneReusablePool(const QList<LaunchpadGroupPtr>& gro
             ++it;
             continue;
         }
-        GridCell* cell = it.value();
+        LaunchpadGroupView* cell = it.value();
         it = reusableGroupViewPool_.erase(it);
         cell->prepareForReuse();
         cell->hide();
@@ -288,12 +288,12 @@ void LaunchpadContentView::pruneReusablePool(const QList<LaunchpadGroupPtr>& gro
     }
 }
 
-void LaunchpadContentView::bringCellToState(GridCell* cell, bool syncItemSide)
+void LaunchpadContentView::bringCellToState(LaunchpadGroupView* cell, bool syncItemSide)
 {
     cell->show();
-    cell->setIsSearching(hasSearchText());
+    cell->setSearching(hasSearchText());
     if (cell->isUninstallMode() != isUninstallModeActive_) {
-        cell->setIsUninstallMode(isUninstallModeActive_);
+        cell->setUninstallMode(isUninstallModeActive_);
     }
     cell->setDraggingDelegate(this);
     if (syncItemSide) {
@@ -304,20 +304,20 @@ void LaunchpadContentView::bringCellToState(GridCell* cell, bool syncItemSide)
 void LaunchpadContentView::rebuildMountedIndex()
 {
     mountedGroupViewsByID_.clear();
-    for (GridCell* cell : std::as_const(scrollGroupViews_)) {
+    for (LaunchpadGroupView* cell : std::as_const(scrollGroupViews_)) {
         mountedGroupViewsByID_.insert(cell->group()->id(), cell);
     }
-    for (const QList<GridCell*>& page : std::as_const(pageGroupViews_)) {
-        for (GridCell* cell : page) {
+    for (const QList<LaunchpadGroupView*>& page : std::as_const(pageGroupViews_)) {
+        for (LaunchpadGroupView* cell : page) {
             mountedGroupViewsByID_.insert(cell->group()->id(), cell);
         }
     }
 }
 
-QList<GridCell*> LaunchpadContentView::allGroupViews() const
+QList<LaunchpadGroupView*> LaunchpadContentView::allGroupViews() const
 {
-    QList<GridCell*> cells;
-    for (const QList<GridCell*>& page : pageGroupViews_) {
+    QList<LaunchpadGroupView*> cells;
+    for (const QList<LaunchpadGroupView*>& page : pageGroupViews_) {
         cells += page;
     }
     cells += scrollGroupViews_;
@@ -327,10 +327,10 @@ QList<GridCell*> LaunchpadContentView::allGroupViews() const
 QStringList LaunchpadContentView::currentPageTitles() const
 {
     QStringList titles;
-    const QList<GridCell*> cells = appState().browsingStyle() == BrowsingStyleType::scroll
+    const QList<LaunchpadGroupView*> cells = appState().browsingStyle() == BrowsingStyleType::scroll
                                        ? scrollGroupViews_
                                        : pageGroupViews_.value(currentPage_);
-    for (const GridCell* cell : cells) {
+    for (const LaunchpadGroupView* cell : cells) {
         titles.append(cell->group()->displayTitle());
     }
     return titles;
@@ -349,7 +349,7 @@ void LaunchpadContentView::rebuildPages()
     }
     updatePageIndicator();
     while (pageGroupViews_.size() < totalPages_) {
-        pageGroupViews_.append(QList<GridCell*>());
+        pageGroupViews_.append(QList<LaunchpadGroupView*>());
     }
     QList<QList<LaunchpadGroupPtr>> pageGroups;
     for (int page = 0; page < totalPages_; ++page) {
@@ -358,7 +358,7 @@ void LaunchpadContentView::rebuildPages()
     // Surplus pages go, last first; their cells wait in the pool.
     for (qsizetype p = pageViews_.size() - 1; p >= std::max(totalPages_, 0); --p) {
         if (p < pageGroupViews_.size()) {
-            for (GridCell* cell : std::as_const(pageGroupViews_[p])) {
+            for (LaunchpadGroupView* cell : std::as_const(pageGroupViews_[p])) {
                 poolCell(cell);
                 mountedGroupViewsByID_.remove(cell->group()->id());
             }
@@ -383,22 +383,22 @@ void LaunchpadContentView::rebuildPages()
         const QList<LaunchpadGroupPtr>& groups = pageGroups[p];
         if (idsOf(groups) == idsOf(pageGroupViews_[p])) {
             for (qsizetype i = 0; i < groups.size(); ++i) {
-                GridCell* cell = pageGroupViews_[p][i];
+                LaunchpadGroupView* cell = pageGroupViews_[p][i];
                 cell->applyGroup(groups[i]);
                 bringCellToState(cell, true);
             }
         } else {
-            for (GridCell* cell : std::as_const(pageGroupViews_[p])) {
+            for (LaunchpadGroupView* cell : std::as_const(pageGroupViews_[p])) {
                 poolCell(cell);
                 mountedGroupViewsByID_.remove(cell->group()->id());
             }
-            QList<GridCell*> cells;
+            QList<LaunchpadGroupView*> cells;
             cells.reserve(groups.size());
             for (const LaunchpadGroupPtr& group : groups) {
-                GridCell* cell = mountedGroupViewsByID_.take(group->id());
+                LaunchpadGroupView* cell = mountedGroupViewsByID_.take(group->id());
                 if (cell) {
                     // A cell still on a page not rebuilt yet leaves that page now.
-                    for (QList<GridCell*>& other : pageGroupViews_) {
+                    for (QList<LaunchpadGroupView*>& other : pageGroupViews_) {
                         other.removeOne(cell);
                     }
                     cell->applyGroup(group);
@@ -412,7 +412,7 @@ void LaunchpadContentView::rebuildPages()
                 cells.append(cell);
             }
             // Cells of the old list not placed again are hidden in the pool.
-            for (GridCell* cell : pageView->findChildren<GridCell*>(Qt::FindDirectChildrenOnly)) {
+            for (LaunchpadGroupView* cell : pageView->findChildren<LaunchpadGroupView*>(Qt::FindDirectChildrenOnly)) {
                 if (!cells.contains(cell)) {
                     cell->hide();
                 }
@@ -437,11 +437,11 @@ void LaunchpadContentView::rebuildPages()
 
 void LaunchpadContentView::layoutPage(int page)
 {
-    const QList<GridCell*>& cells = pageGroupViews_[page];
+    const QList<LaunchpadGroupView*>& cells = pageGroupViews_[page];
     const int columns = appState().columnsPerPage();
     const double h = height();
     for (qsizetype i = 0; i < cells.size(); ++i) {
-        GridCell* cell = cells[i];
+        LaunchpadGroupView* cell = cells[i];
         cell->setItemSide(geometry_.itemSide);
         const QRectF yUp = pageCellFrame(static_cast<int>(i), columns, geometry_.columnSize, geometry_.contentX,
                                          geometry_.contentY, h);
@@ -474,7 +474,7 @@ void LaunchpadContentView::restoreScrollOffset(double y)
 void LaunchpadContentView::rebuildScrollSheet()
 {
     const double previousOffset = scrollOffset();
-    for (GridCell* cell : std::as_const(mountedGroupViewsByID_)) {
+    for (LaunchpadGroupView* cell : std::as_const(mountedGroupViewsByID_)) {
         poolCell(cell);
     }
     mountedGroupViewsByID_.clear();
@@ -498,7 +498,7 @@ void LaunchpadContentView::rebuildScrollSheet()
     document->setAttribute(Qt::WA_NoSystemBackground);
     const int columns = appState().columnsPerPage();
     for (qsizetype i = 0; i < displayGroups_.size(); ++i) {
-        GridCell* cell = findCell(displayGroups_[i]);
+        LaunchpadGroupView* cell = findCell(displayGroups_[i]);
         reusableGroupViewPool_.remove(displayGroups_[i]->id());
         cell->setParent(document);
         bringCellToState(cell, true);
@@ -519,7 +519,7 @@ void LaunchpadContentView::rebuildScrollSheet()
 void LaunchpadContentView::refreshMountedGroupViews()
 {
     for (const LaunchpadGroupPtr& group : std::as_const(displayGroups_)) {
-        if (GridCell* cell = mountedGroupViewsByID_.value(group->id())) {
+        if (LaunchpadGroupView* cell = mountedGroupViewsByID_.value(group->id())) {
             cell->applyGroup(group);
             bringCellToState(cell, false);
         }

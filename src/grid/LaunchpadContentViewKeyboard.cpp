@@ -194,7 +194,7 @@ void LaunchpadContentView::runEscapeChain()
 
 // --- Selection -------------------------------------------------------------------------------------
 
-QList<GridCell*> LaunchpadContentView::navigableGroupViews() const
+QList<LaunchpadGroupView*> LaunchpadContentView::navigableGroupViews() const
 {
     if (appState().browsingStyle() == BrowsingStyleType::paged) {
         return pageGroupViews_.value(currentPage_);
@@ -204,11 +204,11 @@ QList<GridCell*> LaunchpadContentView::navigableGroupViews() const
 
 namespace {
 
-std::optional<int> currentSelectionIndex(const QList<GridCell*>& cells, const GridCell* active,
+std::optional<int> currentSelectionIndex(const QList<LaunchpadGroupView*>& cells, const LaunchpadGroupView* active,
                                          const QString& activeGroupId)
 {
     if (active) {
-        const qsizetype index = cells.indexOf(const_cast<GridCell*>(active));
+        const qsizetype index = cells.indexOf(const_cast<LaunchpadGroupView*>(active));
         if (index >= 0) {
             return static_cast<int>(index);
         }
@@ -230,16 +230,16 @@ std::optional<int> currentSelectionIndex(const QList<GridCell*>& cells, const Gr
 
 } // namespace
 
-void LaunchpadContentView::clearHighlights(GridCell* except)
+void LaunchpadContentView::clearHighlights(LaunchpadGroupView* except)
 {
-    for (GridCell* cell : allGroupViews()) {
+    for (LaunchpadGroupView* cell : allGroupViews()) {
         if (cell != except && cell->isHighlight()) {
-            cell->setIsHighlight(false);
+            cell->setHighlight(false);
         }
     }
 }
 
-void LaunchpadContentView::selectGroupView(GridCell* cell, bool scrollToVisible)
+void LaunchpadContentView::selectGroupView(LaunchpadGroupView* cell, bool scrollToVisible)
 {
     clearHighlights(cell);
     if (!cell) {
@@ -247,7 +247,7 @@ void LaunchpadContentView::selectGroupView(GridCell* cell, bool scrollToVisible)
         activeGroupId_.clear();
         return;
     }
-    cell->setIsHighlight(true);
+    cell->setHighlight(true);
     activeIconView_ = cell;
     activeGroupId_ = cell->group()->id();
     if (scrollToVisible) {
@@ -255,7 +255,7 @@ void LaunchpadContentView::selectGroupView(GridCell* cell, bool scrollToVisible)
     }
 }
 
-void LaunchpadContentView::scrollSelectionIntoView(GridCell* cell)
+void LaunchpadContentView::scrollSelectionIntoView(LaunchpadGroupView* cell)
 {
     if (!scrollGroupViews_.contains(cell)) {
         return;
@@ -272,7 +272,7 @@ void LaunchpadContentView::scrollSelectionIntoView(GridCell* cell)
 
 void LaunchpadContentView::restoreSelection()
 {
-    const QList<GridCell*> cells = navigableGroupViews();
+    const QList<LaunchpadGroupView*> cells = navigableGroupViews();
     if (cells.isEmpty()) {
         clearKeyboardSelection();
         return;
@@ -286,7 +286,7 @@ void LaunchpadContentView::restoreSelection()
         return;
     }
     if (!activeGroupId_.isEmpty()) {
-        for (GridCell* cell : cells) {
+        for (LaunchpadGroupView* cell : cells) {
             if (cell->group()->id() == activeGroupId_) {
                 selectGroupView(cell, false);
                 return;
@@ -301,7 +301,7 @@ bool LaunchpadContentView::moveSelection(SelectionDirection direction)
     if (LaunchTextFieldView::isAnyEditing() || displayGroups_.isEmpty()) {
         return false;
     }
-    const QList<GridCell*> cells = navigableGroupViews();
+    const QList<LaunchpadGroupView*> cells = navigableGroupViews();
     if (cells.isEmpty()) {
         return false;
     }
@@ -349,7 +349,7 @@ bool LaunchpadContentView::moveAcrossPageEdge(int index, SelectionDirection dire
     if (target < totalPages_) {
         scrollToPage(target, true);
     }
-    const QList<GridCell*>& cells = pageGroupViews_[target];
+    const QList<LaunchpadGroupView*>& cells = pageGroupViews_[target];
     const std::optional<int> selected = SelectionRules::acrossPageEdge(
         index, static_cast<int>(cells.size()), appState().columnsPerPage(), direction);
     if (selected) {
@@ -365,7 +365,7 @@ bool LaunchpadContentView::activateSelection()
     if (LaunchTextFieldView::isAnyEditing()) {
         return false;
     }
-    const QList<GridCell*> cells = navigableGroupViews();
+    const QList<LaunchpadGroupView*> cells = navigableGroupViews();
     const std::optional<int> index = currentSelectionIndex(cells, activeIconView_, activeGroupId_);
     if (cells.isEmpty() || !index) {
         return false;

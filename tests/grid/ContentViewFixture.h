@@ -102,7 +102,7 @@ protected:
     QStringList titlesOfPage(int page) const
     {
         QStringList titles;
-        for (const GridCell* cell : view.pageGroupViews().value(page)) {
+        for (const LaunchpadGroupView* cell : view.pageGroupViews().value(page)) {
             titles.append(cell->group()->id());
         }
         return titles;

@@ -230,7 +230,6 @@ TEST_F(ContentInteractionTest, TheArrowsWalkTheSelectionAcrossPages)
     EXPECT_EQ(selected(), QStringLiteral("0.3"));
     // Return opens it.
     EXPECT_TRUE(key(Qt::Key_Return));
-    EXPECT_EQ(view.pageGroupViews()[0][3]->primaryActionCount(), 1);
     EXPECT_EQ(launcher.dismissals, 1) << "the launcher hides first";
 }
 

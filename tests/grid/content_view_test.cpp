@@ -11,6 +11,7 @@
 #include "catalog/AppIconRepository.h"
 #include "support/ViewGrab.h"
 
+#include <QCoreApplication>
 #include <QScrollArea>
 #include <QScrollBar>
 
@@ -33,7 +34,7 @@ TEST_F(ContentViewTest, PagesShowTheirGroupsAtTheGeometrysFrames)
 
     // The fifth cell starts the second row: y-up rules flipped once into the page.
     const GridGeometry& g = view.geometry();
-    const GridCell* fifth = view.pageGroupViews()[0][4];
+    const LaunchpadGroupView* fifth = view.pageGroupViews()[0][4];
     const QRectF expected =
         platform::toQtRect(pageCellFrame(4, 4, g.columnSize, g.contentX, g.contentY, height), height);
     EXPECT_EQ(fifth->geometry(), expected.toRect());
@@ -49,7 +50,7 @@ TEST_F(ContentViewTest, ContentOnlyUpdatesRefreshTheSameCellsAndStructureChanges
 {
     load({{"a", "b", "c"}, {"d"}});
     const int created = view.createdCellCount();
-    const QList<GridCell*> page0 = view.pageGroupViews()[0];
+    const QList<LaunchpadGroupView*> page0 = view.pageGroupViews()[0];
 
     // A rename is content only: same cells, same frames, the new name shown.
     const QRect frame = page0[1]->geometry();
@@ -60,7 +61,7 @@ TEST_F(ContentViewTest, ContentOnlyUpdatesRefreshTheSameCellsAndStructureChanges
     EXPECT_EQ(page0[1]->group()->name(), QStringLiteral("Bee"));
 
     // A rebuild that moves a group to the other page keeps its cell object.
-    GridCell* c = page0[2];
+    LaunchpadGroupView* c = page0[2];
     QList<LaunchpadGroupPtr> moved = data.allGroups();
     moved[2] = single(QStringLiteral("c"), 1, 1);
     loadGroups(moved);
@@ -153,13 +154,13 @@ TEST_F(ContentViewTest, UninstallModeReachesEveryCellOnceAndNewCellsTakeIt)
 {
     load({{"a", "b"}, {"c"}});
     view.enterUninstallMode();
-    for (GridCell* cell : view.allGroupViews()) {
+    for (LaunchpadGroupView* cell : view.allGroupViews()) {
         EXPECT_TRUE(cell->isUninstallMode());
     }
     load({{"a", "b"}, {"c", "d"}});
     EXPECT_TRUE(view.pageGroupViews()[1][1]->isUninstallMode()) << "a new cell takes the mode";
     view.setUninstallMode(false);
-    for (GridCell* cell : view.allGroupViews()) {
+    for (LaunchpadGroupView* cell : view.allGroupViews()) {
         EXPECT_FALSE(cell->isUninstallMode());
     }
 }
@@ -271,8 +272,13 @@ TEST_F(ContentViewTest, PicturesOfAPageWithIcons)
         drainMainQueue();
         return AppIconRepository::shared().cachedKeys().size() >= samples.apps.size();
     }));
-    drainMainQueue();
-    view.pageGroupViews()[0][1]->setIsHighlight(true);
+    // Icons arrive on the main queue and fade in once loaded.
+    for (int turn = 0; turn < 5; ++turn) {
+        QCoreApplication::processEvents();
+        drainMainQueue();
+        advance(0.5);
+    }
+    view.pageGroupViews()[0][1]->setHighlight(true);
     saveGrab(view.grab().toImage(), QStringLiteral("grid-page"));
 }
 
