@@ -3,6 +3,7 @@
 // loading placard, uninstall mode, the deferred rescan and the search hand-over.
 #include "ContentViewFixture.h"
 
+#include "grid/LaunchTextFieldView.h"
 #include "grid/LaunchpadPageIndicatorView.h"
 #include "grid/LaunchpadSearchView.h"
 #include "grid/LaunchpadTextField.h"
@@ -242,6 +243,42 @@ TEST_F(ContentViewTest, TheScrollSheetKeepsItsOffsetWithinItsContent)
     load({{"a", "b", "c", "d"}, {"e", "f", "g", "h"}, {"i", "j", "k", "l"}, {"m", "n", "o", "p"}});
     const double shorter = scrollContentHeight(16, 4, g.columnSize.height(), g.contentY, height);
     EXPECT_EQ(view.scrollModeView()->verticalScrollBar()->value(), static_cast<int>(std::lround(shorter - height)));
+}
+
+// A rename ends inside the editor's handler: its publish re-enters the grid's display update
+// before the handler goes on to resume the rescan that waited for the edit.
+TEST_F(ContentViewTest, ARenameRepublishesFromInsideTheEditAndThenResumesTheRescan)
+{
+    LaunchpadDataManager& shared = LaunchpadDataManager::shared();
+    QStringList order;
+    shared.setDidDataChange([&](const LaunchpadDisplayUpdate& update) {
+        order.append(update.changeKind == LaunchpadDisplayChangeKind::contentOnly ? QStringLiteral("content")
+                                                                                   : QStringLiteral("structure"));
+        view.applyDisplayUpdate(update);
+    });
+    shared.replaceGroups({folder(QStringLiteral("f"), QStringLiteral("Tools"), {makeApp(QStringLiteral("x"))}),
+                          single(QStringLiteral("b"))});
+    ASSERT_EQ(titlesOfPage(0), (QStringList{"f", "b"}));
+    LaunchpadGroupView* cell = view.pageGroupViews()[0][0];
+
+    for (const bool commit : {true, false}) {
+        order.clear();
+        store.calls.clear();
+        cell->beginRename();
+        ASSERT_TRUE(LaunchTextFieldView::isAnyEditing());
+        view.requestApplicationRescan();
+        EXPECT_TRUE(store.calls.isEmpty()) << "the rescan waits for the edit";
+        cell->titleEditorView()->titleField()->setText(QStringLiteral("Utilities"));
+        cell->titleEditorView()->endEditing(commit);
+        EXPECT_EQ(order, commit ? QStringList{"content"} : QStringList{});
+        EXPECT_EQ(store.calls, QStringList{"scan normal"}) << "resumed once, committed or not";
+        EXPECT_FALSE(view.needsRescan());
+        EXPECT_EQ(view.pageGroupViews()[0][0], cell);
+        EXPECT_EQ(cell->group()->name(), QStringLiteral("Utilities"));
+        // The scan is not finished: its reload would empty this fake store's grid.
+        store.scanCompletions.clear();
+    }
+    shared.setDidDataChange({});
 }
 
 TEST_F(ContentViewTest, PicturesOfAPageWithIcons)
