@@ -118,7 +118,13 @@ void LaunchpadContentView::installEventMonitors()
 void LaunchpadContentView::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
-    layoutSubviews();
+    // The grid's geometry depends on its bounds, which a Qt layout gives it only after the
+    // controllers asked for a layout; a new size lays the grid out again.
+    if (!size().isEmpty()) {
+        updateGridLayout();
+    } else {
+        layoutSubviews();
+    }
 }
 
 void LaunchpadContentView::layoutSubviews()

@@ -47,6 +47,20 @@ TEST_F(ContentViewTest, PagesShowTheirGroupsAtTheGeometrysFrames)
     EXPECT_EQ(view.pagedModeView()->pos(), QPoint(0, 0));
 }
 
+TEST_F(ContentViewTest, AGridLaidOutBeforeItHasASizeFollowsItsSize)
+{
+    LaunchpadContentView grid;
+    grid.screenLookup = view.screenLookup;
+    grid.updateGridLayout();
+    // The panel gets its size when it is shown.
+    grid.resize(width, height);
+    grid.show();
+    const GridGeometry& g = grid.geometry();
+    EXPECT_EQ(g.contentY, GridGeometry::topBand);
+    EXPECT_EQ(grid.searchView()->geometry(), platform::toQtRect(g.searchFrame, height).toRect());
+    EXPECT_EQ(grid.searchView()->geometry().top(), 16);
+}
+
 TEST_F(ContentViewTest, ContentOnlyUpdatesRefreshTheSameCellsAndStructureChangesRebuild)
 {
     load({{"a", "b", "c"}, {"d"}});
