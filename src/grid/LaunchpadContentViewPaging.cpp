@@ -53,7 +53,18 @@ double LaunchpadContentView::presentedPagesX() const
 
 void LaunchpadContentView::applyPagesPresentation()
 {
-    pagedModeView_->move(static_cast<int>(std::lround(presentedPagesX())), 0);
+    const int x = static_cast<int>(std::lround(presentedPagesX()));
+    pagedModeView_->move(x, 0);
+    // Only the pages in view are shown, so that the cells of the others neither paint nor
+    // schedule repaints (a slide shows the pages it passes as it passes them).
+    const int w = width();
+    for (qsizetype p = 0; p < pageViews_.size(); ++p) {
+        const int left = x + static_cast<int>(p) * w;
+        const bool inView = w > 0 && left < w && left + w > 0;
+        if (pageViews_[p]->isHidden() == inView) {
+            pageViews_[p]->setVisible(inView);
+        }
+    }
 }
 
 void LaunchpadContentView::scrollToPage(int page, bool animated)

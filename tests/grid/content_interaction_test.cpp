@@ -68,6 +68,10 @@ protected:
 TEST_F(ContentInteractionTest, APageSpringMovesThePagesAndAStaleCompletionIsVoid)
 {
     pagesOf({2, 2, 2});
+    // Only the page in view is shown.
+    EXPECT_FALSE(view.pageViews()[0]->isHidden());
+    EXPECT_TRUE(view.pageViews()[1]->isHidden());
+    EXPECT_TRUE(view.pageViews()[2]->isHidden());
     view.scrollToPage(2, true);
     EXPECT_EQ(view.currentPage(), 2);
     EXPECT_EQ(view.pageIndicator()->currentPage(), 2);
@@ -80,6 +84,8 @@ TEST_F(ContentInteractionTest, APageSpringMovesThePagesAndAStaleCompletionIsVoid
     // The pages container is moved from the presented values on each frame.
     EXPECT_LT(view.pagedModeView()->x(), 0);
     EXPECT_GT(view.pagedModeView()->x(), -2 * width);
+    // Mid-slide the pages it passes are shown.
+    EXPECT_FALSE(view.pageViews()[1]->isHidden());
     // Hit tests read the model: the cell frames of page 2 are already in place.
     EXPECT_EQ(view.cellFrameOnPage(2, 0).x(), view.geometry().contentX);
 
