@@ -47,16 +47,24 @@ QImage renderQuestionMark(qreal pointSize, qreal scale)
     place.scale(fit, fit);
     place.translate(-box.center().x(), -box.center().y());
     const QPainterPath path = place.map(glyph);
+    // The shadow: the glyph drawn small and stretched back up, which blurs it by about 3 points.
+    const qreal shrink = 1.0 / 3.0;
+    QImage shadow(std::max(1, int(std::ceil(pixels * shrink))), std::max(1, int(std::ceil(pixels * shrink))),
+                  QImage::Format_ARGB32_Premultiplied);
+    shadow.fill(Qt::transparent);
+    {
+        QPainter small(&shadow);
+        small.setRenderHint(QPainter::Antialiasing);
+        small.scale(scale * shrink, scale * shrink);
+        small.setPen(Qt::NoPen);
+        small.setBrush(QColor(0, 0, 0, int(255 * 0.45)));
+        small.drawPath(path.translated(0, 1));
+    }
     QPainter painter(&image);
     painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.drawImage(target, shadow);
     painter.setPen(Qt::NoPen);
-    // A soft shadow from a few faint offset copies: enough for a badge this small.
-    for (int dx = -2; dx <= 2; ++dx) {
-        for (int dy = -1; dy <= 3; ++dy) {
-            painter.setBrush(QColor(0, 0, 0, 10));
-            painter.drawPath(path.translated(dx * 0.6, dy * 0.6));
-        }
-    }
     painter.setBrush(Qt::white);
     painter.drawPath(path);
     return image;
@@ -81,7 +89,9 @@ LaunchpadAppIconView::~LaunchpadAppIconView()
     currentRequestToken_ = QUuid::createUuid();
     imageLayer_.setNeedsDisplayHandler({});
     unavailableBadge_.setNeedsDisplayHandler({});
-    clearIcon();
+    // The image goes without a repaint: the views around may be going away too.
+    currentResolvedImage_ = QImage();
+    imageLayer_.removeAllAnimations();
 }
 
 qreal LaunchpadAppIconView::backingScale() const
@@ -255,9 +265,11 @@ void LaunchpadAppIconView::reloadIcon(const QList<QUrl>& urls)
 
 void LaunchpadAppIconView::playOpenAnimation()
 {
+    // What is on screen before the running pulse is dropped is where the new one starts.
+    const platform::LayerTransform from = imageLayer_.presentation().transform;
     imageLayer_.removeAnimation(kOpenScaleKey);
     platform::BasicAnimation pulse(QStringLiteral("transform"));
-    pulse.setFromValue(imageLayer_.presentation().transform);
+    pulse.setFromValue(from);
     pulse.setToValue(platform::LayerTransform::scaling(openPulseScale));
     pulse.setDuration(openPulseDuration);
     pulse.setTimingFunction(CellAnimation::sharedTimingFunction());

@@ -91,6 +91,7 @@ void LaunchpadAppView::layoutTile()
         return;
     }
     iconView_->setGeometry(rect());
+    iconView_->layoutIcon();
     mergeView_->setGeometry(rect());
     mergeView_->setCornerRadius(geometry->cornerRadius);
     mergeView_->syncLayerFrame();
@@ -273,17 +274,21 @@ void LaunchpadAppView::setUninstallButtonVisible(bool visible, bool animated)
         platform::LayerTransform::scaling(visible ? 1.0 : buttonHiddenScale);
 
     recentreButtonLayer();
+    // What is on screen before the running springs are dropped is where the new ones start.
+    platform::LayerState shown = layer.presentation();
+    const bool wasAnimating = layer.isAnimating();
     layer.removeAnimation(kButtonScale);
     layer.removeAnimation(kButtonOpacity);
 
     if (visible) {
         uninstallButton_->show();
-        if (!layer.hasAnimations() && layer.opacity() == 0.0) {
+        if (!wasAnimating && layer.opacity() == 0.0) {
             // The start pose of the pop-in.
             platform::TransactionScope scope;
             scope.setDisableActions(true);
             layer.setTransform(platform::LayerTransform::scaling(buttonHiddenScale));
             layer.setOpacity(0.0);
+            shown = layer.model();
         }
     }
     if (!animated) {
@@ -296,7 +301,6 @@ void LaunchpadAppView::setUninstallButtonVisible(bool visible, bool animated)
         return;
     }
 
-    const platform::LayerState shown = layer.presentation();
     {
         platform::TransactionScope scope;
         scope.setDisableActions(true);

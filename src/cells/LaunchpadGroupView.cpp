@@ -217,6 +217,8 @@ void LaunchpadGroupView::rebuildContent()
     } else {
         contentView_ = new LaunchpadAppView(group_, this);
     }
+    // Unplaced until the next layout (a child widget would otherwise start at 100 × 30).
+    contentView_->setGeometry(QRect());
     contentView_->show();
     if (titleEditorView_) {
         contentView_->stackUnder(titleEditorView_);
@@ -581,6 +583,12 @@ void LaunchpadGroupView::layoutContent()
         CellGeometry::cellFrames(QSizeF(size()), itemSide_, titleLayer_.lineHeight());
     if (contentView_) {
         contentView_->setGeometry(platform::flippedRect(frames.tile, height).toRect());
+        // A widget that is not shown hears of its new size only when it is: lay the tile out now.
+        if (LaunchpadAppView* app = appView()) {
+            app->layoutTile();
+        } else if (LaunchpadFolderView* folder = folderView()) {
+            folder->layoutTile();
+        }
     }
     titleLayer_.setFrame(platform::flippedRect(frames.title, height));
     if (titleEditorView_) {

@@ -107,7 +107,8 @@ public:
     virtual void copyGroupValues(const LaunchpadGroup& group);
     // Pushes highlight, pressed, merge target and uninstall mode into the hosted tile.
     virtual void updateVisualState();
-    // Resets the cell before the grid pools it (keeps uninstall mode, searching, side and group).
+    // Resets the cell before the grid pools it (keeps uninstall mode, searching, side and group)
+    // and takes it out of its parent: the pool owns it until it is mounted again.
     virtual void prepareForReuse();
     // Stops every animation of the cell and its tile.
     virtual void removeAllAnimations();

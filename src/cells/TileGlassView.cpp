@@ -20,6 +20,12 @@ TileGlassView::TileGlassView(QWidget* parent) : GlassEffectView(parent)
     });
 }
 
+TileGlassView::~TileGlassView()
+{
+    // The tile may be going away around the glass: no repaint requests from here on.
+    layer().setNeedsDisplayHandler({});
+}
+
 void TileGlassView::syncLayerFrame()
 {
     platform::TransactionScope scope;

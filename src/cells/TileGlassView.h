@@ -14,6 +14,7 @@ class TileGlassView : public GlassEffectView {
 
 public:
     explicit TileGlassView(QWidget* parent = nullptr);
+    ~TileGlassView() override;
 
     // Points the layer's frame at the widget's geometry (anchor at the centre) without animation.
     void syncLayerFrame();

@@ -21,6 +21,12 @@ UninstallButton::UninstallButton(QWidget* parent) : QAbstractButton(parent)
     });
 }
 
+UninstallButton::~UninstallButton()
+{
+    // The tile may be going away around the button: no repaint requests from here on.
+    layer_.setNeedsDisplayHandler({});
+}
+
 void UninstallButton::drawPicture(QPainter& painter, const QRectF& rect)
 {
     // A light grey disc with a dark cross, legible over any icon.

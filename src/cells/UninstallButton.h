@@ -16,6 +16,7 @@ class UninstallButton : public QAbstractButton {
 
 public:
     explicit UninstallButton(QWidget* parent = nullptr);
+    ~UninstallButton() override;
 
     platform::Layer& layer() { return layer_; }
     const platform::Layer& layer() const { return layer_; }
