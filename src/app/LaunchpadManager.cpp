@@ -4,6 +4,7 @@
 #include "app/CrashReporter.h"
 #include "app/GlobalShortcuts.h"
 #include "app/LauncherWindow.h"
+#include "cells/AppTileMenu.h"
 #include "grid/LaunchpadContentView.h"
 #include "launcher/LaunchpadViewController.h"
 #include "launcher/LaunchpadWindowController.h"
@@ -11,11 +12,13 @@
 #include "preferences/GuideWindowController.h"
 #include "preferences/PreferencesWindowController.h"
 #include "system/DockClickMonitor.h"
+#include "system/DockFunctions.h"
 #include "system/FinderMonitor.h"
 #include "system/HotCornersMonitor.h"
 #include "system/LaunchAtLogin.h"
 #include "system/InputEventMonitor.h"
 #include "system/MenuBarManager.h"
+#include "system/PrivacyHelper.h"
 
 #include <QCoreApplication>
 
@@ -56,6 +59,12 @@ void LaunchpadManager::installWindows()
     LaunchpadWindowController::standardHotCornersMover() = [] { HotCornersMonitor::shared().handleScreensChanged(); };
     LauncherWindow::installProvider([]() -> LauncherWindow& { return LaunchpadWindowController::shared(); });
     PreferencesWindow::installProvider([]() -> PreferencesWindow& { return PreferencesWindowController::shared(); });
+
+    // The app tiles' menu reads and edits the Dock and asks the Full Disk Access probe.
+    AppTileServices& tiles = AppTileServices::shared();
+    tiles.isAppInDock = [](const QUrl& url) { return DockFunctions::isAppInDock(url); };
+    tiles.addAppToDock = [](const QUrl& url) { DockFunctions::addAppToDockAndRestart(url); };
+    tiles.hasFullDiskAccess = [] { return PrivacyHelper::hasFullDiskAccess(); };
 }
 
 LaunchpadManager::LaunchpadManager(Collaborators collaborators) : c_(std::move(collaborators)) {}
