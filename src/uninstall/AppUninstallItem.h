@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHashFunctions>
 #include <QList>
 #include <QString>
 #include <QUrl>
@@ -53,6 +54,11 @@ struct AppUninstallItem {
     static int displayRank(Category category);
     static QList<Category> allCategories();
 };
+
+inline size_t qHash(AppUninstallItem::Category category, size_t seed = 0)
+{
+    return ::qHash(int(category), seed);
+}
 
 // The error of a failed move, in the terms the log lines print.
 struct UninstallError {
