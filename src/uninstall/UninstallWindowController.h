@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/StandardWindow.h"
 #include "catalog/LaunchpadApp.h"
 
 #include <QImage>
@@ -10,7 +11,6 @@ class QScreen;
 
 namespace ambrix {
 
-class StandardWindow;
 class SystemPermissionsView;
 class UninstallContentView;
 struct UninstallEnvironment;

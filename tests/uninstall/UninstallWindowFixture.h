@@ -41,6 +41,18 @@ public:
 
 // An uninstall environment whose background work waits until the test runs it.
 class UninstallWindowTest : public ::testing::Test {
+public:
+    static LaunchpadAppPtr makeApp(const QString& name, const QString& bundleId, const QString& path)
+    {
+        LaunchpadApp::Fields fields;
+        fields.id = name;
+        fields.name = name;
+        fields.defaultName = name;
+        fields.bundleId = bundleId;
+        fields.url = QUrl::fromLocalFile(path);
+        return LaunchpadApp::make(fields);
+    }
+
 protected:
     void SetUp() override
     {
@@ -68,17 +80,6 @@ protected:
     }
 
     void TearDown() override { platform::RunningApplications::install(nullptr); }
-
-    static LaunchpadAppPtr makeApp(const QString& name, const QString& bundleId, const QString& path)
-    {
-        LaunchpadApp::Fields fields;
-        fields.id = name;
-        fields.name = name;
-        fields.defaultName = name;
-        fields.bundleId = bundleId;
-        fields.url = QUrl::fromLocalFile(path);
-        return LaunchpadApp::make(fields);
-    }
 
     static AppUninstallItem item(const QString& path, AppUninstallItem::Kind kind, AppUninstallItem::Category category,
                                  qint64 size = 1000)
