@@ -168,9 +168,13 @@ QStringList AppUninstallManager::directCandidatePaths(const QStringList& tokens)
     }
     const UninstallPaths& paths = environment_.paths;
     for (const QString& folder : {paths.configHome, paths.dataHome, paths.cacheHome, paths.stateHome}) {
-        patterns.append({folder, QString()});
+        if (paths.isSearchableXdgFolder(folder)) {
+            patterns.append({folder, QString()});
+        }
     }
-    patterns.append({paths.autostart(), QStringLiteral(".desktop")});
+    if (paths.isSearchableXdgFolder(paths.configHome)) {
+        patterns.append({paths.autostart(), QStringLiteral(".desktop")});
+    }
 
     QStringList candidates;
     // The Library folders first for every token, in the fixed order of the patterns.

@@ -32,12 +32,18 @@ QString UninstallPaths::trash() const
     return dataHome + QStringLiteral("/Trash");
 }
 
+bool UninstallPaths::isSearchableXdgFolder(const QString& folder) const
+{
+    const QString cleaned = QDir::cleanPath(folder);
+    return !folder.isEmpty() && cleaned != QStringLiteral("/") && cleaned != QDir::cleanPath(home);
+}
+
 QList<UninstallPaths::Root> UninstallPaths::searchRoots() const
 {
     using Category = AppUninstallItem::Category;
     const QString user = userLibrary();
     const QString system = systemLibrary;
-    return {
+    QList<Root> roots = {
         {user + QStringLiteral("/Application Support"), Category::appSupport},
         {user + QStringLiteral("/Caches"), Category::cache},
         {user + QStringLiteral("/Containers"), Category::sandbox},
@@ -59,12 +65,20 @@ QList<UninstallPaths::Root> UninstallPaths::searchRoots() const
         {system + QStringLiteral("/Preferences"), Category::preference},
         {system + QStringLiteral("/Logs/DiagnosticReports"), Category::crashLog},
         {system + QStringLiteral("/Logs/CrashReporter"), Category::crashLog},
+    };
+    const QList<Root> xdg = {
         {configHome, Category::preference},
         {dataHome, Category::appSupport},
         {cacheHome, Category::cache},
         {stateHome, Category::log},
         {autostart(), Category::launchAgent},
     };
+    for (const Root& root : xdg) {
+        if (isSearchableXdgFolder(root.path)) {
+            roots.append(root);
+        }
+    }
+    return roots;
 }
 
 UninstallPaths UninstallPaths::system()

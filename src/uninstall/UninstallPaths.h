@@ -31,6 +31,9 @@ struct UninstallPaths {
     QString autostart() const;
     // The user's Trash: dataHome + "/Trash".
     QString trash() const;
+    // Whether an XDG folder may be searched: set, and neither "/" nor the home folder itself (a
+    // variable pointed at the home folder must not offer the user's own folders as related files).
+    bool isSearchableXdgFolder(const QString& folder) const;
 
     // One folder whose direct entries are matched against an application's identity.
     struct Root {
@@ -38,7 +41,7 @@ struct UninstallPaths {
         AppUninstallItem::Category category;
     };
     // The 21 Library roots in their fixed order, then the five XDG roots (configuration, data,
-    // caches, state, autostart).
+    // caches, state, autostart) that are searchable.
     QList<Root> searchRoots() const;
 
     // The running system's folders (XDG defaults where a variable is unset or relative).

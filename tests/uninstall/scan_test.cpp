@@ -203,6 +203,23 @@ TEST_F(UninstallScan, TokensFromOutsideInputNeverReachOtherFolders)
     EXPECT_EQ(good, folders.size());
 }
 
+TEST_F(UninstallScan, AnXdgVariablePointedAtHomeOffersNoOwnFolders)
+{
+    const QString bundle = makeBundle(QStringLiteral("Applications/Documents.app"), QStringLiteral("com.example.documents"),
+                                      QStringLiteral("Documents"));
+    make(QStringLiteral("home/al/Documents/thesis.txt"));
+    paths.configHome = paths.home;
+    paths.dataHome = paths.home + u'/';
+    AppUninstallManager manager(environment());
+    AppIdentity app;
+    app.url = QUrl::fromLocalFile(bundle);
+    app.bundleId = QStringLiteral("com.example.documents");
+    app.name = QStringLiteral("Documents");
+    const QList<AppUninstallItem> items = manager.scanItems(app);
+    ASSERT_EQ(items.size(), 1);
+    EXPECT_EQ(items[0].path(), bundle);
+}
+
 TEST_F(UninstallScan, SymbolicLinkToAnApplicationIsOneAliasItem)
 {
     const QString bundle = makeBundle(QStringLiteral("Applications/Editor.app"), QStringLiteral("com.example.editor"),
