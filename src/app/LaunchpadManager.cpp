@@ -19,6 +19,9 @@
 #include "system/InputEventMonitor.h"
 #include "system/MenuBarManager.h"
 #include "system/PrivacyHelper.h"
+// The controller header reads its content view inline.
+#include "uninstall/UninstallContentView.h"
+#include "uninstall/UninstallWindowController.h"
 
 #include <QCoreApplication>
 
@@ -60,11 +63,16 @@ void LaunchpadManager::installWindows()
     LauncherWindow::installProvider([]() -> LauncherWindow& { return LaunchpadWindowController::shared(); });
     PreferencesWindow::installProvider([]() -> PreferencesWindow& { return PreferencesWindowController::shared(); });
 
-    // The app tiles' menu reads and edits the Dock and asks the Full Disk Access probe.
+    // The app tiles' menu reads and edits the Dock, and its Uninstall opens the uninstall window
+    // or, when the Full Disk Access probe says no, the permissions prompt.
     AppTileServices& tiles = AppTileServices::shared();
     tiles.isAppInDock = [](const QUrl& url) { return DockFunctions::isAppInDock(url); };
     tiles.addAppToDock = [](const QUrl& url) { DockFunctions::addAppToDockAndRestart(url); };
     tiles.hasFullDiskAccess = [] { return PrivacyHelper::hasFullDiskAccess(); };
+    tiles.showUninstaller = [](const LaunchpadAppPtr& app, const QImage& icon) {
+        UninstallWindowController::shared().show(app, icon);
+    };
+    tiles.showPermissions = [] { PermissionsWindowController::shared().show(); };
 }
 
 LaunchpadManager::LaunchpadManager(Collaborators collaborators) : c_(std::move(collaborators)) {}

@@ -16,7 +16,8 @@ class LaunchpadDataManager;
 
 // What the app tile's menu and its actions use beyond the tile itself. The Dock, the Full Disk
 // Access probe and the uninstaller's windows live above the cells, so the shell wires them in
-// at start; until then the tile sees no Dock, full access and no uninstaller. The display model
+// at start (LaunchpadManager::installWindows); until then the tile sees no Dock, full access and
+// no uninstaller. The display model
 // and the file manager are the shared ones unless a test installs others. Main thread only.
 struct AppTileServices {
     // The display model whose edits the actions make.
