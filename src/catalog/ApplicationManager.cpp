@@ -73,6 +73,10 @@ std::optional<QStringList> ApplicationManager::fetchUnavailableSourcePaths(platf
 
 bool ApplicationManager::isUnderUnavailableSource(const QUrl& url, const QStringList& paths)
 {
+    // Asked for every application of every load and sync; almost always there is no such folder.
+    if (paths.isEmpty()) {
+        return false;
+    }
     const QString path = platform::BundlePaths::standardized(url);
     if (path.isEmpty()) {
         return false;

@@ -2,6 +2,7 @@
 #include "catalog/ApplicationManager.h"
 
 #include "catalog/GroupEntity.h"
+#include "catalog/ScannedItems.h"
 #include "platform/store/Store.h"
 #include "platform/store/StoreTransaction.h"
 
@@ -51,7 +52,13 @@ int clampedInt(qint64 value)
 bool repairRepeatedIdentifiers(StoreTransaction& unit, QList<GroupEntity>& visible, bool* changed)
 {
     QSet<QString> seenGroups;
+    seenGroups.reserve(visible.size());
+    qsizetype appCount = 0;
+    for (const GroupEntity& group : visible) {
+        appCount += group.apps ? group.apps->size() : 0;
+    }
     QSet<QString> seenApps;
+    seenApps.reserve(appCount);
     for (GroupEntity& group : visible) {
         if (seenGroups.contains(group.id)) {
             group.id = newEntityIdentifier();
@@ -135,11 +142,12 @@ LayoutLoadResult ApplicationManager::loadDisplayGroups()
 
     LayoutLoadResult result{{}, true};
     result.groups.reserve(loaded.size());
+    const std::shared_ptr<const ScannedItems::Paths> listed = ScannedItems::shared().snapshot();
     for (const LoadedGroup& group : loaded) {
         QList<LaunchpadAppPtr> apps;
         apps.reserve(group.apps.size());
         for (qsizetype i = 0; i < group.apps.size(); ++i) {
-            apps.append(LaunchpadApp::make(group.apps[i], group.unavailable[i]));
+            apps.append(LaunchpadApp::make(group.apps[i], group.unavailable[i], listed.get()));
         }
         result.groups.append(LaunchpadGroup::make({group.id, group.name, std::move(apps), clampedInt(group.order),
                                                    clampedInt(group.page), group.isFolder}));

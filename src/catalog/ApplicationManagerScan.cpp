@@ -8,6 +8,7 @@
 #include "catalog/BundleMetadataCache.h"
 #include "catalog/CatalogEnvironment.h"
 #include "catalog/LocalizedCompare.h"
+#include "catalog/ScannedItems.h"
 #include "catalog/SourceEntity.h"
 #include "platform/bundle/BundlePaths.h"
 #include "platform/bundle/BundleReader.h"
@@ -16,6 +17,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QSet>
 #include <QStringBuilder>
 #include <QUuid>
 
@@ -341,13 +343,17 @@ public:
         }
     }
 
+    // An item that leads to an application, whether or not its application is kept.
+    void addListed(const QString& foundPath) { listed_.insert(foundPath); }
     // A folder whose listing failed: the applications below it are unknown.
     void addUnreadable(const QString& folder) { unreadable_.append(folder); }
 
     QList<LaunchpadAppPtr> take() { return std::move(apps_); }
     QStringList takeUnreadable() { return std::move(unreadable_); }
+    QSet<QString> takeListed() { return std::move(listed_); }
 
 private:
+    QSet<QString> listed_;
     QStringList unreadable_;
     QHash<QString, qsizetype> index_;
     QStringList found_;
@@ -381,6 +387,7 @@ void scanFolder(const CatalogEnvironment& environment, const QString& root, Scan
                 if (const std::optional<PathCandidate> candidate = candidateFor(path, kind)) {
                     // Paths below the standardized root, and resolved links, are standardized.
                     const QString& target = candidate->target;
+                    collector.addListed(candidate->foundIsDirectory ? candidate->found + QLatin1Char('/') : candidate->found);
                     if (!isNestedPath(target)) {
                         if (const std::optional<BundleLookup> bundle = bundleInfoAt(target)) {
                             if (bundle->status == BundleLookup::Status::unreadable) {
@@ -499,6 +506,7 @@ ApplicationManager::ScanResult ApplicationManager::scanFolders(const QStringList
     for (const QString& folder : folderPaths) {
         scanFolder(environment, folder, collector);
     }
+    ScannedItems::shared().replace(collector.takeListed());
     ScanResult result;
     result.unreadableFolders = collector.takeUnreadable();
     result.apps = dedupeScannedApps(collector.take());

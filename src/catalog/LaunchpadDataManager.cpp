@@ -196,6 +196,7 @@ void LaunchpadDataManager::applyLoadedGroups(DisplayGroupsLoad loaded)
         return;
     }
     storedGroupIds_.clear();
+    storedGroupIds_.reserve(loaded.groups.size());
     for (const LaunchpadGroupPtr& group : loaded.groups) {
         storedGroupIds_.insert(group->id());
     }

@@ -2,6 +2,7 @@
 #include "catalog/BundleMetadataCache.h"
 #include "catalog/CatalogEnvironment.h"
 #include "catalog/LocalizedCompare.h"
+#include "catalog/ScannedItems.h"
 #include "catalog/AppEntity.h"
 #include "platform/bundle/BundlePaths.h"
 #include "platform/bundle/BundleReader.h"
@@ -214,6 +215,9 @@ TEST(FolderScan, ReportsTheFoldersItCouldNotList)
         ApplicationManager::scanFolders({root + QStringLiteral("/nothing"), root + QStringLiteral("/Alpha.app/Contents/Info.plist"), root});
     EXPECT_EQ(names(scan.apps), (QStringList{QStringLiteral("Alpha"), QStringLiteral("Charlie")}));
     EXPECT_EQ(scan.unreadableFolders, QStringList{root + QStringLiteral("/Sub")});
+    // What it listed is kept for the layout load, which then need not look at the disk.
+    EXPECT_EQ(*ScannedItems::shared().snapshot(),
+              (QSet<QString>{root + QStringLiteral("/Alpha.app/"), root + QStringLiteral("/Other/Charlie.app/")}));
 }
 
 // --- One bundle ------------------------------------------------------------------------------
