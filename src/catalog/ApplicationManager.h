@@ -3,6 +3,7 @@
 #include "catalog/AppDirectory.h"
 #include "catalog/LaunchpadApp.h"
 #include "catalog/LaunchpadGroup.h"
+#include "catalog/LoadedLayout.h"
 #include "platform/store/StoreContext.h"
 
 #include <QList>
@@ -34,14 +35,6 @@ struct GroupPlacement {
     qint64 order = 0;
 
     bool operator==(const GroupPlacement&) const = default;
-};
-
-// What a layout load gives the display model. `ok` false means the store could not be read
-// (no store, a failed fetch, a failed save of the repairs): `groups` is then empty and says
-// nothing about the arrangement, so the display model keeps the groups it has.
-struct LayoutLoadResult {
-    QList<LaunchpadGroupPtr> groups;
-    bool ok = false;
 };
 
 // Every read and write of the catalogue's object store: the scan and its sync, the layout load
@@ -103,7 +96,7 @@ public:
     // visible groups), saves those repairs, and returns the visible groups (page != -1) as new
     // models sorted by page, then order (stable). Applications come in `order` (stable); each
     // is marked unavailable when it lies under an enabled external folder that is not there.
-    LayoutLoadResult loadDisplayGroups();
+    LoadedLayout loadDisplayGroups();
     // Whether the last load succeeded (false before the first one).
     bool lastLoadSucceeded() const { return lastLoadSucceeded_; }
 

@@ -86,7 +86,7 @@ bool repairRepeatedIdentifiers(StoreTransaction& unit, QList<GroupEntity>& visib
 
 } // namespace
 
-LayoutLoadResult ApplicationManager::loadDisplayGroups()
+LoadedLayout ApplicationManager::loadDisplayGroups()
 {
     bool ok = false;
     QList<LoadedGroup> loaded;
@@ -137,10 +137,10 @@ LayoutLoadResult ApplicationManager::loadDisplayGroups()
     }
     lastLoadSucceeded_ = ok;
     if (!ok) {
-        return LayoutLoadResult{{}, false};
+        return LoadedLayout{{}, false};
     }
 
-    LayoutLoadResult result{{}, true};
+    LoadedLayout result{{}, true};
     result.groups.reserve(loaded.size());
     const std::shared_ptr<const ScannedItems::Paths> listed = ScannedItems::shared().snapshot();
     for (const LoadedGroup& group : loaded) {

@@ -9,6 +9,7 @@
 #include "catalog/AppEntity.h"
 #include "catalog/CatalogEnvironment.h"
 #include "catalog/GroupEntity.h"
+#include "catalog/LocalizedCompare.h"
 #include "catalog/PageCapacity.h"
 #include "platform/bundle/BundlePaths.h"
 #include "platform/bundle/BundleReader.h"
@@ -18,8 +19,6 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QSet>
-
-#include <unicode/ucol.h>
 
 #include <algorithm>
 #include <memory>
@@ -49,33 +48,6 @@ constexpr double kNewIconDelay = 5.0;
 const QString kUtilities = QStringLiteral("Utilities");
 const QString kGames = QStringLiteral("Games");
 const QString kOther = QStringLiteral("Other");
-
-struct CollatorDeleter {
-    void operator()(UCollator* collator) const { ucol_close(collator); }
-};
-
-// The first fill's name order: case and accents ignored, digit runs by value, in one fixed
-// locale so that the first layout does not depend on the user's language.
-int compareForFirstFill(const QString& a, const QString& b)
-{
-    thread_local std::unique_ptr<UCollator, CollatorDeleter> collator = [] {
-        UErrorCode status = U_ZERO_ERROR;
-        UCollator* made = ucol_open("en_US", &status);
-        if (U_FAILURE(status)) {
-            return std::unique_ptr<UCollator, CollatorDeleter>();
-        }
-        ucol_setStrength(made, UCOL_PRIMARY);
-        ucol_setAttribute(made, UCOL_NUMERIC_COLLATION, UCOL_ON, &status);
-        return std::unique_ptr<UCollator, CollatorDeleter>(made);
-    }();
-    if (!collator) {
-        return a.compare(b, Qt::CaseInsensitive);
-    }
-    const UCollationResult result =
-        ucol_strcoll(collator.get(), reinterpret_cast<const UChar*>(a.utf16()), static_cast<int32_t>(a.size()),
-                     reinterpret_cast<const UChar*>(b.utf16()), static_cast<int32_t>(b.size()));
-    return result == UCOL_LESS ? -1 : (result == UCOL_GREATER ? 1 : 0);
-}
 
 // The fields a scan finds in the bundle; the rest of a row is the user's arrangement.
 void copyBundleFields(AppEntity& row, const LaunchpadApp& app)
@@ -226,7 +198,7 @@ void ApplicationManager::fillInitialStore(StoreTransaction& unit, const QList<La
             other.append(index);
         }
     }
-    auto byName = [&rows](qsizetype a, qsizetype b) { return compareForFirstFill(rows[a].name, rows[b].name) < 0; };
+    auto byName = [&rows](qsizetype a, qsizetype b) { return fixedLocaleNameCompare(rows[a].name, rows[b].name) < 0; };
     for (QList<qsizetype>* list : {&systemSingles, &utilities, &other, &games, &otherSingles}) {
         std::stable_sort(list->begin(), list->end(), byName);
     }
