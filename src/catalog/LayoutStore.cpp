@@ -1,6 +1,7 @@
-// The layout load and the layout write-back of ApplicationManager.
-#include "catalog/ApplicationManager.h"
+#include "catalog/LayoutStore.h"
 
+#include "catalog/ApplicationManager.h"
+#include "catalog/ApplicationSources.h"
 #include "catalog/GroupEntity.h"
 #include "catalog/ScannedItems.h"
 #include "platform/store/Store.h"
@@ -86,12 +87,19 @@ bool repairRepeatedIdentifiers(StoreTransaction& unit, QList<GroupEntity>& visib
 
 } // namespace
 
-LoadedLayout ApplicationManager::loadDisplayGroups()
+LayoutStore::LayoutStore(std::shared_ptr<platform::Store> container) : container_(std::move(container)) {}
+
+platform::StoreContext LayoutStore::newBackgroundContext(const QString& name) const
+{
+    return container_ ? container_->newBackgroundContext(name) : platform::StoreContext();
+}
+
+LoadedLayout LayoutStore::loadDisplayGroups()
 {
     bool ok = false;
     QList<LoadedGroup> loaded;
-    const StoreError notRun = newBackgroundContext(loadContextName).performAndWait([&](StoreTransaction& unit) {
-        const QStringList unavailable = unavailableSourcePaths(unit);
+    const StoreError notRun = newBackgroundContext(ApplicationManager::loadContextName).performAndWait([&](StoreTransaction& unit) {
+        const QStringList unavailable = ApplicationSources::unavailableSourcePaths(unit);
         const std::optional<QList<GroupEntity>> fetched =
             GroupEntity::fetch(unit, FetchRequest{.sortBy = QStringLiteral("\"order\""), .prefetchApps = true});
         if (!fetched) {
@@ -126,7 +134,7 @@ LoadedLayout ApplicationManager::loadDisplayGroups()
             LoadedGroup value{group.id, group.name, group.order, group.page, group.isFolder, {}, {}};
             for (const AppEntity& app : *group.apps) {
                 value.apps.append(app.record());
-                value.unavailable.append(isUnderUnavailableSource(app.url, unavailable));
+                value.unavailable.append(ApplicationSources::isUnderUnavailableSource(app.url, unavailable));
             }
             loaded.append(std::move(value));
         }
@@ -161,7 +169,7 @@ LoadedLayout ApplicationManager::loadDisplayGroups()
     return result;
 }
 
-bool ApplicationManager::syncViewDataToDatabase(const QList<LaunchpadGroupPtr>& groups,
+bool LayoutStore::syncViewDataToDatabase(const QList<LaunchpadGroupPtr>& groups,
                                                 const QSet<QString>& layoutGroupIds,
                                                 std::function<void(bool saved)> completion)
 {
@@ -183,7 +191,7 @@ bool ApplicationManager::syncViewDataToDatabase(const QList<LaunchpadGroupPtr>& 
     }
 
     auto saved = std::make_shared<bool>(false);
-    newBackgroundContext(writeBackContextName).perform(
+    newBackgroundContext(ApplicationManager::writeBackContextName).perform(
         [snapshot, layoutGroupIds, saved](StoreTransaction& unit) {
             std::optional<QList<GroupEntity>> stored = GroupEntity::fetch(
                 unit, FetchRequest{.predicate = QStringLiteral("page != ?"), .arguments = {GroupEntity::hiddenPage},
