@@ -3,11 +3,13 @@
 #include "app/AppState.h"
 #include "app/CrashReporter.h"
 #include "app/GlobalShortcuts.h"
+#include "app/LauncherWindow.h"
 #include "grid/LaunchpadContentView.h"
 #include "launcher/LaunchpadViewController.h"
 #include "launcher/LaunchpadWindowController.h"
 #include "platform/dispatch/DispatchQueue.h"
 #include "preferences/GuideWindowController.h"
+#include "preferences/PreferencesWindowController.h"
 #include "system/FinderMonitor.h"
 #include "system/HotCornersMonitor.h"
 #include "system/InputEventMonitor.h"
@@ -45,6 +47,13 @@ LaunchpadManager& LaunchpadManager::shared()
 {
     static auto* manager = new LaunchpadManager(Collaborators::standard());
     return *manager;
+}
+
+void LaunchpadManager::installWindows()
+{
+    LaunchpadWindowController::standardHotCornersMover() = [] { HotCornersMonitor::shared().handleScreensChanged(); };
+    LauncherWindow::installProvider([]() -> LauncherWindow& { return LaunchpadWindowController::shared(); });
+    PreferencesWindow::installProvider([]() -> PreferencesWindow& { return PreferencesWindowController::shared(); });
 }
 
 LaunchpadManager::LaunchpadManager(Collaborators collaborators) : c_(std::move(collaborators)) {}

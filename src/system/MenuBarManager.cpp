@@ -1,8 +1,7 @@
 #include "system/MenuBarManager.h"
 
+#include "app/LauncherWindow.h"
 #include "app/Localized.h"
-#include "launcher/LaunchpadWindowController.h"
-#include "preferences/PreferencesWindowController.h"
 
 #include <QApplication>
 #include <QMenu>
@@ -58,8 +57,8 @@ void MenuBarManager::showStatusItem()
     }
     menu_ = std::make_unique<QMenu>();
     menu_->addAction(localized("Show Ambrix", "Menu bar item"),
-                     [] { LaunchpadWindowController::shared().toggleLauncher(); });
-    menu_->addAction(localized("Settings…", "Menu bar item"), [] { PreferencesWindowController::shared().show(); });
+                     [] { LauncherWindow::shared().toggleLauncher(); });
+    menu_->addAction(localized("Settings…", "Menu bar item"), [] { PreferencesWindow::shared().show(); });
     menu_->addSeparator();
     menu_->addAction(localized("Quit Ambrix", "Menu bar item"), [] { QApplication::quit(); });
 
@@ -68,7 +67,7 @@ void MenuBarManager::showStatusItem()
     item_->setContextMenu(menu_.get());
     connect(item_.get(), &QSystemTrayIcon::activated, this, [](QSystemTrayIcon::ActivationReason reason) {
         if (reason == QSystemTrayIcon::Trigger) {
-            LaunchpadWindowController::shared().toggleLauncher();
+            LauncherWindow::shared().toggleLauncher();
         }
     });
     item_->show();
