@@ -10,8 +10,10 @@
 #include "platform/dispatch/DispatchQueue.h"
 #include "preferences/GuideWindowController.h"
 #include "preferences/PreferencesWindowController.h"
+#include "system/DockClickMonitor.h"
 #include "system/FinderMonitor.h"
 #include "system/HotCornersMonitor.h"
+#include "system/LaunchAtLogin.h"
 #include "system/InputEventMonitor.h"
 #include "system/MenuBarManager.h"
 
@@ -19,7 +21,7 @@
 
 namespace ambrix {
 
-const QString LaunchpadManager::launchedAtLoginArgument = QStringLiteral("--launched-at-login");
+const QString LaunchpadManager::launchedAtLoginArgument = LaunchAtLogin::launchArgument();
 
 LaunchpadManager::Collaborators LaunchpadManager::Collaborators::standard()
 {
@@ -92,6 +94,8 @@ void LaunchpadManager::start()
 
     startInputMonitor();
     startHotCorners();
+    // Clicks on other applications' Dock tiles hide the shown launcher.
+    DockClickMonitor::shared().startMonitoring();
 
     c_.registerLaunchShortcut([launcher] { launcher().toggleLauncher(); });
 
