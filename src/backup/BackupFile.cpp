@@ -4,8 +4,16 @@
 #include "platform/defaults/UserDefaults.h"
 #include "platform/system/SealedBox.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSaveFile>
+
+// The resource file lives in the static core library; this makes sure it is linked and loaded.
+static void initBackupResources()
+{
+    Q_INIT_RESOURCE(backup);
+}
 
 namespace ambrix {
 
@@ -75,6 +83,28 @@ std::variant<BackupContainer, BackupImportError> BackupFile::decodeDocument(cons
         return BackupImportError::unsupportedVersion();
     }
     return std::move(*container);
+}
+
+bool BackupFile::registerFileType(const QString& dataHome)
+{
+    initBackupResources();
+    QFile source(QStringLiteral(":/backup/") + typeIdentifier + QStringLiteral(".xml"));
+    if (dataHome.isEmpty() || !source.open(QIODevice::ReadOnly)) {
+        return false;
+    }
+    const QByteArray description = source.readAll();
+    const QString folder = dataHome + QStringLiteral("/mime/packages");
+    const QString path = folder + QLatin1Char('/') + typeIdentifier + QStringLiteral(".xml");
+    QFile existing(path);
+    if (existing.open(QIODevice::ReadOnly) && existing.readAll() == description) {
+        return true;
+    }
+    existing.close();
+    if (!QDir().mkpath(folder)) {
+        return false;
+    }
+    QSaveFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(description) == description.size() && file.commit();
 }
 
 QString BackupFile::suggestedFileName(const QDateTime& moment)

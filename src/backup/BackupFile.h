@@ -54,6 +54,11 @@ public:
     // The steps after opening the seal: decode, then check the version.
     static std::variant<BackupContainer, BackupImportError> decodeDocument(const QByteArray& json);
 
+    // Installs the file type's description (the MIME type with the "*.ambrix" glob) into
+    // <dataHome>/mime/packages when it is missing or differs, so that file dialogs and file
+    // managers know the type. False when it cannot be written.
+    static bool registerFileType(const QString& dataHome);
+
     // "Ambrix_Backup_" + the moment in local time as "yyyyMMdd_HHmm" + ".ambrix".
     static QString suggestedFileName(const QDateTime& moment);
 };

@@ -10,6 +10,8 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QMimeDatabase>
+#include <QStandardPaths>
 #include <QTimeZone>
 
 #include <gtest/gtest.h>
@@ -410,6 +412,20 @@ TEST(BackupFileRead, TheSuggestedNameIsTheLocalMinuteOfTheExport)
     const QDateTime moment(QDate(2026, 3, 7), QTime(9, 5, 59), Qt::LocalTime);
     EXPECT_EQ(BackupFile::suggestedFileName(moment), QStringLiteral("Ambrix_Backup_20260307_0905.ambrix"));
     EXPECT_EQ(BackupFile::suggestedFileName(moment.addSecs(1)), QStringLiteral("Ambrix_Backup_20260307_0906.ambrix"));
+}
+
+TEST(BackupFileType, RegisteringTheTypeTeachesTheMimeDatabaseTheExtension)
+{
+    const QString dataHome = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    ASSERT_TRUE(BackupFile::registerFileType(dataHome));
+    ASSERT_TRUE(BackupFile::registerFileType(dataHome)); // again: unchanged
+    const QString installed = dataHome + QStringLiteral("/mime/packages/app.veltrano.Ambrix.backup.xml");
+    EXPECT_TRUE(readFile(installed).contains(R"(<glob pattern="*.ambrix"/>)"));
+    const QMimeType type = QMimeDatabase().mimeTypeForFile(QStringLiteral("Ambrix_Backup_20260307_0905.ambrix"),
+                                                           QMimeDatabase::MatchExtension);
+    EXPECT_EQ(type.name(), BackupFile::mimeType);
+    EXPECT_TRUE(type.inherits(QStringLiteral("application/octet-stream")));
+    EXPECT_FALSE(BackupFile::registerFileType(QString()));
 }
 
 } // namespace

@@ -65,11 +65,16 @@ TEST_F(BackupStoreTest, ExportWritesEmptyTextsAndLeavesOutWhatIsAbsent)
         EXPECT_EQ(app.alias.has_value(), app.id == QLatin1String("Notes")) << app.id.toStdString();
         EXPECT_EQ(app.hidden, app.id == QLatin1String("Spy")) << app.id.toStdString();
     }
-    // A row whose group is gone has no groupId.
+    // A row whose group is gone has no groupId; a row without a file URL could not be read
+    // back, and is left out.
     execute(QStringLiteral("DELETE FROM GroupEntity WHERE id = 'G-GAME'"));
+    execute(QStringLiteral("UPDATE AppEntity SET url = '' WHERE id = 'Sheets'"));
+    QStringList ids;
     for (const AppDTO& app : exported().data.apps) {
         EXPECT_EQ(app.groupId.has_value(), app.id != QLatin1String("Chess")) << app.id.toStdString();
+        ids.append(app.id);
     }
+    EXPECT_EQ(ids, (QStringList{"Mail", "Notes", "Slides", "Chess", "Spy"}));
 }
 
 TEST_F(BackupStoreTest, RestoreKeepsRepeatedAndDanglingIdsAsTheBackupHasThem)
