@@ -177,8 +177,10 @@ private:
 std::optional<QUrl> bundleUrl(const QString& text)
 {
     const QUrl url(text, QUrl::StrictMode);
-    if (!url.isValid() || url.scheme() != QLatin1String("file") || !url.isLocalFile()
-        || !url.path().startsWith(QLatin1Char('/'))) {
+    // A bundle's location is a path and nothing else: no host, query or fragment, which would
+    // not survive being written back either.
+    if (!url.isValid() || url.scheme() != QLatin1String("file") || !url.isLocalFile() || !url.host().isEmpty()
+        || url.hasQuery() || url.hasFragment() || !url.path().startsWith(QLatin1Char('/'))) {
         return std::nullopt;
     }
     return url;

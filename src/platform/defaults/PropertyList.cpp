@@ -37,11 +37,11 @@ QVariant fromNode(plist_t node, int depth)
         return QVariant(value);
     }
     case PLIST_STRING: {
-        char* text = nullptr;
-        plist_get_string_val(node, &text);
-        QString value = text ? QString::fromUtf8(text) : QString();
-        std::free(text);
-        return QVariant(value);
+        // By pointer and length: a binary list may hold a string with a NUL inside, on which
+        // the copying getter stops the program (it asserts that the two agree).
+        uint64_t length = 0;
+        const char* text = plist_get_string_ptr(node, &length);
+        return QVariant(text ? QString::fromUtf8(text, static_cast<qsizetype>(length)) : QString());
     }
     case PLIST_DATA: {
         char* bytes = nullptr;
