@@ -1,5 +1,5 @@
-// Crash consistency: a child process replaces the store over and over (a restore, an import and
-// a write-back of 1,000 applications each, in turn) and is killed with SIGKILL at random
+// Crash consistency: a child process replaces the store over and over (a restore, an import, a
+// write-back and a sync of 1,000 applications each, in turn) and is killed with SIGKILL at random
 // moments. After every kill the store must open, pass SQLite's integrity check and hold one
 // whole arrangement: never a mix of the one before and the one being written.
 //
@@ -12,6 +12,8 @@
 #include "backup/NativeDataManager.h"
 #include "catalog/ApplicationManager.h"
 #include "catalog/CatalogSchema.h"
+#include "catalog/ScanSupport.h"
+#include "platform/bundle/BundlePaths.h"
 #include "platform/defaults/UserDefaults.h"
 #include "platform/store/Store.h"
 #include "platform/store/StoreStatement.h"
@@ -35,6 +37,29 @@ namespace {
 constexpr int appCount = 1000;
 const char* const storeVariable = "AMBRIX_CRASH_CHILD_STORE";
 const char* const launchpadVariable = "AMBRIX_CRASH_CHILD_LAUNCHPAD";
+const char* const bundlesVariable = "AMBRIX_CRASH_CHILD_BUNDLES";
+
+// The installed applications: bundles "bundle-<i>.app" in one folder that every arrangement
+// lists as an application folder, so that a sync finds each stored application on disk.
+QString bundlesFolder()
+{
+    return qEnvironmentVariable(bundlesVariable);
+}
+
+QUrl bundleUrl(int i)
+{
+    return platform::BundlePaths::fileUrl(bundlesFolder() + QStringLiteral("/bundle-%1.app").arg(i), true);
+}
+
+QString bundleId(int i)
+{
+    return QStringLiteral("org.example.app%1").arg(i);
+}
+
+QString bundleName(int i)
+{
+    return QStringLiteral("bundle-%1").arg(i);
+}
 
 std::shared_ptr<platform::Store> openStore(const QString& path, platform::StoreError* error)
 {
@@ -51,11 +76,13 @@ BackupContainer containerTagged(const QString& tag)
         AppDTO app;
         app.groupId = groupId;
         app.id = QStringLiteral("%1-%2").arg(tag).arg(i);
-        app.bundleId = QStringLiteral("org.example.app%1").arg(i);
+        app.bundleId = bundleId(i);
+        app.bundleName = bundleName(i);
         app.name = app.id;
-        app.url = QUrl::fromLocalFile(QStringLiteral("/Applications/App%1.app").arg(i));
+        app.url = bundleUrl(i);
         container.data.apps.append(app);
     }
+    container.data.sources.append({QUuid::createUuid(), bundlesFolder(), 0, true});
     return container;
 }
 
@@ -65,8 +92,9 @@ QList<LaunchpadAppPtr> installedTagged(const QString& tag)
     for (int i = 0; i < appCount; ++i) {
         LaunchpadApp::Fields fields;
         fields.id = fields.name = QStringLiteral("%1-%2").arg(tag).arg(i);
-        fields.bundleId = QStringLiteral("org.example.app%1").arg(i);
-        fields.url = QUrl::fromLocalFile(QStringLiteral("/Applications/App%1.app").arg(i));
+        fields.bundleId = bundleId(i);
+        fields.bundleName = bundleName(i);
+        fields.url = bundleUrl(i);
         apps.append(LaunchpadApp::make(fields));
     }
     return apps;
@@ -96,7 +124,7 @@ TEST(BackupCrashChild, ReplacesTheStoreUntilKilled)
     // The parent picks which replacement comes first, so that kills land in every kind.
     for (int step = qEnvironmentVariableIntValue("AMBRIX_CRASH_CHILD_FIRST");; ++step) {
         tag = QStringLiteral("t%1").arg(counter++);
-        switch (step % 3) {
+        switch (step % 4) {
         case 0:
             ASSERT_TRUE(std::holds_alternative<QString>(backup.importBackup(containerTagged(tag))));
             break;
@@ -112,6 +140,14 @@ TEST(BackupCrashChild, ReplacesTheStoreUntilKilled)
             bool done = false;
             ASSERT_TRUE(catalog.syncViewDataToDatabase(groups, [&done](bool) { done = true; }));
             ASSERT_TRUE(waitUntil([&done] { return done; }));
+            break;
+        }
+        case 3: {
+            // Every stored application is on disk: the sync renames them all to their bundles'
+            // names and places nothing new.
+            bool done = false;
+            catalog.scanAndSync(false, [&done] { done = true; });
+            ASSERT_TRUE(waitUntil([&done] { return done; }, 60000));
             break;
         }
         }
@@ -180,6 +216,12 @@ TEST(BackupCrashConsistency, AKilledReplacementLeavesTheOldOrTheNewArrangement)
     const QString storePath = folder + QStringLiteral("/Ambrix.sqlite");
     const QString launchpadPath = folder + QStringLiteral("/launchpad.db");
     LaunchpadDatabaseBuilder(launchpadPath).schema(); // no pages: every application goes on the extra page
+    const QString bundles = folder + QStringLiteral("/Bundles");
+    qputenv(bundlesVariable, bundles.toUtf8());
+    for (int i = 0; i < appCount; ++i) {
+        writeBundle(bundles + QStringLiteral("/bundle-%1.app").arg(i),
+                    {.identifier = bundleId(i), .name = bundleName(i), .version = QStringLiteral("1.0")});
+    }
     {
         // The arrangement before the first child: from here on the store always holds one.
         platform::StoreError error;
@@ -197,10 +239,12 @@ TEST(BackupCrashConsistency, AKilledReplacementLeavesTheOldOrTheNewArrangement)
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QString::fromLatin1(storeVariable), storePath);
     environment.insert(QString::fromLatin1(launchpadVariable), launchpadPath);
+    environment.insert(QString::fromLatin1(bundlesVariable), bundles);
     int finished = 0; // replacements that completed before their child was killed
     for (int kill = 0; kill < kills; ++kill) {
         QProcess child;
-        environment.insert(QStringLiteral("AMBRIX_CRASH_CHILD_FIRST"), QString::number(random.bounded(3)));
+        const int first = static_cast<int>(random.bounded(4));
+        environment.insert(QStringLiteral("AMBRIX_CRASH_CHILD_FIRST"), QString::number(first));
         child.setProcessEnvironment(environment);
         child.setProcessChannelMode(QProcess::SeparateChannels);
         child.start(QCoreApplication::applicationFilePath(),
@@ -212,8 +256,9 @@ TEST(BackupCrashConsistency, AKilledReplacementLeavesTheOldOrTheNewArrangement)
             output += child.readAllStandardOutput();
         }
         ASSERT_TRUE(output.contains("ready")) << output.constData() << child.readAllStandardError().constData();
-        // A moment within the first few replacements (each takes a few hundred milliseconds).
-        QThread::msleep(random.bounded(800));
+        // A moment within the first few replacements: each takes a few hundred milliseconds, a
+        // sync (its scan first) a few seconds.
+        QThread::msleep(random.bounded(first == 3 ? 2500 : 800));
         const bool running = child.state() == QProcess::Running;
         ::kill(static_cast<pid_t>(child.processId()), SIGKILL);
         ASSERT_TRUE(child.waitForFinished(10000));
