@@ -275,7 +275,7 @@ public:
         ambrix::LayoutLoadResult result = manager_.loadDisplayGroups();
         return {result.groups, result.ok};
     }
-    void syncViewDataToDatabase(const QList<ambrix::LaunchpadGroupPtr>&) override {}
+    void syncViewDataToDatabase(const QList<ambrix::LaunchpadGroupPtr>&, const QSet<QString>&) override {}
     void setHidden(const QString&, bool, std::function<void()> completion) override { completion(); }
     QList<ambrix::LaunchpadAppPtr> hiddenApps() override { return {}; }
     void mergeGroups(const QString&, const QString&) override {}

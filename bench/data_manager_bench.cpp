@@ -90,7 +90,7 @@ public:
     QList<LaunchpadGroupPtr> groups = inventedArrangement();
 
     DisplayGroupsLoad loadDisplayGroups() override { return {groups, true}; }
-    void syncViewDataToDatabase(const QList<LaunchpadGroupPtr>&) override {}
+    void syncViewDataToDatabase(const QList<LaunchpadGroupPtr>&, const QSet<QString>&) override {}
     void setHidden(const QString&, bool, std::function<void()>) override {}
     QList<LaunchpadAppPtr> hiddenApps() override { return {}; }
     void mergeGroups(const QString&, const QString&) override {}

@@ -1,6 +1,6 @@
-// The shared main of the benchmarks: a QApplication on the offscreen platform and a fresh
-// temporary HOME and XDG folders, so that nothing measured reads or writes the user's own
-// settings, caches or logs. The real clock stays in place: benchmarks measure real time.
+// The shared main of the benchmarks: a QApplication on the offscreen platform (on X11 for the
+// benchmarks that read a real X server) and a fresh temporary HOME and XDG folders, so that
+// nothing measured reads or writes the user's own settings, caches or logs. The real clock stays in place: benchmarks measure real time.
 #include "support/TemporaryHome.h"
 
 #include <QApplication>
@@ -17,7 +17,11 @@ int main(int argc, char** argv)
         return 2;
     }
     ambrix::test::useTemporaryHome(root.path());
+#ifdef AMBRIX_BENCH_X11
+    qputenv("QT_QPA_PLATFORM", "xcb");
+#else
     qputenv("QT_QPA_PLATFORM", "offscreen");
+#endif
 
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Ambrix"));

@@ -1,8 +1,11 @@
 #include "app/AmbrixApplication.h"
 
 #include "app/AppDelegate.h"
+#include "app/LaunchpadManager.h"
+#include "app/LogManager.h"
 #include "platform/defaults/UserDefaults.h"
 #include "platform/dispatch/DispatchQueue.h"
+#include "platform/system/PlatformLog.h"
 #include "platform/system/SingleInstance.h"
 #include "platform/system/TerminationSignals.h"
 
@@ -15,6 +18,12 @@ namespace ambrix {
 int AmbrixApplication::run(int argc, char** argv)
 {
     QApplication application(argc, argv);
+    // What the platform layer reports (an unreadable settings file kept aside…) goes to the log.
+    platform::setPlatformLogHandler([](platform::PlatformLogLevel level, const QString& message) {
+        LogManager::shared().log(message, level == platform::PlatformLogLevel::error       ? LogLevel::error
+                                          : level == platform::PlatformLogLevel::warning ? LogLevel::warning
+                                                                                         : LogLevel::info);
+    });
     QApplication::setApplicationName(QStringLiteral("Ambrix"));
     QApplication::setApplicationVersion(QStringLiteral(AMBRIX_VERSION));
     QApplication::setOrganizationDomain(QStringLiteral("veltrano.app"));
@@ -31,6 +40,7 @@ int AmbrixApplication::run(int argc, char** argv)
         return 0;
     }
 
+    LaunchpadManager::installWindows();
     AppDelegate delegate(AppDelegate::Environment::standard());
     delegate.attach(application);
     // A logout's SIGTERM quits through the delegate's termination like any other quit.

@@ -5,6 +5,8 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 
+#include <algorithm>
+
 namespace ambrix {
 
 const QString AppState::Keys::isFirstLaunch = QStringLiteral("IsFirstLaunch");
@@ -78,10 +80,19 @@ void AppState::setIsFirstLaunch(bool value) { writeBool(Keys::isFirstLaunch, val
 IconGridLayout AppState::iconGrid() const { return readEnum(Keys::iconGrid, IconGridLayout::grid7x5); }
 void AppState::setIconGrid(IconGridLayout value) { writeEnum(Keys::iconGrid, value); }
 
-int AppState::columnsPerPage() const { return static_cast<int>(readInt(Keys::columnsPerPage, 7)); }
+namespace {
+
+int gridDimension(qint64 stored)
+{
+    return static_cast<int>(std::clamp<qint64>(stored, 1, AppState::maxGridDimension));
+}
+
+} // namespace
+
+int AppState::columnsPerPage() const { return gridDimension(readInt(Keys::columnsPerPage, 7)); }
 void AppState::setColumnsPerPage(int value) { writeInt(Keys::columnsPerPage, value); }
 
-int AppState::rowsPerPage() const { return static_cast<int>(readInt(Keys::rowsPerPage, 5)); }
+int AppState::rowsPerPage() const { return gridDimension(readInt(Keys::rowsPerPage, 5)); }
 void AppState::setRowsPerPage(int value) { writeInt(Keys::rowsPerPage, value); }
 
 BrowsingStyleType AppState::browsingStyle() const { return readEnum(Keys::browsingStyle, BrowsingStyleType::paged); }

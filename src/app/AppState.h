@@ -32,6 +32,10 @@ public:
     void setIsFirstLaunch(bool value);
     IconGridLayout iconGrid() const;
     void setIconGrid(IconGridLayout value);
+    // Columns and rows of a page, read through one clamp: at least 1 and at most
+    // maxGridDimension (the preferences offer 4 to 15), whatever a hand-edited or restored
+    // settings file holds, so that no product of them overflows.
+    static constexpr int maxGridDimension = 100;
     int columnsPerPage() const;
     void setColumnsPerPage(int value);
     int rowsPerPage() const;

@@ -1,10 +1,9 @@
 #include "app/FeedbackForm.h"
 
-#include "launcher/LaunchpadWindowController.h"
+#include "app/LauncherWindow.h"
 #include "platform/defaults/UserDefaults.h"
 
 #include <QDesktopServices>
-#include <QSysInfo>
 #include <QUrlQuery>
 
 namespace ambrix {
@@ -29,7 +28,7 @@ QString encodeQueryPart(const QString& part)
 
 UrlOpener UrlOpener::standard()
 {
-    return {[]() -> LaunchpadWindowController& { return LaunchpadWindowController::shared(); },
+    return {[]() -> LauncherWindow& { return LauncherWindow::shared(); },
             [](const QUrl& url) { return QDesktopServices::openUrl(url); }};
 }
 
@@ -39,7 +38,7 @@ void openURLHidingLauncher(const QString& address, const UrlOpener& opener)
     if (!isWebUrl(url)) {
         return;
     }
-    LaunchpadWindowController& launcher = opener.launcher();
+    LauncherWindow& launcher = opener.launcher();
     if (launcher.isVisible()) {
         auto open = opener.open;
         launcher.dismissLauncher([open, url] { open(url); });
@@ -51,15 +50,6 @@ void openURLHidingLauncher(const QString& address, const UrlOpener& opener)
 const QString FeedbackForm::addressKey = QStringLiteral("FeedbackFormURL");
 const QString FeedbackForm::defaultAddress = QStringLiteral("https://feedback.veltrano.example/ambrix/form");
 const QString FeedbackForm::systemVersionItemName = QStringLiteral("prefill_System version (系統版本)");
-
-std::function<QString()>& FeedbackForm::systemInfoProvider()
-{
-    static auto* provider = new std::function<QString()>([] {
-        return QSysInfo::prettyProductName() + QLatin1Char(' ') + QSysInfo::kernelType() + QLatin1Char(' ')
-            + QSysInfo::kernelVersion();
-    });
-    return *provider;
-}
 
 QString FeedbackForm::address()
 {
@@ -88,9 +78,9 @@ std::optional<QUrl> FeedbackForm::url(const QString& address, const QString& val
     return url;
 }
 
-void openFeedbackForm(const UrlOpener& opener)
+void openFeedbackForm(const UrlOpener& opener, const SystemInfo& system)
 {
-    const QString value = FeedbackForm::systemVersionValue(FeedbackForm::systemInfoProvider()(),
+    const QString value = FeedbackForm::systemVersionValue(system.systemInfoString(),
                                                            QStringLiteral(AMBRIX_VERSION), QStringLiteral(AMBRIX_BUILD));
     if (const auto url = FeedbackForm::url(FeedbackForm::address(), value)) {
         openURLHidingLauncher(url->toString(QUrl::FullyEncoded), opener);

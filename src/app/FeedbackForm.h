@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/SystemInfo.h"
+
 #include <QString>
 #include <QUrl>
 
@@ -8,12 +10,12 @@
 
 namespace ambrix {
 
-class LaunchpadWindowController;
+class LauncherWindow;
 
 // Opens web addresses from the launcher: the launcher is hidden first and the address opens
 // once it has gone. Only http and https addresses are opened.
 struct UrlOpener {
-    std::function<LaunchpadWindowController&()> launcher;
+    std::function<LauncherWindow&()> launcher;
     std::function<bool(const QUrl&)> open;
 
     // The shared launcher and the desktop's browser.
@@ -29,10 +31,6 @@ struct FeedbackForm {
     static const QString defaultAddress;
     static const QString systemVersionItemName;
 
-    // The machine description; by default the distribution and kernel. The application may put
-    // its own description in place.
-    static std::function<QString()>& systemInfoProvider();
-
     // The form's address: the setting, or the default when the setting is empty.
     static QString address();
     // "<system> Ambrix <short>(<build>)".
@@ -43,6 +41,7 @@ struct FeedbackForm {
     static std::optional<QUrl> url(const QString& address, const QString& value);
 };
 
-void openFeedbackForm(const UrlOpener& opener = UrlOpener::standard());
+// Opens the form prefilled with the description of `system` (the machine's own by default).
+void openFeedbackForm(const UrlOpener& opener = UrlOpener::standard(), const SystemInfo& system = SystemInfo());
 
 } // namespace ambrix

@@ -5,40 +5,86 @@
 namespace ambrix {
 
 namespace {
-LauncherWindow* installedLauncher = nullptr;
-PreferencesWindow* installedPreferences = nullptr;
+
+// One installed instance of an interface, given directly or made on first use.
+template <typename Interface>
+struct Installed {
+    Interface* instance = nullptr;
+    std::function<Interface&()> provider;
+
+    Interface& get(const char* where, const char* what)
+    {
+        if (!instance && provider) {
+            instance = &provider();
+        }
+        Q_ASSERT_X(instance, where, what);
+        return *instance;
+    }
+    bool isSet() const { return instance || provider; }
+    void set(Interface* value)
+    {
+        instance = value;
+        provider = nullptr;
+    }
+    void setProvider(std::function<Interface&()> value)
+    {
+        instance = nullptr;
+        provider = std::move(value);
+    }
+};
+
+Installed<LauncherWindow>& launcher()
+{
+    static Installed<LauncherWindow> installed;
+    return installed;
+}
+
+Installed<PreferencesWindow>& preferences()
+{
+    static Installed<PreferencesWindow> installed;
+    return installed;
+}
+
 } // namespace
 
 LauncherWindow& LauncherWindow::shared()
 {
-    Q_ASSERT_X(installedLauncher, "LauncherWindow::shared", "no launcher installed");
-    return *installedLauncher;
+    return launcher().get("LauncherWindow::shared", "no launcher installed");
 }
 
 bool LauncherWindow::isInstalled()
 {
-    return installedLauncher != nullptr;
+    return launcher().isSet();
 }
 
-void LauncherWindow::install(LauncherWindow* launcher)
+void LauncherWindow::install(LauncherWindow* launcherWindow)
 {
-    installedLauncher = launcher;
+    launcher().set(launcherWindow);
+}
+
+void LauncherWindow::installProvider(std::function<LauncherWindow&()> provider)
+{
+    launcher().setProvider(std::move(provider));
 }
 
 PreferencesWindow& PreferencesWindow::shared()
 {
-    Q_ASSERT_X(installedPreferences, "PreferencesWindow::shared", "no preferences window installed");
-    return *installedPreferences;
+    return preferences().get("PreferencesWindow::shared", "no preferences window installed");
 }
 
 bool PreferencesWindow::isInstalled()
 {
-    return installedPreferences != nullptr;
+    return preferences().isSet();
 }
 
-void PreferencesWindow::install(PreferencesWindow* preferences)
+void PreferencesWindow::install(PreferencesWindow* preferencesWindow)
 {
-    installedPreferences = preferences;
+    preferences().set(preferencesWindow);
+}
+
+void PreferencesWindow::installProvider(std::function<PreferencesWindow&()> provider)
+{
+    preferences().setProvider(std::move(provider));
 }
 
 } // namespace ambrix

@@ -22,6 +22,10 @@ public:
     // Installs `launcher` as the shared instance (null uninstalls). The shell does this once;
     // tests install fakes.
     static void install(LauncherWindow* launcher);
+    // Installs a launcher that is made on first use: `provider` runs at the first shared() and
+    // its result is kept. The shell uses this so that the panel is not built before anything
+    // needs it (a first start shows only the guide).
+    static void installProvider(std::function<LauncherWindow&()> provider);
 
     // The panel, for placing windows over it or reading its screen; null before it exists.
     virtual QWidget* window() const = 0;
@@ -47,6 +51,7 @@ public:
     static PreferencesWindow& shared();
     static bool isInstalled();
     static void install(PreferencesWindow* preferences);
+    static void installProvider(std::function<PreferencesWindow&()> provider);
 
     virtual void show() = 0;
     virtual void close() = 0;

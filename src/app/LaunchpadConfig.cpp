@@ -10,9 +10,9 @@ FrameRateRange& LaunchpadConfig::frameRateRange()
     return range;
 }
 
-const CubicBezierTimingFunction& LaunchpadConfig::timingFunction()
+const platform::TimingFunction& LaunchpadConfig::timingFunction()
 {
-    static const CubicBezierTimingFunction function = CubicBezierTimingFunction::easeInEaseOut();
+    static const platform::TimingFunction function = platform::TimingFunction::easeInEaseOut();
     return function;
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/CubicBezierTimingFunction.h"
+#include "platform/anim/TimingFunction.h"
 
 #include <QColor>
 #include <QFont>
@@ -37,7 +37,7 @@ public:
     // highest refresh rate.
     static FrameRateRange& frameRateRange();
     // Ease-in-ease-out, used by the icon animations of the cells.
-    static const CubicBezierTimingFunction& timingFunction();
+    static const platform::TimingFunction& timingFunction();
 
     // Text sizes are those of the title 1 (22), large title (26) and body (13) text styles. They are
     // logical pixel sizes: a point of those text styles is one logical pixel on screen, while a Qt

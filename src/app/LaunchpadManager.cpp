@@ -3,13 +3,17 @@
 #include "app/AppState.h"
 #include "app/CrashReporter.h"
 #include "app/GlobalShortcuts.h"
+#include "app/LauncherWindow.h"
 #include "grid/LaunchpadContentView.h"
 #include "launcher/LaunchpadViewController.h"
 #include "launcher/LaunchpadWindowController.h"
 #include "platform/dispatch/DispatchQueue.h"
 #include "preferences/GuideWindowController.h"
+#include "preferences/PreferencesWindowController.h"
+#include "system/DockClickMonitor.h"
 #include "system/FinderMonitor.h"
 #include "system/HotCornersMonitor.h"
+#include "system/LaunchAtLogin.h"
 #include "system/InputEventMonitor.h"
 #include "system/MenuBarManager.h"
 
@@ -17,7 +21,7 @@
 
 namespace ambrix {
 
-const QString LaunchpadManager::launchedAtLoginArgument = QStringLiteral("--launched-at-login");
+const QString LaunchpadManager::launchedAtLoginArgument = LaunchAtLogin::launchArgument();
 
 LaunchpadManager::Collaborators LaunchpadManager::Collaborators::standard()
 {
@@ -45,6 +49,13 @@ LaunchpadManager& LaunchpadManager::shared()
 {
     static auto* manager = new LaunchpadManager(Collaborators::standard());
     return *manager;
+}
+
+void LaunchpadManager::installWindows()
+{
+    LaunchpadWindowController::standardHotCornersMover() = [] { HotCornersMonitor::shared().handleScreensChanged(); };
+    LauncherWindow::installProvider([]() -> LauncherWindow& { return LaunchpadWindowController::shared(); });
+    PreferencesWindow::installProvider([]() -> PreferencesWindow& { return PreferencesWindowController::shared(); });
 }
 
 LaunchpadManager::LaunchpadManager(Collaborators collaborators) : c_(std::move(collaborators)) {}
@@ -83,6 +94,8 @@ void LaunchpadManager::start()
 
     startInputMonitor();
     startHotCorners();
+    // Clicks on other applications' Dock tiles hide the shown launcher.
+    DockClickMonitor::shared().startMonitoring();
 
     c_.registerLaunchShortcut([launcher] { launcher().toggleLauncher(); });
 

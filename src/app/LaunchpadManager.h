@@ -1,6 +1,6 @@
 #pragma once
 
-#include "system/TrackpadGesture.h"
+#include "app/TrackpadGesture.h"
 
 #include <QString>
 #include <QStringList>
@@ -45,6 +45,11 @@ public:
     static const QString launchedAtLoginArgument;
 
     static LaunchpadManager& shared();
+
+    // Wires the concrete windows to the interfaces the lower layers use: the launcher's and the
+    // preferences' controllers become the shared LauncherWindow and PreferencesWindow (each made
+    // on first use), and the launcher moves the shared hot-corner monitor. Called once at start.
+    static void installWindows();
 
     explicit LaunchpadManager(Collaborators collaborators);
     LaunchpadManager(const LaunchpadManager&) = delete;

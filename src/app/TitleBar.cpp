@@ -3,23 +3,23 @@
 #include "app/HexColor.h"
 #include "app/LaunchpadConfig.h"
 #include "app/SystemSymbols.h"
+#include "platform/anim/BasicAnimation.h"
+#include "platform/anim/Transaction.h"
 
-#include <QEasingCurve>
 #include <QFontMetricsF>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QVariantAnimation>
 
 #include <cmath>
+#include <utility>
 
 namespace ambrix {
 
 namespace {
 
-qreal easeInEaseOut(qreal progress)
-{
-    return LaunchpadConfig::timingFunction().evaluate(progress);
-}
+const QString closeGlyphKey = QStringLiteral("closeGlyph");
+const QString miniGlyphKey = QStringLiteral("miniGlyph");
+constexpr double glyphFadeDuration = 0.1;
 
 } // namespace
 
@@ -32,6 +32,16 @@ TitleBar::TitleBar(const QString& title, bool showMini, std::function<void()> on
     setAttribute(Qt::WA_TranslucentBackground);
     setMouseTracking(true);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    QPointer<TitleBar> self(this);
+    glyphs_.setNeedsDisplayHandler([self] {
+        if (self) {
+            self->update();
+        }
+    });
+    platform::TransactionScope transaction;
+    transaction.setDisableActions(true);
+    glyphs_.setValue(closeGlyphKey, 0.0);
+    glyphs_.setValue(miniGlyphKey, 0.0);
 }
 
 QFont TitleBar::headlineFont()
@@ -51,7 +61,10 @@ void TitleBar::setShowMini(bool show)
     showMini_ = show;
     if (!show) {
         hoveringMini_ = false;
-        miniGlyph_ = 0.0;
+        platform::TransactionScope transaction;
+        transaction.setDisableActions(true);
+        glyphs_.removeAnimation(miniGlyphKey);
+        glyphs_.setValue(miniGlyphKey, 0.0);
     }
     updateGeometry();
     update();
@@ -133,37 +146,26 @@ void TitleBar::setHover(Circle circle)
 
 void TitleBar::animateGlyphs()
 {
-    const qreal closeTarget = hoveringClose_ ? 1.0 : 0.0;
-    const qreal miniTarget = hoveringMini_ ? 1.0 : 0.0;
-    if (glyphAnimation_) {
-        glyphAnimation_->disconnect(this);
-        glyphAnimation_->stop();
-        glyphAnimation_->deleteLater();
-    }
+    const double closeTarget = hoveringClose_ ? 1.0 : 0.0;
+    const double miniTarget = hoveringMini_ ? 1.0 : 0.0;
+    const platform::LayerState shown = glyphs_.presentation();
+    platform::TransactionScope transaction;
+    transaction.setDisableActions(true);
+    glyphs_.removeAllAnimations();
+    glyphs_.setValue(closeGlyphKey, closeTarget);
+    glyphs_.setValue(miniGlyphKey, miniTarget);
     if (!isVisible()) {
-        closeGlyph_ = closeTarget;
-        miniGlyph_ = miniTarget;
-        update();
         return;
     }
-    // The hover state changes at once; only the glyphs fade, over 0.1 s.
-    const qreal closeStart = closeGlyph_;
-    const qreal miniStart = miniGlyph_;
-    auto* animation = new QVariantAnimation(this);
-    animation->setStartValue(0.0);
-    animation->setEndValue(1.0);
-    animation->setDuration(100);
-    QEasingCurve curve;
-    curve.setCustomType(easeInEaseOut);
-    animation->setEasingCurve(curve);
-    connect(animation, &QVariantAnimation::valueChanged, this, [=, this](const QVariant& value) {
-        const qreal p = value.toReal();
-        closeGlyph_ = closeStart + (closeTarget - closeStart) * p;
-        miniGlyph_ = miniStart + (miniTarget - miniStart) * p;
-        update();
-    });
-    glyphAnimation_ = animation;
-    animation->start(QAbstractAnimation::DeleteWhenStopped);
+    // The hover state changes at once; only the glyphs fade, over 0.1 s, from where they are seen.
+    for (const auto& [key, target] : {std::pair{closeGlyphKey, closeTarget}, std::pair{miniGlyphKey, miniTarget}}) {
+        platform::BasicAnimation fade(key);
+        fade.setFromValue(shown.value(key).toDouble());
+        fade.setToValue(target);
+        fade.setDuration(glyphFadeDuration);
+        fade.setTimingFunction(LaunchpadConfig::timingFunction());
+        glyphs_.add(fade, key);
+    }
 }
 
 void TitleBar::updateHover(const QPointF& point)
@@ -230,9 +232,12 @@ void TitleBar::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    paintCircle(painter, closeCircleRect(), colorFromHex(QStringLiteral("FF5F57"), 1.0), QStringLiteral("xmark"), closeGlyph_);
+    const platform::LayerState glyphs = glyphs_.presentation();
+    paintCircle(painter, closeCircleRect(), colorFromHex(QStringLiteral("FF5F57"), 1.0), QStringLiteral("xmark"),
+                glyphs.value(closeGlyphKey).toDouble());
     if (showMini_) {
-        paintCircle(painter, miniCircleRect(), colorFromHex(QStringLiteral("FEBC2E"), 1.0), QStringLiteral("minus"), miniGlyph_);
+        paintCircle(painter, miniCircleRect(), colorFromHex(QStringLiteral("FEBC2E"), 1.0), QStringLiteral("minus"),
+                    glyphs.value(miniGlyphKey).toDouble());
     }
     if (!title_.isEmpty()) {
         painter.setPen(palette().color(QPalette::WindowText));

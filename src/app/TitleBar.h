@@ -1,11 +1,12 @@
 #pragma once
 
+#include "platform/anim/Layer.h"
+
 #include <QPointer>
 #include <QWidget>
 
 #include <functional>
 
-class QVariantAnimation;
 
 namespace ambrix {
 
@@ -66,10 +67,9 @@ private:
     bool hoveringClose_ = false;
     bool hoveringMini_ = false;
     Circle pressed_ = Circle::none;
-    // Drawn glyph opacities, following the hover states over 0.1 s.
-    qreal closeGlyph_ = 0.0;
-    qreal miniGlyph_ = 0.0;
-    QPointer<QVariantAnimation> glyphAnimation_;
+    // The glyph opacities ("closeGlyph", "miniGlyph"): the model follows the hover states at
+    // once, the presentation fades over 0.1 s and is what is drawn.
+    platform::Layer glyphs_;
 };
 
 } // namespace ambrix

@@ -3,10 +3,10 @@
 #include "platform/ui/FlippedGeometry.h"
 #include "app/ToastManager.h"
 #include "app/ToastView.h"
+#include "platform/anim/SpringAnimation.h"
+#include "platform/anim/Transaction.h"
 
-#include <QEasingCurve>
 #include <QResizeEvent>
-#include <QVariantAnimation>
 
 #include <cmath>
 
@@ -15,22 +15,12 @@ namespace ambrix {
 namespace {
 
 // A damped spring of response 0.34 s and damping fraction 0.86, released from rest; it settles
-// within half a second.
+// within half a second, where the move ends.
 constexpr double kSpringResponse = 0.34;
 constexpr double kSpringDamping = 0.86;
-constexpr int kSpringDurationMs = 500;
+constexpr double kMoveDuration = 0.5;
 
-qreal springProgress(qreal progress)
-{
-    if (progress >= 1.0) {
-        return 1.0;
-    }
-    const double t = progress * kSpringDurationMs / 1000.0;
-    const double omega = 2.0 * M_PI / kSpringResponse;
-    const double decay = kSpringDamping * omega;
-    const double damped = omega * std::sqrt(1.0 - kSpringDamping * kSpringDamping);
-    return 1.0 - std::exp(-decay * t) * (std::cos(damped * t) + decay / damped * std::sin(damped * t));
-}
+const QString progressKey = QStringLiteral("progress");
 
 } // namespace
 
@@ -46,10 +36,7 @@ ToastsView::ToastsView(ToastManager& manager, QWidget* parent) : QWidget(parent)
 ToastsView::~ToastsView()
 {
     for (Card& card : cards_) {
-        if (card.animation) {
-            card.animation->disconnect(this);
-            card.animation->stop();
-        }
+        stopMotion(card);
     }
 }
 
@@ -175,19 +162,14 @@ void ToastsView::moveCard(const QUuid& id, Card& card, const QPointF& target, qr
         settle(id);
         return;
     }
-    if (card.animation && card.targetPosition == target && card.targetOpacity == opacity) {
+    if (card.moving && card.targetPosition == target && card.targetOpacity == opacity) {
         return;
     }
     card.startPosition = card.view->pos();
     card.startOpacity = card.view->opacity();
     card.targetPosition = target;
     card.targetOpacity = opacity;
-    if (card.animation) {
-        card.animation->disconnect(this);
-        card.animation->stop();
-        card.animation->deleteLater();
-        card.animation = nullptr;
-    }
+    stopMotion(card);
     const bool atTarget = card.startPosition == target && card.startOpacity == opacity;
     if (!animationsEnabled_ || !isVisible() || atTarget) {
         card.view->move(target.toPoint());
@@ -195,27 +177,66 @@ void ToastsView::moveCard(const QUuid& id, Card& card, const QPointF& target, qr
         settle(id);
         return;
     }
-    auto* animation = new QVariantAnimation(this);
-    animation->setStartValue(0.0);
-    animation->setEndValue(1.0);
-    animation->setDuration(kSpringDurationMs);
-    QEasingCurve curve;
-    curve.setCustomType(springProgress);
-    animation->setEasingCurve(curve);
-    card.animation = animation;
-    connect(animation, &QVariantAnimation::valueChanged, this, [this, id](const QVariant& value) {
-        const auto it = cards_.find(id);
-        if (it == cards_.end() || !it->view) {
-            return;
+    if (!card.motion) {
+        card.motion = std::make_shared<platform::Layer>();
+        QPointer<ToastsView> self(this);
+        card.motion->setNeedsDisplayHandler([self, id] {
+            if (self) {
+                self->stepCard(id);
+            }
+        });
+    }
+    card.moving = true;
+    const quint64 generation = card.generation;
+    const double omega = 2.0 * M_PI / kSpringResponse;
+    platform::SpringAnimation spring(progressKey);
+    spring.setFromValue(0.0);
+    spring.setToValue(1.0);
+    spring.setMass(1.0);
+    spring.setStiffness(omega * omega);
+    spring.setDamping(2.0 * kSpringDamping * omega);
+    spring.setDuration(kMoveDuration);
+    QPointer<ToastsView> self(this);
+    platform::TransactionScope transaction([self, id, generation] {
+        if (self) {
+            self->finishMotion(id, generation);
         }
-        const qreal p = value.toReal();
-        const QPointF position = it->startPosition + (it->targetPosition - it->startPosition) * p;
-        it->view->move(position.toPoint());
-        it->view->setOpacity(it->startOpacity + (it->targetOpacity - it->startOpacity) * std::min<qreal>(p, 1.0));
-        emit cardRegionChanged();
     });
-    connect(animation, &QVariantAnimation::finished, this, [this, id] { settle(id); });
-    animation->start();
+    transaction.setDisableActions(true);
+    card.motion->setValue(progressKey, 1.0);
+    card.motion->add(spring, progressKey);
+}
+
+void ToastsView::stopMotion(Card& card)
+{
+    // A removed move's completion finds a newer generation and does nothing.
+    ++card.generation;
+    card.moving = false;
+    if (card.motion) {
+        card.motion->removeAllAnimations();
+    }
+}
+
+void ToastsView::stepCard(const QUuid& id)
+{
+    const auto it = cards_.find(id);
+    if (it == cards_.end() || !it->view || !it->moving || !it->motion) {
+        return;
+    }
+    const qreal p = it->motion->presentation().value(progressKey).toDouble();
+    const QPointF position = it->startPosition + (it->targetPosition - it->startPosition) * p;
+    it->view->move(position.toPoint());
+    it->view->setOpacity(it->startOpacity + (it->targetOpacity - it->startOpacity) * std::min<qreal>(p, 1.0));
+    emit cardRegionChanged();
+}
+
+void ToastsView::finishMotion(const QUuid& id, quint64 generation)
+{
+    const auto it = cards_.find(id);
+    if (it == cards_.end() || it->generation != generation) {
+        return;
+    }
+    settle(id);
 }
 
 void ToastsView::settle(const QUuid& id)
@@ -224,10 +245,7 @@ void ToastsView::settle(const QUuid& id)
     if (it == cards_.end()) {
         return;
     }
-    if (it->animation) {
-        it->animation->deleteLater();
-        it->animation = nullptr;
-    }
+    stopMotion(*it);
     if (it->leaving || !it->view) {
         delete it->view.data();
         cards_.erase(it);
@@ -241,11 +259,10 @@ void ToastsView::finishAnimations()
     const QList<QUuid> ids = cards_.keys();
     for (const QUuid& id : ids) {
         const auto it = cards_.find(id);
-        if (it == cards_.end() || !it->animation) {
+        if (it == cards_.end() || !it->moving) {
             continue;
         }
-        it->animation->disconnect(this);
-        it->animation->stop();
+        stopMotion(*it);
         if (it->view) {
             it->view->move(it->targetPosition.toPoint());
             it->view->setOpacity(it->targetOpacity);

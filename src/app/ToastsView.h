@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/anim/Layer.h"
+
 #include <QHash>
 #include <QList>
 #include <QPointer>
@@ -7,7 +9,7 @@
 #include <QUuid>
 #include <QWidget>
 
-class QVariantAnimation;
+#include <memory>
 
 namespace ambrix {
 
@@ -54,7 +56,12 @@ private:
         QPointer<ToastView> view;
         bool leaving = false;
         bool exiting = false; // the leaving move has started
-        QPointer<QVariantAnimation> animation;
+        // The move's progress ("progress", 0 to 1 on a spring) runs on this layer; the card is
+        // placed from its presented value. Shared because the hash copies cards.
+        std::shared_ptr<platform::Layer> motion;
+        bool moving = false;
+        // Tells the end of the running move from that of one it replaced.
+        quint64 generation = 0;
         QPointF startPosition;
         qreal startOpacity = 1.0;
         QPointF targetPosition;
@@ -64,6 +71,9 @@ private:
     void syncWithManager();
     void relayout();
     void moveCard(const QUuid& id, Card& card, const QPointF& target, qreal opacity);
+    void stopMotion(Card& card);
+    void stepCard(const QUuid& id);
+    void finishMotion(const QUuid& id, quint64 generation);
     void settle(const QUuid& id);
 
     ToastManager& manager_;

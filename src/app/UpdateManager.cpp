@@ -1,12 +1,11 @@
 #include "app/UpdateManager.h"
 
 #include "app/LogManager.h"
-#include "launcher/LaunchpadWindowController.h"
+#include "app/LauncherWindow.h"
 #include "platform/defaults/UserDefaults.h"
 #include "platform/dispatch/DispatchQueue.h"
 #include "platform/system/FeedUpdater.h"
 #include "platform/ui/WindowLevel.h"
-#include "preferences/PreferencesWindowController.h"
 
 #include <QApplication>
 #include <QJsonValue>
@@ -123,8 +122,12 @@ UpdateManager::Environment UpdateManager::Environment::standard()
     Environment environment;
     environment.updater = std::make_unique<platform::FeedUpdater>(platform::FeedUpdater::Options::standard());
     environment.defaults = &platform::UserDefaults::standard();
-    environment.launcher = []() -> LaunchpadWindowController& { return LaunchpadWindowController::shared(); };
-    environment.closePreferences = [] { PreferencesWindowController::shared().close(); };
+    environment.launcher = []() -> LauncherWindow& { return LauncherWindow::shared(); };
+    environment.closePreferences = [] {
+        if (PreferencesWindow::isInstalled()) {
+            PreferencesWindow::shared().close();
+        }
+    };
     environment.setWindowLevel = [](QWidget* window, int level) { platform::setWindowLevel(window, level); };
     return environment;
 }
@@ -176,6 +179,16 @@ void UpdateManager::setCanCheckForUpdates(bool value)
     }
     canCheckForUpdates_ = value;
     emit canCheckForUpdatesChanged(value);
+    if (value && userCheckWaiting_) {
+        // One turn later, once the finished check has reported its own result.
+        QPointer<UpdateManager> weakSelf(this);
+        platform::DispatchQueue::main().async([weakSelf] {
+            if (weakSelf && weakSelf->userCheckWaiting_ && weakSelf->updater_->canCheckForUpdates()) {
+                weakSelf->userCheckWaiting_ = false;
+                weakSelf->startUserCheck();
+            }
+        });
+    }
 }
 
 void UpdateManager::setNewVersion(const NewVersion& value)
@@ -194,7 +207,7 @@ void UpdateManager::checkForUpdateInformation()
 
 void UpdateManager::checkForUpdates()
 {
-    LaunchpadWindowController& launcher = environment_.launcher();
+    LauncherWindow& launcher = environment_.launcher();
     if (launcher.isVisible()) {
         // If the dismissal's completion never runs (a show took over), no check starts.
         QPointer<UpdateManager> weakSelf(this);
@@ -213,6 +226,17 @@ void UpdateManager::continueUpdateCheck()
     if (environment_.closePreferences) {
         environment_.closePreferences();
     }
+    if (!updater_->canCheckForUpdates()) {
+        // The updater takes one check at a time and would drop this one without a word.
+        userCheckWaiting_ = true;
+        LogManager::shared().log(QStringLiteral("Update check waits for the running check"), LogLevel::info);
+        return;
+    }
+    startUserCheck();
+}
+
+void UpdateManager::startUserCheck()
+{
     updater_->checkForUpdates();
     delegate_->raiseUpdateWindows(false);
 }

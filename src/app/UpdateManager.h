@@ -20,7 +20,7 @@ namespace platform {
 class UserDefaults;
 }
 
-class LaunchpadWindowController;
+class LauncherWindow;
 class UpdateManager;
 
 // What the last check found: an update to announce, or none.
@@ -79,7 +79,7 @@ public:
         std::unique_ptr<platform::Updater> updater;
         // Where the skipped version is kept.
         platform::UserDefaults* defaults = nullptr;
-        std::function<LaunchpadWindowController&()> launcher;
+        std::function<LauncherWindow&()> launcher;
         std::function<void()> closePreferences;
         std::function<void(QWidget*, int)> setWindowLevel;
 
@@ -107,8 +107,12 @@ public:
     void checkForUpdateInformation();
     // The user's check: a visible launcher is dismissed first and the check runs only once it
     // has gone; the preferences close; the updater's windows are lifted above the launcher.
+    // While another check is still out (the silent one), the user's check waits for it to end
+    // and then starts, so the user always sees a result.
     void checkForUpdates();
     void continueUpdateCheck();
+    // Whether a user's check waits for a running check to end.
+    bool isUserCheckWaiting() const { return userCheckWaiting_; }
     // Announces a found update unless it is the one the user skipped.
     void handleFoundUpdate(const platform::UpdateItem& item);
     void setNewVersion(const NewVersion& value);
@@ -119,10 +123,12 @@ signals:
 
 private:
     void setCanCheckForUpdates(bool value);
+    void startUserCheck();
 
     Environment environment_;
     bool canCheckForUpdates_ = false;
     NewVersion newVersion_;
+    bool userCheckWaiting_ = false;
     std::unique_ptr<UpdaterDelegate> delegate_;
     std::unique_ptr<platform::Updater> updater_;
 };

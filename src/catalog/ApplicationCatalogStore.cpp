@@ -16,11 +16,12 @@ DisplayGroupsLoad ApplicationCatalogStore::loadDisplayGroups()
     return {std::move(loaded.groups), true};
 }
 
-void ApplicationCatalogStore::syncViewDataToDatabase(const QList<LaunchpadGroupPtr>& groups)
+void ApplicationCatalogStore::syncViewDataToDatabase(const QList<LaunchpadGroupPtr>& groups,
+                                                     const QSet<QString>& layoutGroupIds)
 {
     // The manager copies the groups before it returns; a refusal is its safeguard against
     // wiping the stored layout, and the display model has nothing to do about it.
-    manager_.syncViewDataToDatabase(groups);
+    manager_.syncViewDataToDatabase(groups, layoutGroupIds);
 }
 
 void ApplicationCatalogStore::setHidden(const QString& appId, bool hidden, std::function<void()> completion)

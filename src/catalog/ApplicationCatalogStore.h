@@ -19,7 +19,7 @@ public:
     ApplicationManager& manager() const { return manager_; }
 
     DisplayGroupsLoad loadDisplayGroups() override;
-    void syncViewDataToDatabase(const QList<LaunchpadGroupPtr>& groups) override;
+    void syncViewDataToDatabase(const QList<LaunchpadGroupPtr>& groups, const QSet<QString>& layoutGroupIds) override;
     void setHidden(const QString& appId, bool hidden, std::function<void()> completion) override;
     QList<LaunchpadAppPtr> hiddenApps() override;
     void mergeGroups(const QString& sourceGroupId, const QString& targetGroupId) override;

@@ -3,6 +3,7 @@
 #include "app/AppState.h"
 #include "catalog/CatalogEnvironment.h"
 #include "catalog/GroupEntity.h"
+#include "catalog/PageCapacity.h"
 #include "catalog/PersistenceController.h"
 #include "catalog/SourceEntity.h"
 #include "platform/bundle/BundlePaths.h"
@@ -43,11 +44,19 @@ platform::StoreContext ApplicationManager::newBackgroundContext(const QString& n
 
 QStringList ApplicationManager::unavailableSourcePaths(platform::StoreTransaction& unit)
 {
+    return fetchUnavailableSourcePaths(unit).value_or(QStringList());
+}
+
+std::optional<QStringList> ApplicationManager::fetchUnavailableSourcePaths(platform::StoreTransaction& unit)
+{
     const std::optional<QList<SourceEntity>> rows = SourceEntity::fetch(
         unit, FetchRequest{.predicate = QStringLiteral("enabled = 1 AND type = ?"),
                            .arguments = {static_cast<qint64>(AppDirectoryPath::Kind::external)}});
+    if (!rows) {
+        return std::nullopt;
+    }
     QStringList paths;
-    if (!rows || rows->isEmpty()) {
+    if (rows->isEmpty()) {
         return paths;
     }
     // A folder on a removable volume counts only while the volume is mounted: the empty folder
@@ -127,8 +136,7 @@ std::optional<GroupPlacement> ApplicationManager::placementForNewGroup(platform:
 
 int ApplicationManager::currentCapacity()
 {
-    const AppState& state = AppState::shared();
-    return std::max(1, state.columnsPerPage() * state.rowsPerPage());
+    return pageCapacity(AppState::shared());
 }
 
 bool ApplicationManager::currentStyleIsScroll()

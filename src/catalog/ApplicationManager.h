@@ -80,6 +80,8 @@ public:
     // The paths of the enabled external folders that are not there now (nothing at the path,
     // or not a folder), in store sequence. A failed fetch gives none. Call inside a unit.
     static QStringList unavailableSourcePaths(platform::StoreTransaction& unit);
+    // The same; none when the fetch failed, for callers that must not take that for "all there".
+    static std::optional<QStringList> fetchUnavailableSourcePaths(platform::StoreTransaction& unit);
     // Whether the URL's standardized path equals one of the (standardized) paths or lies below
     // it ("/Volumes/Apps2/X.app" is not below "/Volumes/Apps").
     static bool isUnderUnavailableSource(const QUrl& url, const QStringList& paths);
@@ -107,15 +109,18 @@ public:
 
     // Writes the display model's whole arrangement back on the "syncView" context, later: for
     // each group its name, folder flag, page, order and applications (with their order = the
-    // position in the list, and their alias); stored visible groups not in the list are
-    // deleted. Hidden applications and page -1 cells are never touched. The groups are copied
-    // at once, so the caller may go on editing them.
+    // position in the list, and their alias). A stored visible group not in the list is deleted
+    // only when it is in `layoutGroupIds`, the ids of the layout the list was made from (the
+    // loaded groups and those written back since): a cell stored after that layout was read
+    // (by a sync or an unhide) is the caller's to know nothing of, and stays. Hidden
+    // applications and page -1 cells are never touched. The groups are copied at once, so the
+    // caller may go on editing them.
     //
     // Refused (returns false, writes nothing, no completion) while a restore is pending, and
     // for an empty list: an empty arrangement only ever comes from a failed load or the wait
     // for a restore, and writing it would delete every visible cell.
     // `completion` gets whether the save succeeded.
-    bool syncViewDataToDatabase(const QList<LaunchpadGroupPtr>& groups,
+    bool syncViewDataToDatabase(const QList<LaunchpadGroupPtr>& groups, const QSet<QString>& layoutGroupIds,
                                 std::function<void(bool saved)> completion = {});
 
     // While a restore is pending (from the moment the display model empties its groups for
@@ -196,19 +201,35 @@ public:
     QList<AppDirectoryPath> enabledAppDirectoryPaths();
     // The same folders as the scan reads them: the default folders' fixed paths placed by the
     // catalogue environment (CatalogEnvironment.h), home folders expanded.
-    QStringList enabledAppDirectoryScanPaths();
+    // `storedFoldersRead`, when given, tells whether the folders the user added could be fetched.
+    QStringList enabledAppDirectoryScanPaths(bool* storedFoldersRead = nullptr);
     // Every application of the enabled folders, deduplicated and sorted by name, on the
     // caller's thread. The store is only read (the custom folders).
     QList<LaunchpadAppPtr> scanApplications();
     // The same for the given folders, in order; a folder that cannot be read adds nothing.
     static QList<LaunchpadAppPtr> scanApplications(const QStringList& folderPaths);
+    // What one scan found: the applications, deduplicated and sorted by name, and the folders
+    // whose listing failed. What lies below an unreadable folder is unknown, so the sync leaves
+    // the stored applications there as they are, as it does for an unmounted volume.
+    struct ScanResult {
+        QList<LaunchpadAppPtr> apps;
+        QStringList unreadableFolders;
+        // False when the folders the user added could not be fetched from the store: the scan
+        // then missed them, and nothing may be removed on its word.
+        bool complete = true;
+    };
+    // The scan of the enabled folders, and of the given folders in order. Safe on any thread.
+    ScanResult scanEnabledFolders();
+    static ScanResult scanFolders(const QStringList& folderPaths);
     // The candidate of one enumerated item; none when it is no application (not a bundle
     // named "*.app", case-sensitively, nor a symbolic link that leads to one).
     static std::optional<AppCandidate> resolveAppCandidate(const QUrl& item);
     // Two or more path components end in ".app": a bundle inside a bundle.
     static bool isNestedApp(const QUrl& url);
-    // The scanned application of a bundle and the URL it was found at; none when the bundle
-    // cannot be read (no readable Info.plist) or is the launcher itself.
+    // The scanned application of a bundle and the URL it was found at; none when the target is
+    // no folder, its Info.plist is there but cannot be read, or it is the launcher itself. A
+    // bundle without a usable Info.plist (missing, unparsable, over the size cap) has empty
+    // bundle values and its file name as its name.
     static LaunchpadAppPtr makeApp(const QUrl& targetUrl, const QUrl& foundUrl);
     // Contents/Info.plist, WrappedBundle/Info.plist, then the Info.plist of each "*.app" in
     // Wrapper; the first that reads as a dictionary.
@@ -233,6 +254,7 @@ public:
     // The sync of one scan into the store (ApplicationManagerSync.cpp). Each runs inside a unit
     // of the "syncContext" context.
     void syncScannedApps(platform::StoreTransaction& unit, bool fromBackup, const QList<LaunchpadAppPtr>& scanned);
+    void syncScannedApps(platform::StoreTransaction& unit, bool fromBackup, const ScanResult& scan);
     // An empty store: every application becomes a row; the system's own are sorted into the
     // folders "Utilities", "Other" and "Games"; groups are numbered page by page.
     static void fillInitialStore(platform::StoreTransaction& unit, const QList<LaunchpadAppPtr>& scanned,
@@ -241,8 +263,10 @@ public:
     static std::optional<QString> defaultFolderName(const LaunchpadApp& app);
     // Matches the stored rows to the scan, updates and removes them, and places new
     // applications; then asks for icon refreshes.
+    // Rows under one of `unreadableFolders` are kept like those of an unmounted volume.
     void syncIncrementally(platform::StoreTransaction& unit, bool fromBackup, const QList<LaunchpadAppPtr>& scanned,
-                           QList<AppEntity> rows, int capacity, BrowsingStyleType browsingStyle);
+                           QList<AppEntity> rows, int capacity, BrowsingStyleType browsingStyle,
+                           const QStringList& unreadableFolders = {});
     // Writes the scanned values that differ into the row (in memory and in the store); true
     // when the version, build, name or URL changed (the icon may have changed).
     static bool updateStoredApp(platform::StoreTransaction& unit, AppEntity& entity, const LaunchpadApp& app);

@@ -154,6 +154,7 @@ LayoutLoadResult ApplicationManager::loadDisplayGroups()
 }
 
 bool ApplicationManager::syncViewDataToDatabase(const QList<LaunchpadGroupPtr>& groups,
+                                                const QSet<QString>& layoutGroupIds,
                                                 std::function<void(bool saved)> completion)
 {
     if (restorePending_ || groups.isEmpty()) {
@@ -175,7 +176,7 @@ bool ApplicationManager::syncViewDataToDatabase(const QList<LaunchpadGroupPtr>& 
 
     auto saved = std::make_shared<bool>(false);
     newBackgroundContext(writeBackContextName).perform(
-        [snapshot, saved](StoreTransaction& unit) {
+        [snapshot, layoutGroupIds, saved](StoreTransaction& unit) {
             std::optional<QList<GroupEntity>> stored = GroupEntity::fetch(
                 unit, FetchRequest{.predicate = QStringLiteral("page != ?"), .arguments = {GroupEntity::hiddenPage},
                                    .sortBy = QStringLiteral("\"order\""), .prefetchApps = true});
@@ -237,8 +238,11 @@ bool ApplicationManager::syncViewDataToDatabase(const QList<LaunchpadGroupPtr>& 
                     return fail();
                 }
             }
+            // Only a group the caller's layout held and its list no longer holds was removed by
+            // the user. Any other stored group was made after that layout was read (a sync's new
+            // application, an unhidden one) and is not the caller's to delete.
             for (const GroupEntity& group : *stored) {
-                if (!givenIds.contains(group.id) && group.remove(unit)) {
+                if (!givenIds.contains(group.id) && layoutGroupIds.contains(group.id) && group.remove(unit)) {
                     return fail();
                 }
             }

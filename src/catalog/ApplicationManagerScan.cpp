@@ -20,7 +20,6 @@
 #include <QUuid>
 
 #include <algorithm>
-#include <dirent.h>
 #include <sys/stat.h>
 
 namespace ambrix {
@@ -85,27 +84,61 @@ BundleMetadataCache::Info infoFrom(const QVariantMap& dictionary)
             stringValue(dictionary, Keys::bundleVersion), stringValue(dictionary, Keys::categoryType)};
 }
 
-// What the bundle at `target` says about itself: its Contents/Info.plist, unread when the
-// cache holds it unchanged, else the other places the bundle reader looks. None when nothing
-// reads, so that a broken bundle is passed over.
-std::optional<BundleMetadataCache::Info> bundleInfoAt(const QString& target)
+// Whether the Info.plist at `plist` is a file of a size the reader takes that still cannot be
+// read to its end (an I/O error, a network mount gone offline): what it says is unknown, which
+// is not the same as a bundle that says nothing. Only asked once the reader has failed.
+bool isUnreadableFile(const QString& plist, const BundleMetadataCache::Stamp& stamp)
+{
+    if (stamp.size > BundleReader::maxInfoPlistBytes) {
+        return false;
+    }
+    QFile file(plist);
+    if (!file.open(QIODevice::ReadOnly)) {
+        return true;
+    }
+    const QByteArray bytes = file.readAll();
+    return file.error() != QFileDevice::NoError || bytes.size() != stamp.size;
+}
+
+// What the bundle at `target` says about itself.
+struct BundleLookup {
+    enum class Status {
+        read,       // `info` holds what it says
+        unreadable, // its Info.plist is there but could not be read: unknown
+    };
+    Status status = Status::read;
+    BundleMetadataCache::Info info;
+};
+
+// Its Contents/Info.plist, unread when the cache holds it unchanged, else the other places the
+// bundle reader looks. A bundle folder whose Info.plist is missing, unparsable, not a dictionary
+// or over the reader's size cap is still an application: it says nothing about itself (empty
+// bundle values; the name comes from its file name). None for a target that is no folder.
+std::optional<BundleLookup> bundleInfoAt(const QString& target)
 {
     BundleMetadataCache& cache = BundleMetadataCache::shared();
     const QString plist = joined(target, QStringLiteral("Contents/Info.plist"));
-    if (const std::optional<BundleMetadataCache::Stamp> stamp = BundleMetadataCache::stampOf(plist)) {
+    const std::optional<BundleMetadataCache::Stamp> stamp = BundleMetadataCache::stampOf(plist);
+    if (stamp) {
         if (std::optional<BundleMetadataCache::Info> cached = cache.lookup(plist, *stamp)) {
-            return cached;
+            return BundleLookup{BundleLookup::Status::read, std::move(*cached)};
         }
         if (const std::optional<QVariantMap> dictionary = BundleReader::readInfoDictionary(plist)) {
             const BundleMetadataCache::Info info = infoFrom(*dictionary);
             cache.insert(plist, *stamp, info);
-            return info;
+            return BundleLookup{BundleLookup::Status::read, info};
         }
     }
     if (const std::optional<BundleInfo> bundle = BundleReader::read(target)) {
-        return infoFrom(bundle->infoDictionary);
+        return BundleLookup{BundleLookup::Status::read, infoFrom(bundle->infoDictionary)};
     }
-    return std::nullopt;
+    if (!QFileInfo(target).isDir()) {
+        return std::nullopt;
+    }
+    if (stamp && isUnreadableFile(plist, *stamp)) {
+        return BundleLookup{BundleLookup::Status::unreadable, {}};
+    }
+    return BundleLookup{BundleLookup::Status::read, {}};
 }
 
 // The name the file manager shows for an item: its file name, with the extension of an
@@ -186,30 +219,14 @@ int compareNumerically(const QString& a, const QString& b)
     return 0;
 }
 
-// One entry of a folder listing, as the directory itself reports it.
-struct ListedItem {
-    QString name;
-    unsigned char type = DT_UNKNOWN;
-};
-
 // The visible entries of a folder, sorted by name so that every scan meets them in the same
-// order. False when the folder cannot be opened.
-bool listFolder(const QString& folder, std::vector<ListedItem>& items)
+// order.
+FolderListing listFolder(const CatalogEnvironment& environment, const QString& folder)
 {
-    items.clear();
-    DIR* dir = ::opendir(QFile::encodeName(folder).constData());
-    if (!dir) {
-        return false;
-    }
-    while (const dirent* entry = ::readdir(dir)) {
-        if (entry->d_name[0] == '.') {
-            continue; // hidden files, "." and ".."
-        }
-        items.push_back({QFile::decodeName(entry->d_name), entry->d_type});
-    }
-    ::closedir(dir);
-    std::sort(items.begin(), items.end(), [](const ListedItem& a, const ListedItem& b) { return a.name < b.name; });
-    return true;
+    FolderListing listing = environment.listFolder(folder);
+    std::sort(listing.entries.begin(), listing.entries.end(),
+              [](const FolderEntry& a, const FolderEntry& b) { return a.name < b.name; });
+    return listing;
 }
 
 // The three resource values a candidate is judged by. Linux has no alias files: a symbolic
@@ -222,20 +239,21 @@ struct ItemKind {
     bool isApplication = false;
 };
 
-ItemKind kindOf(const QString& path, unsigned char listedType)
+ItemKind kindOf(const QString& path, FolderEntry::Type listedType)
 {
     ItemKind kind;
-    unsigned char type = listedType;
-    if (type == DT_UNKNOWN) {
+    FolderEntry::Type type = listedType;
+    if (type == FolderEntry::Type::unknown) {
         struct stat info {};
         if (::lstat(QFile::encodeName(path).constData(), &info) != 0) {
             return kind;
         }
-        type = S_ISLNK(info.st_mode) ? DT_LNK : (S_ISDIR(info.st_mode) ? DT_DIR : DT_REG);
+        type = S_ISLNK(info.st_mode) ? FolderEntry::Type::symbolicLink
+                                     : (S_ISDIR(info.st_mode) ? FolderEntry::Type::directory : FolderEntry::Type::other);
     }
     kind.readable = true;
-    kind.isDirectory = type == DT_DIR;
-    kind.isSymbolicLink = type == DT_LNK;
+    kind.isDirectory = type == FolderEntry::Type::directory;
+    kind.isSymbolicLink = type == FolderEntry::Type::symbolicLink;
     kind.isApplication = kind.isDirectory
         && BundlePaths::pathExtension(path).compare(QLatin1String("app"), Qt::CaseInsensitive) == 0;
     return kind;
@@ -323,31 +341,37 @@ public:
         }
     }
 
+    // A folder whose listing failed: the applications below it are unknown.
+    void addUnreadable(const QString& folder) { unreadable_.append(folder); }
+
     QList<LaunchpadAppPtr> take() { return std::move(apps_); }
+    QStringList takeUnreadable() { return std::move(unreadable_); }
 
 private:
+    QStringList unreadable_;
     QHash<QString, qsizetype> index_;
     QStringList found_;
     QList<LaunchpadAppPtr> apps_;
 };
 
-void scanFolder(const QString& root, ScanCollector& collector)
+void scanFolder(const CatalogEnvironment& environment, const QString& root, ScanCollector& collector)
 {
     struct Pending {
         QString path;
         int level; // level of the folder's children
     };
     std::vector<Pending> stack{{BundlePaths::standardized(root), 1}};
-    std::vector<ListedItem> items;
     while (!stack.empty()) {
         Pending folder = std::move(stack.back());
         stack.pop_back();
-        if (!listFolder(folder.path, items)) {
+        const FolderListing listing = listFolder(environment, folder.path);
+        if (listing.status == FolderListing::Status::unreadable) {
+            collector.addUnreadable(folder.path);
             continue;
         }
         // Folders are entered in listing order: push them in reverse.
         std::vector<Pending> subfolders;
-        for (const ListedItem& item : items) {
+        for (const FolderEntry& item : listing.entries) {
             const QString path = joined(folder.path, item.name);
             const ItemKind kind = kindOf(path, item.type);
             if (!kind.readable) {
@@ -358,10 +382,15 @@ void scanFolder(const QString& root, ScanCollector& collector)
                     // Paths below the standardized root, and resolved links, are standardized.
                     const QString& target = candidate->target;
                     if (!isNestedPath(target)) {
-                        if (const std::optional<BundleMetadataCache::Info> bundle = bundleInfoAt(target)) {
-                            const QUrl foundUrl = BundlePaths::fileUrl(candidate->found, candidate->foundIsDirectory);
-                            if (LaunchpadAppPtr app = makeAppFromBundle(*bundle, foundUrl)) {
-                                collector.add(target, candidate->found, std::move(app));
+                        if (const std::optional<BundleLookup> bundle = bundleInfoAt(target)) {
+                            if (bundle->status == BundleLookup::Status::unreadable) {
+                                // Its stored row stays as it is, as under an unreadable folder.
+                                collector.addUnreadable(candidate->found);
+                            } else {
+                                const QUrl foundUrl = BundlePaths::fileUrl(candidate->found, candidate->foundIsDirectory);
+                                if (LaunchpadAppPtr app = makeAppFromBundle(bundle->info, foundUrl)) {
+                                    collector.add(target, candidate->found, std::move(app));
+                                }
                             }
                         }
                     }
@@ -383,7 +412,9 @@ struct EnabledFolder {
     bool isDefault = false;
 };
 
-QList<EnabledFolder> enabledFolders(ApplicationManager& manager)
+// The folders to scan. `storedFoldersRead` tells whether the folders the user added could be
+// fetched; without them the list is only the default folders.
+QList<EnabledFolder> enabledFolders(ApplicationManager& manager, bool* storedFoldersRead = nullptr)
 {
     QList<EnabledFolder> folders;
     std::optional<QList<SourceEntity>> rows;
@@ -391,6 +422,9 @@ QList<EnabledFolder> enabledFolders(ApplicationManager& manager)
     manager.mainContext().performAndWait([&rows](platform::StoreTransaction& unit) {
         rows = SourceEntity::fetch(unit, FetchRequest{.predicate = QStringLiteral("enabled = 1")});
     });
+    if (storedFoldersRead) {
+        *storedFoldersRead = rows.has_value();
+    }
     if (rows) {
         for (const SourceEntity& row : *rows) {
             if (std::optional<AppDirectoryPath> path = AppDirectoryPath::fromStored(row.type, row.path)) {
@@ -428,11 +462,11 @@ QList<AppDirectoryPath> ApplicationManager::enabledAppDirectoryPaths()
     return paths;
 }
 
-QStringList ApplicationManager::enabledAppDirectoryScanPaths()
+QStringList ApplicationManager::enabledAppDirectoryScanPaths(bool* storedFoldersRead)
 {
     const CatalogEnvironment environment = CatalogEnvironment::current();
     QStringList paths;
-    const QList<EnabledFolder> folders = enabledFolders(*this);
+    const QList<EnabledFolder> folders = enabledFolders(*this, storedFoldersRead);
     for (const EnabledFolder& folder : folders) {
         paths.append(environment.scanPath(folder.path, folder.isDefault));
     }
@@ -446,11 +480,29 @@ QList<LaunchpadAppPtr> ApplicationManager::scanApplications()
 
 QList<LaunchpadAppPtr> ApplicationManager::scanApplications(const QStringList& folderPaths)
 {
+    return scanFolders(folderPaths).apps;
+}
+
+ApplicationManager::ScanResult ApplicationManager::scanEnabledFolders()
+{
+    bool storedFoldersRead = false;
+    const QStringList paths = enabledAppDirectoryScanPaths(&storedFoldersRead);
+    ScanResult result = scanFolders(paths);
+    result.complete = storedFoldersRead;
+    return result;
+}
+
+ApplicationManager::ScanResult ApplicationManager::scanFolders(const QStringList& folderPaths)
+{
+    const CatalogEnvironment environment = CatalogEnvironment::current();
     ScanCollector collector;
     for (const QString& folder : folderPaths) {
-        scanFolder(folder, collector);
+        scanFolder(environment, folder, collector);
     }
-    return dedupeScannedApps(collector.take());
+    ScanResult result;
+    result.unreadableFolders = collector.takeUnreadable();
+    result.apps = dedupeScannedApps(collector.take());
+    return result;
 }
 
 std::optional<ApplicationManager::AppCandidate> ApplicationManager::resolveAppCandidate(const QUrl& item)
@@ -459,7 +511,7 @@ std::optional<ApplicationManager::AppCandidate> ApplicationManager::resolveAppCa
     if (path.isEmpty()) {
         return std::nullopt;
     }
-    const ItemKind kind = kindOf(path, DT_UNKNOWN);
+    const ItemKind kind = kindOf(path, FolderEntry::Type::unknown);
     if (!kind.readable || !(kind.isSymbolicLink || kind.isApplication)) {
         return std::nullopt;
     }
@@ -478,11 +530,11 @@ bool ApplicationManager::isNestedApp(const QUrl& url)
 
 LaunchpadAppPtr ApplicationManager::makeApp(const QUrl& targetUrl, const QUrl& foundUrl)
 {
-    const std::optional<BundleMetadataCache::Info> bundle = bundleInfoAt(BundlePaths::standardized(targetUrl));
-    if (!bundle) {
+    const std::optional<BundleLookup> bundle = bundleInfoAt(BundlePaths::standardized(targetUrl));
+    if (!bundle || bundle->status != BundleLookup::Status::read) {
         return nullptr;
     }
-    return makeAppFromBundle(*bundle, foundUrl);
+    return makeAppFromBundle(bundle->info, foundUrl);
 }
 
 std::optional<ApplicationManager::ApplicationBundleMetadata> ApplicationManager::findBundleMetadata(const QUrl& appUrl)

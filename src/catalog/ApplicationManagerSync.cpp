@@ -9,6 +9,7 @@
 #include "catalog/AppEntity.h"
 #include "catalog/CatalogEnvironment.h"
 #include "catalog/GroupEntity.h"
+#include "catalog/PageCapacity.h"
 #include "platform/bundle/BundlePaths.h"
 #include "platform/bundle/BundleReader.h"
 #include "platform/dispatch/DispatchQueue.h"
@@ -138,10 +139,14 @@ void ApplicationManager::runScans(ScanQueue::Request request)
     const std::shared_ptr<ScanQueue> queue = scanQueue_;
     for (;;) {
         {
-            const QList<LaunchpadAppPtr> scanned = scanApplications();
-            newBackgroundContext(syncContextName).performAndWait([&](StoreTransaction& unit) {
-                syncScannedApps(unit, request.fromBackup, scanned);
-            });
+            const ScanResult scan = scanEnabledFolders();
+            // Without the list of the folders the user added, their applications would all look
+            // gone: no sync at all is better than one that deletes them.
+            if (scan.complete) {
+                newBackgroundContext(syncContextName).performAndWait([&](StoreTransaction& unit) {
+                    syncScannedApps(unit, request.fromBackup, scan);
+                });
+            }
         }
         std::optional<ScanQueue::Request> next;
         {
@@ -174,9 +179,14 @@ quint64 ApplicationManager::finishedScanRuns() const
 
 void ApplicationManager::syncScannedApps(StoreTransaction& unit, bool fromBackup, const QList<LaunchpadAppPtr>& scanned)
 {
+    syncScannedApps(unit, fromBackup, ScanResult{scanned, {}, true});
+}
+
+void ApplicationManager::syncScannedApps(StoreTransaction& unit, bool fromBackup, const ScanResult& scan)
+{
+    const QList<LaunchpadAppPtr>& scanned = scan.apps;
     const AppState& state = AppState::shared();
-    // The settings never give less than one cell per page; a broken value counts as one.
-    const int capacity = std::max(1, state.columnsPerPage() * state.rowsPerPage());
+    const int capacity = pageCapacity(state);
     const BrowsingStyleType browsingStyle = state.browsingStyle();
 
     std::optional<QList<AppEntity>> rows = AppEntity::fetch(unit);
@@ -186,7 +196,7 @@ void ApplicationManager::syncScannedApps(StoreTransaction& unit, bool fromBackup
     if (rows->isEmpty()) {
         fillInitialStore(unit, scanned, capacity);
     } else {
-        syncIncrementally(unit, fromBackup, scanned, std::move(*rows), capacity, browsingStyle);
+        syncIncrementally(unit, fromBackup, scanned, std::move(*rows), capacity, browsingStyle, scan.unreadableFolders);
     }
 }
 
@@ -303,9 +313,17 @@ std::optional<QString> ApplicationManager::defaultFolderName(const LaunchpadApp&
 
 void ApplicationManager::syncIncrementally(StoreTransaction& unit, bool fromBackup,
                                            const QList<LaunchpadAppPtr>& scanned, QList<AppEntity> rows,
-                                           int capacity, BrowsingStyleType browsingStyle)
+                                           int capacity, BrowsingStyleType browsingStyle,
+                                           const QStringList& unreadableFolders)
 {
-    const QStringList unavailable = unavailableSourcePaths(unit);
+    // Rows below a folder that is not there now (an unmounted volume) or that could not be
+    // read stay as they are until a scan can see them. Without the list of external folders
+    // nothing can be told apart, so nothing is synced.
+    std::optional<QStringList> unavailable = fetchUnavailableSourcePaths(unit);
+    if (!unavailable) {
+        return;
+    }
+    unavailable->append(unreadableFolders);
 
     // Rows stored before bundle names and versions were kept learn them now, so that they take
     // part in the identity keys below.
@@ -386,7 +404,7 @@ void ApplicationManager::syncIncrementally(StoreTransaction& unit, bool fromBack
         if (matchedRows.contains(row)) {
             continue;
         }
-        if (rows[row].group && isUnderUnavailableSource(rows[row].url, unavailable)) {
+        if (rows[row].group && isUnderUnavailableSource(rows[row].url, *unavailable)) {
             continue;
         }
         doomed.append(row);

@@ -1,9 +1,10 @@
 #include "catalog/BundleMetadataCache.h"
 
+#include "platform/dispatch/Clock.h"
+
 #include <QFile>
 
 #include <sys/stat.h>
-#include <time.h>
 
 namespace ambrix {
 
@@ -43,9 +44,7 @@ std::optional<BundleMetadataCache::Info> BundleMetadataCache::lookup(const QStri
 
 void BundleMetadataCache::insert(const QString& path, const Stamp& stamp, const Info& info)
 {
-    struct timespec realTime {};
-    ::clock_gettime(CLOCK_REALTIME, &realTime);
-    insert(path, stamp, info, static_cast<double>(realTime.tv_sec) + realTime.tv_nsec / 1e9);
+    insert(path, stamp, info, platform::Clock::current().now());
 }
 
 void BundleMetadataCache::insert(const QString& path, const Stamp& stamp, const Info& info, double now)

@@ -56,8 +56,7 @@ public:
 
     std::optional<Info> lookup(const QString& path, const Stamp& stamp) const;
     // Keeps the entry unless the file changed less than `settleSeconds` before `now` (seconds
-    // since 1970). File stamps come from the kernel's own clock, so the real time is what they
-    // are compared with by default, whatever clock the rules of the program run on.
+    // since 1970); by default the wall time of the program's clock.
     void insert(const QString& path, const Stamp& stamp, const Info& info);
     void insert(const QString& path, const Stamp& stamp, const Info& info, double now);
     void clear();

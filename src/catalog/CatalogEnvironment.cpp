@@ -3,8 +3,11 @@
 #include "platform/bundle/BundlePaths.h"
 #include "platform/files/StandardPaths.h"
 
+#include <QFile>
 #include <QFileInfo>
 
+#include <cerrno>
+#include <dirent.h>
 #include <mutex>
 
 namespace ambrix {
@@ -48,6 +51,48 @@ void CatalogEnvironment::setCurrent(const CatalogEnvironment& environment)
 QString CatalogEnvironment::homePath() const
 {
     return home.isEmpty() ? platform::StandardPaths::home() : home;
+}
+
+FolderListing CatalogEnvironment::listFolder(const QString& folder) const
+{
+    return folderLister ? folderLister(folder) : listFolderOnDisk(folder);
+}
+
+FolderListing CatalogEnvironment::listFolderOnDisk(const QString& folder)
+{
+    FolderListing listing;
+    DIR* dir = ::opendir(QFile::encodeName(folder).constData());
+    if (!dir) {
+        listing.status = errno == ENOENT || errno == ENOTDIR ? FolderListing::Status::absent
+                                                             : FolderListing::Status::unreadable;
+        return listing;
+    }
+    listing.status = FolderListing::Status::listed;
+    for (;;) {
+        errno = 0;
+        const dirent* entry = ::readdir(dir);
+        if (!entry) {
+            // The end of the folder, or a read that failed part of the way through.
+            if (errno != 0) {
+                listing.status = FolderListing::Status::unreadable;
+                listing.entries.clear();
+            }
+            break;
+        }
+        if (entry->d_name[0] == '.') {
+            continue; // hidden files, "." and ".."
+        }
+        FolderEntry::Type type = FolderEntry::Type::unknown;
+        switch (entry->d_type) {
+        case DT_DIR: type = FolderEntry::Type::directory; break;
+        case DT_LNK: type = FolderEntry::Type::symbolicLink; break;
+        case DT_UNKNOWN: type = FolderEntry::Type::unknown; break;
+        default: type = FolderEntry::Type::other; break;
+        }
+        listing.entries.push_back({QFile::decodeName(entry->d_name), type});
+    }
+    ::closedir(dir);
+    return listing;
 }
 
 QString CatalogEnvironment::systemPath(const QString& path) const

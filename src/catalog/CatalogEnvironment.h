@@ -8,8 +8,26 @@
 #include <QUrl>
 
 #include <functional>
+#include <vector>
 
 namespace ambrix {
+
+// One entry of a folder listing, as the directory itself reports it.
+struct FolderEntry {
+    enum class Type { unknown, directory, symbolicLink, other };
+    QString name;
+    Type type = Type::unknown;
+};
+
+// The visible entries of a folder (names starting with "." left out), in no particular order.
+// `absent` when nothing is there (the folder does not exist or is no folder): it holds nothing.
+// `unreadable` when it is there but could not be read to the end (permissions, an I/O error, a
+// network mount that is offline): what it holds is unknown, so nothing may be concluded from it.
+struct FolderListing {
+    enum class Status { listed, absent, unreadable };
+    Status status = Status::absent;
+    std::vector<FolderEntry> entries;
+};
 
 // Where the catalogue finds the system's fixed folders: the default application folders, the
 // system application folders, the user's home folder and the folders under which removable
@@ -28,11 +46,16 @@ public:
     QString home;
     // The mount table; unset: the running system's (read at each use).
     std::function<platform::MountTable()> mountTable;
+    // Lists one folder; unset: the real file system. Tests install one that fails on purpose.
+    std::function<FolderListing(const QString& folder)> folderLister;
 
     static CatalogEnvironment current();
     static void setCurrent(const CatalogEnvironment& environment);
 
     QString homePath() const;
+    // The listing of a folder through `folderLister`, else read from the file system.
+    FolderListing listFolder(const QString& folder) const;
+    static FolderListing listFolderOnDisk(const QString& folder);
     // A fixed system path ("/Applications") where it lies in this environment.
     QString systemPath(const QString& path) const;
     // The reverse: a real path as the fixed system path it stands for. A path outside the root

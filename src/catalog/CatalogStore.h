@@ -4,6 +4,7 @@
 #include "catalog/LaunchpadGroup.h"
 
 #include <QList>
+#include <QSet>
 #include <QString>
 
 #include <functional>
@@ -30,9 +31,10 @@ public:
 
     // Writes the whole arrangement back: each group's name, folder flag, page, order and
     // applications (with their positions and aliases); stored visible groups missing from the
-    // list are deleted. Reads the groups before it returns (they are main-thread objects that
-    // later edits change in place); the write itself happens later.
-    virtual void syncViewDataToDatabase(const QList<LaunchpadGroupPtr>& groups) = 0;
+    // list are deleted when `layoutGroupIds` (the groups of the layout the list was made from)
+    // holds them, and kept otherwise. Reads the groups before it returns (they are main-thread
+    // objects that later edits change in place); the write itself happens later.
+    virtual void syncViewDataToDatabase(const QList<LaunchpadGroupPtr>& groups, const QSet<QString>& layoutGroupIds) = 0;
 
     // Hides (true) or shows (false) one application in the store; `completion` runs once the
     // store has recorded it, whatever the outcome.

@@ -4,7 +4,9 @@
 #include "app/LogManager.h"
 #include "catalog/CatalogStore.h"
 #include "catalog/DisplayDataStructureSnapshot.h"
+#include "catalog/PageCapacity.h"
 #include "platform/dispatch/DispatchQueue.h"
+#include "platform/system/NotificationCenter.h"
 
 #include <QHash>
 #include <QPointer>
@@ -17,13 +19,54 @@ namespace ambrix {
 
 // --- Paging ---------------------------------------------------------------------------------
 
+namespace {
+
+// At most this many removed page numbers are listed. A stored page number far out (a hand-edited
+// store, a restored backup) would otherwise make the list hundreds of megabytes long; the
+// numbers beyond the bound are left out of it, the paging itself is the same.
+constexpr qsizetype kMaxListedRemovedPages = 10'000;
+
+// The numbers from 0 to the highest of `used` (ascending, unique) that none of them is. Walks the
+// gaps between the pages in use, never the numbers themselves.
+QList<int> removedPageNumbers(const std::vector<qint64>& used)
+{
+    QList<int> removed;
+    qint64 next = 0;
+    for (const qint64 page : used) {
+        for (qint64 gap = next; gap < page && removed.size() < kMaxListedRemovedPages; ++gap) {
+            removed.append(static_cast<int>(gap));
+        }
+        next = std::max(next, page + 1);
+        if (removed.size() >= kMaxListedRemovedPages) {
+            break;
+        }
+    }
+    return removed;
+}
+
+// Posts "MissingPages" with the removed page numbers, later, from the main queue, on the
+// process's default centre. Nothing in the application listens to it.
+void postMissingPages(const QList<int>& removed)
+{
+    if (removed.isEmpty()) {
+        return;
+    }
+    platform::DispatchQueue::main().async([removed] {
+        platform::NotificationCenter::defaultCenter().post(NotificationChannel::missingPages, QVariant::fromValue(removed));
+    });
+}
+
+} // namespace
+
 QList<LaunchpadGroupPtr> paginateGroups(int capacity, const QList<LaunchpadGroupPtr>& groups)
 {
     const qsizetype room = std::max(capacity, 1);
-    // Ordered by page number, so concatenating the pages needs no sort of the groups.
-    std::map<int, QList<LaunchpadGroupPtr>> pages;
+    // Ordered by page number, so concatenating the pages needs no sort of the groups. The keys
+    // are wider than a page number: a group that asks for the highest page number and finds it
+    // full moves on to the one after it.
+    std::map<qint64, QList<LaunchpadGroupPtr>> pages;
     for (const LaunchpadGroupPtr& group : groups) {
-        int page = group->page();
+        qint64 page = group->page();
         auto slot = pages.find(page);
         while (slot != pages.end() && slot->second.size() >= room) {
             ++page;
@@ -33,19 +76,26 @@ QList<LaunchpadGroupPtr> paginateGroups(int capacity, const QList<LaunchpadGroup
             slot = pages.emplace(page, QList<LaunchpadGroupPtr>()).first;
         }
         group->setOrder(static_cast<int>(slot->second.size()));
-        group->setPage(page);
         slot->second.append(group);
     }
 
+    // Pages left empty (the gap before page 100 after a restore, a page emptied by an edit) are
+    // closed up: the pages in use are numbered densely from 0, in their sequence.
     QList<LaunchpadGroupPtr> placed;
     placed.reserve(groups.size());
+    std::vector<qint64> used;
+    used.reserve(pages.size());
+    int dense = 0;
     for (auto& [page, onPage] : pages) {
+        used.push_back(page);
+        for (const LaunchpadGroupPtr& group : onPage) {
+            group->setPage(dense);
+        }
         placed.append(std::move(onPage));
+        ++dense;
     }
-    // Pages left empty (the gap before page 100 after a restore, a page emptied by an edit) are
-    // closed up. Nothing in the application wants the numbers of the pages that went missing,
-    // so they are not announced.
-    return compactEmptyPages(placed).groups;
+    postMissingPages(removedPageNumbers(used));
+    return placed;
 }
 
 CompactedPages compactEmptyPages(const QList<LaunchpadGroupPtr>& groups)
@@ -54,7 +104,7 @@ CompactedPages compactEmptyPages(const QList<LaunchpadGroupPtr>& groups)
     if (groups.isEmpty()) {
         return result;
     }
-    std::vector<int> used;
+    std::vector<qint64> used;
     used.reserve(static_cast<std::size_t>(groups.size()));
     for (const LaunchpadGroupPtr& group : groups) {
         used.push_back(group->page());
@@ -62,18 +112,11 @@ CompactedPages compactEmptyPages(const QList<LaunchpadGroupPtr>& groups)
     std::sort(used.begin(), used.end());
     used.erase(std::unique(used.begin(), used.end()), used.end());
 
-    for (int page = 0; page <= used.back(); ++page) {
-        if (!std::binary_search(used.begin(), used.end(), page)) {
-            result.removedPages.append(page);
-        }
-    }
-    QHash<int, int> renumbered;
-    renumbered.reserve(static_cast<qsizetype>(used.size()));
-    for (std::size_t i = 0; i < used.size(); ++i) {
-        renumbered.insert(used[i], static_cast<int>(i));
-    }
+    result.removedPages = removedPageNumbers(used);
+    // A used page's new number is its position among the pages in use.
     for (const LaunchpadGroupPtr& group : groups) {
-        group->setPage(renumbered.value(group->page()));
+        const auto position = std::lower_bound(used.begin(), used.end(), static_cast<qint64>(group->page()));
+        group->setPage(static_cast<int>(position - used.begin()));
     }
     return result;
 }
@@ -93,8 +136,7 @@ LaunchpadDataManager::LaunchpadDataManager(CatalogStore& store, AppState& appSta
 
 int LaunchpadDataManager::capacity() const
 {
-    const qint64 cells = static_cast<qint64>(appState_.columnsPerPage()) * appState_.rowsPerPage();
-    return static_cast<int>(std::clamp<qint64>(cells, 1, 1'000'000));
+    return pageCapacity(appState_);
 }
 
 int LaunchpadDataManager::pageCountFor(qsizetype cellCount) const
@@ -153,6 +195,10 @@ void LaunchpadDataManager::applyLoadedGroups(DisplayGroupsLoad loaded)
         }
         return;
     }
+    storedGroupIds_.clear();
+    for (const LaunchpadGroupPtr& group : loaded.groups) {
+        storedGroupIds_.insert(group->id());
+    }
     allGroups_ = paginateGroups(capacity(), loaded.groups);
     layoutFromStore_ = true;
     groupsBeforeRestore_.clear();
@@ -199,7 +245,11 @@ void LaunchpadDataManager::writeBack()
         // store's layout: writing it back would delete every stored group it lacks.
         return;
     }
-    store_.syncViewDataToDatabase(allGroups_);
+    store_.syncViewDataToDatabase(allGroups_, storedGroupIds_);
+    // What this write stores becomes part of the layout the next one is made from.
+    for (const LaunchpadGroupPtr& group : allGroups_) {
+        storedGroupIds_.insert(group->id());
+    }
 }
 
 } // namespace ambrix

@@ -10,6 +10,7 @@
 #include <QHash>
 #include <QList>
 #include <QObject>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -27,17 +28,20 @@ class LocalizedStandardComparator;
 // page it carries when that page has room, else moves on to the next page that has; its order is
 // its position among the groups placed on the same page. The pages are then numbered densely
 // from 0. Sets page and order on the given objects and returns them page by page. A capacity
-// below 1 counts as 1.
+// below 1 counts as 1. When pages were closed up, "MissingPages" is posted later from the main
+// queue with their numbers. Any page numbers are safe, however far apart.
 QList<LaunchpadGroupPtr> paginateGroups(int capacity, const QList<LaunchpadGroupPtr>& groups);
 
 struct CompactedPages {
     QList<LaunchpadGroupPtr> groups;
-    // Page numbers from 0 to the highest used page that no group used, ascending.
+    // Page numbers from 0 to the highest used page that no group used, ascending; at most the
+    // first 10,000 of them are listed.
     QList<int> removedPages;
 };
 
 // Renumbers the used pages densely from 0 (keeping their sequence) and returns the groups in
-// their given order with the page numbers that were left out.
+// their given order with the page numbers that were left out. Costs the sort of the pages in
+// use, however high their numbers.
 CompactedPages compactEmptyPages(const QList<LaunchpadGroupPtr>& groups);
 
 // --- Search ---------------------------------------------------------------------------------
@@ -177,6 +181,10 @@ private:
     // allGroups_ holds the store's layout (a load succeeded, no restore is pending), so writing
     // it back cannot wipe the store with a layout that was never loaded.
     bool layoutFromStore_ = false;
+    // The groups of the layout allGroups_ was made from: the last load's and those written back
+    // since. A write-back deletes only these, never a cell stored meanwhile by a sync or an
+    // unhide that this model has not loaded yet.
+    QSet<QString> storedGroupIds_;
     mutable QString collationLocale_;
     mutable QHash<QString, QByteArray> collationKeys_;
 

@@ -1,310 +1,221 @@
 #include "grid/LaunchpadContentView.h"
 
 #include "app/AppState.h"
+#include "app/LauncherWindow.h"
 #include "app/StatusView.h"
-#include "catalog/AppIconRepository.h"
 #include "catalog/CatalogStore.h"
 #include "catalog/LaunchpadDataManager.h"
+#include "grid/FlippedView.h"
+#include "grid/GlassEffectView.h"
+#include "grid/LaunchTextFieldView.h"
 #include "grid/LaunchpadContentDelegate.h"
 #include "grid/LaunchpadPageIndicatorView.h"
 #include "grid/LaunchpadSearchView.h"
 #include "grid/LaunchpadTextField.h"
-#include "platform/workspace/Workspace.h"
+#include "grid/OverlayView.h"
+#include "grid/VerticalOnlyScrollView.h"
 
-#include <QFontMetrics>
-#include <QGridLayout>
-#include <QKeyEvent>
+#include <QApplication>
+#include <QMenu>
 #include <QMouseEvent>
-#include <QPixmap>
+#include <QScrollBar>
 #include <QSet>
-#include <QToolButton>
-#include <QWheelEvent>
 
 #include <algorithm>
 
 namespace ambrix {
 
-namespace {
-
-constexpr int kTileIconSide = 96;
-constexpr int kTileWidth = 150;
-constexpr int kSearchTop = 40;
-constexpr QSize kSearchSize(240, 40);
-constexpr int kIndicatorBottom = 36;
-// One notch of a mouse wheel.
-constexpr int kWheelNotch = 120;
-
-const char* const kGroupIdProperty = "ambrixGroupId";
-
-} // namespace
-
-LaunchpadContentView::LaunchpadContentView(QWidget* parent)
-    : QWidget(parent)
-    , searchView_(new LaunchpadSearchView(this))
-    , pageIndicator_(new LaunchpadPageIndicatorView(this))
-    , statusView_(new StatusView(StatusViewType::loading(), this))
-    , pageView_(new QWidget(this))
-    , pageGrid_(new QGridLayout(pageView_))
+LaunchpadContentView::LaunchpadContentView(QWidget* parent) : QWidget(parent)
 {
-    setFocusPolicy(Qt::StrongFocus);
-    // Typing goes to the search field; what it leaves (Escape, Page Up/Down) comes back here.
-    setFocusProxy(searchView_->inputField());
-
-    QPointer<LaunchpadContentView> weakSelf(this);
-    searchView_->onDebouncedQueryChanged = [weakSelf](const QString& query, const QString&) {
-        if (weakSelf) {
-            weakSelf->searchQueryChanged(query);
-        }
-    };
-    pageIndicator_->onSelectPage = [weakSelf](int page) {
-        if (weakSelf) {
-            weakSelf->setCurrentPage(page);
-        }
-    };
-
-    pageGrid_->setContentsMargins(0, 0, 0, 0);
-    pageGrid_->setSpacing(0);
-    statusView_->hide();
-    pageIndicator_->hide();
-    updateGridLayout();
+    setupSubviews();
+    installEventMonitors();
 }
 
 LaunchpadContentView::~LaunchpadContentView()
 {
-    platform::cancelAndReset(loadingPlacardWork_);
+    qApp->removeEventFilter(this);
+    stopPagedDragDisplayLink();
+    platform::cancelAndReset(pendingLoadingStatusWorkItem_);
+    pagesLayer_.setNeedsDisplayHandler({});
+    pagesLayer_.removeAllAnimations();
 }
 
-// --- Display updates ---------------------------------------------------------------------------
-
-void LaunchpadContentView::applyDisplayUpdate(const LaunchpadDisplayUpdate& update)
+AppState& LaunchpadContentView::appState() const
 {
-    groups_ = update.groups;
-    totalPages_ = update.totalPages;
-    currentPage_ = std::clamp(currentPage_, 0, std::max(totalPages_ - 1, 0));
-    rebuildPage();
-    if (!isLoading_) {
-        showPlacard(groups_.isEmpty());
-    }
-    updateVisibility();
+    return AppState::shared();
 }
 
-void LaunchpadContentView::setCurrentPage(int page)
+void LaunchpadContentView::setupSubviews()
 {
-    const int clamped = std::clamp(page, 0, std::max(totalPages_ - 1, 0));
-    if (clamped == currentPage_) {
-        return;
-    }
-    currentPage_ = clamped;
-    rebuildPage();
-}
+    // The grid takes the keyboard focus itself; typing moves it to the search field.
+    setFocusPolicy(Qt::StrongFocus);
+    QPointer<LaunchpadContentView> weakSelf(this);
 
-void LaunchpadContentView::resetToHomePage()
-{
-    setCurrentPage(0);
-}
-
-QStringList LaunchpadContentView::currentPageTitles() const
-{
-    QStringList titles;
-    for (const QPointer<QToolButton>& tile : tiles_) {
-        if (tile) {
-            titles.append(tile->toolTip());
+    auto* scroll = new VerticalOnlyScrollView(this);
+    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setAllowsVerticalScrolling(true);
+    scroll->onMouseDown = [weakSelf](QMouseEvent* event) {
+        if (weakSelf) {
+            weakSelf->mousePressEvent(event);
         }
-    }
-    return titles;
-}
+    };
+    scroll->installEventFilter(this);
+    scroll->hide();
+    scrollModeView_ = scroll;
 
-void LaunchpadContentView::rebuildPage()
-{
-    for (const QPointer<QToolButton>& tile : std::as_const(tiles_)) {
-        delete tile.data();
-    }
-    tiles_.clear();
-
-    AppState& state = AppState::shared();
-    const int columns = std::max(state.columnsPerPage(), 1);
-    const int rows = std::max(state.rowsPerPage(), 1);
-    const int capacity = columns * rows;
-
-    // The arrangement carries its own pages; sorted views and search results are paged by
-    // position.
-    bool byStoredPage = state.sortBy() == SortByType::custom;
-    if (delegate_ && !delegate_->dataManager().currentSearchQuery().isEmpty()) {
-        byStoredPage = false;
-    }
-    QList<LaunchpadGroupPtr> onPage;
-    for (qsizetype i = 0; i < groups_.size(); ++i) {
-        const int page = byStoredPage ? groups_[i]->page() : static_cast<int>(i / capacity);
-        if (page == currentPage_ && onPage.size() < capacity) {
-            onPage.append(groups_[i]);
+    searchView_ = new LaunchpadSearchView(this);
+    searchView_->onDebouncedQueryChanged = [weakSelf](const QString& newQuery, const QString& previousQuery) {
+        if (weakSelf) {
+            weakSelf->handleSearchQueryChange(newQuery, previousQuery);
         }
-    }
-
-    for (int column = 0; column < columns; ++column) {
-        pageGrid_->setColumnStretch(column, 1);
-    }
-    for (int row = 0; row < rows; ++row) {
-        pageGrid_->setRowStretch(row, 1);
-    }
-    for (qsizetype i = 0; i < onPage.size(); ++i) {
-        QToolButton* tile = makeTile(onPage[i]);
-        pageGrid_->addWidget(tile, static_cast<int>(i / columns), static_cast<int>(i % columns), Qt::AlignCenter);
-        tiles_.append(tile);
-    }
-    pageIndicator_->updatePages(totalPages_, currentPage_);
-    updateGridLayout();
-}
-
-QToolButton* LaunchpadContentView::makeTile(const LaunchpadGroupPtr& group)
-{
-    auto* tile = new QToolButton(pageView_);
-    tile->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
-    tile->setAutoRaise(true);
-    tile->setFocusPolicy(Qt::NoFocus);
-    tile->setIconSize(QSize(kTileIconSide, kTileIconSide));
-    tile->setFixedSize(kTileWidth, kTileIconSide + 44);
-    tile->setStyleSheet(QStringLiteral("QToolButton { color: white; background: transparent; border: none; }"
-                                       "QToolButton:hover { background: rgba(255, 255, 255, 28); border-radius: 12px; }"));
-    const QString title = group->displayTitle();
-    tile->setToolTip(title);
-    tile->setText(QFontMetrics(tile->font()).elidedText(title, Qt::ElideMiddle, kTileWidth - 12));
-    tile->setProperty(kGroupIdProperty, group->id());
-    loadTileIcon(tile, group, false);
-
-    if (!group->isFolder() && !group->apps().isEmpty()) {
-        const QUrl url = group->apps().first()->url();
-        QPointer<LaunchpadContentView> weakSelf(this);
-        connect(tile, &QToolButton::clicked, this, [weakSelf, url] {
-            platform::Workspace::shared().openApplication(url);
-            if (weakSelf) {
-                emit weakSelf->dismissRequested();
-            }
-        });
-    }
-    return tile;
-}
-
-void LaunchpadContentView::loadTileIcon(QToolButton* tile, const LaunchpadGroupPtr& group, bool forceReload)
-{
-    // A folder shows the icon of its first application.
-    const QList<LaunchpadAppPtr> apps = group->displayApps();
-    if (apps.isEmpty() || !apps.first()) {
-        return;
-    }
-    const LaunchpadAppPtr& app = apps.first();
-    AppIconRepository& icons = AppIconRepository::shared();
-    if (!forceReload) {
-        const QImage cached = icons.cachedIcon(*app);
-        if (!cached.isNull()) {
-            tile->setIcon(QPixmap::fromImage(cached));
+    };
+    searchView_->onSettingsButtonClicked = [weakSelf](QAbstractButton* button) {
+        if (!weakSelf || !button) {
             return;
         }
-    }
-    QPointer<QToolButton> weakTile(tile);
-    icons.loadIcon(*app, forceReload, [weakTile](const QImage& image) {
-        if (weakTile) {
-            weakTile->setIcon(QPixmap::fromImage(image));
+        QMenu* menu = weakSelf->makeBackgroundMenu();
+        menu->setAttribute(Qt::WA_DeleteOnClose);
+        menu->popup(button->mapToGlobal(QPoint(0, button->height())));
+    };
+
+    pagedModeView_ = new QWidget(this);
+    pagedModeView_->setAttribute(Qt::WA_NoSystemBackground);
+    pagesLayer_.setAnchorPoint(QPointF(0, 0));
+    pagesLayer_.setNeedsDisplayHandler([weakSelf] {
+        if (weakSelf) {
+            weakSelf->applyPagesPresentation();
         }
     });
+
+    pageIndicatorView_ = new LaunchpadPageIndicatorView(this);
+    pageIndicatorView_->hide();
+    pageIndicatorView_->glassView()->setAlpha(0);
+    pageIndicatorView_->onSelectPage = [weakSelf](int index) {
+        if (weakSelf && index != weakSelf->currentPage_ && index >= 0 && index < weakSelf->totalPages_) {
+            weakSelf->scrollToPage(index, true);
+        }
+    };
+
+    statusView_ = new QWidget(this);
+    statusView_->setAttribute(Qt::WA_NoSystemBackground);
+    statusView_->hide();
+
+    poolHolder_ = new QWidget(this);
+    poolHolder_->hide();
+
+    interactionOverlayView_ = new OverlayView(this);
+    interactionOverlayView_->setBackgroundColor(QColor(0, 0, 0));
+    interactionOverlayView_->setAlpha(overlayAlpha);
+    interactionOverlayView_->hide();
 }
 
-void LaunchpadContentView::reloadIcons(const QList<QUrl>& urls)
+void LaunchpadContentView::installEventMonitors()
 {
-    const QSet<QString> keys = AppIconRepository::iconKeys(urls);
-    for (const QPointer<QToolButton>& tile : std::as_const(tiles_)) {
-        if (!tile) {
-            continue;
-        }
-        const QString id = tile->property(kGroupIdProperty).toString();
-        for (const LaunchpadGroupPtr& group : std::as_const(groups_)) {
-            if (group->id() != id) {
-                continue;
-            }
-            bool matches = urls.isEmpty();
-            for (const LaunchpadAppPtr& app : group->apps()) {
-                matches = matches || (app && keys.contains(AppIconRepository::iconKey(*app)));
-            }
-            if (matches) {
-                loadTileIcon(tile, group, true);
-            }
-            break;
-        }
-    }
-}
-
-// --- Layout ------------------------------------------------------------------------------------
-
-void LaunchpadContentView::updateGridLayout()
-{
-    ++gridLayouts_;
-    const QRect bounds = rect();
-    searchView_->setGeometry(QRect(QPoint((bounds.width() - kSearchSize.width()) / 2, kSearchTop), kSearchSize));
-    const int pagesTop = kSearchTop + kSearchSize.height() + 24;
-    const int pagesBottom = std::max(pagesTop, bounds.height() - kIndicatorBottom - 40);
-    const QRect pages(bounds.width() / 12, pagesTop, bounds.width() - 2 * (bounds.width() / 12),
-                      pagesBottom - pagesTop);
-    pageView_->setGeometry(pages);
-    statusView_->setGeometry(pages);
-    const QSize dots = pageIndicator_->sizeHint();
-    pageIndicator_->setGeometry(
-        QRect(QPoint((bounds.width() - dots.width()) / 2, bounds.height() - kIndicatorBottom - dots.height()), dots));
+    // Sees every key of the application before its widgets do, like a local event monitor.
+    qApp->installEventFilter(this);
 }
 
 void LaunchpadContentView::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
-    updateGridLayout();
+    // The grid's geometry depends on its bounds, which a Qt layout gives it only after the
+    // controllers asked for a layout; a new size lays the grid out again.
+    if (!size().isEmpty()) {
+        updateGridLayout();
+    } else {
+        layoutSubviews();
+    }
 }
 
-// --- Status ------------------------------------------------------------------------------------
+void LaunchpadContentView::layoutSubviews()
+{
+    interactionOverlayView_->setGeometry(rect());
+}
+
+bool LaunchpadContentView::hasSearchText() const
+{
+    return !searchView_->inputField()->text().isEmpty();
+}
+
+void LaunchpadContentView::dismissLauncher()
+{
+    if (LauncherWindow::isInstalled()) {
+        LauncherWindow& launcher = LauncherWindow::shared();
+        if (launcher.isVisible()) {
+            launcher.dismissLauncher({});
+        }
+        return;
+    }
+    emit dismissRequested();
+}
+
+// --- Status placard ------------------------------------------------------------------------------
 
 void LaunchpadContentView::showLoadingStatus()
 {
-    isLoading_ = true;
+    platform::cancelAndReset(pendingLoadingStatusWorkItem_);
+    currentStatusType_ = StatusViewType::loading();
     statusView_->hide();
-    updateVisibility();
-    platform::cancelAndReset(loadingPlacardWork_);
     QPointer<LaunchpadContentView> weakSelf(this);
-    loadingPlacardWork_ = platform::DispatchWorkItem::make([weakSelf] {
-        if (weakSelf && weakSelf->isLoading_) {
-            weakSelf->statusView_->setType(StatusViewType::loading());
-            weakSelf->statusView_->applyType();
-            weakSelf->statusView_->show();
+    pendingLoadingStatusWorkItem_ = platform::DispatchWorkItem::make([weakSelf] {
+        if (weakSelf && weakSelf->isLoading()) {
+            weakSelf->showStatus(StatusViewType::loading());
         }
     });
-    platform::DispatchQueue::main().asyncAfter(loadingPlacardDelay, loadingPlacardWork_);
+    platform::DispatchQueue::main().asyncAfter(loadingPlacardDelay, pendingLoadingStatusWorkItem_);
+    pagedModeView_->hide();
+    scrollModeView_->hide();
+    pageIndicatorView_->hide();
+    pageIndicatorView_->glassView()->setAlpha(0);
 }
 
 void LaunchpadContentView::finishLoadingStatus()
 {
-    if (!isLoading_) {
+    if (!isLoading()) {
         return;
     }
-    platform::cancelAndReset(loadingPlacardWork_);
-    isLoading_ = false;
-    showPlacard(groups_.isEmpty());
-    updateVisibility();
+    platform::cancelAndReset(pendingLoadingStatusWorkItem_);
+    if (!displayGroups_.isEmpty()) {
+        hideStatus();
+        // The pages were hidden while loading; the last build decides what shows.
+        const bool scroll = appState().browsingStyle() == BrowsingStyleType::scroll;
+        scrollModeView_->setVisible(scroll);
+        pagedModeView_->setVisible(!scroll);
+        updatePageIndicator();
+    } else {
+        showStatus(StatusViewType::searchNoResult());
+    }
 }
 
-void LaunchpadContentView::showPlacard(bool noResult)
+void LaunchpadContentView::showStatus(const StatusViewType& type)
 {
-    if (!noResult) {
-        statusView_->hide();
-        return;
+    if (!(type == StatusViewType::loading())) {
+        platform::cancelAndReset(pendingLoadingStatusWorkItem_);
     }
-    statusView_->setType(StatusViewType::searchNoResult());
-    statusView_->applyType();
+    currentStatusType_ = type;
     statusView_->show();
+    statusView_->raise();
+    if (statusContentView_) {
+        statusContentView_->setType(type);
+        statusContentView_->applyType();
+    } else {
+        statusContentView_ = new StatusView(type, statusView_);
+        statusContentView_->show();
+    }
+    const QRectF bounds = statusView_->rect();
+    const double side = GridGeometry::statusSide;
+    statusContentView_->setGeometry(
+        QRectF(bounds.center().x() - side / 2, bounds.center().y() - side / 2, side, side).toRect());
 }
 
-void LaunchpadContentView::updateVisibility()
+void LaunchpadContentView::hideStatus()
 {
-    const bool showPages = !isLoading_ && !groups_.isEmpty();
-    pageView_->setVisible(showPages);
-    pageIndicator_->setVisible(showPages && totalPages_ > 1);
+    platform::cancelAndReset(pendingLoadingStatusWorkItem_);
+    currentStatusType_.reset();
+    statusView_->hide();
+    delete statusContentView_;
+    statusContentView_ = nullptr;
 }
-
-// --- Search, selection, modes --------------------------------------------------------------------
 
 void LaunchpadContentView::setUpdateBadgeVisible(bool visible)
 {
@@ -317,29 +228,33 @@ void LaunchpadContentView::setUpdateBadgeVisible(bool visible)
     });
 }
 
-void LaunchpadContentView::searchQueryChanged(const QString& query)
+// --- Uninstall mode ------------------------------------------------------------------------------
+
+void LaunchpadContentView::enterUninstallMode()
 {
-    if (!delegate_) {
-        return;
+    isUninstallModeActive_ = true;
+    for (LaunchpadGroupView* cell : allGroupViews()) {
+        if (!cell->isUninstallMode()) {
+            // Turning the flag on starts the jiggle and refreshes the tile.
+            cell->setUninstallMode(true);
+        }
     }
-    LaunchpadDataManager& data = delegate_->dataManager();
-    data.setCurrentSearchQuery(query);
-    currentPage_ = 0;
-    data.publishDisplayUpdate(DisplayUpdateMode::structure);
 }
 
-void LaunchpadContentView::clearSearch()
+void LaunchpadContentView::setUninstallMode(bool active)
 {
-    searchView_->clearSearch();
-}
-
-void LaunchpadContentView::clearKeyboardSelection() {}
-
-void LaunchpadContentView::cancelInteractions() {}
-
-void LaunchpadContentView::setUninstallMode(bool on)
-{
-    uninstallMode_ = on;
+    isUninstallModeActive_ = active;
+    if (!active) {
+        // However uninstall mode ends, a later modifier change must not end another one.
+        isOptionUninstallModeActive_ = false;
+    }
+    for (LaunchpadGroupView* cell : allGroupViews()) {
+        if (cell->isUninstallMode() != active) {
+            // The flag starts the jiggle, or removes its two animations and resets both layers'
+            // transforms, and refreshes the tile.
+            cell->setUninstallMode(active);
+        }
+    }
 }
 
 // --- Rescans -------------------------------------------------------------------------------------
@@ -347,60 +262,153 @@ void LaunchpadContentView::setUninstallMode(bool on)
 void LaunchpadContentView::requestApplicationRescan()
 {
     ++rescanRequests_;
-    needsRescan_ = true;
-    runDeferredApplicationRescan();
+    needRefreshLocalApplications_ = true;
+    if (!isTileDragging() && !isPagedScrollAnimating_ && !isPagedDragging_ && !LaunchTextFieldView::isAnyEditing()) {
+        runDeferredApplicationRescan();
+    }
 }
 
 void LaunchpadContentView::runDeferredApplicationRescan()
 {
-    if (!needsRescan_ || !delegate_) {
+    if (!needRefreshLocalApplications_ || !delegate_) {
         return;
     }
-    needsRescan_ = false;
+    needRefreshLocalApplications_ = false;
     QPointer<LaunchpadContentView> weakSelf(this);
     delegate_->catalogStore().scanAndSync(false, [weakSelf] {
-        if (!weakSelf || !weakSelf->delegate_) {
-            return;
+        if (weakSelf && weakSelf->delegate_) {
+            weakSelf->delegate_->dataManager().startReloadFromStore();
         }
-        weakSelf->delegate_->dataManager().startReloadFromStore([weakSelf] {
-            if (weakSelf) {
-                weakSelf->finishLoadingStatus();
-            }
-        });
     });
 }
 
-// --- Events --------------------------------------------------------------------------------------
+// --- Icons, home page, interactions ----------------------------------------------------------------
 
-void LaunchpadContentView::mouseReleaseEvent(QMouseEvent* event)
+void LaunchpadContentView::reloadIcons(const QList<QUrl>& urls)
 {
-    if (event->button() == Qt::LeftButton) {
-        emit dismissRequested();
-    }
-}
-
-void LaunchpadContentView::keyPressEvent(QKeyEvent* event)
-{
-    switch (event->key()) {
-    case Qt::Key_Escape:
-        if (!searchView_->clearSearch()) {
-            emit dismissRequested();
+    QSet<LaunchpadGroupView*> visited;
+    QList<LaunchpadGroupView*> cells = mountedGroupViewsByID_.values();
+    cells += reusableGroupViewPool_.values();
+    for (LaunchpadGroupView* cell : std::as_const(cells)) {
+        if (cell && !visited.contains(cell)) {
+            visited.insert(cell);
+            cell->reloadIcons(urls);
         }
-        return;
-    case Qt::Key_PageDown: setCurrentPage(currentPage_ + 1); return;
-    case Qt::Key_PageUp: setCurrentPage(currentPage_ - 1); return;
-    default: QWidget::keyPressEvent(event);
     }
 }
 
-void LaunchpadContentView::wheelEvent(QWheelEvent* event)
+void LaunchpadContentView::resetToHomePage()
 {
-    const QPoint delta = event->angleDelta();
-    wheelDelta_ += std::abs(delta.y()) >= std::abs(delta.x()) ? delta.y() : delta.x();
-    if (std::abs(wheelDelta_) >= kWheelNotch) {
-        setCurrentPage(currentPage_ + (wheelDelta_ < 0 ? 1 : -1));
-        wheelDelta_ = 0;
+    clearKeyboardSelection();
+    if (appState().browsingStyle() == BrowsingStyleType::scroll) {
+        restoreScrollOffset(0);
+        return;
     }
+    currentPage_ = 0;
+    rebuildPages();
+    if (totalPages_ > 0) {
+        scrollToPage(0, false);
+    }
+}
+
+void LaunchpadContentView::clearKeyboardSelection()
+{
+    clearHighlights(nullptr);
+    activeIconView_ = nullptr;
+    activeGroupId_.clear();
+}
+
+void LaunchpadContentView::clearSearch()
+{
+    searchView_->clearSearch();
+}
+
+void LaunchpadContentView::cancelInteractions()
+{
+    stopPagedDragDisplayLink();
+    if (LaunchpadGroupView* source = draggingCell_) {
+        if (source->isDragging()) {
+            source->setDragging(false);
+        }
+        if (source->isPressed()) {
+            source->setPressed(false);
+        }
+    }
+    draggingCell_ = nullptr;
+    draggingEnded_ = false;
+    isPagedDragging_ = false;
+}
+
+// --- Tile drags ---------------------------------------------------------------------------------
+
+void LaunchpadContentView::beginDragging(LaunchpadGroupView* cell, const QPointF&)
+{
+    draggingCell_ = cell;
+    draggingEnded_ = false;
+}
+
+void LaunchpadContentView::openFolder(LaunchpadGroupView*, IconPrimaryActionSource) {}
+
+void LaunchpadContentView::endDragging(bool)
+{
+    if (LaunchpadGroupView* source = draggingCell_) {
+        if (source->isDragging()) {
+            source->setDragging(false);
+        }
+    }
+    draggingCell_ = nullptr;
+    draggingEnded_ = true;
+    // A rescan asked for during the drag runs now.
+    runDeferredApplicationRescan();
+}
+
+void LaunchpadContentView::setInteractionOverlayActive(bool active)
+{
+    isInteractionOverlayActive_ = active;
+    interactionOverlayView_->setVisible(active);
+    if (active) {
+        interactionOverlayView_->raise();
+    }
+}
+
+// --- Pointer on empty space ------------------------------------------------------------------------
+
+void LaunchpadContentView::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::BackButton || event->button() == Qt::ForwardButton) {
+        otherMouseDown(event);
+        return;
+    }
+    if (event->button() != Qt::LeftButton) {
+        QWidget::mousePressEvent(event);
+        return;
+    }
+    event->accept();
+    if (LaunchTextFieldView::isAnyEditing()) {
+        // Taking the focus ends the edit; the press does nothing else.
+        setFocus(Qt::MouseFocusReason);
+        return;
+    }
+    if (event->modifiers() & Qt::MetaModifier) {
+        // A control-click opens the background menu.
+        QMenu* menu = makeBackgroundMenu();
+        menu->setAttribute(Qt::WA_DeleteOnClose);
+        menu->popup(event->globalPosition().toPoint());
+        return;
+    }
+    pagedDragStartPoint_ = mapFromGlobal(event->globalPosition());
+    isPagedDragging_ = false;
+    pagedScrollingDelta_ = 0;
+}
+
+void LaunchpadContentView::contextMenuEvent(QContextMenuEvent* event)
+{
+    if (isTileDragging()) {
+        return;
+    }
+    QMenu* menu = makeBackgroundMenu();
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->popup(event->globalPos());
     event->accept();
 }
 

@@ -205,7 +205,13 @@ void LaunchpadPageIndicatorView::updatePages(int total, int current)
 
 void LaunchpadPageIndicatorView::rebuildDots()
 {
-    qDeleteAll(buttons_);
+    // A dot's click may be what changed the page count: it is still being delivered to that
+    // dot, which therefore goes only once the event loop is back.
+    for (PageIndicatorButton* button : std::as_const(buttons_)) {
+        button->disconnect(this);
+        button->hide();
+        button->deleteLater();
+    }
     buttons_.clear();
     for (int j = 0; j < totalPages_; ++j) {
         auto* button = new PageIndicatorButton(j, this);

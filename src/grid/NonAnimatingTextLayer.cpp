@@ -1,5 +1,7 @@
 #include "grid/NonAnimatingTextLayer.h"
 
+#include "app/BoxBlur.h"
+
 #include <QFontMetricsF>
 #include <QPaintDevice>
 #include <QPainter>
@@ -11,54 +13,6 @@
 namespace ambrix {
 
 namespace {
-
-// Three passes of a box blur come close to a Gaussian blur; done on premultiplied pixels, which
-// blurs colour and coverage together.
-void boxBlur(QImage& image, int radius)
-{
-    if (radius < 1 || image.isNull()) {
-        return;
-    }
-    const int w = image.width();
-    const int h = image.height();
-    std::vector<quint32> line(std::size_t(std::max(w, h)));
-    const auto pass = [&](bool horizontal) {
-        const int length = horizontal ? w : h;
-        const int count = horizontal ? h : w;
-        for (int k = 0; k < count; ++k) {
-            const auto at = [&](int i) -> QRgb& {
-                return horizontal ? reinterpret_cast<QRgb*>(image.scanLine(k))[i] : reinterpret_cast<QRgb*>(image.scanLine(i))[k];
-            };
-            for (int i = 0; i < length; ++i) {
-                line[std::size_t(i)] = at(i);
-            }
-            int sums[4] = {0, 0, 0, 0};
-            const auto addPixel = [&](int i, int sign) {
-                if (i < 0 || i >= length) {
-                    return;
-                }
-                const QRgb p = line[std::size_t(i)];
-                sums[0] += sign * qAlpha(p);
-                sums[1] += sign * qRed(p);
-                sums[2] += sign * qGreen(p);
-                sums[3] += sign * qBlue(p);
-            };
-            for (int i = -radius; i <= radius; ++i) {
-                addPixel(i, 1);
-            }
-            const int window = 2 * radius + 1;
-            for (int i = 0; i < length; ++i) {
-                at(i) = qRgba(sums[1] / window, sums[2] / window, sums[3] / window, sums[0] / window);
-                addPixel(i - radius, -1);
-                addPixel(i + radius + 1, 1);
-            }
-        }
-    };
-    for (int round = 0; round < 3; ++round) {
-        pass(true);
-        pass(false);
-    }
-}
 
 Qt::TextElideMode elideMode(NonAnimatingTextLayer::TruncationMode mode)
 {
@@ -219,7 +173,8 @@ QImage NonAnimatingTextLayer::render(qreal scale) const
         shade.fill(Qt::transparent);
         shade.setDevicePixelRatio(scale);
         drawText(shade, textRect.translated(shadow_->qtOffset()), shadow_->color);
-        boxBlur(shade, int(std::lround(shadow_->blurRadius * scale / 2.0)));
+        const int radius = int(std::lround(shadow_->blurRadius * scale / 2.0));
+        boxBlur(shade, {radius, radius, radius}, BlurEdges::transparent);
         QPainter painter(&image);
         painter.drawImage(QPointF(0, 0), shade);
     }

@@ -2,6 +2,7 @@
 
 #include "platform/anim/Transaction.h"
 
+#include <QCloseEvent>
 #include <QPaintEvent>
 #include <QPainter>
 
@@ -175,6 +176,13 @@ void AlwaysKeyPanel::takeSnapshots()
     backgroundSnapshot_ = snapshot(backgroundView_);
     contentSnapshot_ = snapshot(contentView_);
     hasSnapshots_ = true;
+}
+
+void AlwaysKeyPanel::closeEvent(QCloseEvent* event)
+{
+    // A bare close would unmap the panel behind its controller's back, skipping what a hide does.
+    event->ignore();
+    emit closeRequested();
 }
 
 void AlwaysKeyPanel::resizeEvent(QResizeEvent* event)

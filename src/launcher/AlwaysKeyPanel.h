@@ -59,8 +59,14 @@ public:
     const QPixmap& backgroundSnapshot() const { return backgroundSnapshot_; }
     const QPixmap& contentSnapshot() const { return contentSnapshot_; }
 
+signals:
+    // The window manager (Alt+F4, a close button of the desktop) asked the panel to close. The
+    // panel stays as it is; its controller decides how the launcher goes away.
+    void closeRequested();
+
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
 
 private:
     void fitViews();

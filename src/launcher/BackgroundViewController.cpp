@@ -3,8 +3,9 @@
 #include "app/AppState.h"
 #include "app/LogManager.h"
 #include "app/NotificationChannel.h"
+#include "platform/anim/BasicAnimation.h"
+#include "platform/anim/Transaction.h"
 #include "platform/defaults/UserDefaults.h"
-#include "platform/dispatch/Clock.h"
 #include "platform/ui/DesktopPicture.h"
 
 #include <QDir>
@@ -19,26 +20,7 @@ namespace ambrix {
 
 namespace {
 
-// The ease-in-ease-out curve, a cubic Bézier through (0.42, 0) and (0.58, 1): the share of the
-// change at `progress` (0…1) of the time.
-double easeInEaseOut(double progress)
-{
-    progress = std::clamp(progress, 0.0, 1.0);
-    constexpr double x1 = 0.42;
-    constexpr double x2 = 0.58;
-    auto bezier = [](double t, double p1, double p2) {
-        const double u = 1.0 - t;
-        return 3.0 * u * u * t * p1 + 3.0 * u * t * t * p2 + t * t * t;
-    };
-    // x(t) grows monotonically, so halving the interval finds t for the given progress.
-    double low = 0.0;
-    double high = 1.0;
-    for (int i = 0; i < 40; ++i) {
-        const double middle = (low + high) / 2.0;
-        (bezier(middle, x1, x2) < progress ? low : high) = middle;
-    }
-    return bezier((low + high) / 2.0, 0.0, 1.0);
-}
+const QString crossFadeKey = QStringLiteral("crossFade");
 
 // The part of an image of `imageSize` that fills `target` with the aspect kept, centred.
 QRectF aspectFillRect(const QSizeF& imageSize, const QSizeF& target)
@@ -77,12 +59,18 @@ BackgroundViewController::BackgroundViewController(AppState& appState, QWidget* 
 {
     // Every pixel is painted each time: nothing behind the view needs to be drawn first.
     setAttribute(Qt::WA_OpaquePaintEvent);
+    QPointer<BackgroundViewController> self(this);
+    standbyLayer_.setNeedsDisplayHandler([self] {
+        if (self) {
+            self->update();
+        }
+    });
     registerPreferencesObserver();
 }
 
 BackgroundViewController::~BackgroundViewController()
 {
-    platform::cancelAndReset(fadeFrame_);
+    stopCrossFade();
     if (defaultsObserver_) {
         NotificationChannel::center().removeObserver(*defaultsObserver_);
     }
@@ -243,13 +231,12 @@ void BackgroundViewController::applyResult(std::uint64_t token, const Result& re
 
 void BackgroundViewController::applyWallpaperImage(const QImage& image, Content content, bool animate)
 {
-    platform::cancelAndReset(fadeFrame_);
+    stopCrossFade();
     content_ = content;
     if (wallpaper_.isNull()) {
         // Nothing to fade from: the picture goes straight in.
         wallpaper_ = image;
         standby_ = QImage();
-        standbyOpacity_ = 0.0;
         update();
         return;
     }
@@ -259,54 +246,54 @@ void BackgroundViewController::applyWallpaperImage(const QImage& image, Content 
         finishWallpaperSwap();
         return;
     }
-    standbyOpacity_ = 0.0;
-    fadeStart_ = platform::Clock::current().mediaTime();
-    scheduleFadeFrame();
-    update();
-}
-
-void BackgroundViewController::scheduleFadeFrame()
-{
+    crossFading_ = true;
+    const std::uint64_t generation = ++crossFadeGeneration_;
+    platform::BasicAnimation fadeIn(QStringLiteral("opacity"));
+    fadeIn.setFromValue(0.0);
+    fadeIn.setToValue(1.0);
+    fadeIn.setDuration(crossFadeDuration);
+    fadeIn.setTimingFunction(platform::TimingFunction::easeInEaseOut());
+    fadeIn.setPreferredFrameRateRange({crossFadeFramesPerSecond, crossFadeFramesPerSecond, crossFadeFramesPerSecond});
     QPointer<BackgroundViewController> self(this);
-    fadeFrame_ = platform::DispatchWorkItem::make([self] {
-        if (self) {
-            self->stepFade();
+    platform::TransactionScope transaction([self, generation] {
+        if (self && self->crossFading_ && self->crossFadeGeneration_ == generation) {
+            self->finishWallpaperSwap();
         }
     });
-    platform::DispatchQueue::main().asyncAfter(crossFadeFrameInterval, fadeFrame_);
+    transaction.setDisableActions(true);
+    standbyLayer_.setOpacity(1.0);
+    standbyLayer_.add(fadeIn, crossFadeKey);
 }
 
-void BackgroundViewController::stepFade()
+double BackgroundViewController::standbyOpacity() const
 {
-    const double progress = (platform::Clock::current().mediaTime() - fadeStart_) / crossFadeDuration;
-    if (progress >= 1.0) {
-        fadeFrame_.reset();
-        finishWallpaperSwap();
-        return;
-    }
-    standbyOpacity_ = easeInEaseOut(progress);
-    scheduleFadeFrame();
-    update();
+    return crossFading_ ? standbyLayer_.presentation().opacity : 0.0;
+}
+
+void BackgroundViewController::stopCrossFade()
+{
+    // The removed animation's completion finds a newer generation and does nothing.
+    ++crossFadeGeneration_;
+    crossFading_ = false;
+    standbyLayer_.removeAllAnimations();
 }
 
 void BackgroundViewController::finishWallpaperSwap()
 {
-    platform::cancelAndReset(fadeFrame_);
+    stopCrossFade();
     if (!standby_.isNull()) {
         wallpaper_ = standby_;
     }
     standby_ = QImage();
-    standbyOpacity_ = 0.0;
     update();
 }
 
 void BackgroundViewController::showBackdrop()
 {
-    platform::cancelAndReset(fadeFrame_);
+    stopCrossFade();
     content_ = Content::backdrop;
     wallpaper_ = QImage();
     standby_ = QImage();
-    standbyOpacity_ = 0.0;
     update();
 }
 
@@ -318,8 +305,9 @@ void BackgroundViewController::paintEvent(QPaintEvent*)
     } else {
         drawFilling(painter, rect(), wallpaper_);
     }
-    if (!standby_.isNull() && standbyOpacity_ > 0.0) {
-        painter.setOpacity(standbyOpacity_);
+    const double shownOpacity = standbyOpacity();
+    if (!standby_.isNull() && shownOpacity > 0.0) {
+        painter.setOpacity(shownOpacity);
         drawFilling(painter, rect(), standby_);
     }
 }

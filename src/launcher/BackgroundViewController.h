@@ -2,6 +2,7 @@
 
 #include "launcher/WallpaperCache.h"
 #include "launcher/WallpaperProcessing.h"
+#include "platform/anim/Layer.h"
 #include "platform/dispatch/DispatchQueue.h"
 #include "platform/system/NotificationCenter.h"
 
@@ -51,8 +52,8 @@ public:
     using Processor = std::function<QImage(const QImage& picture, const QSize& size, const WallpaperFilter& filter)>;
 
     static constexpr double crossFadeDuration = 0.36;
-    // The cross-fade repaints at this interval of the clock.
-    static constexpr double crossFadeFrameInterval = 1.0 / 60.0;
+    // The cross-fade repaints at this rate.
+    static constexpr double crossFadeFramesPerSecond = 60.0;
     static const QString wallpaperQueueLabel; // "app.veltrano.Ambrix.wallpaper"
     // A picture file that the user chose in place of the desktop's picture (a string setting of
     // the application's defaults; "~/" stands for the home folder). When it cannot be read, the
@@ -72,8 +73,8 @@ public:
     // The picture shown, and the one fading in over it (null when none).
     QImage wallpaperImage() const { return wallpaper_; }
     QImage standbyImage() const { return standby_; }
-    double standbyOpacity() const { return standbyOpacity_; }
-    bool isCrossFading() const { return fadeFrame_ != nullptr; }
+    double standbyOpacity() const;
+    bool isCrossFading() const { return crossFading_; }
 
     // Waits until the captures under way have finished; their results may still be on their way
     // to the main queue.
@@ -113,8 +114,7 @@ private:
     void applyResult(std::uint64_t token, const Result& result, bool animate);
     void applyWallpaperImage(const QImage& image, Content content, bool animate);
     void showBackdrop();
-    void scheduleFadeFrame();
-    void stepFade();
+    void stopCrossFade();
     void finishWallpaperSwap();
 
     AppState& appState_;
@@ -129,9 +129,11 @@ private:
     Content content_ = Content::none;
     QImage wallpaper_;
     QImage standby_;
-    double standbyOpacity_ = 0.0;
-    double fadeStart_ = 0.0;
-    platform::WorkItemPtr fadeFrame_;
+    // The picture fading in is painted at this layer's presented opacity.
+    platform::Layer standbyLayer_;
+    bool crossFading_ = false;
+    // Tells the end of the running cross-fade from that of one it replaced.
+    std::uint64_t crossFadeGeneration_ = 0;
 };
 
 } // namespace ambrix

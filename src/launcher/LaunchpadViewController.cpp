@@ -121,8 +121,8 @@ void LaunchpadViewController::viewDidLoad()
     setupContentView();
     QPointer<LaunchpadViewController> weakSelf(this);
     env_.dataManager->setDidDataChange([weakSelf](const LaunchpadDisplayUpdate& update) {
-        if (weakSelf && weakSelf->contentView_) {
-            weakSelf->contentView_->applyDisplayUpdate(update);
+        if (weakSelf) {
+            weakSelf->handleDisplayUpdate(update);
         }
     });
     registerObservers();
@@ -252,12 +252,41 @@ void LaunchpadViewController::rescanApplications()
         if (!weakSelf) {
             return;
         }
-        weakSelf->env_.dataManager->startReloadFromStore([weakSelf] {
-            if (weakSelf && weakSelf->contentView_) {
-                weakSelf->contentView_->finishLoadingStatus();
+        const int finishedBefore = weakSelf->finishesOnLayout_;
+        weakSelf->env_.dataManager->startReloadFromStore([weakSelf, finishedBefore] {
+            if (!weakSelf || !weakSelf->contentView_) {
+                return;
             }
+            if (weakSelf->finishesOnLayout_ != finishedBefore) {
+                return; // the layout's arrival has finished the loading status already
+            }
+            if (!weakSelf->hasShownLayout_) {
+                // The load failed before any layout reached the grid: finishing now would show
+                // an empty grid as if there were no applications. The loading placard stays
+                // until a reload succeeds (the scan after the next hide tries again).
+                weakSelf->awaitingFirstLayout_ = true;
+                return;
+            }
+            weakSelf->contentView_->finishLoadingStatus();
         });
     });
+}
+
+void LaunchpadViewController::handleDisplayUpdate(const LaunchpadDisplayUpdate& update)
+{
+    if (!contentView_) {
+        return;
+    }
+    contentView_->applyDisplayUpdate(update);
+    if (update.changeKind != LaunchpadDisplayChangeKind::structure) {
+        return;
+    }
+    hasShownLayout_ = true;
+    if (awaitingFirstLayout_) {
+        awaitingFirstLayout_ = false;
+        ++finishesOnLayout_;
+        contentView_->finishLoadingStatus();
+    }
 }
 
 void LaunchpadViewController::refreshUnsupportedIcons()

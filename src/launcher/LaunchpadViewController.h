@@ -25,6 +25,7 @@ class AppState;
 class CatalogStore;
 class LaunchpadContentView;
 class LaunchpadDataManager;
+struct LaunchpadDisplayUpdate;
 class UpdateManager;
 
 // The hub of the launcher: it hosts the grid in the panel, hands every update of the display
@@ -89,8 +90,12 @@ public:
     void redisplayLastUpdate();
     void handleChannelNotification(const platform::Notification& notification);
     void handlePreferencesChanged(const platform::Notification& notification);
-    // Shows the loading status and starts the first scan; its reload fills the grid.
+    // Shows the loading status and starts the first scan; its reload fills the grid. When that
+    // first load of the layout fails, the grid keeps its loading status (and placard) rather
+    // than show an empty grid, until a later reload or scan brings the layout.
     void performInitialScan();
+    // Whether the grid has received a layout (a structure update) since the controller began.
+    bool hasShownLayout() const { return hasShownLayout_; }
     // Replaces the pending show or hide work by the one for `appearing`, due in 2 s.
     void scheduleVisibilityWork(bool appearing);
     void refreshUnsupportedIcons();
@@ -109,8 +114,9 @@ private:
     void viewDidLoad();
     void setupContentView();
     void registerObservers();
-    // Scans, reloads the display model, then ends the loading status.
+    // Scans, reloads the display model, then ends the loading status (once a layout came).
     void rescanApplications();
+    void handleDisplayUpdate(const LaunchpadDisplayUpdate& update);
 
     Environment env_;
     QPointer<QWidget> root_;
@@ -119,6 +125,11 @@ private:
     QMetaObject::Connection appAppearanceObserver_;
     platform::WorkItemPtr debounceWorkItem_;
     bool hasInitializedUpdateManager_ = false;
+    bool hasShownLayout_ = false;
+    // The first load failed: the grid still shows its loading status.
+    bool awaitingFirstLayout_ = false;
+    // How often a layout's arrival ended the loading status (a reload's own end then does not).
+    int finishesOnLayout_ = 0;
     QMetaObject::Connection updateSubscription_;
     int willAppearCount_ = 0;
     int didDisappearCount_ = 0;

@@ -18,8 +18,6 @@
 #include "platform/ui/Screens.h"
 #include "platform/ui/WindowHelpers.h"
 #include "platform/ui/WindowLevel.h"
-#include "preferences/PreferencesWindowController.h"
-#include "system/HotCornersMonitor.h"
 
 #include <QApplication>
 #include <QScreen>
@@ -51,8 +49,8 @@ LaunchpadWindowController::Environment withDefaults(LaunchpadWindowController::E
     if (!env.makeBackground) {
         env.makeBackground = std::move(standard.makeBackground);
     }
-    if (!env.hotCorners) {
-        env.hotCorners = std::move(standard.hotCorners);
+    if (!env.moveHotCorners) {
+        env.moveHotCorners = std::move(standard.moveHotCorners);
     }
     if (!env.closePreferences) {
         env.closePreferences = std::move(standard.closePreferences);
@@ -103,8 +101,16 @@ LaunchpadWindowController::Environment LaunchpadWindowController::Environment::s
     env.makeBackground = [](QWidget* panel) -> std::unique_ptr<LaunchpadBackground> {
         return std::make_unique<WallpaperBackground>(panel);
     };
-    env.hotCorners = []() -> HotCornersMonitor& { return HotCornersMonitor::shared(); };
-    env.closePreferences = [] { PreferencesWindowController::shared().close(); };
+    env.moveHotCorners = [] {
+        if (const std::function<void()>& mover = standardHotCornersMover()) {
+            mover();
+        }
+    };
+    env.closePreferences = [] {
+        if (PreferencesWindow::isInstalled()) {
+            PreferencesWindow::shared().close();
+        }
+    };
     env.keyWindow = [] { return QApplication::activeWindow(); };
     env.refreshRate = [](const QWidget* panel) {
         const QScreen* screen = panel ? panel->screen() : nullptr;
@@ -120,6 +126,12 @@ LaunchpadWindowController& LaunchpadWindowController::shared()
 {
     static auto* controller = new LaunchpadWindowController;
     return *controller;
+}
+
+std::function<void()>& LaunchpadWindowController::standardHotCornersMover()
+{
+    static auto* mover = new std::function<void()>;
+    return *mover;
 }
 
 LaunchpadWindowController::LaunchpadWindowController(QObject* parent)
@@ -162,6 +174,12 @@ void LaunchpadWindowController::buildPanel()
     QPointer<LaunchpadWindowController> weakSelf(this);
     connect(launchpadVC_->contentView(), &LaunchpadContentView::dismissRequested, this, [weakSelf] {
         if (weakSelf) {
+            weakSelf->dismissLauncher();
+        }
+    });
+    // A close by the window manager is a dismissal like any other: the order-out work runs.
+    connect(panel_.get(), &AlwaysKeyPanel::closeRequested, this, [weakSelf] {
+        if (weakSelf && weakSelf->isVisible()) {
             weakSelf->dismissLauncher();
         }
     });
@@ -346,8 +364,22 @@ void LaunchpadWindowController::presentLauncher(double duration, bool fromCurren
 
 void LaunchpadWindowController::dismissLauncher(double duration, bool fromCurrent, std::function<void()> completion)
 {
-    if (!panel_ || fadeState_ == WindowFadeState::fadingOut) {
+    if (!panel_) {
+        if (completion) {
+            completion();
+        }
         return;
+    }
+    if (fadeState_ == WindowFadeState::fadingOut) {
+        // The running hide takes the completion along.
+        if (completion) {
+            hideCompletions_.emplace_back(hideCount_, std::move(completion));
+        }
+        return;
+    }
+    const std::uint64_t hide = ++hideCount_;
+    if (completion) {
+        hideCompletions_.emplace_back(hide, std::move(completion));
     }
     const double o = currentOpacity();
     const double scale = currentLaunchpadScale();
@@ -371,9 +403,9 @@ void LaunchpadWindowController::dismissLauncher(double duration, bool fromCurren
 
     QPointer<LaunchpadWindowController> weakSelf(this);
     {
-        platform::TransactionScope transaction([weakSelf, completion = std::move(completion)] {
+        platform::TransactionScope transaction([weakSelf, hide] {
             if (weakSelf) {
-                weakSelf->endOfHide(completion);
+                weakSelf->endOfHide(hide);
             }
         });
         background.add(backgroundFade, fadeOutKey);
@@ -400,22 +432,47 @@ void LaunchpadWindowController::endOfShow()
     refreshPresentation();
 }
 
-void LaunchpadWindowController::endOfHide(const std::function<void()>& completion)
+void LaunchpadWindowController::endOfHide(std::uint64_t hide)
 {
-    if (currentAnimationKey_ != fadeOutKey || fadeState_ != WindowFadeState::fadingOut || !panel_) {
+    if (!panel_) {
         return;
     }
-    {
-        platform::TransactionScope transaction;
-        transaction.setDisableActions(true);
-        setLayersHidden();
-        panel_->backgroundLayer().removeAnimation(fadeOutKey);
-        panel_->contentLayer().removeAnimation(scaleOutKey);
+    const bool latest = hide == hideCount_;
+    if (latest && currentAnimationKey_ == fadeOutKey && fadeState_ == WindowFadeState::fadingOut) {
+        {
+            platform::TransactionScope transaction;
+            transaction.setDisableActions(true);
+            setLayersHidden();
+            panel_->backgroundLayer().removeAnimation(fadeOutKey);
+            panel_->contentLayer().removeAnimation(scaleOutKey);
+        }
+        fadeState_ = WindowFadeState::idle;
+        setPanelAlpha(0.0);
+        orderOut();
+    } else if (latest && !currentAnimationKey_ && fadeState_ == WindowFadeState::idle && pinStartTime_ == 0
+               && isVisible() && currentOpacity() <= 0.0) {
+        // A pinch-in that began during this hide took its bookkeeping over but never moved the
+        // layers: nothing shows, so the panel must not stay in front, holding the focus and
+        // taking the next click.
+        hideAtOnce();
     }
-    fadeState_ = WindowFadeState::idle;
-    setPanelAlpha(0.0);
-    orderOut();
-    if (completion) {
+    runHideCompletions(hide);
+}
+
+void LaunchpadWindowController::runHideCompletions(std::uint64_t hide)
+{
+    // Taken out first: a completion may start another hide.
+    std::vector<std::function<void()>> due;
+    std::vector<std::pair<std::uint64_t, std::function<void()>>> later;
+    for (auto& entry : hideCompletions_) {
+        if (entry.first <= hide) {
+            due.push_back(std::move(entry.second));
+        } else {
+            later.push_back(std::move(entry));
+        }
+    }
+    hideCompletions_ = std::move(later);
+    for (const auto& completion : due) {
         completion();
     }
 }
@@ -588,12 +645,12 @@ void LaunchpadWindowController::screenParametersChanged()
         relayoutIfScreenChanged();
         return;
     }
-    // The hot corners follow the new screens now: the re-fit waits for the hide, and a show
-    // that takes over from the hide drops it.
+    // The hot corners follow the new screens now; the re-fit waits for the hide. A show that
+    // takes over from the hide fits the panel itself, so the re-fit is only for a hidden panel.
     moveHotCorners();
     QPointer<LaunchpadWindowController> weakSelf(this);
     dismissLauncher(0.0, true, [weakSelf] {
-        if (weakSelf) {
+        if (weakSelf && !weakSelf->isVisible()) {
             weakSelf->relayoutIfScreenChanged();
         }
     });
@@ -609,7 +666,7 @@ void LaunchpadWindowController::layoutToasts()
 void LaunchpadWindowController::moveHotCorners()
 {
     if (env_.state->hotCorner() != HotCorner::off) {
-        env_.hotCorners().handleScreensChanged();
+        env_.moveHotCorners();
     }
 }
 

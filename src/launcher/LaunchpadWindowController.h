@@ -1,19 +1,23 @@
 #pragma once
 
 #include "app/LaunchpadConfig.h"
+#include "app/LauncherWindow.h"
+#include "app/TrackpadGesture.h"
 #include "launcher/MenuBarFade.h"
 #include "launcher/WindowFadeState.h"
 #include "platform/dispatch/DispatchQueue.h"
-#include "system/TrackpadGesture.h"
 
 #include <QObject>
 #include <QPointer>
 #include <QRectF>
 #include <QString>
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
+#include <vector>
 
 class QScreen;
 class QWidget;
@@ -23,7 +27,6 @@ namespace ambrix {
 
 class AlwaysKeyPanel;
 class AppState;
-class HotCornersMonitor;
 class LaunchpadBackground;
 class LaunchpadViewController;
 class ToastManager;
@@ -40,7 +43,7 @@ class ToastManager;
 // The controller also hides the launcher 0.2 s after it lost the focus to another application,
 // keeps the panel fitted to the target screen as screens come and go, and lets a trackpad pinch
 // drive the fade step by step. Main thread only.
-class LaunchpadWindowController : public QObject {
+class LaunchpadWindowController : public QObject, public LauncherWindow {
     Q_OBJECT
 
 public:
@@ -58,7 +61,8 @@ public:
         AppState* state = nullptr;
         // Builds the background inside the panel (a plain dark backdrop unless replaced).
         std::function<std::unique_ptr<LaunchpadBackground>(QWidget* panel)> makeBackground;
-        std::function<HotCornersMonitor&()> hotCorners;
+        // Moves the hot corners onto the current screens (the shell connects the monitor).
+        std::function<void()> moveHotCorners;
         // Closes the preferences window, when there is one.
         std::function<void()> closePreferences;
         // The application's key window; null while another application has the focus.
@@ -91,34 +95,39 @@ public:
     // A pinch whose fingers lift sooner than this after its first step completes its direction.
     static constexpr double fastPinchTime = 0.5;
 
-    // Created on first use (which builds the panel, hidden) and kept for the whole run.
+    // Created on first use (which builds the panel, hidden) and kept for the whole run. The
+    // shell installs it as the shared LauncherWindow.
     static LaunchpadWindowController& shared();
+    // What the standard environment calls to move the hot corners; the shell, which knows the
+    // monitor, fills it in. Empty means nothing to move.
+    static std::function<void()>& standardHotCornersMover();
 
     explicit LaunchpadWindowController(QObject* parent = nullptr);
     explicit LaunchpadWindowController(Environment environment, QObject* parent = nullptr);
     ~LaunchpadWindowController() override;
 
-    QWidget* window() const;
+    QWidget* window() const override;
     AlwaysKeyPanel* panel() const { return panel_.get(); }
     // Whether the panel is ordered in (also while a hide runs).
-    bool isVisible() const;
+    bool isVisible() const override;
     LaunchpadViewController* launchpadVC() const;
     LaunchpadBackground* background() const { return background_.get(); }
 
     // Shows a hidden launcher, hides a shown one; reverses a running fade.
-    void toggleLauncher();
+    void toggleLauncher() override;
     // Fits the panel to the target screen, refreshes the background synchronously and presents.
     // The very first show waits 0.05 s before its fade starts.
-    void showLauncher();
+    void showLauncher() override;
     // Starts the show fade over `duration` seconds, or with `fromCurrent` over (1 − o) × 0.24 s
     // from the current opacity o. Ignored while a show runs.
     void presentLauncher(double duration, bool fromCurrent);
     // Starts the hide fade over `duration` seconds, or with `fromCurrent` over o × 0.24 s. The
-    // completion runs after the panel was ordered out, and only when no show or pinch took over
-    // in between. Ignored (and the completion dropped) while a hide runs.
+    // completion runs once, when the hide ends: after the panel was ordered out, or, when a show
+    // or a pinch took over, as soon as it did (the action the user chose still happens). While a
+    // hide runs, no new one starts and the completion goes with the running one.
     void dismissLauncher(double duration, bool fromCurrent, std::function<void()> completion = {});
     // What every caller outside the launcher uses: duration 0, from the current opacity.
-    void dismissLauncher(std::function<void()> completion = {}) { dismissLauncher(0.0, true, std::move(completion)); }
+    void dismissLauncher(std::function<void()> completion = {}) override { dismissLauncher(0.0, true, std::move(completion)); }
     // A launch at login: obtaining the controller has built the panel hidden; nothing more.
     void handleSilentLoginLaunch();
     // Fits the panel to the target screen; with `onlyWhenHidden` nothing happens while shown.
@@ -129,7 +138,7 @@ public:
     // The screens changed: a new number of screens hides a shown launcher before re-fitting it.
     void screenParametersChanged();
     // Puts the panel at level 1000 when the Dock is hidden by the setting, else at 19.
-    void updateWindowLevel();
+    void updateWindowLevel() override;
 
     // One step of a running pinch (progress 0…1), and its end.
     void trackProgress(TrackpadGesture gesture, double progress);
@@ -145,7 +154,7 @@ public:
     bool hasOtherVisibleKeyWindow() const;
 
     // How much of the launcher is visible, 0…1; 0.99 or more counts as shown.
-    double visibleAlpha() const;
+    double visibleAlpha() const override;
     // The background layer's presented opacity.
     double currentOpacity() const;
     // The scale the content layer shows now.
@@ -182,7 +191,10 @@ private:
     void refreshPresentation();
     void setLayersHidden();
     void endOfShow();
-    void endOfHide(const std::function<void()>& completion);
+    // The end (or removal) of hide number `hide`.
+    void endOfHide(std::uint64_t hide);
+    // Runs, once, the completions handed to hides up to number `hide`.
+    void runHideCompletions(std::uint64_t hide);
     // Leaves the panel hidden and ordered out at once (a pinch that ended invisible).
     void hideAtOnce();
     void layoutToasts();
@@ -200,6 +212,9 @@ private:
     WindowFadeState fadeState_ = WindowFadeState::idle;
     std::optional<QString> currentAnimationKey_;
     double pinStartTime_ = 0;
+    // Numbers the hides; the latest is the one a running fade-out belongs to.
+    std::uint64_t hideCount_ = 0;
+    std::vector<std::pair<std::uint64_t, std::function<void()>>> hideCompletions_;
     double panelAlpha_ = 1.0;
     bool panelIsKey_ = false;
     platform::WorkItemPtr focusLossWork_;

@@ -31,8 +31,10 @@ void MenuBarFade::animate(double from, double to, double duration)
         apply(to);
         return;
     }
-    run_ = Run{platform::Clock::current().mediaTime(), duration, from, to, 0};
-    scheduleTick();
+    run_ = Run{platform::Clock::current().mediaTime(), duration, from, to};
+    ticker_ = std::make_unique<platform::FrameTicker>(
+        platform::FrameRateRange{framesPerSecond, framesPerSecond, framesPerSecond});
+    ticker_->subscribe([this](double mediaTime) { step(mediaTime); });
 }
 
 void MenuBarFade::setAlphaDirectly(double alpha)
@@ -42,32 +44,21 @@ void MenuBarFade::setAlphaDirectly(double alpha)
 
 void MenuBarFade::stop()
 {
-    platform::cancelAndReset(timer_);
+    ticker_.reset();
     run_.reset();
 }
 
-void MenuBarFade::scheduleTick()
+void MenuBarFade::step(double mediaTime)
 {
-    // Each tick is due at a whole number of intervals after the start, so the pace does not
-    // drift with the time each tick takes.
-    ++run_->ticks;
-    const double due = run_->start + run_->ticks * tickInterval;
-    const double delay = std::max(0.0, due - platform::Clock::current().mediaTime());
-    timer_ = platform::DispatchWorkItem::make([this] { tick(); });
-    platform::DispatchQueue::main().asyncAfter(delay, timer_);
-}
-
-void MenuBarFade::tick()
-{
-    timer_.reset();
     if (!run_) {
         return;
     }
     const Run run = *run_;
-    const double t = clampUnit((platform::Clock::current().mediaTime() - run.start) / run.duration);
+    const double t = clampUnit((mediaTime - run.start) / run.duration);
     const double alpha = clampUnit(run.from + (run.to - run.from) * t);
     if (t >= 1.0) {
-        run_.reset();
+        // Ends the ticker from inside its own frame: it keeps itself alive until the frame is over.
+        stop();
         lastAlpha_ = run.to;
         apply(run.to);
         return;
@@ -76,7 +67,6 @@ void MenuBarFade::tick()
         lastAlpha_ = alpha;
         apply(alpha);
     }
-    scheduleTick();
 }
 
 void MenuBarFade::apply(double alpha)

@@ -1,20 +1,21 @@
 #pragma once
 
-#include "platform/dispatch/DispatchQueue.h"
+#include "platform/anim/FrameTicker.h"
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace ambrix {
 
 // The menu bar's fade that runs beside every show and hide of the launcher: out as the launcher
-// comes in, back as it goes. It ticks at 30 Hz on the main queue and hands each new alpha to its
+// comes in, back as it goes. It steps on a 30 Hz frame ticker and hands each new alpha to its
 // setter, skipping steps of less than 0.01. Main thread only.
 class MenuBarFade {
 public:
     using Setter = std::function<void(double alpha)>;
 
-    static constexpr double tickInterval = 1.0 / 30.0;
+    static constexpr double framesPerSecond = 30.0;
     // Fades this short, or this small, are applied at once.
     static constexpr double shortestDuration = 0.08;
     static constexpr double smallestChange = 0.01;
@@ -41,18 +42,18 @@ private:
         double duration = 0.0;
         double from = 1.0;
         double to = 1.0;
-        int ticks = 0;
     };
 
     void stop();
-    void scheduleTick();
-    void tick();
+    void step(double mediaTime);
     void apply(double alpha);
 
     Setter setter_;
     double lastAlpha_ = 1.0;
     std::optional<Run> run_;
-    platform::WorkItemPtr timer_;
+    // Each fade has a ticker of its own, so that its frames fall at whole intervals after its
+    // start; a replaced fade's pending frame goes with its ticker.
+    std::unique_ptr<platform::FrameTicker> ticker_;
 };
 
 } // namespace ambrix

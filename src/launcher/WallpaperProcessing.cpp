@@ -1,5 +1,7 @@
 #include "launcher/WallpaperProcessing.h"
 
+#include "app/BoxBlur.h"
+
 #include <QLinearGradient>
 #include <QPainter>
 #include <QRadialGradient>
@@ -282,86 +284,6 @@ QImage areaAverage(const QImage& picture, const QRectF& area, const QSize& size)
     return result;
 }
 
-// Box widths of `passes` box blurs whose sequence approximates a Gaussian of `sigma`.
-std::vector<int> boxWidthsForGaussian(double sigma, int passes)
-{
-    const double ideal = std::sqrt(12.0 * sigma * sigma / passes + 1.0);
-    int lower = static_cast<int>(std::floor(ideal));
-    if (lower % 2 == 0) {
-        --lower;
-    }
-    lower = std::max(lower, 1);
-    const int upper = lower + 2;
-    const double lowerCount = (12.0 * sigma * sigma - passes * lower * lower - 4.0 * passes * lower - 3.0 * passes)
-        / (-4.0 * lower - 4.0);
-    const int m = static_cast<int>(std::lround(lowerCount));
-    std::vector<int> widths;
-    for (int i = 0; i < passes; ++i) {
-        widths.push_back(i < m ? lower : upper);
-    }
-    return widths;
-}
-
-// One box blur of radius `r` along a line of `count` pixels, edges clamped (the picture's border
-// colour continues outside it, so the edges do not darken). The window's sums run in two words of
-// two 16-bit lanes (red and blue, alpha and green); a division becomes a multiplication.
-void boxBlurLine(const std::uint32_t* in, std::uint32_t* out, int count, int r)
-{
-    if (r <= 0) {
-        std::copy(in, in + count, out);
-        return;
-    }
-    const std::uint32_t width = static_cast<std::uint32_t>(2 * r + 1);
-    const std::uint32_t reciprocal = (65536u + width - 1) / width;
-    const std::uint32_t half = width / 2;
-    auto at = [&](int i) { return in[std::clamp(i, 0, count - 1)]; };
-    std::uint32_t sumRB = 0;
-    std::uint32_t sumAG = 0;
-    for (int i = -r; i <= r; ++i) {
-        const std::uint32_t pixel = at(i);
-        sumRB += pixel & 0x00ff00ffu;
-        sumAG += (pixel >> 8) & 0x00ff00ffu;
-    }
-    auto mean = [&](std::uint32_t sum) { return ((sum + half) * reciprocal) >> 16; };
-    for (int i = 0; i < count; ++i) {
-        out[i] = (mean(sumAG >> 16) << 24) | (mean(sumRB >> 16) << 16) | (mean(sumAG & 0xffffu) << 8)
-            | mean(sumRB & 0xffffu);
-        const std::uint32_t entering = at(i + r + 1);
-        const std::uint32_t leaving = at(i - r);
-        sumRB = sumRB + (entering & 0x00ff00ffu) - (leaving & 0x00ff00ffu);
-        sumAG = sumAG + ((entering >> 8) & 0x00ff00ffu) - ((leaving >> 8) & 0x00ff00ffu);
-    }
-}
-
-// A Gaussian blur of standard deviation `sigma` approximated by three box blurs in each direction.
-void gaussianBlur(QImage& image, double sigma)
-{
-    const int width = image.width();
-    const int height = image.height();
-    const std::ptrdiff_t stride = image.bytesPerLine() / 4;
-    auto* pixels = reinterpret_cast<std::uint32_t*>(image.bits());
-    const std::size_t longest = static_cast<std::size_t>(std::max(width, height));
-    std::vector<std::uint32_t> line(longest);
-    std::vector<std::uint32_t> blurred(longest);
-    for (const int boxWidth : boxWidthsForGaussian(sigma, 3)) {
-        const int r = (boxWidth - 1) / 2;
-        for (int y = 0; y < height; ++y) {
-            std::uint32_t* row = pixels + y * stride;
-            boxBlurLine(row, blurred.data(), width, r);
-            std::copy(blurred.begin(), blurred.begin() + width, row);
-        }
-        for (int x = 0; x < width; ++x) {
-            for (int y = 0; y < height; ++y) {
-                line[static_cast<std::size_t>(y)] = pixels[y * stride + x];
-            }
-            boxBlurLine(line.data(), blurred.data(), height, r);
-            for (int y = 0; y < height; ++y) {
-                pixels[y * stride + x] = blurred[static_cast<std::size_t>(y)];
-            }
-        }
-    }
-}
-
 // Copies the area of the picture and scales it to `size` smoothly (for pictures smaller than the
 // area they must fill, or cases the area average does not cover).
 QImage scaledArea(const QImage& picture, const QRectF& area, const QSize& size)
@@ -521,7 +443,7 @@ QImage blurredWallpaper(const QImage& picture, const QRectF& area, const QSize& 
     QImage reduced = averages ? areaAverage(picture, area, reducedSize) : scaledArea(picture, area, reducedSize);
     // The blur radius in reduced pixels, measured on the axis that shrank the most.
     const double scale = std::min(double(reducedSize.width()) / size.width(), double(reducedSize.height()) / size.height());
-    gaussianBlur(reduced, filter.blurRadius * scale);
+    gaussianBlur(reduced, filter.blurRadius * scale, BlurEdges::extend);
     const ColorMap map = ColorMap::make(filter);
     if (!map.isIdentity()) {
         applyColorMap(reduced, reduced, map);

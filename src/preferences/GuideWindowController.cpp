@@ -2,7 +2,7 @@
 
 #include "app/AppState.h"
 #include "app/Localized.h"
-#include "launcher/LaunchpadWindowController.h"
+#include "app/LauncherWindow.h"
 #include "platform/dispatch/DispatchQueue.h"
 
 #include <QLabel>
@@ -14,12 +14,12 @@ namespace ambrix {
 
 GuideWindowController& GuideWindowController::shared()
 {
-    static auto* controller = new GuideWindowController(
-        AppState::shared(), []() -> LaunchpadWindowController& { return LaunchpadWindowController::shared(); });
+    static auto* controller
+        = new GuideWindowController(AppState::shared(), []() -> LauncherWindow& { return LauncherWindow::shared(); });
     return *controller;
 }
 
-GuideWindowController::GuideWindowController(AppState& state, std::function<LaunchpadWindowController&()> launcher,
+GuideWindowController::GuideWindowController(AppState& state, std::function<LauncherWindow&()> launcher,
                                              QObject* parent)
     : QObject(parent), state_(state), launcher_(std::move(launcher))
 {

@@ -10,7 +10,7 @@ class QWidget;
 namespace ambrix {
 
 class AppState;
-class LaunchpadWindowController;
+class LauncherWindow;
 
 // The first-run guide.
 //
@@ -24,7 +24,7 @@ public:
     static GuideWindowController& shared();
 
     // `launcher` reaches the launcher's controller when the guide ends (not before).
-    GuideWindowController(AppState& state, std::function<LaunchpadWindowController&()> launcher,
+    GuideWindowController(AppState& state, std::function<LauncherWindow&()> launcher,
                           QObject* parent = nullptr);
     ~GuideWindowController() override;
 
@@ -40,7 +40,7 @@ public:
 
 private:
     AppState& state_;
-    std::function<LaunchpadWindowController&()> launcher_;
+    std::function<LauncherWindow&()> launcher_;
     QPointer<QWidget> window_;
 };
 

@@ -37,6 +37,11 @@ void PreferencesWindowController::show()
     window_->activateWindow();
 }
 
+bool PreferencesWindowController::isVisible() const
+{
+    return window_ && window_->isVisible();
+}
+
 void PreferencesWindowController::close()
 {
     if (window_) {

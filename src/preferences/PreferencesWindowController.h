@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/LauncherWindow.h"
+
 #include <QObject>
 #include <QPointer>
 
@@ -10,8 +12,9 @@ namespace ambrix {
 // The preferences window.
 //
 // Stand-in: an empty titled window. Its window does not exist until the preferences are first
-// shown; closing an absent or already closed window does nothing.
-class PreferencesWindowController : public QObject {
+// shown; closing an absent or already closed window does nothing. The shell installs the shared
+// controller as the shared PreferencesWindow.
+class PreferencesWindowController : public QObject, public PreferencesWindow {
     Q_OBJECT
 
 public:
@@ -21,8 +24,9 @@ public:
     ~PreferencesWindowController() override;
 
     QWidget* window() const;
-    void show();
-    void close();
+    void show() override;
+    void close() override;
+    bool isVisible() const override;
 
 private:
     QPointer<QWidget> window_;

@@ -1,32 +1,83 @@
 #pragma once
 
+#include "app/LogManager.h"
+#include "platform/dispatch/DispatchQueue.h"
+
+#include <QString>
+#include <QStringList>
+
 #include <functional>
+#include <memory>
 
 namespace ambrix {
 
-// The application-folder watcher.
+namespace platform {
+class DirectoryWatcher;
+class MountWatcher;
+} // namespace platform
+
+// Notices changes in the folders that hold applications and asks for a rescan once they settle.
 //
-// Stand-in: it keeps only its running state and the change callback; the folder event stream
-// is not built yet. Its operations are virtual so that tests can record the calls made on it.
+// It watches the enabled application folders (recursively), and volumes being mounted and
+// unmounted. Changes are collected until none has come for 3.0 s; then `onChanged` runs once on
+// the main thread. A volume change rebuilds the watch, since a folder may have appeared or gone
+// with it. Main thread only. Its operations are virtual so that tests can record the calls.
 class FinderMonitor {
 public:
+    static constexpr double settleDelay = 3.0;
+
     static FinderMonitor& shared();
 
-    FinderMonitor() = default;
-    virtual ~FinderMonitor() = default;
+    FinderMonitor();
+    virtual ~FinderMonitor();
     FinderMonitor(const FinderMonitor&) = delete;
     FinderMonitor& operator=(const FinderMonitor&) = delete;
 
-    // Does nothing when already running.
+    // Does nothing when the folder watch already runs. Otherwise installs the volume observers
+    // and watches the enabled folders that exist; with none, only the volumes are observed.
     virtual void startMonitoring();
+    // Cancels a pending refresh, removes the volume observers and ends the folder watch.
     virtual void stopMonitoring();
-    bool isMonitoring() const { return monitoring_; }
+    // Stop, then start: the folder list is read again. Schedules no refresh by itself.
+    virtual void restartMonitoring();
+
+    // Whether the folder watch runs, and whether the volumes are observed.
+    bool isMonitoring() const;
+    bool isObservingVolumes() const;
+    bool hasPendingRefresh() const { return refreshWorkItem_ != nullptr; }
+    // The folders being watched (empty while idle).
+    QStringList watchedPaths() const { return watchedPaths_; }
 
     // Called on the main thread after the folders changed.
     std::function<void()> onChanged;
 
+    // The enabled application folders as paths: a home-relative folder is the home folder's
+    // path followed by its stored path, the others as stored. Folders that do not exist, or are
+    // not folders, are left out. The first call creates the application manager, which opens the
+    // store. Replaceable for tests.
+    std::function<QStringList()> appDirectoryPaths;
+    static QStringList existingFolders(const QStringList& paths);
+
+    // Where the monitor's log lines go (the file log unless replaced).
+    std::function<void(const QString& message, LogLevel level)> log;
+
+    // The handlers of the volume observers.
+    void handleVolumeMount();
+    void handleVolumeUnmount();
+    // Any change seen in the watched folders.
+    void scheduleRefresh();
+
 private:
-    bool monitoring_ = false;
+    void addVolumeObservers();
+    void removeVolumeObservers();
+    void restartStream();
+    void writeLog(const QString& message, LogLevel level);
+
+    std::unique_ptr<platform::DirectoryWatcher> stream_;
+    std::unique_ptr<platform::MountWatcher> volumeObserver_;
+    platform::WorkItemPtr refreshWorkItem_;
+    QStringList watchedPaths_;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 } // namespace ambrix

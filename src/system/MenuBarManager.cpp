@@ -1,14 +1,22 @@
 #include "system/MenuBarManager.h"
 
+#include "app/Bundle.h"
+#include "app/FeedbackForm.h"
+#include "app/LauncherWindow.h"
 #include "app/Localized.h"
-#include "launcher/LaunchpadWindowController.h"
-#include "preferences/PreferencesWindowController.h"
+#include "app/UpdateManager.h"
+#include "platform/defaults/UserDefaults.h"
 
 #include <QApplication>
+#include <QDBusConnection>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPainter>
 #include <QPixmap>
+#include <QProcess>
+#include <QPushButton>
 #include <QSystemTrayIcon>
+#include <QWidget>
 
 namespace ambrix {
 
@@ -35,6 +43,28 @@ QIcon menuBarIcon()
     return QIcon(pixmap);
 }
 
+// The symbol of each entry, and the freedesktop icon that stands for it.
+QIcon symbolIcon(const char* symbol)
+{
+    static const QHash<QString, QString> themeNames{
+        {QStringLiteral("gear"), QStringLiteral("preferences-system")},
+        {QStringLiteral("info.circle"), QStringLiteral("help-about")},
+        {QStringLiteral("arrow.trianglehead.2.clockwise.rotate.90"), QStringLiteral("system-software-update")},
+        {QStringLiteral("ellipsis.message"), QStringLiteral("mail-message-new")},
+        {QStringLiteral("arrow.clockwise"), QStringLiteral("view-refresh")},
+        {QStringLiteral("power"), QStringLiteral("application-exit")},
+    };
+    return QIcon::fromTheme(themeNames.value(QString::fromLatin1(symbol)));
+}
+
+QAction* addEntry(QMenu& menu, const QString& title, const char* symbol, const QKeySequence& key = {})
+{
+    QAction* action = menu.addAction(symbolIcon(symbol), title);
+    action->setProperty("symbolName", QString::fromLatin1(symbol));
+    action->setShortcut(key);
+    return action;
+}
+
 } // namespace
 
 MenuBarManager& MenuBarManager::shared()
@@ -43,9 +73,65 @@ MenuBarManager& MenuBarManager::shared()
     return *manager;
 }
 
-MenuBarManager::MenuBarManager(QObject* parent) : QObject(parent) {}
+MenuBarManager::MenuBarManager(QObject* parent) : QObject(parent)
+{
+    runAlert = [](QMessageBox& alert) {
+        alert.exec();
+        return alert.buttonRole(alert.clickedButton()) == QMessageBox::AcceptRole;
+    };
+    startProgram = [](const QString& program, QString* error) {
+        QProcess process;
+        process.setProgram(program);
+        if (process.startDetached()) {
+            return true;
+        }
+        *error = process.errorString();
+        return false;
+    };
+    terminate = [] { QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection); };
+    instanceName = [](bool release) {
+        QDBusConnection bus = QDBusConnection::sessionBus();
+        if (!bus.isConnected()) {
+            return;
+        }
+        if (release) {
+            bus.unregisterService(platform::UserDefaults::applicationDomain());
+        } else {
+            bus.registerService(platform::UserDefaults::applicationDomain());
+        }
+    };
+    openSettings = [] {
+        if (PreferencesWindow::isInstalled()) {
+            PreferencesWindow::shared().show();
+        }
+    };
+    checkForUpdates = [] { UpdateManager::shared().checkForUpdates(); };
+    sendFeedback = [] {
+        if (LauncherWindow::isInstalled() && LauncherWindow::shared().isVisible()) {
+            if (QWidget* window = LauncherWindow::shared().window()) {
+                window->raise();
+                window->activateWindow();
+            }
+        }
+        openFeedbackForm();
+    };
+    toggleLauncher = [] {
+        if (LauncherWindow::isInstalled()) {
+            LauncherWindow::shared().toggleLauncher();
+        }
+    };
+}
 
 MenuBarManager::~MenuBarManager() = default;
+
+void MenuBarManager::writeLog(const QString& message, LogLevel level)
+{
+    if (log) {
+        log(message, level);
+    } else {
+        LogManager::shared().log(message, level);
+    }
+}
 
 void MenuBarManager::showStatusItem()
 {
@@ -57,20 +143,14 @@ void MenuBarManager::showStatusItem()
         return;
     }
     menu_ = std::make_unique<QMenu>();
-    menu_->addAction(localized("Show Ambrix", "Menu bar item"),
-                     [] { LaunchpadWindowController::shared().toggleLauncher(); });
-    menu_->addAction(localized("Settings…", "Menu bar item"), [] { PreferencesWindowController::shared().show(); });
-    menu_->addSeparator();
-    menu_->addAction(localized("Quit Ambrix", "Menu bar item"), [] { QApplication::quit(); });
-
+    // Built afresh each time it opens.
+    connect(menu_.get(), &QMenu::aboutToShow, this, [this] { buildMenu(*menu_); });
+    buildMenu(*menu_);
     item_ = std::make_unique<QSystemTrayIcon>(menuBarIcon());
     item_->setToolTip(QStringLiteral("Ambrix"));
     item_->setContextMenu(menu_.get());
-    connect(item_.get(), &QSystemTrayIcon::activated, this, [](QSystemTrayIcon::ActivationReason reason) {
-        if (reason == QSystemTrayIcon::Trigger) {
-            LaunchpadWindowController::shared().toggleLauncher();
-        }
-    });
+    connect(item_.get(), &QSystemTrayIcon::activated, this,
+            [this](QSystemTrayIcon::ActivationReason reason) { handleActivation(reason); });
     item_->show();
 }
 
@@ -79,6 +159,102 @@ void MenuBarManager::hideStatusItem()
     shown_ = false;
     item_.reset();
     menu_.reset();
+}
+
+void MenuBarManager::handleActivation(int reason)
+{
+    // The context menu opens by itself on a right click.
+    if (reason == QSystemTrayIcon::Trigger && toggleLauncher) {
+        toggleLauncher();
+    }
+}
+
+QString MenuBarManager::applicationName()
+{
+    const Bundle& bundle = Bundle::main();
+    if (const std::optional<QString> name = bundle.infoString(QStringLiteral("CFBundleDisplayName"))) {
+        return *name;
+    }
+    if (const std::optional<QString> name = bundle.infoString(QStringLiteral("CFBundleName"))) {
+        return *name;
+    }
+    return QStringLiteral("N/A");
+}
+
+QString MenuBarManager::versionLine()
+{
+    const Bundle& bundle = Bundle::main();
+    return applicationName() + QLatin1Char(' ') + bundle.shortVersion() + QLatin1Char('(') + bundle.buildVersion()
+        + QLatin1Char(')');
+}
+
+void MenuBarManager::buildMenu(QMenu& menu)
+{
+    menu.clear();
+    connect(addEntry(menu, localized("Settings", "Menu Item"), "gear", QKeySequence(Qt::CTRL | Qt::Key_Comma)),
+            &QAction::triggered, this, [this] {
+                if (openSettings) {
+                    openSettings();
+                }
+            });
+    menu.addSeparator();
+    addEntry(menu, versionLine(), "info.circle")->setEnabled(false);
+    connect(addEntry(menu, localized("Check for Update", "Menu Item"), "arrow.trianglehead.2.clockwise.rotate.90"),
+            &QAction::triggered, this, [this] {
+                if (checkForUpdates) {
+                    checkForUpdates();
+                }
+            });
+    connect(addEntry(menu, localized("Send Feedback", "Menu Item"), "ellipsis.message"), &QAction::triggered, this, [this] {
+        if (sendFeedback) {
+            sendFeedback();
+        }
+    });
+    menu.addSeparator();
+    connect(addEntry(menu, localized("Restart", "Menu Item"), "arrow.clockwise"), &QAction::triggered, this,
+            [this] { restartApp(); });
+    connect(addEntry(menu, localized("Quit", "Menu Item"), "power", QKeySequence(Qt::CTRL | Qt::Key_Q)),
+            &QAction::triggered, this, [this] { confirmQuit(); });
+}
+
+std::unique_ptr<QMessageBox> MenuBarManager::makeQuitAlert() const
+{
+    auto alert = std::make_unique<QMessageBox>();
+    alert->setIcon(QMessageBox::Warning);
+    alert->setWindowFlag(Qt::WindowStaysOnTopHint);
+    alert->setText(localized("Are you sure you want to quit %1?", "Alert Title").arg(applicationName()));
+    alert->setInformativeText(localized("Once quit, Ambrix won’t open from shortcuts or the menu bar. ", "Alert Info"));
+    QPushButton* quit = alert->addButton(localized("Quit", "Button"), QMessageBox::AcceptRole);
+    QPushButton* cancel = alert->addButton(localized("Cancel", "Button"), QMessageBox::RejectRole);
+    alert->setDefaultButton(quit);
+    alert->setEscapeButton(cancel);
+    return alert;
+}
+
+void MenuBarManager::confirmQuit()
+{
+    const std::unique_ptr<QMessageBox> alert = makeQuitAlert();
+    if (runAlert && runAlert(*alert) && terminate) {
+        terminate();
+    }
+}
+
+void MenuBarManager::restartApp()
+{
+    if (instanceName) {
+        instanceName(true);
+    }
+    QString error;
+    if (startProgram && startProgram(QCoreApplication::applicationFilePath(), &error)) {
+        if (terminate) {
+            terminate();
+        }
+        return;
+    }
+    if (instanceName) {
+        instanceName(false);
+    }
+    writeLog(QStringLiteral("Failed to restart app: ") + error, LogLevel::error);
 }
 
 } // namespace ambrix

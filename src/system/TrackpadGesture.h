@@ -1,11 +1,4 @@
 #pragma once
 
-namespace ambrix {
-
-// The kind of a pinch, passed with every pinch begin, progress and end.
-enum class TrackpadGesture {
-    pinchIn = 0,  // brings the launcher in
-    pinchOut = 1, // takes it away
-};
-
-} // namespace ambrix
+// The pinch kind lives with the shared services, where the launcher can name it too.
+#include "app/TrackpadGesture.h"

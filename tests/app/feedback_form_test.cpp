@@ -79,7 +79,7 @@ TEST_F(UrlOpenerTest, WithTheLauncherVisibleTheAddressOpensOnlyAfterItHasGone)
     EXPECT_EQ(opened.size(), 1);
 }
 
-TEST_F(UrlOpenerTest, AShowThatSupersedesTheHideCancelsTheOpening)
+TEST_F(UrlOpenerTest, AShowThatSupersedesTheHideStillOpensTheAddressOnce)
 {
     launcher.showLauncher();
     test::advance(0.4);
@@ -87,7 +87,9 @@ TEST_F(UrlOpenerTest, AShowThatSupersedesTheHideCancelsTheOpening)
     test::advance(0.1);
     launcher.showLauncher();
     test::advance(1.0);
-    EXPECT_TRUE(opened.isEmpty());
+    // The link the user chose is opened; the launcher, shown again, stays.
+    EXPECT_EQ(opened.size(), 1);
+    EXPECT_TRUE(launcher.isVisible());
 }
 
 TEST_F(UrlOpenerTest, NothingButWebAddressesIsOpened)
@@ -103,27 +105,73 @@ TEST_F(UrlOpenerTest, NothingButWebAddressesIsOpened)
     EXPECT_TRUE(opened.isEmpty());
 }
 
-TEST_F(UrlOpenerTest, TheFeedbackFormUsesTheAddressSettingAndTheSystemDescription)
+namespace {
+
+// The one prefilled value of an opened form address, as the form's server decodes it.
+QString prefilledValue(const QUrl& opened)
 {
-    auto& provider = FeedbackForm::systemInfoProvider();
-    const auto original = provider;
-    provider = [] { return QStringLiteral("Test Machine"); };
+    const auto items = QUrlQuery(QUrl(opened.toString(QUrl::FullyEncoded), QUrl::StrictMode)).queryItems(QUrl::FullyDecoded);
+    if (items.size() != 1 || items[0].first != FeedbackForm::systemVersionItemName) {
+        return QStringLiteral("<no single prefilled item>");
+    }
+    return items[0].second;
+}
+
+} // namespace
+
+TEST_F(UrlOpenerTest, TheFeedbackFormUsesTheAddressSettingAndTheMachineDescription)
+{
+    // The machine's files as the description reads them.
+    const QMap<QString, QByteArray> files = {
+        {QStringLiteral("/sys/devices/virtual/dmi/id/product_name"), "ThinkPad X1 Carbon\n"},
+        {QStringLiteral("/proc/cpuinfo"), "processor\t: 0\nmodel name\t: Intel(R) Xeon(R) CPU @ 2.20GHz\n"},
+        {QStringLiteral("/etc/os-release"), "PRETTY_NAME=\"Debian GNU/Linux 12 (bookworm)\"\n"},
+        {QStringLiteral("/proc/sys/kernel/osrelease"), "6.1.0-18-amd64\n"},
+    };
+    const SystemInfo machine([files](const QString& path) -> std::optional<QByteArray> {
+        if (!files.contains(path)) {
+            return std::nullopt;
+        }
+        return files.value(path);
+    });
     platform::UserDefaults& defaults = platform::UserDefaults::standard();
 
-    openFeedbackForm(opener());
+    openFeedbackForm(opener(), machine);
     defaults.setString(FeedbackForm::addressKey, QStringLiteral("https://custom.veltrano.example/feedback"));
-    openFeedbackForm(opener());
+    openFeedbackForm(opener(), machine);
     defaults.setString(FeedbackForm::addressKey, QStringLiteral("ftp://custom.veltrano.example/feedback"));
-    openFeedbackForm(opener());
+    openFeedbackForm(opener(), machine);
     defaults.remove(FeedbackForm::addressKey);
-    provider = original;
 
     ASSERT_EQ(opened.size(), 2);
     EXPECT_EQ(opened[0].host(), QUrl(FeedbackForm::defaultAddress).host());
     EXPECT_EQ(opened[1].host(), QStringLiteral("custom.veltrano.example"));
-    const QString expected = QStringLiteral("Test Machine Ambrix " AMBRIX_VERSION "(" AMBRIX_BUILD ")");
-    const auto items = QUrlQuery(opened[1]).queryItems(QUrl::FullyDecoded);
-    ASSERT_EQ(items.size(), 1);
-    EXPECT_EQ(items[0].first.toStdString(), FeedbackForm::systemVersionItemName.toStdString());
-    EXPECT_EQ(items[0].second.toStdString(), expected.toStdString());
+    const QString expected = QStringLiteral("ThinkPad X1 Carbon Intel(R) Xeon(R) CPU @ 2.20GHz Version Debian GNU/Linux 12 "
+                                            "(bookworm) (6.1.0-18-amd64) Ambrix " AMBRIX_VERSION "(" AMBRIX_BUILD ")");
+    EXPECT_EQ(prefilledValue(opened[0]).toStdString(), expected.toStdString());
+    EXPECT_EQ(prefilledValue(opened[1]).toStdString(), expected.toStdString());
+}
+
+TEST_F(UrlOpenerTest, TheFeedbackFormDescribesThisMachineFromItsSystemFiles)
+{
+    openFeedbackForm(opener());
+    ASSERT_EQ(opened.size(), 1);
+    const QString value = prefilledValue(opened[0]);
+
+    // What this machine's own files say, read here without the description's code.
+    const QString osRelease = QString::fromUtf8(test::readFile(QStringLiteral("/etc/os-release")));
+    const qsizetype pretty = osRelease.indexOf(QStringLiteral("PRETTY_NAME=\""));
+    if (pretty >= 0) {
+        const qsizetype start = pretty + 13;
+        const QString name = osRelease.mid(start, osRelease.indexOf(u'"', start) - start);
+        EXPECT_TRUE(value.contains(QStringLiteral("Version ") + name)) << value.toStdString();
+    }
+    for (const QByteArray& line : test::readFile(QStringLiteral("/proc/cpuinfo")).split('\n')) {
+        if (line.startsWith("model name")) {
+            const QString model = QString::fromUtf8(line.mid(line.indexOf(':') + 1)).trimmed();
+            EXPECT_TRUE(model.isEmpty() || value.contains(model)) << value.toStdString();
+            break;
+        }
+    }
+    EXPECT_TRUE(value.endsWith(QStringLiteral(" Ambrix " AMBRIX_VERSION "(" AMBRIX_BUILD ")"))) << value.toStdString();
 }

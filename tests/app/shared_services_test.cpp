@@ -183,7 +183,7 @@ TEST(LaunchpadConfigValues, AreTheSharedConstants)
     EXPECT_EQ(LaunchpadConfig::frameRateRange().preferred, 144) << "the one variable value";
     LaunchpadConfig::frameRateRange() = FrameRateRange{};
 
-    EXPECT_EQ(LaunchpadConfig::timingFunction(), CubicBezierTimingFunction::easeInEaseOut());
+    EXPECT_EQ(LaunchpadConfig::timingFunction(), platform::TimingFunction::easeInEaseOut());
     EXPECT_EQ(LaunchpadConfig::titleFont().pixelSize(), 22);
     EXPECT_EQ(LaunchpadConfig::largeTitleFont().pixelSize(), 26);
     EXPECT_EQ(LaunchpadConfig::labelFont().pixelSize(), 13);
@@ -202,24 +202,24 @@ TEST(LaunchpadConfigValues, AreTheSharedConstants)
 
 TEST(TimingFunction, EaseInEaseOutIsSymmetricAndMonotonic)
 {
-    const CubicBezierTimingFunction& f = LaunchpadConfig::timingFunction();
+    const platform::TimingFunction& f = LaunchpadConfig::timingFunction();
     EXPECT_EQ(f.controlPoint1(), QPointF(0.42, 0.0));
     EXPECT_EQ(f.controlPoint2(), QPointF(0.58, 1.0));
-    EXPECT_DOUBLE_EQ(f.evaluate(0.0), 0.0);
-    EXPECT_DOUBLE_EQ(f.evaluate(1.0), 1.0);
-    EXPECT_DOUBLE_EQ(f.evaluate(-3.0), 0.0);
-    EXPECT_DOUBLE_EQ(f.evaluate(7.0), 1.0);
-    EXPECT_NEAR(f.evaluate(0.5), 0.5, 1e-6);
+    EXPECT_DOUBLE_EQ(f.value(0.0), 0.0);
+    EXPECT_DOUBLE_EQ(f.value(1.0), 1.0);
+    EXPECT_DOUBLE_EQ(f.value(-3.0), 0.0);
+    EXPECT_DOUBLE_EQ(f.value(7.0), 1.0);
+    EXPECT_NEAR(f.value(0.5), 0.5, 1e-6);
     // Known values of this curve.
-    EXPECT_NEAR(f.evaluate(0.25), 0.1291, 5e-4);
-    EXPECT_NEAR(f.evaluate(0.75), 0.8709, 5e-4);
+    EXPECT_NEAR(f.value(0.25), 0.1291, 5e-4);
+    EXPECT_NEAR(f.value(0.75), 0.8709, 5e-4);
     double previous = 0.0;
     for (int i = 1; i <= 100; ++i) {
         const double t = i / 100.0;
-        const double value = f.evaluate(t);
+        const double value = f.value(t);
         EXPECT_GE(value, previous) << t;
-        EXPECT_NEAR(value + f.evaluate(1.0 - t), 1.0, 1e-5) << t;
+        EXPECT_NEAR(value + f.value(1.0 - t), 1.0, 1e-5) << t;
         previous = value;
     }
-    EXPECT_NEAR(CubicBezierTimingFunction::linear().evaluate(0.3), 0.3, 1e-6);
+    EXPECT_NEAR(platform::TimingFunction::linear().value(0.3), 0.3, 1e-6);
 }

@@ -84,7 +84,8 @@ TEST_F(ShortcutX11Test, HoldingTheKeysThroughTheServersAutoRepeatStillTogglesOnc
     };
 
     ASSERT_TRUE(xdotool({QStringLiteral("keydown"), QStringLiteral("alt+space")}));
-    // The X server repeats a held key with release and press pairs; wait for a few of them.
+    // The X server repeats a held key (as presses alone, or as release and press pairs where it
+    // offers no detectable auto-repeat); wait for a few repeats.
     const bool repeated = test::waitUntil([&] { return repeats() >= 3; });
     ASSERT_TRUE(xdotool({QStringLiteral("keyup"), QStringLiteral("alt+space")}));
     ASSERT_TRUE(repeated) << "the server did not repeat the held key";

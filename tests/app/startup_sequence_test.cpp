@@ -249,17 +249,27 @@ TEST_F(PinchBeganTest, APinchOutOnlyRestartsThePinchTiming)
     EXPECT_EQ(launcher.window()->geometry(), QRect(10, 10, 50, 40));
 }
 
-TEST_F(PinchBeganTest, APinchInThatCancelsAFadeOutAlsoStopsItsCompletion)
+TEST_F(PinchBeganTest, APinchInThatCancelsAFadeOutButIsNeverAcceptedLetsTheHideFinishItsWork)
 {
+    test::advance(0.4);
+    ASSERT_TRUE(launcher.isVisible());
     bool completed = false;
     launcher.dismissLauncher([&completed] { completed = true; });
     ASSERT_EQ(launcher.fadeState(), WindowFadeState::fadingOut);
+    test::advance(0.1);
 
     LaunchpadManager::handlePinchBegan(launcher, TrackpadGesture::pinchIn);
     test::drainMainQueue();
-
     EXPECT_FALSE(completed);
     EXPECT_EQ(launcher.fadeState(), WindowFadeState::idle);
+    EXPECT_TRUE(launcher.isVisible());
+
+    // The pinch never moves the launcher: when the hide's time is up the panel goes, rather than
+    // stay mapped at opacity 0 taking clicks, and the completion runs.
+    test::advance(0.5);
+    EXPECT_FALSE(launcher.isVisible());
+    EXPECT_EQ(launcher.visibleAlpha(), 0.0);
+    EXPECT_TRUE(completed);
 }
 
 TEST(LoginLaunch, OnlyTheMarkerArgumentAfterTheProgramNameCounts)

@@ -13,6 +13,7 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QVBoxLayout>
+#include <QVariantAnimation>
 
 #include <gtest/gtest.h>
 
@@ -194,8 +195,17 @@ TEST(TitleBarWidget, GrabsTheBarWithHoverGlyphs)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&backdrop));
     QTest::mouseMove(hovered, QPoint(16, 16));
     ASSERT_TRUE(hovered->isHoveringClose());
-    QTest::qWait(200); // let the glyph fade in for the picture
-    test::saveGrab(backdrop, QStringLiteral("titlebar"));
+    // The glyph's fade ends at once, whichever clock drives it, without waiting on the wall clock.
+    for (QVariantAnimation* fade : hovered->findChildren<QVariantAnimation*>()) {
+        fade->setCurrentTime(fade->totalDuration());
+    }
+    test::advance(0.2);
+    const QImage picture = backdrop.grab().toImage();
+    test::saveGrab(picture, QStringLiteral("titlebar"));
+    // The hovered close circle carries its dark glyph at its centre; the other one is plain red.
+    const QColor glyph = picture.pixelColor(16, 44 + 16);
+    EXPECT_LT(glyph.red(), 200) << glyph.name().toStdString();
+    EXPECT_EQ(picture.pixelColor(16, 16).name(), QStringLiteral("#ff5f57"));
     const QImage closeOnly = [] {
         TitleBar bar;
         bar.resize(32, 32);

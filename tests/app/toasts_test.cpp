@@ -376,3 +376,28 @@ TEST_F(ToastsTest, GrabsTheToastStack)
                        0.0);
     test::saveGrab(*window, QStringLiteral("toasts"));
 }
+
+TEST_F(ToastsTest, ACardRisesOnTheClockAndSettlesWhereTheLayoutPutsIt)
+{
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    stack()->setAnimationsEnabled(true);
+    manager->showToast(ToastType::info, QStringLiteral("Rising"));
+    ToastView* card = stack()->cards().first();
+    const int startY = card->y();
+    EXPECT_EQ(startY, stack()->height()) << "enters from below the bottom edge";
+
+    test::advance(0.1);
+    const int midY = card->y();
+    EXPECT_LT(midY, startY);
+    EXPECT_GT(card->opacity(), 0.0);
+
+    test::advance(1.0);
+    const int settledY = card->y();
+    EXPECT_LT(settledY, midY);
+    EXPECT_DOUBLE_EQ(card->opacity(), 1.0);
+    // Where the layout puts it without animation.
+    stack()->setAnimationsEnabled(false);
+    stack()->resize(stack()->size());
+    EXPECT_EQ(card->y(), settledY);
+}

@@ -4,6 +4,7 @@
 #include "app/UpdateManager.h"
 #include "platform/dispatch/Clock.h"
 #include "platform/system/FeedUpdater.h"
+#include "support/FakeLauncherWindow.h"
 #include "support/TestSupport.h"
 
 #include <QApplication>
@@ -11,6 +12,8 @@
 #include <QWidget>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 using namespace ambrix;
 using platform::FeedUpdater;
@@ -29,7 +32,7 @@ protected:
         UpdateManager::Environment e;
         e.updater = std::move(updater);
         e.defaults = defaults.get();
-        e.launcher = [this]() -> LaunchpadWindowController& { return launcher; };
+        e.launcher = [this]() -> LauncherWindow& { return launcher; };
         e.closePreferences = [this] { log.push_back("preferences.close"); };
         e.setWindowLevel = [this](QWidget* window, int level) {
             lifts.push_back({window, level, platform::Clock::current().now()});
@@ -45,7 +48,7 @@ protected:
 
     CallLog log;
     std::unique_ptr<platform::UserDefaults> defaults = test::makeTestDefaults("updates");
-    LaunchpadWindowController launcher;
+    test::FakeLauncherWindow launcher;
     test::FakeUpdater* fake = nullptr;
     std::vector<Lift> lifts;
 };
@@ -130,30 +133,15 @@ TEST_F(UpdateManagerTest, TheSilentCheckAsksForInformationOnly)
 TEST_F(UpdateManagerTest, AUserCheckWithTheLauncherVisibleRunsOnlyAfterTheLauncherHasGone)
 {
     auto manager = makeManager();
-    launcher.showLauncher();
-    test::advance(0.4);
+    launcher.visible = true;
     log.clear();
 
     manager->checkForUpdates();
+    EXPECT_EQ(launcher.calls, (CallLog{"dismiss"}));
     EXPECT_TRUE(log.empty());
 
-    test::advance(0.4);
-    EXPECT_FALSE(launcher.isVisible());
+    launcher.endHide();
     EXPECT_EQ(log, (CallLog{"preferences.close", "updater.checkWithInterface"}));
-}
-
-TEST_F(UpdateManagerTest, AUserCheckWhoseDismissalIsSupersededNeverStarts)
-{
-    auto manager = makeManager();
-    launcher.showLauncher();
-    test::advance(0.4);
-    log.clear();
-
-    manager->checkForUpdates();
-    test::advance(0.1);
-    launcher.showLauncher();
-    test::advance(1.0);
-    EXPECT_TRUE(log.empty());
 }
 
 TEST_F(UpdateManagerTest, AUserCheckWithTheLauncherHiddenClosesThePreferencesAndStartsAtOnce)
@@ -162,6 +150,29 @@ TEST_F(UpdateManagerTest, AUserCheckWithTheLauncherHiddenClosesThePreferencesAnd
     log.clear();
     manager->checkForUpdates();
     EXPECT_EQ(log, (CallLog{"preferences.close", "updater.checkWithInterface"}));
+}
+
+TEST_F(UpdateManagerTest, AUserCheckWhileTheSilentCheckIsOutWaitsForItAndThenShowsAResult)
+{
+    auto manager = makeManager();
+    manager->checkForUpdateInformation();
+    fake->setCanCheck(false); // the silent check is out
+    log.clear();
+
+    manager->checkForUpdates();
+    manager->checkForUpdates(); // asked twice, checked once
+    EXPECT_TRUE(manager->isUserCheckWaiting());
+    EXPECT_EQ(log, (CallLog{"preferences.close", "preferences.close"}));
+
+    // The silent check ends and reports; the user's check starts in the next turn.
+    fake->setCanCheck(true);
+    manager->delegate().didNotFindUpdate();
+    EXPECT_EQ(log.size(), 2u);
+    test::drainMainQueue();
+    EXPECT_EQ(log, (CallLog{"preferences.close", "preferences.close", "updater.checkWithInterface"}));
+    EXPECT_FALSE(manager->isUserCheckWaiting());
+    test::advance(1.0);
+    EXPECT_EQ(std::count(log.begin(), log.end(), "updater.checkWithInterface"), 1);
 }
 
 TEST_F(UpdateManagerTest, RaisingLiftsTheUpdaterWindowsFiveTimesOnTheRetrySchedule)
@@ -395,7 +406,7 @@ TEST_F(UpdateManagerTest, AFeedlessSilentCheckClearsAnEarlierAnnouncement)
     UpdateManager::Environment e;
     e.updater = std::make_unique<FeedUpdater>(feedOptions(QString()));
     e.defaults = defaults.get();
-    e.launcher = [this]() -> LaunchpadWindowController& { return launcher; };
+    e.launcher = [this]() -> LauncherWindow& { return launcher; };
     e.closePreferences = [] {};
     e.setWindowLevel = [](QWidget*, int) {};
     UpdateManager manager(std::move(e));

@@ -188,7 +188,11 @@ TEST_F(BackupStoreTest, NoWriteBackLandsOnTheRestoredStoreUntilTheCallerHasReloa
     ASSERT_TRUE(std::holds_alternative<QString>(backup->importBackup(container)));
     // The display model still holds the old arrangement in the turns right after the restore.
     EXPECT_TRUE(manager->isRestorePending());
-    EXPECT_FALSE(manager->syncViewDataToDatabase(stale));
+    QSet<QString> staleIds;
+    for (const LaunchpadGroupPtr& group : stale) {
+        staleIds.insert(group->id());
+    }
+    EXPECT_FALSE(manager->syncViewDataToDatabase(stale, staleIds));
     drainMainQueue();
     EXPECT_FALSE(manager->isRestorePending());
     EXPECT_EQ(cells(), arrangement);

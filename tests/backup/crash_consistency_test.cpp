@@ -134,11 +134,13 @@ TEST(BackupCrashChild, ReplacesTheStoreUntilKilled)
         case 2: {
             drainMainQueue(); // lets the restore's guard go
             const QList<LaunchpadGroupPtr> groups = catalog.loadDisplayGroups().groups;
+            QSet<QString> layout;
             for (const LaunchpadGroupPtr& group : groups) {
                 group->setName(tag);
+                layout.insert(group->id());
             }
             bool done = false;
-            ASSERT_TRUE(catalog.syncViewDataToDatabase(groups, [&done](bool) { done = true; }));
+            ASSERT_TRUE(catalog.syncViewDataToDatabase(groups, layout, [&done](bool) { done = true; }));
             ASSERT_TRUE(waitUntil([&done] { return done; }));
             break;
         }

@@ -60,7 +60,7 @@ inline QStringList appIds(const QList<LaunchpadAppPtr>& apps)
     return result;
 }
 
-struct AppSpec {
+struct AppValues {
     QString id;
     QString name;
     QString alias;
@@ -69,22 +69,22 @@ struct AppSpec {
     std::optional<QDateTime> opened;
 };
 
-inline LaunchpadAppPtr makeApp(const AppSpec& spec)
+inline LaunchpadAppPtr makeApp(const AppValues& values)
 {
     LaunchpadApp::Fields fields;
-    fields.id = spec.id;
-    fields.name = spec.name.isEmpty() ? spec.id : spec.name;
-    fields.alias = spec.alias;
-    fields.defaultName = spec.defaultName;
-    fields.addedDate = spec.added;
-    fields.lastOpenedDate = spec.opened;
+    fields.id = values.id;
+    fields.name = values.name.isEmpty() ? values.id : values.name;
+    fields.alias = values.alias;
+    fields.defaultName = values.defaultName;
+    fields.addedDate = values.added;
+    fields.lastOpenedDate = values.opened;
     fields.url = QUrl::fromLocalFile(QStringLiteral("/Applications/%1.app").arg(fields.name));
     return LaunchpadApp::make(std::move(fields));
 }
 
 inline LaunchpadAppPtr makeApp(const QString& id, const QString& name = {})
 {
-    return makeApp(AppSpec{id, name, {}, {}, {}, {}});
+    return makeApp(AppValues{id, name, {}, {}, {}, {}});
 }
 
 inline LaunchpadGroupPtr single(const QString& id, int page = 0, int order = 0, LaunchpadAppPtr app = nullptr)
@@ -114,6 +114,8 @@ public:
     int loadCount = 0;
     // Each write-back as described when it was called.
     std::vector<QStringList> writeBacks;
+    // The layout each write-back was made from (the groups it may delete).
+    std::vector<QSet<QString>> writeBackLayouts;
     std::vector<HideCall> hideCalls;
     QList<LaunchpadAppPtr> hidden;
     int hiddenAppsReads = 0;
@@ -126,7 +128,11 @@ public:
         ++loadCount;
         return load;
     }
-    void syncViewDataToDatabase(const QList<LaunchpadGroupPtr>& groups) override { writeBacks.push_back(describe(groups)); }
+    void syncViewDataToDatabase(const QList<LaunchpadGroupPtr>& groups, const QSet<QString>& layoutGroupIds) override
+    {
+        writeBacks.push_back(describe(groups));
+        writeBackLayouts.push_back(layoutGroupIds);
+    }
     void setHidden(const QString& appId, bool isHidden, std::function<void()> completion) override
     {
         hideCalls.push_back({appId, isHidden, std::move(completion)});
@@ -214,6 +220,7 @@ protected:
         drainMainQueue();
         updates.clear();
         store.writeBacks.clear();
+        store.writeBackLayouts.clear();
     }
 
     const LaunchpadDisplayUpdate& lastUpdate() const { return updates.back(); }

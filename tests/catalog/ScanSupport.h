@@ -15,7 +15,7 @@
 
 namespace ambrix::test {
 
-struct BundleSpec {
+struct InfoPlistValues {
     QString identifier = {};
     QString name = {};
     QString version = {};
@@ -23,7 +23,7 @@ struct BundleSpec {
     QString category = {};
 };
 
-inline QVariantMap infoFor(const BundleSpec& spec)
+inline QVariantMap infoFor(const InfoPlistValues& values)
 {
     QVariantMap info;
     auto put = [&info](const char* key, const QString& value) {
@@ -31,18 +31,18 @@ inline QVariantMap infoFor(const BundleSpec& spec)
             info.insert(QString::fromLatin1(key), value);
         }
     };
-    put("CFBundleIdentifier", spec.identifier);
-    put("CFBundleName", spec.name);
-    put("CFBundleShortVersionString", spec.version);
-    put("CFBundleVersion", spec.build);
-    put("LSApplicationCategoryType", spec.category);
+    put("CFBundleIdentifier", values.identifier);
+    put("CFBundleName", values.name);
+    put("CFBundleShortVersionString", values.version);
+    put("CFBundleVersion", values.build);
+    put("LSApplicationCategoryType", values.category);
     return info;
 }
 
 // Writes (or rewrites) the bundle at `path` and returns the path.
-inline QString writeBundle(const QString& path, const BundleSpec& spec)
+inline QString writeBundle(const QString& path, const InfoPlistValues& values)
 {
-    EXPECT_TRUE(writeFile(path + QStringLiteral("/Contents/Info.plist"), platform::PropertyList::toXml(infoFor(spec))))
+    EXPECT_TRUE(writeFile(path + QStringLiteral("/Contents/Info.plist"), platform::PropertyList::toXml(infoFor(values))))
         << path.toStdString();
     return path;
 }

@@ -166,6 +166,7 @@ TEST_F(DataManagerEdits, ReplaceAfterADragKeepsPagesWithRoomAndWritesBack)
     expectOnePublishBeforeTheStore(Kind::structure);
     ASSERT_EQ(store.writeBacks.size(), 1u);
     EXPECT_EQ(store.writeBacks[0], (QStringList{"A@0.0", "C@0.1", "B@1.0"}));
+    EXPECT_EQ(store.writeBackLayouts[0], (QSet<QString>{"A", "B", "C"}));
 }
 
 // --- Hiding and unhiding --------------------------------------------------------------------
@@ -341,6 +342,13 @@ TEST_F(DataManagerEdits, UngroupingPutsTheApplicationsWhereTheFolderStood)
     EXPECT_EQ(ids(groups).count(QStringLiteral("F")), 0);
     expectOnePublishBeforeTheStore(Kind::structure);
     EXPECT_EQ(store.writeBacks.size(), 1u);
+    // The folder was in the loaded layout, so its write-back may delete it; the cells made for
+    // its applications belong to the layout of the next one.
+    EXPECT_TRUE(store.writeBackLayouts[0].contains(QStringLiteral("F")));
+    EXPECT_FALSE(store.writeBackLayouts[0].contains(groups[2]->id()));
+    manager.relayoutAllGroups();
+    ASSERT_EQ(store.writeBackLayouts.size(), 2u);
+    EXPECT_TRUE(store.writeBackLayouts[1].contains(groups[2]->id()));
 
     // A single cell, or a folder the arrangement does not hold, is left alone.
     seen.clear();

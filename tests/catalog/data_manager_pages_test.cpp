@@ -2,10 +2,15 @@
 // cannot be read.
 #include "DataManagerFixture.h"
 
+#include "app/NotificationChannel.h"
+#include "catalog/ApplicationManager.h"
+#include "platform/defaults/UserDefaults.h"
 #include "catalog/DisplayDataStructureSnapshot.h"
+#include "platform/system/NotificationCenter.h"
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -77,7 +82,14 @@ INSTANTIATE_TEST_SUITE_P(
         // Groups come back page by page, whatever the given sequence.
         PagingCase{"outputIsPageByPage", 35, {{"L", 1, 0}, {"F", 0, 0}}, {"F@0.0", "L@1.0"}},
         // A nonsensical capacity must not hang the paging: it counts as one cell per page.
-        PagingCase{"capacityBelowOne", 0, {{"A", 0, 0}, {"B", 0, 1}}, {"A@0.0", "B@1.0"}}),
+        PagingCase{"capacityBelowOne", 0, {{"A", 0, 0}, {"B", 0, 1}}, {"A@0.0", "B@1.0"}},
+        // Page numbers from a hand-edited store or a restored backup: no walk over the numbers,
+        // and a full last page number pushes onward without wrapping around.
+        PagingCase{"farPageNumbers",
+                   1,
+                   {{"A", std::numeric_limits<int>::max(), 0}, {"B", std::numeric_limits<int>::max(), 1}, {"C", 100'000'000, 0},
+                    {"N", -7, 0}},
+                   {"N@0.0", "C@1.0", "A@2.0", "B@3.0"}}),
     [](const ::testing::TestParamInfo<PagingCase>& info) { return std::string(info.param.name); });
 
 TEST(PaginateGroupsOverflow, TheThirtySixthGroupOfAPageMovesToTheNextPage)
@@ -112,6 +124,40 @@ TEST(CompactEmptyPages, RenumbersUsedPagesAndReportsTheMissingOnes)
     EXPECT_TRUE(compacted.removedPages.isEmpty());
 }
 
+TEST(CompactEmptyPages, FarPageNumbersCostOnlyThePagesInUse)
+{
+    const CompactedPages compacted =
+        compactEmptyPages(groupsAt({{"A", std::numeric_limits<int>::max(), 0}, {"B", 100'000'000, 0}, {"C", 2, 0}}));
+    EXPECT_EQ(describe(compacted.groups), (QStringList{"A@2.0", "B@1.0", "C@0.0"}));
+    // The list of the numbers left out is bounded.
+    ASSERT_EQ(compacted.removedPages.size(), 10'000);
+    EXPECT_EQ(compacted.removedPages.first(), 0);
+    EXPECT_EQ(compacted.removedPages[2], 3);
+}
+
+TEST(PaginateGroupsNotice, MissingPagesIsPostedLaterWithTheNumbersClosedUp)
+{
+    drainMainQueue();
+    QObject observer;
+    std::vector<QList<int>> posted;
+    const auto token = platform::NotificationCenter::defaultCenter().addObserver(
+        NotificationChannel::missingPages, &observer,
+        [&](const platform::Notification& notification) { posted.push_back(notification.object.value<QList<int>>()); });
+
+    paginateGroups(35, groupsAt({{"A", 0, 0}, {"B", 3, 0}}));
+    EXPECT_TRUE(posted.empty()) << "posted from the main queue, later";
+    drainMainQueue();
+    ASSERT_EQ(posted.size(), 1u);
+    EXPECT_EQ(posted[0], (QList<int>{1, 2}));
+
+    paginateGroups(35, groupsAt({{"A", 1, 0}, {"B", 2, 0}}));
+    paginateGroups(35, groupsAt({{"A", 0, 0}, {"B", 1, 0}})); // nothing closed up: no notice
+    drainMainQueue();
+    ASSERT_EQ(posted.size(), 2u);
+    EXPECT_EQ(posted[1], QList<int>{0});
+    platform::NotificationCenter::defaultCenter().removeObserver(token);
+}
+
 TEST(CountPages, CountsDistinctPagesOnly)
 {
     EXPECT_EQ(LaunchpadDataManager::countPages({}), 0);
@@ -135,6 +181,31 @@ TEST(DisplayDataStructureSnapshot, DiffersByPageCountIdSequenceOrPlace)
 }
 
 // --- Publishing -----------------------------------------------------------------------------
+
+// A hand-edited or restored settings file may hold any 64-bit number: the sync's placement and
+// the display model's paging read one bounded capacity, and no product of them overflows.
+TEST_F(DataManagerTest, ColumnsAndRowsAreReadThroughOneClampAndBothSidesAgreeOnTheCapacity)
+{
+    struct Case {
+        qint64 columns;
+        qint64 rows;
+        int capacity;
+    };
+    const Case cases[] = {
+        {(qint64(1) << 32) + 5, 1'000'000'000, AppState::maxGridDimension * AppState::maxGridDimension},
+        {0, -4, 1},
+        {std::numeric_limits<qint64>::min(), 3, 3},
+        {9, 6, 54},
+    };
+    platform::UserDefaults& defaults = AppState::shared().defaults();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.capacity);
+        defaults.setInteger(AppState::Keys::columnsPerPage, c.columns);
+        defaults.setInteger(AppState::Keys::rowsPerPage, c.rows);
+        EXPECT_EQ(manager.capacity(), c.capacity);
+        EXPECT_EQ(ApplicationManager::currentCapacity(), c.capacity);
+    }
+}
 
 TEST_F(DataManagerTest, ModesWithoutAPreviousUpdate)
 {

@@ -38,7 +38,7 @@ TEST_P(SearchScore, BestNameDecides)
 {
     const ScoreCase& c = GetParam();
     const std::optional<int> score = searchScore(
-        *makeApp(AppSpec{QStringLiteral("s"), QString::fromUtf8(c.appName), QString::fromUtf8(c.alias),
+        *makeApp(AppValues{QStringLiteral("s"), QString::fromUtf8(c.appName), QString::fromUtf8(c.alias),
                          QString::fromUtf8(c.defaultName), {}, {}}),
         QString::fromUtf8(c.query));
     if (c.expected < 0) {
@@ -119,8 +119,8 @@ TEST_F(DataManagerTest, ResultsAreOneApplicationCellsOrderedByScoreNameThenId)
 
 TEST_F(DataManagerTest, SortSettingsPlayNoPartWhileSearching)
 {
-    const auto b = makeApp(AppSpec{"b", "Mail B", {}, {}, day(1), {}});
-    const auto a = makeApp(AppSpec{"a", "Mail A", {}, {}, day(2), {}});
+    const auto b = makeApp(AppValues{"b", "Mail B", {}, {}, day(1), {}});
+    const auto a = makeApp(AppValues{"a", "Mail A", {}, {}, day(2), {}});
     loadGroups({single(QStringLiteral("B"), 0, 0, b), single(QStringLiteral("A"), 0, 1, a)});
     manager.setCurrentSearchQuery(QStringLiteral("mail"));
     for (SortByType sort : allCases<SortByType>()) {
@@ -205,7 +205,7 @@ TEST_F(DataManagerTest, CustomOrderShowsTheArrangementItself)
 TEST_F(DataManagerTest, NameOrderSortsByShownTitleAndKeepsTiesInArrangementOrder)
 {
     const auto alpha = makeApp(QStringLiteral("alpha"), QStringLiteral("Alpha"));
-    const auto renamed = makeApp(AppSpec{"zulu", "Zulu", "Beta", {}, {}, {}});
+    const auto renamed = makeApp(AppValues{"zulu", "Zulu", "Beta", {}, {}, {}});
     loadGroups({folder(QStringLiteral("Zeta"), QStringLiteral("Zeta"), {makeApp(QStringLiteral("z1"))}, 0, 0),
                 single(QStringLiteral("Alpha"), 0, 1, alpha),
                 folder(QStringLiteral("Unnamed"), QString(), {makeApp(QStringLiteral("u1"))}, 0, 2),
@@ -229,11 +229,11 @@ TEST_F(DataManagerTest, NameOrderSortsByShownTitleAndKeepsTiesInArrangementOrder
 
 TEST_F(DataManagerTest, DateOrdersOpenFoldersAndPutAbsentDatesInTheDistantPast)
 {
-    const auto undated1 = makeApp(AppSpec{"undated1", {}, {}, {}, {}, day(9)});
-    const auto old = makeApp(AppSpec{"old", {}, {}, {}, day(1), day(3)});
-    const auto recent = makeApp(AppSpec{"recent", {}, {}, {}, day(5), {}});
-    const auto undated2 = makeApp(AppSpec{"undated2", {}, {}, {}, {}, day(1)});
-    const auto sameDay = makeApp(AppSpec{"sameDay", {}, {}, {}, day(5), {}});
+    const auto undated1 = makeApp(AppValues{"undated1", {}, {}, {}, {}, day(9)});
+    const auto old = makeApp(AppValues{"old", {}, {}, {}, day(1), day(3)});
+    const auto recent = makeApp(AppValues{"recent", {}, {}, {}, day(5), {}});
+    const auto undated2 = makeApp(AppValues{"undated2", {}, {}, {}, {}, day(1)});
+    const auto sameDay = makeApp(AppValues{"sameDay", {}, {}, {}, day(5), {}});
     loadGroups({single(QStringLiteral("U1"), 0, 0, undated1),
                 folder(QStringLiteral("F"), QStringLiteral("Tools"), {recent, old}, 0, 1),
                 single(QStringLiteral("U2"), 0, 2, undated2), single(QStringLiteral("S"), 0, 3, sameDay)});

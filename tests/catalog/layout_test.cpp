@@ -29,11 +29,25 @@ LaunchpadGroupPtr memoryGroup(const QString& id, int page, int order, QList<Laun
 
 class LayoutTest : public CatalogStoreTest {
 protected:
-    // Writes back and waits for the save; returns whether it saved.
-    bool writeBack(const QList<LaunchpadGroupPtr>& groups)
+    // The ids of every visible cell stored now: the layout of a write-back made from it.
+    QSet<QString> storedLayout()
+    {
+        QSet<QString> ids;
+        for (const Cell& each : cells()) {
+            if (each.page != GroupEntity::hiddenPage) {
+                ids.insert(each.id);
+            }
+        }
+        return ids;
+    }
+
+    // Writes back and waits for the save; returns whether it saved. The list counts as made
+    // from `layout`, by default from what is stored now.
+    bool writeBack(const QList<LaunchpadGroupPtr>& groups, std::optional<QSet<QString>> layout = std::nullopt)
     {
         std::optional<bool> saved;
-        EXPECT_TRUE(manager->syncViewDataToDatabase(groups, [&](bool result) { saved = result; }));
+        const QSet<QString> from = layout ? *layout : storedLayout();
+        EXPECT_TRUE(manager->syncViewDataToDatabase(groups, from, [&](bool result) { saved = result; }));
         EXPECT_TRUE(waitUntil([&] { return saved.has_value(); }));
         drainMainQueue();
         return saved.value_or(false);
@@ -247,6 +261,38 @@ TEST_F(LayoutTest, WriteBackStoresTheWholeArrangementAndDeletesCellsItNoLongerHo
     EXPECT_FALSE(cell(QStringLiteral("N")));
 }
 
+// A drag ends while a scan's sync or an unhide has just stored a new cell: the write-back was
+// made from the layout before it and must not take the new cell for one the user removed.
+TEST_F(LayoutTest, AStaleWriteBackDeletesOnlyCellsOfTheLayoutItWasMadeFrom)
+{
+    seed({{QStringLiteral("A"), 0, 0, false, {}, {QStringLiteral("a")}},
+          {QStringLiteral("B"), 0, 1, false, {}, {QStringLiteral("b")}},
+          {QStringLiteral("H"), -1, 0, false, {}, {QStringLiteral("h")}}});
+    const LayoutLoadResult loaded = load();
+    ASSERT_TRUE(loaded.ok);
+    QSet<QString> layout;
+    for (const LaunchpadGroupPtr& group : loaded.groups) {
+        layout.insert(group->id());
+    }
+
+    // After the load: h is unhidden, and a sync stores a new application in a cell of its own.
+    runAndWait([&](std::function<void()> done) { manager->setHidden(QStringLiteral("h"), false, done); });
+    seed({{QStringLiteral("N"), 0, 2, false, {}, {QStringLiteral("n")}}});
+
+    // The user's drag, made from the loaded layout, removed B (merged into A).
+    loaded.groups[0]->setApps({loaded.groups[0]->apps()[0], loaded.groups[1]->apps()[0]});
+    loaded.groups[0]->setIsFolder(true);
+    ASSERT_TRUE(writeBack({loaded.groups[0]}, layout));
+
+    EXPECT_FALSE(cell(QStringLiteral("B")));
+    EXPECT_EQ(cell(QStringLiteral("A"))->apps, (QStringList{"a", "b"}));
+    ASSERT_TRUE(cell(QStringLiteral("H")));
+    EXPECT_NE(cell(QStringLiteral("H"))->page, GroupEntity::hiddenPage);
+    EXPECT_EQ(cell(QStringLiteral("H"))->apps, QStringList{"h"});
+    EXPECT_EQ(cell(QStringLiteral("N"))->apps, QStringList{"n"});
+    EXPECT_EQ(appRows().size(), 4);
+}
+
 TEST_F(LayoutTest, WriteBackSkipsHiddenAndUnknownApplicationsButCountsTheirPositions)
 {
     seed({{QStringLiteral("F"), 0, 0, true, QStringLiteral("F"), {QStringLiteral("a"), QStringLiteral("b")}},
@@ -297,7 +343,7 @@ TEST_F(LayoutTest, AFailedLoadIsToldApartFromAnEmptyOneAndItsEmptyLayoutIsNeverW
     EXPECT_FALSE(manager->lastLoadSucceeded());
 
     // What a display model holding the failed result would write: refused.
-    EXPECT_FALSE(manager->syncViewDataToDatabase({}, [](bool) { ADD_FAILURE() << "no write-back expected"; }));
+    EXPECT_FALSE(manager->syncViewDataToDatabase({}, storedLayout(), [](bool) { ADD_FAILURE() << "no write-back expected"; }));
     drainMainQueue();
     EXPECT_EQ(cells(), before);
     EXPECT_EQ(appRows().size(), 3);
@@ -335,14 +381,14 @@ TEST_F(LayoutTest, NoWriteBackWhileARestoreIsPendingAndNeverOfAnEmptyArrangement
     manager->setRestorePending(true);
     EXPECT_TRUE(manager->isRestorePending());
     loaded.groups[0]->setPage(4);
-    EXPECT_FALSE(manager->syncViewDataToDatabase(loaded.groups));
-    EXPECT_FALSE(manager->syncViewDataToDatabase({}));
+    EXPECT_FALSE(manager->syncViewDataToDatabase(loaded.groups, storedLayout()));
+    EXPECT_FALSE(manager->syncViewDataToDatabase({}, storedLayout()));
     drainMainQueue();
     EXPECT_EQ(cell(QStringLiteral("A"))->page, 0);
 
     manager->setRestorePending(false);
     // Even after a good load, an empty arrangement would only delete every visible cell.
-    EXPECT_FALSE(manager->syncViewDataToDatabase({}));
+    EXPECT_FALSE(manager->syncViewDataToDatabase({}, storedLayout()));
     EXPECT_TRUE(writeBack(loaded.groups));
     EXPECT_EQ(cell(QStringLiteral("A"))->page, 4);
 }

@@ -6,6 +6,7 @@
 #include "platform/bundle/BundlePaths.h"
 #include "platform/bundle/BundleReader.h"
 #include "platform/defaults/PropertyList.h"
+#include "platform/dispatch/Clock.h"
 #include "platform/files/Mounts.h"
 
 #include "ScanSupport.h"
@@ -70,12 +71,19 @@ TEST(FolderScan, FindsBundlesUpToThreeLevelsAndPassesOverEverythingElse)
     const QString helper = writeBundle(root + QStringLiteral("/Echo.app/Contents/Library/LoginItems/Echo Helper.app"),
                                        {QStringLiteral("com.example.echo.helper")});
     ASSERT_TRUE(makeLink(helper, root + QStringLiteral("/Echo Helper.app")));
-    // Passed over: capitals, hidden, no Info.plist, a broken Info.plist, the launcher itself.
+    // Passed over: capitals, hidden, the launcher itself.
     writeBundle(root + QStringLiteral("/Foxtrot.APP"), {QStringLiteral("com.example.foxtrot")});
     writeBundle(root + QStringLiteral("/.Golf.app"), {QStringLiteral("com.example.golf")});
+    writeBundle(root + QStringLiteral("/Launcher.app"), {QStringLiteral("app.veltrano.Ambrix")});
+    // Listed though they say nothing about themselves: no Info.plist, a broken one, one that is
+    // no dictionary, one over the reader's size cap.
     ASSERT_TRUE(QDir().mkpath(root + QStringLiteral("/Hotel.app/Contents/MacOS")));
     ASSERT_TRUE(writeFile(root + QStringLiteral("/India.app/Contents/Info.plist"), "<plist><dict><key>"));
-    writeBundle(root + QStringLiteral("/Launcher.app"), {QStringLiteral("app.veltrano.Ambrix")});
+    ASSERT_TRUE(writeFile(root + QStringLiteral("/Mike.app/Contents/Info.plist"),
+                          platform::PropertyList::toXml(QVariantList{QStringLiteral("com.example.mike")})));
+    QVariantMap huge = infoFor({QStringLiteral("com.example.november")});
+    huge.insert(QStringLiteral("Padding"), QString(platform::BundleReader::maxInfoPlistBytes, QLatin1Char('x')));
+    ASSERT_TRUE(writeFile(root + QStringLiteral("/November 1.5.app/Contents/Info.plist"), platform::PropertyList::toXml(huge)));
     ASSERT_TRUE(writeFile(root + QStringLiteral("/Juliett.app"), "a plain file named like a bundle"));
     // Links: one to a bundle beside it, one to a bundle outside, a broken one and a loop.
     ASSERT_TRUE(makeLink(QStringLiteral("Alpha.app"), root + QStringLiteral("/Alpha Link.app")));
@@ -98,7 +106,16 @@ TEST(FolderScan, FindsBundlesUpToThreeLevelsAndPassesOverEverythingElse)
     const QList<LaunchpadAppPtr> apps = ApplicationManager::scanApplications({root});
 
     EXPECT_EQ(names(apps), (QStringList{QStringLiteral("Alpha"), QStringLiteral("Bravo"), QStringLiteral("Charlie"),
-                                        QStringLiteral("Echo"), QStringLiteral("Kilo Shortcut")}));
+                                        QStringLiteral("Echo"), QStringLiteral("Hotel"), QStringLiteral("India"),
+                                        QStringLiteral("Kilo Shortcut"), QStringLiteral("Mike"), QStringLiteral("November 1")}));
+    for (const QString& silent : {QStringLiteral("Hotel"), QStringLiteral("India"), QStringLiteral("Mike"), QStringLiteral("November 1")}) {
+        SCOPED_TRACE(silent.toStdString());
+        const LaunchpadAppPtr app = named(apps, silent);
+        ASSERT_TRUE(app);
+        EXPECT_TRUE(app->bundleId().isEmpty() && app->bundleName().isEmpty() && app->version().isEmpty()
+                    && app->build().isEmpty() && app->categoryType().isEmpty());
+        EXPECT_EQ(app->url(), QUrl::fromLocalFile(root + QLatin1Char('/') + (silent == QStringLiteral("November 1") ? QStringLiteral("November 1.5") : silent) + QStringLiteral(".app/")));
+    }
     // The bundle found in place wins over the link to it, whichever came first.
     EXPECT_EQ(named(apps, QStringLiteral("Alpha"))->url(), QUrl::fromLocalFile(root + QStringLiteral("/Alpha.app/")));
     // A link alone keeps its own URL (no trailing "/": it is not a folder) and takes its name.
@@ -151,14 +168,14 @@ TEST(FolderScan, SampleSetListsEveryRegularBundleOnceInNameOrder)
 
     const QList<LaunchpadAppPtr> apps = ApplicationManager::scanApplications({root});
 
-    // Regular bundles and the older duplicates (other versions are kept), no helper, no bundle
-    // without Info.plist, and links to scanned bundles fold into them.
+    // Regular bundles, the older duplicates (other versions are kept) and the bundles without
+    // Info.plist (listed by their file names), no helper, and links to scanned bundles fold
+    // into them.
     QStringList expected;
-    for (const SampleApp& app : set.ofKind(SampleApp::Kind::regular)) {
-        expected.append(platform::BundlePaths::standardized(app.path));
-    }
-    for (const SampleApp& app : set.ofKind(SampleApp::Kind::duplicate)) {
-        expected.append(platform::BundlePaths::standardized(app.path));
+    for (const auto kind : {SampleApp::Kind::regular, SampleApp::Kind::duplicate, SampleApp::Kind::missingInfoPlist}) {
+        for (const SampleApp& app : set.ofKind(kind)) {
+            expected.append(platform::BundlePaths::standardized(app.path));
+        }
     }
     QStringList found = paths(apps);
     std::sort(expected.begin(), expected.end());
@@ -176,6 +193,27 @@ TEST(FolderScan, FolderThatCannotBeReadAddsNothing)
     const QList<LaunchpadAppPtr> apps =
         ApplicationManager::scanApplications({root + QStringLiteral("/nothing"), root + QStringLiteral("/Alpha.app/Contents/Info.plist"), root});
     EXPECT_EQ(names(apps), QStringList{QStringLiteral("Alpha")});
+}
+
+// A folder that is not there holds nothing; one that is there but fails to list (an offline
+// mount, an I/O error) holds something unknown, and the scan says which.
+TEST(FolderScan, ReportsTheFoldersItCouldNotList)
+{
+    const QString root = makeTempDir(QStringLiteral("scan-unreadable"));
+    writeBundle(root + QStringLiteral("/Alpha.app"), {QStringLiteral("com.example.alpha")});
+    writeBundle(root + QStringLiteral("/Sub/Bravo.app"), {QStringLiteral("com.example.bravo")});
+    writeBundle(root + QStringLiteral("/Other/Charlie.app"), {QStringLiteral("com.example.charlie")});
+    CatalogEnvironment environment;
+    environment.folderLister = [failing = root + QStringLiteral("/Sub")](const QString& folder) {
+        return folder == failing ? FolderListing{FolderListing::Status::unreadable, {}}
+                                 : CatalogEnvironment::listFolderOnDisk(folder);
+    };
+    ScopedCatalogEnvironment scope(environment);
+
+    const ApplicationManager::ScanResult scan =
+        ApplicationManager::scanFolders({root + QStringLiteral("/nothing"), root + QStringLiteral("/Alpha.app/Contents/Info.plist"), root});
+    EXPECT_EQ(names(scan.apps), (QStringList{QStringLiteral("Alpha"), QStringLiteral("Charlie")}));
+    EXPECT_EQ(scan.unreadableFolders, QStringList{root + QStringLiteral("/Sub")});
 }
 
 // --- One bundle ------------------------------------------------------------------------------
@@ -248,7 +286,7 @@ TEST(BundleMetadata, DisplayNameAndCandidates)
 TEST(DedupeScannedApps, MergesOnlyEqualIdentityKeysAndKeepsTheSmallestPath)
 {
     const QString root = makeTempDir(QStringLiteral("scan-dedupe"));
-    const BundleSpec same{QStringLiteral("com.example.same"), QStringLiteral("Same"), QStringLiteral("1.0"), QStringLiteral("7")};
+    const InfoPlistValues same{QStringLiteral("com.example.same"), QStringLiteral("Same"), QStringLiteral("1.0"), QStringLiteral("7")};
     writeBundle(root + QStringLiteral("/B/Same.app"), same);
     writeBundle(root + QStringLiteral("/A/Same.app"), same);
     // Another version of it: both stay.
@@ -437,10 +475,17 @@ TEST(BundleMetadataCache, KeepsSettledFilesForTheirExactStamps)
         other.*change += 1;
         EXPECT_FALSE(cache.lookup(plist, other).has_value());
     }
-    // What the real clock says now: the file is fresh.
+    // Without a time of its own, the cache asks the program's clock.
+    platform::ManualClock& clock = manualClock();
+    const double before = clock.now();
     BundleMetadataCache fresh;
+    clock.setNow(changed + BundleMetadataCache::settleSeconds - 0.5);
     fresh.insert(plist, *stamp, info);
     EXPECT_EQ(fresh.size(), 0);
+    clock.setNow(changed + BundleMetadataCache::settleSeconds + 0.5);
+    fresh.insert(plist, *stamp, info);
+    EXPECT_EQ(fresh.lookup(plist, *stamp), info);
+    clock.setNow(before);
 }
 
 TEST(FolderScan, RescanReadsOnlyInfoPlistsThatChanged)

@@ -330,7 +330,7 @@ TEST(PersistenceControllerTest, AStoreThatCannotBeOpenedShowsOneQueuedAlertAndTh
     ApplicationManager manager(controller.container());
     EXPECT_FALSE(manager.loadDisplayGroups().ok);
     bool saved = true;
-    manager.syncViewDataToDatabase({LaunchpadGroup::make({QStringLiteral("g"), {}, {}, 0, 0, false})},
+    manager.syncViewDataToDatabase({LaunchpadGroup::make({QStringLiteral("g"), {}, {}, 0, 0, false})}, {},
                                    [&](bool result) { saved = result; });
     drainMainQueue();
     EXPECT_FALSE(saved);

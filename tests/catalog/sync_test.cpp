@@ -8,6 +8,7 @@
 #include "catalog/SourceEntity.h"
 #include "platform/files/Mounts.h"
 #include "platform/store/Store.h"
+#include "platform/store/StoreFaults.h"
 #include "platform/store/StoreTransaction.h"
 
 #include "ScanSupport.h"
@@ -22,6 +23,7 @@
 
 #include <atomic>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <ostream>
 
@@ -74,11 +76,24 @@ protected:
         environment.rootPrefix = root;
         environment.home = root + QStringLiteral("/home");
         environment.mountTable = [mounts = mounts] { return *mounts; };
+        // Folders named in `unreadable` fail to list, as an offline network mount or an I/O
+        // error would make them (permission bits do not stop a test that runs as root).
+        environment.folderLister = [unreadable = unreadable](const QString& folder) {
+            {
+                std::lock_guard lock(unreadable->mutex);
+                if (unreadable->paths.contains(folder)) {
+                    return FolderListing{FolderListing::Status::unreadable, {}};
+                }
+            }
+            return CatalogEnvironment::listFolderOnDisk(folder);
+        };
         scope.emplace(environment);
 
         platform::StoreError error;
-        store = platform::Store::open(
-            {.path = root + QStringLiteral("/Ambrix.sqlite"), .migrations = CatalogSchema::migrations()}, &error);
+        store = platform::Store::open({.path = root + QStringLiteral("/Ambrix.sqlite"),
+                                       .migrations = CatalogSchema::migrations(),
+                                       .faults = faults},
+                                      &error);
         ASSERT_TRUE(store) << error.description().toStdString();
         manager = std::make_unique<ApplicationManager>(store);
 
@@ -111,7 +126,7 @@ protected:
         state.setDisabledDefaultAppDirectoryPathsValue(QStringLiteral("[]"));
     }
 
-    QString bundle(const QString& relative, const BundleSpec& spec) { return writeBundle(root + relative, spec); }
+    QString bundle(const QString& relative, const InfoPlistValues& values) { return writeBundle(root + relative, values); }
     QUrl urlOf(const QString& relative) const { return QUrl::fromLocalFile(root + relative + QLatin1Char('/')); }
 
     // The whole scan and sync, as every caller runs it, until its completion has run.
@@ -181,8 +196,21 @@ protected:
         });
     }
 
+    void setUnreadable(const QStringList& paths)
+    {
+        std::lock_guard lock(unreadable->mutex);
+        unreadable->paths = paths;
+    }
+
+    struct UnreadableFolders {
+        std::mutex mutex;
+        QStringList paths;
+    };
+
     QString root;
     std::shared_ptr<platform::MountTable> mounts = std::make_shared<platform::MountTable>();
+    std::shared_ptr<UnreadableFolders> unreadable = std::make_shared<UnreadableFolders>();
+    std::shared_ptr<platform::StoreFaults> faults = std::make_shared<platform::StoreFaults>();
     std::optional<ScopedCatalogEnvironment> scope;
     std::shared_ptr<platform::Store> store;
     std::unique_ptr<ApplicationManager> manager;
@@ -537,6 +565,74 @@ TEST_F(StoreSync, ApplicationsOfAnUnmountedVolumeStayUntilItComesBack)
     scanAndSync();
     EXPECT_TRUE(rows().isEmpty());
     EXPECT_TRUE(cells().isEmpty());
+}
+
+// --- Folders that cannot be read ------------------------------------------------------------
+
+// A folder the user added (no volume, so it never counts as unmounted) stops listing, at its
+// root or in a subfolder: what lies below it is unknown, and nothing there may be removed.
+TEST_F(StoreSync, ApplicationsOfAFolderThatCannotBeListedStayUntilItCanBe)
+{
+    const QString added = root + QStringLiteral("/Network");
+    addSource(AppDirectoryPath::Kind::external, added);
+    writeBundle(added + QStringLiteral("/Top.app"), {QStringLiteral("com.example.top")});
+    writeBundle(added + QStringLiteral("/Sub/Deep.app"), {QStringLiteral("com.example.deep")});
+    scanAndSync();
+    const QString topId = row(QStringLiteral("Top"))->id;
+    const QString deepId = row(QStringLiteral("Deep"))->id;
+    execute(QStringLiteral("UPDATE AppEntity SET alias = 'Mine' WHERE id = ?"), {topId});
+    const QList<Cell> before = cells();
+    ASSERT_EQ(before.size(), 2);
+
+    for (const QString& failing : {added, added + QStringLiteral("/Sub")}) {
+        SCOPED_TRACE(failing.toStdString());
+        setUnreadable({failing});
+        scanAndSync();
+        EXPECT_EQ(row(QStringLiteral("Top"))->id, topId);
+        EXPECT_EQ(row(QStringLiteral("Top"))->alias, QStringLiteral("Mine"));
+        EXPECT_EQ(row(QStringLiteral("Deep"))->id, deepId);
+        EXPECT_EQ(cells(), before);
+    }
+
+    // Readable again: an application that is really gone is removed, the other one stays.
+    setUnreadable({});
+    ASSERT_TRUE(QDir(added + QStringLiteral("/Sub")).removeRecursively());
+    scanAndSync();
+    EXPECT_EQ(row(QStringLiteral("Top"))->id, topId);
+    EXPECT_FALSE(row(QStringLiteral("Deep")));
+}
+
+// Without the list of the folders the user added, the scan misses them; the sync must not take
+// their applications for gone.
+TEST_F(StoreSync, AFailedFetchOfTheStoredFoldersSyncsNothing)
+{
+    const QString added = root + QStringLiteral("/Mine");
+    addSource(AppDirectoryPath::Kind::external, added);
+    writeBundle(added + QStringLiteral("/Tool.app"), {QStringLiteral("com.example.tool")});
+    bundle(QStringLiteral("/Applications/Other.app"), {QStringLiteral("com.example.other")});
+    scanAndSync();
+    ASSERT_EQ(rows().size(), 2);
+
+    // The scan's fetch of the stored folders fails.
+    faults->fail(platform::StoreFaults::Point::prepare);
+    bundle(QStringLiteral("/Applications/New.app"), {QStringLiteral("com.example.new")});
+    scanAndSync();
+    EXPECT_TRUE(row(QStringLiteral("Tool")));
+    EXPECT_FALSE(row(QStringLiteral("New")));
+
+    // The sync's own fetch of the external folders fails.
+    const std::optional<AppEntity> tool = row(QStringLiteral("Tool"));
+    ASSERT_TRUE(QDir(added).removeRecursively());
+    const QList<AppEntity> stored = rows();
+    inUnit([&](StoreTransaction& unit) {
+        faults->fail(platform::StoreFaults::Point::prepare);
+        manager->syncIncrementally(unit, false, {}, stored, 35, BrowsingStyleType::paged);
+    });
+    EXPECT_EQ(rows().size(), 2);
+
+    scanAndSync();
+    EXPECT_EQ(row(QStringLiteral("Tool"))->id, tool->id); // an added folder that is gone counts as unmounted
+    EXPECT_TRUE(row(QStringLiteral("New")));
 }
 
 // --- Overlapping runs ------------------------------------------------------------------------

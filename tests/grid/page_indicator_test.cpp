@@ -196,6 +196,38 @@ TEST_F(PageIndicatorTest, ClicksOnDotsAskForTheirPage)
     EXPECT_EQ(asked, (std::vector<int>{2, 0, 3}));
 }
 
+TEST_F(PageIndicatorTest, AClickThatChangesThePageCountKeepsItsDotUntilTheClickIsDelivered)
+{
+    test::BlurredBackdrop window;
+    window.resize(200, 60);
+    auto* view = new LaunchpadPageIndicatorView(&window);
+    view->updatePages(4, 0);
+    view->setGeometry(QRect(QPoint(20, 20), view->sizeHint()));
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+
+    // Choosing the last page empties it away (the grid drops an empty page): the dots are rebuilt
+    // from inside the dot's own click.
+    std::vector<int> asked;
+    view->onSelectPage = [&](int page) {
+        asked.push_back(page);
+        view->updatePages(3, 2);
+    };
+    QPointer<PageIndicatorButton> clicked = view->dotButtons()[3];
+    QTest::mouseClick(clicked, Qt::LeftButton, {}, clicked->rect().center());
+    EXPECT_EQ(asked, std::vector<int>{3});
+    ASSERT_EQ(view->dotButtons().size(), 3);
+    EXPECT_FALSE(view->dotButtons().contains(clicked.data()));
+
+    // The clicked dot outlives the delivery of its click, hidden and out of the row, and goes
+    // once the event loop is back.
+    ASSERT_FALSE(clicked.isNull());
+    EXPECT_FALSE(clicked->isVisible());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(clicked.isNull());
+    EXPECT_EQ(view->findChildren<PageIndicatorButton*>().size(), 3);
+}
+
 TEST_F(PageIndicatorTest, ANewCountKeepsTheRowsCentreAndBottom)
 {
     QWidget grid;

@@ -15,7 +15,6 @@
 #include "platform/defaults/UserDefaults.h"
 #include "platform/ui/Screens.h"
 #include "support/TestSupport.h"
-#include "system/HotCornersMonitor.h"
 
 #include <QWidget>
 
@@ -28,9 +27,8 @@ namespace ambrix::test {
 
 using Controller = LaunchpadWindowController;
 
-class CountingHotCorners final : public HotCornersMonitor {
-public:
-    void handleScreensChanged() override { ++moves; }
+// Counts how often the launcher asked for the hot corners to follow the screens.
+struct CountingHotCorners {
     int moves = 0;
 };
 
@@ -64,7 +62,7 @@ protected:
         e.makeBackground = [](QWidget* panel) -> std::unique_ptr<LaunchpadBackground> {
             return std::make_unique<PlainBackground>(panel);
         };
-        e.hotCorners = [this]() -> HotCornersMonitor& { return corners; };
+        e.moveHotCorners = [this] { ++corners.moves; };
         e.closePreferences = [this] { ++preferencesClosed; };
         e.keyWindow = [this] { return keyWindow; };
         e.refreshRate = [this](const QWidget*) { return refreshRate; };

@@ -562,7 +562,11 @@ TEST(BackgroundViewGrabTest, EveryLookAtFullHd)
     }
     picture->setPicture(QImage());
     view.refreshBackground(true);
-    EXPECT_TRUE(view.grab().save(test::grabPath(QStringLiteral("background-backdrop"))));
+    const QImage backdrop = view.grab().toImage();
+    EXPECT_TRUE(backdrop.save(test::grabPath(QStringLiteral("background-backdrop"))));
+    // Without a picture: the dark backdrop, darker than any look over the picture.
+    EXPECT_EQ(view.content(), BackgroundViewController::Content::backdrop);
+    EXPECT_LT(lumaStats(backdrop).mean, 60.0);
 }
 
 } // namespace

@@ -165,6 +165,44 @@ TEST_F(ViewControllerTest, CreatingTheViewShowsTheLoadingStatusAndScansBeforeAny
                                 QStringLiteral("loaded")}));
 }
 
+TEST_F(ViewControllerTest, AFailedFirstLoadKeepsTheLoadingPlacardUntilTheNextScanBringsTheLayout)
+{
+    store.load = {{}, false};
+    LaunchpadViewController& vc = make();
+    store.finishScans();
+    drainMainQueue();
+    EXPECT_EQ(store.loadCount, 1);
+    // Not finished: an empty grid would read as "no applications".
+    EXPECT_EQ(log, QStringList{QStringLiteral("loading")});
+    EXPECT_FALSE(vc.hasShownLayout());
+
+    // The scan after the next hide loads again; its layout ends the loading status.
+    store.load = {{test::single(QStringLiteral("a"))}, true};
+    vc.viewDidDisappear();
+    log.clear();
+    advance(LaunchpadViewController::debounceInterval);
+    store.finishScans();
+    drainMainQueue();
+    EXPECT_EQ(store.loadCount, 2);
+    EXPECT_EQ(log, (QStringList{QStringLiteral("apply structure 1 [a]"), QStringLiteral("loaded")}));
+    EXPECT_TRUE(vc.hasShownLayout());
+}
+
+TEST_F(ViewControllerTest, AFailedFirstLoadEndsWithTheFirstReloadThatSucceedsWhateverStartedIt)
+{
+    store.load = {{}, false};
+    make();
+    store.finishScans();
+    drainMainQueue();
+    log.clear();
+
+    // A reload started elsewhere (a restore, a change of the system data).
+    store.load = {{test::single(QStringLiteral("a")), test::single(QStringLiteral("b"), 1, 0)}, true};
+    data.startReloadFromStore();
+    drainMainQueue();
+    EXPECT_EQ(log, (QStringList{QStringLiteral("apply structure 2 [a,b]"), QStringLiteral("loaded")}));
+}
+
 TEST_F(ViewControllerTest, EveryPublishReachesTheGridUnchangedAndNothingOnceTheControllerIsGone)
 {
     makeLoaded();

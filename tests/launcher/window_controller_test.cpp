@@ -1,6 +1,8 @@
 #include "WindowControllerFixture.h"
 #include "support/ViewGrab.h"
 
+#include "grid/LaunchpadSearchView.h"
+#include "grid/LaunchpadTextField.h"
 #include "launcher/PlainBackground.h"
 #include "platform/ui/WindowLevel.h"
 
@@ -191,34 +193,79 @@ TEST_F(WindowControllerTest, AReversalContinuesFromWhatIsOnScreenWithoutReorderi
 
 // --- Completions and the order-in and order-out points ---
 
-TEST_F(WindowControllerTest, AHidesCompletionRunsAfterTheOrderOutAndOnlyWhenNothingTookOver)
+TEST_F(WindowControllerTest, AHidesCompletionRunsOnceAfterTheOrderOutEvenWhenHandedToTheRunningHide)
 {
     primed();
     showFully();
     const int disappeared = didDisappear();
     std::vector<std::string> calls;
-    controller->dismissLauncher([&] {
-        calls.push_back(controller->isVisible() ? "visible" : "ordered out");
-        EXPECT_EQ(didDisappear(), disappeared + 1);
-    });
-    // A second dismissal during the hide is ignored, and its completion is dropped.
-    controller->dismissLauncher([&] { calls.push_back("second"); });
-    test::advance(0.2);
+    const auto record = [&](std::string name) {
+        return [&calls, this, name] { calls.push_back(name + (controller->isVisible() ? " visible" : " ordered out")); };
+    };
+    controller->dismissLauncher(record("first"));
+    // A second dismissal during the hide starts nothing; its completion goes with the running hide.
+    test::advance(0.1);
+    controller->dismissLauncher(record("second"));
+    EXPECT_EQ(controller->fadeState(), WindowFadeState::fadingOut);
+    test::advance(0.1);
     EXPECT_TRUE(calls.empty());
     test::advance(0.1);
-    EXPECT_EQ(calls, std::vector<std::string>{"ordered out"});
+    EXPECT_EQ(calls, (std::vector<std::string>{"first ordered out", "second ordered out"}));
+    EXPECT_EQ(didDisappear(), disappeared + 1);
     EXPECT_EQ(controller->panelAlpha(), 0.0);
     EXPECT_EQ(controller->visibleAlpha(), 0.0);
+    test::advance(1.0);
+    EXPECT_EQ(calls.size(), 2u) << "each completion runs once";
+}
 
-    // A show during the hide drops the hide's completion for good.
+TEST_F(WindowControllerTest, AShowThatSupersedesAHideStillRunsItsCompletion)
+{
+    primed();
     showFully();
-    controller->dismissLauncher([&] { calls.push_back("superseded"); });
+    const int disappeared = didDisappear();
+    int completed = 0;
+    controller->dismissLauncher([&] { ++completed; });
     test::advance(0.1);
+    controller->dismissLauncher([&] { ++completed; });
     controller->toggleLauncher();
+    EXPECT_EQ(controller->fadeState(), WindowFadeState::fadingIn);
+    test::drainMainQueue();
+    // The action the user chose happens; the launcher stays, nothing was ordered out.
+    EXPECT_EQ(completed, 2);
     test::advance(1.0);
-    controller->dismissLauncher();
-    test::advance(1.0);
-    EXPECT_EQ(calls, std::vector<std::string>{"ordered out"});
+    EXPECT_EQ(completed, 2);
+    EXPECT_TRUE(controller->isVisible());
+    EXPECT_EQ(didDisappear(), disappeared);
+    EXPECT_GE(controller->visibleAlpha(), 0.99);
+}
+
+TEST_F(WindowControllerTest, ACloseByTheWindowManagerIsADismissalWithItsOrderOutWork)
+{
+    primed();
+    showFully();
+    const int disappeared = didDisappear();
+    LaunchpadContentView* grid = vc().contentView();
+    grid->searchView()->inputField()->setText(QStringLiteral("safari"));
+    const double closedAt = test::manualClock().now();
+
+    // What Alt+F4 delivers: the panel is asked to close.
+    controller->window()->close();
+    EXPECT_TRUE(controller->isVisible()) << "not hidden behind the controller's back";
+    EXPECT_EQ(controller->fadeState(), WindowFadeState::fadingOut);
+    test::advance(0.4);
+
+    EXPECT_FALSE(controller->isVisible());
+    EXPECT_EQ(controller->fadeState(), WindowFadeState::idle);
+    EXPECT_EQ(didDisappear(), disappeared + 1);
+    EXPECT_GE(AppState::shared().lastHiddenTime(), closedAt) << "the grid's controller keeps the shared settings";
+    EXPECT_TRUE(grid->searchView()->inputField()->text().isEmpty());
+    EXPECT_EQ(backgroundLayer().opacity(), 0.0);
+    EXPECT_EQ(contentLayer().opacity(), 0.0);
+    EXPECT_NEAR(contentLayer().transform().toMatrix().m11(), Controller::winScale, 1e-9);
+
+    // A close of a hidden panel does nothing.
+    controller->window()->close();
+    EXPECT_EQ(controller->fadeState(), WindowFadeState::idle);
 }
 
 TEST_F(WindowControllerTest, TheViewControllerAppearsAtEachOrderInAndDisappearsAtEachOrderOut)
@@ -515,7 +562,7 @@ TEST_F(WindowControllerTest, QtsFocusChangesReachTheFocusRules)
     Controller::Environment e;
     e.state = state.get();
     e.closePreferences = [this] { ++preferencesClosed; };
-    e.hotCorners = [this]() -> HotCornersMonitor& { return corners; };
+    e.moveHotCorners = [this] { ++corners.moves; };
     e.toasts = &toasts;
     controller = std::make_unique<Controller>(std::move(e));
     showFully();

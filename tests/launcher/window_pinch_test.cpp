@@ -119,7 +119,7 @@ TEST_F(WindowControllerTest, APinchEndsInTheDirectionItsSpeedAndDistanceDecide)
     }
 }
 
-TEST_F(WindowControllerTest, APinchInDuringAHideTakesTheLayersOverAndTheHidesEndDoesNothing)
+TEST_F(WindowControllerTest, APinchInDuringAHideTakesTheLayersOverAndTheHidesEndOrdersNothingOut)
 {
     primed();
     showFully();
@@ -138,7 +138,36 @@ TEST_F(WindowControllerTest, APinchInDuringAHideTakesTheLayersOverAndTheHidesEnd
     EXPECT_DOUBLE_EQ(controller->currentOpacity(), 0.6);
     controller->trackCompleted(TrackpadGesture::pinchIn, 0.6);
     test::advance(0.5);
-    EXPECT_FALSE(completed);
+    // The hide's completion still runs (what the user chose happens), but nothing is ordered out.
+    EXPECT_TRUE(completed);
     EXPECT_EQ(didDisappear(), disappeared);
     EXPECT_EQ(controller->visibleAlpha(), 1.0);
+}
+
+TEST_F(WindowControllerTest, APinchInThatBeginsDuringAHideAndIsNeverAcceptedLeavesNoPanelBehind)
+{
+    primed();
+    showFully();
+    const int disappeared = didDisappear();
+    bool completed = false;
+    controller->dismissLauncher([&] { completed = true; });
+    test::advance(0.1);
+    // What the pinch-begin handler does; then the pinch ends without a step the launcher took.
+    controller->setCurrentAnimationKey(std::nullopt);
+    controller->setFadeState(WindowFadeState::idle);
+    controller->setPinStartTime(0);
+    controller->trackCompleted(TrackpadGesture::pinchIn, 0.0);
+    EXPECT_TRUE(controller->isVisible());
+
+    test::advance(0.5);
+    // No mapped panel at opacity 0 is left in front, and the order-out work ran.
+    EXPECT_FALSE(controller->isVisible());
+    EXPECT_EQ(controller->visibleAlpha(), 0.0);
+    EXPECT_EQ(didDisappear(), disappeared + 1);
+    EXPECT_TRUE(completed);
+    EXPECT_EQ(controller->fadeState(), WindowFadeState::idle);
+
+    // The next show works as ever.
+    showFully();
+    EXPECT_GE(controller->visibleAlpha(), 0.99);
 }

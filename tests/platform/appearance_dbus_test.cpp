@@ -1,5 +1,8 @@
 // Runs on a private session bus. A stand-in portal answers from a thread of its own, as the real
 // one answers from its own process, so that the appearance's blocking first question is served.
+// A portal that answers late answers when the manual clock says, so no test races the wall clock:
+// a prompt answer is never near the (generous) timeout, and a late one cannot come before the
+// appearance has stopped waiting for it.
 #include "platform/system/Appearance.h"
 
 #include "support/TestSupport.h"
@@ -11,7 +14,6 @@
 #include <QPalette>
 #include <QSignalSpy>
 #include <QThread>
-#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -28,7 +30,8 @@ const QString kInterface = QStringLiteral("org.freedesktop.portal.Settings");
 struct PortalScript {
     std::atomic<int> scheme{1};
     std::atomic<bool> hasReadOne{true};
-    std::atomic<int> delayMs{0};
+    // How many of the first questions are answered late: 0.6 s of the manual clock after they came.
+    std::atomic<int> lateAnswers{0};
     std::atomic<int> calls{0};
 };
 
@@ -68,12 +71,12 @@ private:
             message.setDelayedReply(true);
             return {};
         }
-        if (script_.delayMs > 0) {
+        if (script_.lateAnswers.fetch_sub(1) > 0) {
             // A portal that is still starting up answers late.
             message.setDelayedReply(true);
             QDBusMessage reply = message.createReply(QVariant::fromValue(QDBusVariant(value)));
             QDBusConnection bus = bus_;
-            QTimer::singleShot(script_.delayMs.load(), this, [bus, reply]() mutable { bus.send(reply); });
+            ambrix::test::manualClock().schedule(0.6, [bus, reply]() mutable { bus.send(reply); });
             return {};
         }
         return QDBusVariant(value);
@@ -82,6 +85,9 @@ private:
     PortalScript& script_;
     QDBusConnection bus_;
 };
+
+// Long enough that a loaded machine never misses a prompt answer; a prompt answer never waits it out.
+constexpr int kPromptTimeoutMs = 30000;
 
 // The stand-in portal under a service name of its own, on its own connection and thread.
 class PortalAppearanceTest : public ::testing::Test {
@@ -148,7 +154,7 @@ private:
 TEST_F(PortalAppearanceTest, ThePortalsSchemeDecidesAndIsAskedOnce)
 {
     LightPalette light;
-    PortalAppearance appearance(QDBusConnection::sessionBus(), service, 2000);
+    PortalAppearance appearance(QDBusConnection::sessionBus(), service, kPromptTimeoutMs);
     EXPECT_EQ(appearance.portalScheme(), ColorScheme::dark);
     EXPECT_TRUE(appearance.isDark());
     EXPECT_TRUE(appearance.isDark());
@@ -159,7 +165,7 @@ TEST_F(PortalAppearanceTest, NoPreferenceLeavesItToThePalette)
 {
     LightPalette light;
     script.scheme = 0;
-    PortalAppearance appearance(QDBusConnection::sessionBus(), service, 2000);
+    PortalAppearance appearance(QDBusConnection::sessionBus(), service, kPromptTimeoutMs);
     EXPECT_EQ(appearance.portalScheme(), ColorScheme::noPreference);
     EXPECT_TRUE(appearance.isLight());
 }
@@ -168,34 +174,40 @@ TEST_F(PortalAppearanceTest, AnOlderPortalIsReadThroughRead)
 {
     LightPalette light;
     script.hasReadOne = false;
-    PortalAppearance appearance(QDBusConnection::sessionBus(), service, 2000);
+    PortalAppearance appearance(QDBusConnection::sessionBus(), service, kPromptTimeoutMs);
     EXPECT_EQ(appearance.portalScheme(), ColorScheme::dark);
 }
 
 TEST_F(PortalAppearanceTest, AnAbsentPortalLeavesItToThePalette)
 {
     LightPalette light;
-    PortalAppearance appearance(QDBusConnection::sessionBus(), service + QStringLiteral(".Missing"), 2000);
+    PortalAppearance appearance(QDBusConnection::sessionBus(), service + QStringLiteral(".Missing"), kPromptTimeoutMs);
     EXPECT_EQ(appearance.portalScheme(), std::nullopt);
     EXPECT_TRUE(appearance.isLight());
 }
 
-TEST_F(PortalAppearanceTest, ALateAnswerTakesOverWhenItComes)
+TEST_F(PortalAppearanceTest, APortalTooSlowForTheFirstQuestionAnswersItAgainInTheBackground)
 {
     LightPalette light;
-    script.delayMs = 600;
+    script.lateAnswers = 1;
     PortalAppearance appearance(QDBusConnection::sessionBus(), service, 50);
     QSignalSpy changed(&appearance, &Appearance::changed);
+    // The first answer cannot come before the clock moves, so the short wait always runs out.
     EXPECT_TRUE(appearance.isLight()) << "the palette answers while the portal is slow";
+    // The question asked again in the background is answered once the portal is up.
     ASSERT_TRUE(ambrix::test::waitUntil([&] { return appearance.portalScheme() == ColorScheme::dark; }));
     EXPECT_TRUE(appearance.isDark());
+    EXPECT_EQ(changed.count(), 1);
+    EXPECT_EQ(script.calls.load(), 2);
+    // The first answer, come at last, changes nothing.
+    ambrix::test::advance(0.6);
     EXPECT_EQ(changed.count(), 1);
 }
 
 TEST_F(PortalAppearanceTest, FollowsThePortalsChangeSignal)
 {
     LightPalette light;
-    PortalAppearance appearance(QDBusConnection::sessionBus(), service, 2000);
+    PortalAppearance appearance(QDBusConnection::sessionBus(), service, kPromptTimeoutMs);
     ASSERT_TRUE(appearance.isDark());
     QSignalSpy changed(&appearance, &Appearance::changed);
     emitChange(2);

@@ -93,24 +93,43 @@ protected:
     RootWindowPicture picture;
 };
 
-TEST_F(DesktopPictureX11Test, CapturesThePublishedPixmapInsideTheArea)
+TEST_F(DesktopPictureX11Test, CapturesThePublishedPixmapInsideTheAreaEitherWay)
 {
     const QSize root = setter.rootSize();
     const xcb_pixmap_t pixmap = setter.makePixmap(root, 0x203080);
     setter.fill(pixmap, QRect(100, 50, 10, 10), 0xff8000);
+    setter.fill(pixmap, QRect(root.width() - 7, root.height() - 3, 7, 3), 0x00c0ff);
     setter.publish("_XROOTPMAP_ID", pixmap);
 
-    const QImage whole = picture.capture(QRect(QPoint(0, 0), root));
-    ASSERT_EQ(whole.size(), root);
-    EXPECT_EQ(whole.pixel(0, 0), 0xff203080u);
-    EXPECT_EQ(whole.pixel(105, 55), 0xffff8000u);
-
-    // A screen's part of the desktop, with its origin where the area starts.
-    const QImage part = picture.capture(QRect(100, 50, 40, 30));
-    ASSERT_EQ(part.size(), QSize(40, 30));
-    EXPECT_EQ(part.pixel(0, 0), 0xffff8000u);
-    EXPECT_EQ(part.pixel(20, 20), 0xff203080u);
-    EXPECT_FALSE(picture.identity(QRect(QPoint(0, 0), root)).isEmpty());
+    // Xvfb offers shared memory, so both ways are taken here.
+    const RootWindowPicture socketOnly(RootWindowPicture::Transfer::socketOnly);
+    EXPECT_TRUE(picture.usesSharedMemory());
+    EXPECT_FALSE(socketOnly.usesSharedMemory());
+    QList<QImage> wholes;
+    for (const RootWindowPicture* way : std::initializer_list<const RootWindowPicture*>{&picture, &socketOnly}) {
+        SCOPED_TRACE(way == &picture ? "shared memory" : "socket");
+        // A screen's part of the desktop, with its origin where the area starts; then the whole,
+        // larger than the part (the shared segment grows), then the part again.
+        for (int round = 0; round < 2; ++round) {
+            const QImage part = way->capture(QRect(100, 50, 40, 30));
+            ASSERT_EQ(part.size(), QSize(40, 30));
+            EXPECT_EQ(part.pixel(0, 0), 0xffff8000u);
+            EXPECT_EQ(part.pixel(20, 20), 0xff203080u);
+            if (round == 0) {
+                const QImage whole = way->capture(QRect(QPoint(0, 0), root));
+                ASSERT_EQ(whole.size(), root);
+                EXPECT_EQ(whole.format(), QImage::Format_RGB32);
+                EXPECT_EQ(whole.pixel(0, 0), 0xff203080u);
+                EXPECT_EQ(whole.pixel(105, 55), 0xffff8000u);
+                EXPECT_EQ(whole.pixel(root.width() - 1, root.height() - 1), 0xff00c0ffu);
+                wholes.append(whole);
+            }
+        }
+        EXPECT_FALSE(way->identity(QRect(QPoint(0, 0), root)).isEmpty());
+    }
+    ASSERT_EQ(wholes.size(), 2);
+    EXPECT_TRUE(wholes[0] == wholes[1]) << "both ways read the same pixels";
+    EXPECT_TRUE(picture.usesSharedMemory()) << "the server attached the segment";
 }
 
 TEST_F(DesktopPictureX11Test, IdentityFollowsANewPictureDrawnIntoTheSamePixmap)

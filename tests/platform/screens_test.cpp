@@ -80,6 +80,28 @@ TEST(FakeScreensTest, MainScreenIsTheKeyWindowsElseThePointersElseTheFirst)
     EXPECT_EQ(screens.mainScreenIndex(), 0);
 }
 
+TEST(ScreenForWindowTest, TheScreenHoldingTheCentreElseTheLargestOverlap)
+{
+    // Two 1920×1080 screens side by side and a 1280×1024 one below the first.
+    const QList<QRect> screens = {QRect(0, 0, 1920, 1080), QRect(1920, 0, 1920, 1080), QRect(0, 1080, 1280, 1024)};
+    struct Case {
+        const char* what;
+        QRect window;
+        std::optional<int> expected;
+    };
+    const Case cases[] = {
+        {"wholly on the second", QRect(2000, 100, 800, 600), 1},
+        {"straddling, centre on the first", QRect(1500, 100, 600, 400), 0},
+        {"straddling, centre on the second", QRect(1800, 100, 600, 400), 1},
+        {"centre in the gap right of the third: the most overlap", QRect(1000, 1500, 800, 200), 2},
+        {"off every screen", QRect(5000, 5000, 100, 100), std::nullopt},
+        {"empty", QRect(100, 100, 0, 0), std::nullopt},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(screenIndexForWindow(screens, c.window), c.expected) << c.what;
+    }
+}
+
 TEST(SystemScreensTest, DescribesQtsScreensInYUpCoordinatesWithThePrimaryFirst)
 {
     const QList<ScreenInfo> list = SystemScreens::shared().screens();

@@ -1,7 +1,10 @@
 #include "platform/defaults/UserDefaults.h"
+#include "platform/system/PlatformLog.h"
 #include "support/TestSupport.h"
 
+#include <QDir>
 #include <QFile>
+#include <QSet>
 #include <QFileInfo>
 #include <QThread>
 
@@ -10,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+using ambrix::platform::PlatformLogLevel;
 using ambrix::platform::UserDefaults;
 
 namespace {
@@ -94,19 +98,77 @@ TEST(UserDefaults, AReadNeverCreatesTheFile)
     EXPECT_FALSE(QFileInfo::exists(d.filePath()));
 }
 
-TEST(UserDefaults, SeesChangesWrittenByAnotherProcessAndSurvivesABrokenFile)
+TEST(UserDefaults, SeesChangesWrittenByAnotherProcess)
 {
     UserDefaults& d = freshDomain("external");
     d.setInteger(QStringLiteral("columns"), 7);
     EXPECT_EQ(d.integerValue(QStringLiteral("columns"), 0), 7);
     writePlist(d, "<key>columns</key><integer>9</integer>");
     EXPECT_EQ(d.integerValue(QStringLiteral("columns"), 0), 9);
+}
 
-    ambrix::test::writeFile(d.filePath(), "not a property list at all");
-    EXPECT_EQ(d.integerValue(QStringLiteral("columns"), 5), 5);
-    // Writing over a broken file starts a fresh dictionary.
-    d.setInteger(QStringLiteral("rows"), 4);
-    EXPECT_EQ(d.integerValue(QStringLiteral("rows"), 0), 4);
+TEST(UserDefaults, AnUnreadableFileIsKeptAsideBeforeAFreshOneIsWritten)
+{
+    struct Broken {
+        const char* name;
+        QByteArray contents;
+    };
+    const Broken cases[] = {
+        {"garbage", "not a property list at all"},
+        {"truncated", "<?xml version=\"1.0\"?>\n<plist version=\"1.0\"><dict><key>GlobalShortcut.launchApp</key><str"},
+        {"notADictionary", "<?xml version=\"1.0\"?>\n<plist version=\"1.0\"><array><integer>1</integer></array></plist>"},
+    };
+    for (const Broken& c : cases) {
+        SCOPED_TRACE(c.name);
+        UserDefaults& d = freshDomain(c.name);
+        ASSERT_TRUE(ambrix::test::writeFile(d.filePath(), c.contents));
+        QStringList logged;
+        ambrix::platform::setPlatformLogHandler([&](PlatformLogLevel level, const QString& message) {
+            if (level == PlatformLogLevel::error) {
+                logged.append(message);
+            }
+        });
+
+        // Reading sees no values and leaves the file alone.
+        EXPECT_EQ(d.integerValue(QStringLiteral("rows"), 5), 5);
+        EXPECT_EQ(ambrix::test::readFile(d.filePath()), c.contents);
+        EXPECT_TRUE(logged.isEmpty());
+
+        d.setInteger(QStringLiteral("rows"), 4);
+        d.setInteger(QStringLiteral("columns"), 6);
+        ambrix::platform::setPlatformLogHandler({});
+
+        const QDir folder = QFileInfo(d.filePath()).dir();
+        const QString stamp = ambrix::test::manualClock().currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+        const QStringList aside =
+            folder.entryList({QFileInfo(d.filePath()).fileName() + QStringLiteral(".unreadable-*")}, QDir::Files);
+        ASSERT_EQ(aside, QStringList{QFileInfo(d.filePath()).fileName() + QStringLiteral(".unreadable-") + stamp});
+        EXPECT_EQ(ambrix::test::readFile(folder.filePath(aside.first())), c.contents);
+        ASSERT_EQ(logged.size(), 1);
+        EXPECT_TRUE(logged.first().contains(aside.first())) << logged.first().toStdString();
+
+        // The new file holds the new values only.
+        UserDefaults reader(d.domainName());
+        EXPECT_EQ(reader.dictionaryRepresentation(),
+                  (QVariantMap{{QStringLiteral("rows"), qint64(4)}, {QStringLiteral("columns"), qint64(6)}}));
+    }
+}
+
+TEST(UserDefaults, AKeptAsideFileIsNeverReplacedByALaterOne)
+{
+    UserDefaults& d = freshDomain("twice");
+    for (int round = 0; round < 2; ++round) {
+        ASSERT_TRUE(ambrix::test::writeFile(d.filePath(), "broken " + QByteArray::number(round)));
+        d.setBool(QStringLiteral("IsFirstLaunch"), false);
+    }
+    const QDir folder = QFileInfo(d.filePath()).dir();
+    const QString pattern = QFileInfo(d.filePath()).fileName() + QStringLiteral(".unreadable-*");
+    QSet<QByteArray> kept;
+    for (const QString& name : folder.entryList({pattern}, QDir::Files)) {
+        kept.insert(ambrix::test::readFile(folder.filePath(name)));
+    }
+    // The manual clock stands still, so both share a stamp and the second gets a suffix.
+    EXPECT_EQ(kept, (QSet<QByteArray>{"broken 0", "broken 1"}));
 }
 
 TEST(UserDefaults, ConcurrentWritersFromWorkerThreadsLoseNothing)

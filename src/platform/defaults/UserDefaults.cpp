@@ -1,15 +1,22 @@
 #include "platform/defaults/UserDefaults.h"
 
 #include "platform/defaults/PropertyList.h"
+#include "platform/dispatch/Clock.h"
 #include "platform/files/StandardPaths.h"
+#include "platform/system/PlatformLog.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QHash>
 #include <QSaveFile>
+#include <QStringList>
 
+#include <cerrno>
 #include <cmath>
+#include <cstdio>
+#include <cstring>
 #include <mutex>
+#include <utility>
 #include <sys/stat.h>
 
 namespace ambrix::platform {
@@ -64,6 +71,14 @@ struct UserDefaults::Impl {
     mutable FileStamp stamp;
     mutable QVariantMap values;
     mutable bool loaded = false;
+    // The file exists but holds no readable dictionary: reads see no values, and it is kept
+    // aside before anything is written in its place.
+    mutable bool unreadable = false;
+    // Log lines gathered under the mutex, written once it is released (the log may read settings).
+    QStringList pendingErrors;
+
+    // Takes the gathered lines; caller holds the mutex.
+    QStringList takeErrors() { return std::exchange(pendingErrors, {}); }
 
     // Brings `values` up to date with the file; caller holds the mutex.
     void refresh() const
@@ -75,19 +90,50 @@ struct UserDefaults::Impl {
         loaded = true;
         stamp = now;
         values.clear();
+        unreadable = false;
         if (!now.exists) {
             return;
         }
         const auto parsed = PropertyList::readFile(path, kMaxDefaultsFileSize);
         if (parsed && parsed->typeId() == QMetaType::QVariantMap) {
             values = parsed->toMap();
+        } else {
+            unreadable = true;
         }
+    }
+
+    // Renames an unreadable file to "<domain>.plist.unreadable-<stamp>" beside it, so that the
+    // user's settings survive for a person to mend. Caller holds the mutex; false when the file
+    // could not be moved (nothing may be written then).
+    bool keepUnreadableFileAside()
+    {
+        const QString stampText = Clock::current().currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+        const QString base = path + QStringLiteral(".unreadable-") + stampText;
+        QString aside = base;
+        for (int n = 2; QFileInfo::exists(aside) || QFileInfo(aside).isSymLink(); ++n) {
+            aside = base + QLatin1Char('-') + QString::number(n);
+        }
+        if (::rename(QFile::encodeName(path).constData(), QFile::encodeName(aside).constData()) != 0) {
+            pendingErrors.append(QStringLiteral("The settings file %1 cannot be read and could not be moved aside (%2); "
+                                                "it is left as it is and the change is not saved")
+                                     .arg(path, QString::fromLocal8Bit(std::strerror(errno))));
+            return false;
+        }
+        pendingErrors.append(
+            QStringLiteral("The settings file %1 cannot be read; it was kept as %2 and a new file is started")
+                .arg(path, aside));
+        unreadable = false;
+        stamp = {};
+        return true;
     }
 
     // Applies a change and writes the file; caller holds the mutex.
     void write(const std::function<void(QVariantMap&)>& change)
     {
         refresh();
+        if (unreadable && !keepUnreadableFileAside()) {
+            return;
+        }
         QVariantMap next = values;
         change(next);
         QDir().mkpath(QFileInfo(path).absolutePath());
@@ -243,18 +289,32 @@ void UserDefaults::setString(const QString& key, const QString& value)
 
 void UserDefaults::setObject(const QString& key, const QVariant& value)
 {
-    std::lock_guard lock(impl_->mutex);
-    impl_->write([&](QVariantMap& values) { values.insert(key, value); });
+    QStringList errors;
+    {
+        std::lock_guard lock(impl_->mutex);
+        impl_->write([&](QVariantMap& values) { values.insert(key, value); });
+        errors = impl_->takeErrors();
+    }
+    for (const QString& error : errors) {
+        platformLog(PlatformLogLevel::error, error);
+    }
 }
 
 void UserDefaults::remove(const QString& key)
 {
-    std::lock_guard lock(impl_->mutex);
-    impl_->refresh();
-    if (!impl_->values.contains(key)) {
-        return;
+    QStringList errors;
+    {
+        std::lock_guard lock(impl_->mutex);
+        impl_->refresh();
+        if (!impl_->values.contains(key)) {
+            return;
+        }
+        impl_->write([&](QVariantMap& values) { values.remove(key); });
+        errors = impl_->takeErrors();
     }
-    impl_->write([&](QVariantMap& values) { values.remove(key); });
+    for (const QString& error : errors) {
+        platformLog(PlatformLogLevel::error, error);
+    }
 }
 
 } // namespace ambrix::platform

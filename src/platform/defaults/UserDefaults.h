@@ -12,7 +12,9 @@ namespace ambrix::platform {
 // Typed user defaults of one domain, kept as a property-list file in the preferences folder.
 // Reads go to the file's current contents (it is read again when it changed on disk), writes
 // replace the file atomically. Safe to use from any thread. An absent value, or one of another
-// type, reads as the caller's default; a read never writes.
+// type, reads as the caller's default; a read never writes. A file that exists but cannot be
+// read as a dictionary is never overwritten: the first write keeps it aside as
+// "<domain>.plist.unreadable-<yyyyMMdd-HHmmss>", logs that at error level and starts a new file.
 class UserDefaults {
 public:
     // The application's own domain ("app.veltrano.Ambrix").

@@ -1,6 +1,7 @@
 // Global hot keys on X11: passive key grabs on the root window over a connection of our own,
 // read on the main thread when the connection's socket has data.
 #include "platform/input/HotKeyBackend.h"
+#include "platform/system/PlatformLog.h"
 
 #include <QDebug>
 #include <QMetaObject>
@@ -9,6 +10,10 @@
 #include <X11/keysym.h>
 #include <xcb/xcb.h>
 #include <xcb/xcb_keysyms.h>
+// The XKB header names a field "explicit", a C++ keyword; the field is not used here.
+#define explicit explicit_
+#include <xcb/xkb.h>
+#undef explicit
 
 #include <algorithm>
 #include <array>
@@ -114,6 +119,7 @@ private:
     void readEvents();
     void readEventsLater();
     void keyboardMappingChanged();
+    bool enableDetectableAutoRepeat();
 
     xcb_connection_t* connection_ = nullptr;
     xcb_window_t root_ = 0;
@@ -150,6 +156,12 @@ X11HotKeyBackend::X11HotKeyBackend()
     root_ = screens.data->root;
     symbols_ = xcb_key_symbols_alloc(connection_);
     readModifierMasks();
+    if (!enableDetectableAutoRepeat()) {
+        // Then the server repeats a held key as release and press pairs; GlobalHotKeys folds the
+        // pairs that arrive together.
+        platformLog(PlatformLogLevel::info,
+                    QStringLiteral("The X server offers no detectable auto-repeat; held global hot keys repeat as key pairs"));
+    }
     notifier_ = std::make_unique<QSocketNotifier>(xcb_get_file_descriptor(connection_), QSocketNotifier::Read);
     QObject::connect(notifier_.get(), &QSocketNotifier::activated, notifier_.get(), [this] { readEvents(); });
 }
@@ -328,6 +340,25 @@ void X11HotKeyBackend::readModifierMasks()
 void X11HotKeyBackend::readEventsLater()
 {
     QMetaObject::invokeMethod(notifier_.get(), [this] { readEvents(); }, Qt::QueuedConnection);
+}
+
+bool X11HotKeyBackend::enableDetectableAutoRepeat()
+{
+    // A held key then repeats as presses alone and goes up once, so no release of a held chord
+    // ever reaches us before the key really goes up, however the events are split across reads.
+    auto version = xcb_xkb_use_extension_reply(
+        connection_, xcb_xkb_use_extension(connection_, XCB_XKB_MAJOR_VERSION, XCB_XKB_MINOR_VERSION), nullptr);
+    const bool supported = version != nullptr && version->supported;
+    std::free(version);
+    if (!supported) {
+        return false;
+    }
+    const std::uint32_t flag = XCB_XKB_PER_CLIENT_FLAG_DETECTABLE_AUTO_REPEAT;
+    auto flags = xcb_xkb_per_client_flags_reply(
+        connection_, xcb_xkb_per_client_flags(connection_, XCB_XKB_ID_USE_CORE_KBD, flag, flag, 0, 0, 0), nullptr);
+    const bool enabled = flags != nullptr && (flags->value & flag) != 0;
+    std::free(flags);
+    return enabled;
 }
 
 void X11HotKeyBackend::readEvents()

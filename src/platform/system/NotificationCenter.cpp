@@ -6,6 +6,12 @@
 
 namespace ambrix::platform {
 
+NotificationCenter& NotificationCenter::defaultCenter()
+{
+    static auto* center = new NotificationCenter();
+    return *center;
+}
+
 NotificationCenter::Token NotificationCenter::addObserver(const QString& name, QObject* context, Handler handler)
 {
     std::lock_guard lock(mutex_);

@@ -30,6 +30,9 @@ public:
     NotificationCenter(const NotificationCenter&) = delete;
     NotificationCenter& operator=(const NotificationCenter&) = delete;
 
+    // The process's default centre, apart from any private one the application keeps.
+    static NotificationCenter& defaultCenter();
+
     // An empty name observes every notification of this centre.
     Token addObserver(const QString& name, QObject* context, Handler handler);
     void removeObserver(Token token);

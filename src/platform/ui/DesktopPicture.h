@@ -33,10 +33,21 @@ public:
 
 // The root window's background pixmap of Qt's X11 connection. Without X11, or while no picture
 // setter has published a pixmap, there is no picture.
+//
+// The pixels come through a shared-memory segment (MIT-SHM) where the server offers it, which
+// spares the copy of a whole screen's picture through the X socket; else through the socket.
 class RootWindowPicture final : public DesktopPicture {
 public:
+    enum class Transfer {
+        sharedMemoryWhereOffered,
+        // Always the socket (tests and benchmarks compare the two ways).
+        socketOnly,
+    };
+
     // Reads Qt's connection; construct on the main thread.
-    RootWindowPicture();
+    explicit RootWindowPicture(Transfer transfer = Transfer::sharedMemoryWhereOffered);
+    // Whether captures go through shared memory (it stops once the server fails to attach it).
+    bool usesSharedMemory() const;
     ~RootWindowPicture() override;
 
     QString identity(const QRect& area) const override;

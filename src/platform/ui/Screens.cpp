@@ -22,6 +22,30 @@ bool frameContainsPoint(const QRectF& frame, const QPointF& point)
            point.y() < frame.top() + frame.height();
 }
 
+std::optional<int> screenIndexForWindow(const QList<QRect>& screens, const QRect& window)
+{
+    if (window.isEmpty()) {
+        return std::nullopt;
+    }
+    // QRect::center rounds towards the top-left, which is what a pixel grid wants.
+    for (int i = 0; i < screens.size(); ++i) {
+        if (screens.at(i).contains(window.center())) {
+            return i;
+        }
+    }
+    std::optional<int> best;
+    qint64 bestArea = 0;
+    for (int i = 0; i < screens.size(); ++i) {
+        const QRect overlap = screens.at(i).intersected(window);
+        const qint64 area = overlap.isEmpty() ? 0 : qint64(overlap.width()) * overlap.height();
+        if (area > bestArea) {
+            bestArea = area;
+            best = i;
+        }
+    }
+    return best;
+}
+
 std::optional<ScreenInfo> Screens::mainScreen() const
 {
     const auto index = mainScreenIndex();
@@ -124,6 +148,19 @@ std::optional<int> SystemScreens::mainScreenIndex() const
     if (QWindow* key = QGuiApplication::focusWindow()) {
         if (const qsizetype index = list.indexOf(key->screen()); index >= 0) {
             return static_cast<int>(index);
+        }
+    }
+    if (const std::optional<QRect> active = x11::activeWindowFrame()) {
+        // The window manager speaks in device pixels; a screen keeps its origin there and
+        // scales its size.
+        QList<QRect> native;
+        native.reserve(list.size());
+        for (QScreen* screen : list) {
+            const QRect geometry = screen->geometry();
+            native.append(QRect(geometry.topLeft(), (QSizeF(geometry.size()) * screen->devicePixelRatio()).toSize()));
+        }
+        if (const auto index = screenIndexForWindow(native, *active)) {
+            return index;
         }
     }
     if (const qsizetype index = list.indexOf(QGuiApplication::screenAt(QCursor::pos())); index >= 0) {

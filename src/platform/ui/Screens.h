@@ -5,6 +5,7 @@
 #include <QList>
 #include <QPointF>
 #include <QPointer>
+#include <QRect>
 #include <QRectF>
 #include <QScreen>
 #include <QString>
@@ -29,6 +30,10 @@ struct ScreenInfo {
 // edges excluded, so that a point on the border of two adjacent screens belongs to one of them.
 bool frameContainsPoint(const QRectF& frame, const QPointF& point);
 
+// The screen that shows `window`: the one holding its centre, else the one it overlaps most; none
+// when it lies on no screen. Rectangles in one top-left pixel space.
+std::optional<int> screenIndexForWindow(const QList<QRect>& screens, const QRect& window);
+
 // The screens of the system and the pointer. The system's set reads Qt's screens at each call;
 // tests install a FakeScreens.
 class Screens {
@@ -39,8 +44,9 @@ public:
     virtual QList<ScreenInfo> screens() const = 0;
     // The mouse location in y-up coordinates.
     virtual QPointF mouseLocation() const = 0;
-    // Index into screens() of the system's main screen: the screen of the key window, else the
-    // screen under the pointer, else the first; none without screens.
+    // Index into screens() of the system's main screen: the screen of the window the user works
+    // in (this application's key window, else the desktop's active window), else the screen
+    // under the pointer, else the first; none without screens.
     virtual std::optional<int> mainScreenIndex() const = 0;
     // The conversion to and from Qt's coordinates for the current first screen.
     virtual ScreenCoordinates coordinates() const = 0;

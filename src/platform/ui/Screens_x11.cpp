@@ -3,6 +3,8 @@
 
 #include <xcb/randr.h>
 
+#include <QRect>
+
 #include <vector>
 
 namespace ambrix::platform::x11 {
@@ -45,6 +47,33 @@ std::optional<quint32> randrOutputId(const QString& outputName)
         }
     }
     return found;
+}
+
+std::optional<QRect> activeWindowFrame()
+{
+    xcb_connection_t* conn = connection();
+    xcb_ewmh_connection_t* atoms = ewmh();
+    const xcb_window_t root = rootWindow();
+    if (!conn || !atoms || root == XCB_WINDOW_NONE) {
+        return std::nullopt;
+    }
+    xcb_window_t active = XCB_WINDOW_NONE;
+    if (!xcb_ewmh_get_active_window_reply(atoms, xcb_ewmh_get_active_window(atoms, screenNumber()), &active, nullptr)
+        || active == XCB_WINDOW_NONE || active == root) {
+        return std::nullopt;
+    }
+    // The property may name a window that is gone or hidden (a window manager updates it late).
+    const auto attributesCookie = xcb_get_window_attributes(conn, active);
+    const auto geometryCookie = xcb_get_geometry(conn, active);
+    const auto positionCookie = xcb_translate_coordinates(conn, active, root, 0, 0);
+    auto attributes = adopt(xcb_get_window_attributes_reply(conn, attributesCookie, nullptr));
+    auto geometry = adopt(xcb_get_geometry_reply(conn, geometryCookie, nullptr));
+    auto position = adopt(xcb_translate_coordinates_reply(conn, positionCookie, nullptr));
+    if (!attributes || !geometry || !position || attributes->map_state != XCB_MAP_STATE_VIEWABLE) {
+        return std::nullopt;
+    }
+    // The client window lies inside its frame, so its origin is read relative to the root.
+    return QRect(position->dst_x, position->dst_y, geometry->width, geometry->height);
 }
 
 } // namespace ambrix::platform::x11

@@ -4,6 +4,7 @@
 // another backend can be added beside it. Implemented in the *_x11.cpp files of this folder. Every
 // function is a no-op (or gives none) when Qt does not run on X11. Main thread only.
 
+#include <QRect>
 #include <QString>
 
 #include <optional>
@@ -21,6 +22,10 @@ bool isAvailable();
 
 // The id of the RandR output named `outputName`; none without RandR or such an output.
 std::optional<quint32> randrOutputId(const QString& outputName);
+
+// The window the user works in, as the window manager names it in the root's _NET_ACTIVE_WINDOW,
+// in the root window's pixels; none without such a window or when it is not shown.
+std::optional<QRect> activeWindowFrame();
 
 // The Dock as told by the dock-type windows of the X server; none when there is no such window.
 std::optional<DockReport> readDock();

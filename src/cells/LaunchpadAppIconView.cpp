@@ -1,0 +1,322 @@
+#include "cells/LaunchpadAppIconView.h"
+
+#include "catalog/AppIconRepository.h"
+#include "cells/CellAnimation.h"
+#include "cells/CellGeometry.h"
+#include "cells/CellIconSource.h"
+#include "platform/anim/BasicAnimation.h"
+#include "platform/anim/Transaction.h"
+#include "platform/dispatch/DispatchQueue.h"
+#include "platform/ui/FlippedGeometry.h"
+
+#include <QFont>
+#include <QGuiApplication>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPointer>
+#include <QScreen>
+
+#include <cmath>
+
+namespace ambrix {
+
+namespace {
+
+const QString kFadeInKey = QStringLiteral("icon.fade.in");
+const QString kOpenScaleKey = QStringLiteral("open.app.scale");
+
+// The white question mark, bold, at a point size, drawn into a square picture of that size with
+// a soft shadow beneath (black at 0.45, blur 3, one point down).
+QImage renderQuestionMark(qreal pointSize, qreal scale)
+{
+    const int pixels = std::max(1, int(std::ceil(pointSize * scale)));
+    QImage image(pixels, pixels, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    image.setDevicePixelRatio(scale);
+    QFont font;
+    font.setPixelSize(std::max(1, int(std::round(pointSize * 0.95))));
+    font.setWeight(QFont::Bold);
+    QPainterPath glyph;
+    glyph.addText(0, 0, font, QStringLiteral("?"));
+    const QRectF box = glyph.boundingRect();
+    const QRectF target(0, 0, pointSize, pointSize);
+    const qreal fit = std::min(target.width() * 0.8 / std::max<qreal>(1, box.width()),
+                               target.height() * 0.8 / std::max<qreal>(1, box.height()));
+    QTransform place;
+    place.translate(target.center().x(), target.center().y());
+    place.scale(fit, fit);
+    place.translate(-box.center().x(), -box.center().y());
+    const QPainterPath path = place.map(glyph);
+    // The shadow: the glyph drawn small and stretched back up, which blurs it by about 3 points.
+    const qreal shrink = 1.0 / 3.0;
+    QImage shadow(std::max(1, int(std::ceil(pixels * shrink))), std::max(1, int(std::ceil(pixels * shrink))),
+                  QImage::Format_ARGB32_Premultiplied);
+    shadow.fill(Qt::transparent);
+    {
+        QPainter small(&shadow);
+        small.setRenderHint(QPainter::Antialiasing);
+        small.scale(scale * shrink, scale * shrink);
+        small.setPen(Qt::NoPen);
+        small.setBrush(QColor(0, 0, 0, int(255 * 0.45)));
+        small.drawPath(path.translated(0, 1));
+    }
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.drawImage(target, shadow);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(Qt::white);
+    painter.drawPath(path);
+    return image;
+}
+
+} // namespace
+
+LaunchpadAppIconView::LaunchpadAppIconView(QWidget* parent)
+    : CellPaintedView(parent), currentRequestToken_(QUuid::createUuid())
+{
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    platform::TransactionScope scope;
+    scope.setDisableActions(true);
+    imageLayer_.setOpacity(0.0);
+    imageLayer_.setNeedsDisplayHandler([this] { setNeedsDisplay(); });
+    unavailableBadge_.setNeedsDisplayHandler([this] { setNeedsDisplay(); });
+}
+
+LaunchpadAppIconView::~LaunchpadAppIconView()
+{
+    // A completion still in flight finds another token and drops its image.
+    currentRequestToken_ = QUuid::createUuid();
+    imageLayer_.setNeedsDisplayHandler({});
+    unavailableBadge_.setNeedsDisplayHandler({});
+    // The image goes without a repaint: the views around may be going away too.
+    currentResolvedImage_ = QImage();
+    imageLayer_.removeAllAnimations();
+}
+
+qreal LaunchpadAppIconView::backingScale() const
+{
+    if (const QScreen* screen = this->screen()) {
+        return screen->devicePixelRatio();
+    }
+    if (const QScreen* primary = QGuiApplication::primaryScreen()) {
+        return primary->devicePixelRatio();
+    }
+    return 2.0;
+}
+
+void LaunchpadAppIconView::configure(const LaunchpadAppPtr& app)
+{
+    const std::optional<QString> id = app ? std::optional<QString>(app->id()) : std::nullopt;
+    const bool unavailable = app && app->isSourceUnavailable();
+    if (id == configuredAppId_ && unavailable == configuredSourceUnavailable_) {
+        app_ = app;
+        updateUnavailableBadge();
+        return;
+    }
+    app_ = app;
+    configuredAppId_ = id;
+    configuredSourceUnavailable_ = unavailable;
+    currentRequestToken_ = QUuid::createUuid();
+    lastLoadedCacheKey_.reset();
+    clearIcon();
+    updateUnavailableBadge();
+    // The next layout pass asks for the icon.
+    if (!layoutPending_) {
+        layoutPending_ = true;
+        platform::DispatchQueue::main().async([self = QPointer<LaunchpadAppIconView>(this)] {
+            if (self && self->layoutPending_) {
+                self->layoutIcon();
+            }
+        });
+    }
+}
+
+void LaunchpadAppIconView::resizeEvent(QResizeEvent* event)
+{
+    CellPaintedView::resizeEvent(event);
+    layoutIcon();
+}
+
+void LaunchpadAppIconView::layoutIcon()
+{
+    layoutPending_ = false;
+    const QRectF safe = CellGeometry::safeBounds(QRectF(QPointF(0, 0), QSizeF(size())));
+    {
+        platform::TransactionScope scope;
+        scope.setDisableActions(true);
+        imageLayer_.setFrame(safe);
+    }
+    layoutUnavailableBadge(safe);
+    requestIcon(false);
+}
+
+void LaunchpadAppIconView::layoutUnavailableBadge(const QRectF& bounds)
+{
+    const qreal side = badgeShare * std::min(bounds.width(), bounds.height());
+    const qreal scale = backingScale();
+    renderUnavailableBadge(side, scale);
+    platform::TransactionScope scope;
+    scope.setDisableActions(true);
+    unavailableBadge_.setFrame(platform::flippedRect(CellGeometry::badgeFrame(bounds), bounds.height()));
+}
+
+void LaunchpadAppIconView::renderUnavailableBadge(qreal pointSize, qreal scale)
+{
+    const std::optional<qreal> snapped = CellGeometry::snappedBadgePointSize(pointSize, scale);
+    if (!snapped) {
+        return;
+    }
+    if (*snapped == renderedUnavailableBadgePointSize_ && scale == renderedUnavailableBadgeScale_) {
+        return;
+    }
+    renderedUnavailableBadgePointSize_ = *snapped;
+    renderedUnavailableBadgeScale_ = scale;
+    badgeImage_ = renderQuestionMark(*snapped, scale);
+    ++badgeRenderCount_;
+    setNeedsDisplay();
+}
+
+void LaunchpadAppIconView::updateUnavailableBadge()
+{
+    const bool hidden = !(app_ && app_->isSourceUnavailable());
+    if (hidden != badgeHidden_) {
+        badgeHidden_ = hidden;
+        setNeedsDisplay();
+    }
+}
+
+void LaunchpadAppIconView::requestIcon(bool forceReload)
+{
+    if (!app_) {
+        return;
+    }
+    const QString key = AppIconRepository::iconKey(*app_);
+    AppIconRepository& repository = CellIconSource::repository();
+    if (!forceReload) {
+        if (!currentResolvedImage_.isNull() && lastLoadedCacheKey_ == key) {
+            return;
+        }
+        const QImage cached = repository.cachedIcon(*app_);
+        if (!cached.isNull()) {
+            lastLoadedCacheKey_ = key;
+            currentRequestToken_ = QUuid::createUuid();
+            applyIcon(cached, false);
+            return;
+        }
+    }
+    lastLoadedCacheKey_ = key;
+    const QUuid token = QUuid::createUuid();
+    currentRequestToken_ = token;
+    repository.loadIcon(*app_, forceReload,
+                        [self = QPointer<LaunchpadAppIconView>(this), token, appId = app_->id()](const QImage& image) {
+                            if (!self || token != self->currentRequestToken_) {
+                                return;
+                            }
+                            if (!self->app_ || self->app_->id() != appId) {
+                                return;
+                            }
+                            self->applyIcon(image, self->currentResolvedImage_.isNull());
+                        });
+}
+
+void LaunchpadAppIconView::applyIcon(const QImage& image, bool animated)
+{
+    platform::TransactionScope scope;
+    scope.setDisableActions(true);
+    currentResolvedImage_ = image;
+    if (animated) {
+        const double from = imageLayer_.presentation().opacity;
+        imageLayer_.setOpacity(1.0);
+        platform::BasicAnimation fade(QStringLiteral("opacity"));
+        fade.setFromValue(from);
+        fade.setToValue(1.0);
+        fade.setDuration(fadeInDuration);
+        fade.setTimingFunction(platform::TimingFunction::easeOut());
+        imageLayer_.add(fade, kFadeInKey);
+    } else {
+        imageLayer_.removeAnimation(kFadeInKey);
+        imageLayer_.setOpacity(1.0);
+    }
+    setNeedsDisplay();
+}
+
+void LaunchpadAppIconView::clearIcon()
+{
+    platform::TransactionScope scope;
+    scope.setDisableActions(true);
+    currentResolvedImage_ = QImage();
+    imageLayer_.removeAnimation(kFadeInKey);
+    imageLayer_.setOpacity(0.0);
+    setNeedsDisplay();
+}
+
+void LaunchpadAppIconView::reloadIcon(const QList<QUrl>& urls)
+{
+    if (!urls.isEmpty()) {
+        if (!app_ || !urls.contains(app_->url())) {
+            return;
+        }
+    }
+    currentRequestToken_ = QUuid::createUuid();
+    lastLoadedCacheKey_.reset();
+    requestIcon(true);
+}
+
+void LaunchpadAppIconView::playOpenAnimation()
+{
+    // What is on screen before the running pulse is dropped is where the new one starts.
+    const platform::LayerTransform from = imageLayer_.presentation().transform;
+    imageLayer_.removeAnimation(kOpenScaleKey);
+    platform::BasicAnimation pulse(QStringLiteral("transform"));
+    pulse.setFromValue(from);
+    pulse.setToValue(platform::LayerTransform::scaling(openPulseScale));
+    pulse.setDuration(openPulseDuration);
+    pulse.setTimingFunction(CellAnimation::sharedTimingFunction());
+    imageLayer_.add(pulse, kOpenScaleKey);
+}
+
+LaunchpadAppIconView* LaunchpadAppIconView::makeIconCopy(const QRectF& frame) const
+{
+    auto* copy = new LaunchpadAppIconView();
+    copy->setGeometry(frame.toRect());
+    if (!currentResolvedImage_.isNull()) {
+        copy->applyIcon(currentResolvedImage_, false);
+    }
+    {
+        platform::TransactionScope scope;
+        scope.setDisableActions(true);
+        copy->imageLayer_.setOpacity(imageLayer_.opacity());
+    }
+    copy->badgeHidden_ = badgeHidden_;
+    copy->layoutIcon();
+    return copy;
+}
+
+void LaunchpadAppIconView::paintContent(QPainter& painter)
+{
+    if (!currentResolvedImage_.isNull()) {
+        const platform::LayerState shown = imageLayer_.presentation();
+        if (shown.opacity > 0) {
+            painter.save();
+            CellAnimation::applyLayer(painter, shown);
+            const QRectF bounds = shown.bounds;
+            const QSizeF fitted = QSizeF(currentResolvedImage_.size()).scaled(bounds.size(), Qt::KeepAspectRatio);
+            const QRectF target(bounds.center().x() - fitted.width() / 2, bounds.center().y() - fitted.height() / 2,
+                                fitted.width(), fitted.height());
+            painter.setRenderHint(QPainter::SmoothPixmapTransform);
+            painter.drawImage(target, currentResolvedImage_);
+            painter.restore();
+        }
+    }
+    if (!badgeHidden_ && !badgeImage_.isNull()) {
+        const platform::LayerState shown = unavailableBadge_.presentation();
+        painter.save();
+        CellAnimation::applyLayer(painter, shown);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        painter.drawImage(shown.bounds, badgeImage_);
+        painter.restore();
+    }
+}
+
+} // namespace ambrix

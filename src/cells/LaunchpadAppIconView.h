@@ -1,0 +1,97 @@
+#pragma once
+
+#include "catalog/LaunchpadApp.h"
+#include "cells/CellPaintedView.h"
+#include "platform/anim/Layer.h"
+
+#include <QImage>
+#include <QList>
+#include <QUrl>
+#include <QUuid>
+
+#include <optional>
+
+namespace ambrix {
+
+// One application's icon inside an app tile. It takes the image from the icon repository (the
+// memory cache at once, else a load), fades the first image in over 0.18 s, and never shows an
+// image of an older request or of another application: every request carries a token and only
+// a completion with the current token and the shown application's id may change the image.
+// An application whose source folder is not mounted wears a white question-mark badge.
+//
+// Main thread only.
+class LaunchpadAppIconView : public CellPaintedView {
+    Q_OBJECT
+
+public:
+    static constexpr double fadeInDuration = 0.18;
+    static constexpr double openPulseDuration = 0.36;
+    static constexpr double openPulseScale = 1.4;
+    // The badge's edge as a share of the view's shorter side.
+    static constexpr double badgeShare = 0.4;
+
+    explicit LaunchpadAppIconView(QWidget* parent = nullptr);
+    ~LaunchpadAppIconView() override;
+
+    // Shows an application (null for none). The same application again (same id and the same
+    // availability) keeps the image and starts no request; another one clears the image at once
+    // and requests the new icon at the next layout.
+    void configure(const LaunchpadAppPtr& app);
+    // Forces a fresh load when the shown application's URL is in `urls`; an empty list reloads
+    // every view. The image on screen stays until the new one replaces it (without a fade).
+    void reloadIcon(const QList<QUrl>& urls);
+    // The scale pulse that goes with opening the application.
+    void playOpenAnimation();
+    // A static copy for a drag preview, laid out at `frame` (Qt coordinates of the future parent):
+    // same image, same opacity, same badge; it never requests an icon of its own.
+    LaunchpadAppIconView* makeIconCopy(const QRectF& frame) const;
+
+    const LaunchpadAppPtr& app() const { return app_; }
+    // The image shown now; null when none.
+    const QImage& currentResolvedImage() const { return currentResolvedImage_; }
+    const QUuid& currentRequestToken() const { return currentRequestToken_; }
+    const std::optional<QString>& lastLoadedCacheKey() const { return lastLoadedCacheKey_; }
+    bool isBadgeVisible() const { return !badgeHidden_; }
+    // The badge picture last rendered (for tests and the drag copy).
+    const QImage& badgeImage() const { return badgeImage_; }
+    int badgeRenderCount() const { return badgeRenderCount_; }
+
+    platform::Layer& imageLayer() { return imageLayer_; }
+    const platform::Layer& imageLayer() const { return imageLayer_; }
+    platform::Layer& unavailableBadge() { return unavailableBadge_; }
+
+    // Lays out both layers and requests the icon when needed (also runs on every resize).
+    void layoutIcon();
+    // The backing scale used for pictures: the window's screen, else the primary screen, else 2.
+    qreal backingScale() const;
+
+    void paintContent(QPainter& painter) override;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void requestIcon(bool forceReload);
+    void applyIcon(const QImage& image, bool animated);
+    void clearIcon();
+    void updateUnavailableBadge();
+    void layoutUnavailableBadge(const QRectF& bounds);
+    void renderUnavailableBadge(qreal pointSize, qreal scale);
+
+    platform::Layer imageLayer_;
+    platform::Layer unavailableBadge_;
+    bool badgeHidden_ = true;
+    QImage badgeImage_;
+    qreal renderedUnavailableBadgePointSize_ = 0;
+    qreal renderedUnavailableBadgeScale_ = 0;
+    int badgeRenderCount_ = 0;
+    LaunchpadAppPtr app_;
+    QUuid currentRequestToken_;
+    std::optional<QString> lastLoadedCacheKey_;
+    std::optional<QString> configuredAppId_;
+    bool configuredSourceUnavailable_ = false;
+    QImage currentResolvedImage_;
+    bool layoutPending_ = false;
+};
+
+} // namespace ambrix

@@ -1,0 +1,73 @@
+#include "grid/ApplicationRestart.h"
+
+#include "app/LogManager.h"
+#include "platform/defaults/UserDefaults.h"
+
+#include <QCoreApplication>
+#include <QDBusConnection>
+#include <QFileInfo>
+#include <QProcess>
+
+namespace ambrix {
+
+ApplicationRestart ApplicationRestart::standard()
+{
+    ApplicationRestart restart;
+    restart.executablePath = [] { return QFileInfo(QCoreApplication::applicationFilePath()).absoluteFilePath(); };
+    restart.releaseInstanceName = [] {
+        QDBusConnection bus = QDBusConnection::sessionBus();
+        if (bus.isConnected()) {
+            bus.unregisterService(platform::UserDefaults::applicationDomain());
+        }
+    };
+    restart.reclaimInstanceName = [] {
+        QDBusConnection bus = QDBusConnection::sessionBus();
+        if (bus.isConnected()) {
+            bus.registerService(platform::UserDefaults::applicationDomain());
+        }
+    };
+    restart.startDetached = [](const QString& program, QString* error) {
+        QProcess process;
+        process.setProgram(program);
+        process.setArguments({});
+        if (process.startDetached()) {
+            return true;
+        }
+        if (error) {
+            *error = process.errorString();
+        }
+        return false;
+    };
+    restart.terminate = [] { QCoreApplication::quit(); };
+    return restart;
+}
+
+bool ApplicationRestart::run() const
+{
+    const QString program = executablePath ? executablePath() : QString();
+    QString error;
+    bool started = false;
+    bool released = false;
+    if (program.isEmpty() || !QFileInfo(program).isAbsolute()) {
+        error = QStringLiteral("the application's executable could not be found");
+    } else {
+        if (releaseInstanceName) {
+            releaseInstanceName();
+            released = true;
+        }
+        started = startDetached && startDetached(program, &error);
+    }
+    if (!started) {
+        if (released && reclaimInstanceName) {
+            reclaimInstanceName();
+        }
+        LogManager::shared().log(QStringLiteral("Failed to restart app: ") + error, LogLevel::error);
+        return false;
+    }
+    if (terminate) {
+        terminate();
+    }
+    return true;
+}
+
+} // namespace ambrix

@@ -1,0 +1,98 @@
+// The grid's geometry applied to the view: the screen of the window, the Dock setting and the grid
+// size go through GridGeometry (y-up), and each frame is flipped once into Qt's coordinates here.
+#include "grid/LaunchpadContentView.h"
+
+#include "app/AppState.h"
+#include "app/LaunchpadConfig.h"
+#include "app/LogManager.h"
+#include "grid/LaunchpadPageIndicatorView.h"
+#include "grid/LaunchpadSearchView.h"
+#include "platform/ui/FlippedGeometry.h"
+
+#include <QFontMetricsF>
+#include <QScrollArea>
+#include <QWindow>
+
+namespace ambrix {
+
+namespace {
+
+std::optional<platform::ScreenInfo> screenOfWindow(const QWidget* view)
+{
+    const QWidget* window = view->window();
+    if (!window || !window->screen()) {
+        return std::nullopt;
+    }
+    for (const platform::ScreenInfo& info : platform::Screens::current().screens()) {
+        if (info.screen == window->screen()) {
+            return info;
+        }
+    }
+    // A screen the screen list does not know (a fake screen set): the panel covers it, so the
+    // view's own bounds stand for it.
+    platform::ScreenInfo own;
+    own.frame = QRectF(QPointF(0, 0), QSizeF(view->size()));
+    own.visibleFrame = own.frame;
+    own.screen = window->screen();
+    return own;
+}
+
+} // namespace
+
+void LaunchpadContentView::updateGridLayout()
+{
+    ++gridLayouts_;
+    const std::optional<platform::ScreenInfo> screen = screenLookup ? screenLookup(this) : screenOfWindow(this);
+    if (!screen) {
+        LogManager::shared().log(QStringLiteral("Layout failed: no available screen"), LogLevel::error);
+        return;
+    }
+
+    AppState& state = appState();
+    GridGeometryInput input;
+    input.screenFrame = screen->frame;
+    input.visibleFrame = screen->visibleFrame;
+    input.isHideDock = state.isHideDock();
+    input.columnsPerPage = state.columnsPerPage();
+    input.rowsPerPage = state.rowsPerPage();
+    input.labelLineHeight = QFontMetricsF(LaunchpadConfig::labelFont()).height();
+    input.viewSize = size();
+    geometry_ = GridGeometry::compute(input);
+
+    const double h = height();
+    searchView_->setGeometry(platform::toQtRect(geometry_.searchFrame, h).toRect());
+    statusView_->setGeometry(platform::toQtRect(geometry_.statusFrame, h).toRect());
+    if (statusContentView_) {
+        const double side = GridGeometry::statusSide;
+        const QPointF middle = QRectF(statusView_->rect()).center();
+        statusContentView_->setGeometry(QRectF(middle.x() - side / 2, middle.y() - side / 2, side, side).toRect());
+    }
+    placePageIndicator();
+
+    if (state.browsingStyle() == BrowsingStyleType::scroll) {
+        rebuildScrollSheet();
+    } else {
+        rebuildPages();
+    }
+    layoutSubviews();
+}
+
+void LaunchpadContentView::placePageIndicator()
+{
+    // The page dots: their bottom edge `indicatorBottom` above the view's bottom, centred on the
+    // usable area; their width follows the page count.
+    const QSize dots = pageIndicatorView_->sizeHint();
+    const QRectF yUp(width() / 2.0 + geometry_.indicatorCenterOffsetX - dots.width() / 2.0, geometry_.indicatorBottom,
+                     dots.width(), GridGeometry::indicatorHeight);
+    pageIndicatorView_->setGeometry(platform::toQtRect(yUp, height()).toRect());
+}
+
+QRectF LaunchpadContentView::cellFrameOnPage(int page, int index) const
+{
+    const QRectF yUp = pageCellFrame(index, appState().columnsPerPage(), geometry_.columnSize, geometry_.contentX,
+                                     geometry_.contentY, height());
+    // Page p lies at p × W inside the pages container, which shows page currentPage at x 0.
+    return platform::toQtRect(yUp, height()).translated((page - currentPage_) * width(), 0);
+}
+
+} // namespace ambrix

@@ -1,0 +1,225 @@
+#include "CellTestSupport.h"
+
+#include "cells/LaunchpadAppIconView.h"
+#include "platform/anim/BasicAnimation.h"
+
+#include <gtest/gtest.h>
+
+using namespace ambrix;
+using namespace ambrix::test;
+
+namespace {
+
+const QString kFade = QStringLiteral("icon.fade.in");
+
+class IconViewTest : public ::testing::Test {
+protected:
+    std::unique_ptr<LaunchpadAppIconView> makeView(const LaunchpadAppPtr& app)
+    {
+        auto view = std::make_unique<LaunchpadAppIconView>();
+        view->resize(100, 100);
+        view->configure(app);
+        return view;
+    }
+
+    CellIconFixture icons;
+};
+
+} // namespace
+
+TEST_F(IconViewTest, CachedIconShowsAtOnceWithoutAFade)
+{
+    const LaunchpadAppPtr app = makeApp();
+    icons.cache(*app, platform::FakeIconProvider::solidImage(Qt::red));
+    const auto view = makeView(app);
+    EXPECT_TRUE(view->currentResolvedImage().isNull()) << "configure alone asks for nothing";
+    drainMainQueue(); // the layout pass
+    ASSERT_FALSE(view->currentResolvedImage().isNull());
+    EXPECT_EQ(centreColor(view->currentResolvedImage()), QColor(Qt::red));
+    EXPECT_FALSE(view->imageLayer().animation(kFade));
+    EXPECT_EQ(view->imageLayer().presentation().opacity, 1.0);
+
+    // The same application again (another instance) keeps the image and asks for nothing.
+    const QUuid token = view->currentRequestToken();
+    AppSpec same;
+    same.id = app->id();
+    view->configure(makeApp(same));
+    drainMainQueue();
+    EXPECT_EQ(view->currentRequestToken(), token);
+    EXPECT_FALSE(view->currentResolvedImage().isNull());
+    EXPECT_EQ(icons.provider.totalRequests(), 0);
+}
+
+TEST_F(IconViewTest, LoadedIconFadesIn)
+{
+    const LaunchpadAppPtr app = makeApp();
+    icons.setIcon(*app, Qt::blue);
+    const auto view = makeView(app);
+    drainMainQueue();
+    icons.settle();
+    ASSERT_FALSE(view->currentResolvedImage().isNull());
+    const auto* fade = dynamic_cast<const platform::BasicAnimation*>(view->imageLayer().animation(kFade));
+    ASSERT_TRUE(fade);
+    EXPECT_EQ(fade->duration(), 0.18);
+    EXPECT_EQ(fade->timingFunction(), platform::TimingFunction::easeOut());
+    EXPECT_EQ(view->imageLayer().presentation().opacity, 0.0);
+    advance(0.09);
+    const double midway = view->imageLayer().presentation().opacity;
+    EXPECT_GT(midway, 0.0);
+    EXPECT_LT(midway, 1.0);
+    advance(0.1);
+    EXPECT_EQ(view->imageLayer().presentation().opacity, 1.0);
+
+    // A forced reload replaces the image without a fade.
+    icons.setIcon(*app, Qt::green);
+    view->reloadIcon({app->url()});
+    EXPECT_EQ(centreColor(view->currentResolvedImage()), QColor(Qt::blue)) << "the old image stays meanwhile";
+    icons.settle();
+    EXPECT_EQ(centreColor(view->currentResolvedImage()), QColor(Qt::green));
+    EXPECT_FALSE(view->imageLayer().animation(kFade));
+    EXPECT_EQ(view->imageLayer().presentation().opacity, 1.0);
+}
+
+TEST_F(IconViewTest, ReloadOnlyForItsOwnUrl)
+{
+    const LaunchpadAppPtr app = makeApp();
+    icons.cache(*app, platform::FakeIconProvider::solidImage(Qt::red));
+    const auto view = makeView(app);
+    drainMainQueue();
+    view->reloadIcon({QUrl::fromLocalFile(QStringLiteral("/Applications/Other.app"))});
+    icons.settle();
+    EXPECT_EQ(icons.provider.totalRequests(), 0);
+    view->reloadIcon({});
+    icons.settle();
+    EXPECT_EQ(icons.provider.totalRequests(), 1);
+
+    LaunchpadAppIconView empty;
+    empty.reloadIcon({});
+    empty.reloadIcon({app->url()});
+    icons.settle();
+    EXPECT_EQ(icons.provider.totalRequests(), 1);
+}
+
+TEST_F(IconViewTest, LateCompletionForAReplacedApplicationIsDropped)
+{
+    const LaunchpadAppPtr first = makeApp({.name = QStringLiteral("First")});
+    const LaunchpadAppPtr second = makeApp({.name = QStringLiteral("Second")});
+    icons.setIcon(*first, Qt::red);
+    icons.cache(*second, platform::FakeIconProvider::solidImage(Qt::blue));
+
+    icons.provider.hold();
+    const auto view = makeView(first);
+    drainMainQueue();
+    ASSERT_TRUE(icons.provider.waitForRequests(1));
+
+    view->configure(second);
+    EXPECT_TRUE(view->currentResolvedImage().isNull()) << "another application clears the image at once";
+    EXPECT_EQ(view->imageLayer().opacity(), 0.0);
+    drainMainQueue();
+    EXPECT_EQ(centreColor(view->currentResolvedImage()), QColor(Qt::blue));
+
+    icons.provider.release();
+    icons.settle();
+    EXPECT_EQ(centreColor(view->currentResolvedImage()), QColor(Qt::blue));
+}
+
+TEST_F(IconViewTest, ANewerRequestWins)
+{
+    const LaunchpadAppPtr app = makeApp();
+    icons.setIcon(*app, Qt::red);
+    icons.provider.hold();
+    const auto view = makeView(app);
+    drainMainQueue();
+    const QUuid first = view->currentRequestToken();
+    view->reloadIcon({});
+    EXPECT_NE(view->currentRequestToken(), first);
+    icons.provider.release();
+    icons.settle();
+    EXPECT_EQ(centreColor(view->currentResolvedImage()), QColor(Qt::red));
+}
+
+TEST_F(IconViewTest, TeardownWithALoadInFlight)
+{
+    const LaunchpadAppPtr app = makeApp();
+    icons.setIcon(*app, Qt::red);
+    icons.provider.hold();
+    auto view = makeView(app);
+    drainMainQueue();
+    ASSERT_TRUE(icons.provider.waitForRequests(1));
+    view.reset();
+    icons.provider.release();
+    icons.settle();
+    EXPECT_TRUE(icons.repository->inFlightKeys().isEmpty());
+}
+
+TEST_F(IconViewTest, UnavailableSourceWearsTheBadge)
+{
+    const LaunchpadAppPtr app = makeApp({.isSourceUnavailable = true});
+    const auto view = makeView(app);
+    drainMainQueue();
+    EXPECT_TRUE(view->isBadgeVisible());
+    EXPECT_EQ(view->unavailableBadge().frame(), QRectF(30, 30, 40, 40));
+    EXPECT_FALSE(view->badgeImage().isNull());
+    const int renders = view->badgeRenderCount();
+
+    // 100 → 101 points: 40.4 snaps to the same size at scale 1, so nothing is rendered again.
+    view->resize(101, 101);
+    view->layoutIcon();
+    EXPECT_EQ(view->badgeRenderCount(), renders);
+    view->resize(140, 140);
+    view->layoutIcon();
+    EXPECT_EQ(view->badgeRenderCount(), renders + 1);
+
+    // The badge follows the configured application's availability only.
+    view->configure(makeApp());
+    EXPECT_FALSE(view->isBadgeVisible());
+    view->configure(nullptr);
+    EXPECT_FALSE(view->isBadgeVisible());
+}
+
+TEST_F(IconViewTest, OpenPulseRestartsFromWhatIsShown)
+{
+    const auto view = makeView(makeApp());
+    view->playOpenAnimation();
+    const auto* pulse = dynamic_cast<const platform::BasicAnimation*>(view->imageLayer().animation(QStringLiteral("open.app.scale")));
+    ASSERT_TRUE(pulse);
+    EXPECT_EQ(pulse->duration(), 0.36);
+    EXPECT_EQ(pulse->toValue().toTransform(), platform::LayerTransform::scaling(1.4));
+    advance(0.12);
+    const double shown = view->imageLayer().presentation().transform.scaleX;
+    ASSERT_GT(shown, 1.0);
+    view->playOpenAnimation();
+    pulse = dynamic_cast<const platform::BasicAnimation*>(view->imageLayer().animation(QStringLiteral("open.app.scale")));
+    EXPECT_NEAR(pulse->effectiveFromValue().toTransform().scaleX, shown, 1e-9);
+    advance(0.4);
+    EXPECT_TRUE(view->imageLayer().presentation().transform.isIdentity()) << "the model never grows";
+}
+
+TEST_F(IconViewTest, CopyForTheDragPreview)
+{
+    // A view whose icon is still loading has no image to copy.
+    icons.provider.hold();
+    const LaunchpadAppPtr app = makeApp({.isSourceUnavailable = true});
+    const auto view = makeView(app);
+    drainMainQueue();
+    std::unique_ptr<LaunchpadAppIconView> copy(view->makeIconCopy(QRectF(10, 20, 100, 100)));
+    EXPECT_EQ(copy->geometry(), QRect(10, 20, 100, 100));
+    EXPECT_TRUE(copy->currentResolvedImage().isNull());
+    EXPECT_EQ(copy->imageLayer().opacity(), 0.0);
+    EXPECT_TRUE(copy->isBadgeVisible());
+    EXPECT_FALSE(copy->badgeImage().isNull());
+    EXPECT_EQ(copy->app(), nullptr);
+    icons.provider.release();
+    icons.settle();
+    EXPECT_TRUE(copy->currentResolvedImage().isNull()) << "the copy never asks for an icon";
+
+    const LaunchpadAppPtr cachedApp = makeApp({.name = QStringLiteral("Cached")});
+    icons.cache(*cachedApp, platform::FakeIconProvider::solidImage(Qt::red));
+    const auto shown = makeView(cachedApp);
+    drainMainQueue();
+    std::unique_ptr<LaunchpadAppIconView> full(shown->makeIconCopy(QRectF(0, 0, 50, 50)));
+    EXPECT_EQ(centreColor(full->currentResolvedImage()), QColor(Qt::red));
+    EXPECT_EQ(full->imageLayer().opacity(), 1.0);
+    const QImage picture = full->grab().toImage();
+    EXPECT_EQ(centreColor(picture), QColor(Qt::red));
+}

@@ -1,0 +1,451 @@
+// What the user does on the grid: paging with springs, drags on empty space and wheels, the
+// keyboard (type-to-search, selection across pages, Return, the Escape chain, Alt-held uninstall
+// mode) and the background menu with its commands.
+#include "ContentViewFixture.h"
+
+#include "app/LaunchpadConfig.h"
+#include "grid/ApplicationRestart.h"
+#include "grid/LaunchpadPageIndicatorView.h"
+#include "grid/LaunchpadSearchView.h"
+#include "grid/LaunchpadTextField.h"
+#include "platform/anim/FrameTicker.h"
+#include "platform/workspace/FakeWorkspace.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QTest>
+
+using namespace ambrix;
+using namespace ambrix::test;
+
+namespace {
+
+class ContentInteractionTest : public ContentViewFixture {
+protected:
+    void mouse(QEvent::Type type, QPointF at, Qt::MouseButton button = Qt::LeftButton)
+    {
+        const Qt::MouseButtons held = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::MouseButtons(Qt::LeftButton);
+        QMouseEvent event(type, at, view.mapToGlobal(at), type == QEvent::MouseMove ? Qt::NoButton : button, held,
+                          Qt::NoModifier);
+        QApplication::sendEvent(&view, &event);
+    }
+
+    // A press on empty space, moved by `dx`, `dy`, released.
+    void drag(double dx, double dy)
+    {
+        const QPointF start(500, 650);
+        mouse(QEvent::MouseButtonPress, start);
+        mouse(QEvent::MouseMove, start + QPointF(dx / 2, dy / 2));
+        mouse(QEvent::MouseMove, start + QPointF(dx, dy));
+        mouse(QEvent::MouseButtonRelease, start + QPointF(dx, dy));
+    }
+
+    bool key(int code, Qt::KeyboardModifiers modifiers = Qt::NoModifier, const QString& text = {})
+    {
+        QKeyEvent event(QEvent::KeyPress, code, modifiers, text);
+        return view.handleKeyDown(&event);
+    }
+
+    QString selected() const { return view.activeIconView() ? view.activeIconView()->group()->id() : QString(); }
+
+    // Pages of `count` cells named "p.i".
+    void pagesOf(const QList<int>& counts)
+    {
+        QList<QStringList> pages;
+        for (qsizetype p = 0; p < counts.size(); ++p) {
+            QStringList page;
+            for (int i = 0; i < counts[p]; ++i) {
+                page.append(QStringLiteral("%1.%2").arg(p).arg(i));
+            }
+            pages.append(page);
+        }
+        load(pages);
+    }
+};
+
+TEST_F(ContentInteractionTest, APageSpringMovesThePagesAndAStaleCompletionIsVoid)
+{
+    pagesOf({2, 2, 2});
+    // Only the page in view is shown.
+    EXPECT_FALSE(view.pageViews()[0]->isHidden());
+    EXPECT_TRUE(view.pageViews()[1]->isHidden());
+    EXPECT_TRUE(view.pageViews()[2]->isHidden());
+    view.scrollToPage(2, true);
+    EXPECT_EQ(view.currentPage(), 2);
+    EXPECT_EQ(view.pageIndicator()->currentPage(), 2);
+    // The model is at the target at once; what is shown follows the spring.
+    EXPECT_EQ(view.pagesLayer().position().x(), -2.0 * width);
+    advance(0.05);
+    const double midway = view.presentedPagesX();
+    EXPECT_LT(midway, 0);
+    EXPECT_GT(midway, -2.0 * width);
+    // The pages container is moved from the presented values on each frame.
+    EXPECT_LT(view.pagedModeView()->x(), 0);
+    EXPECT_GT(view.pagedModeView()->x(), -2 * width);
+    // Mid-slide the pages it passes are shown.
+    EXPECT_FALSE(view.pageViews()[1]->isHidden());
+    // Hit tests read the model: the cell frames of page 2 are already in place.
+    EXPECT_EQ(view.cellFrameOnPage(2, 0).x(), view.geometry().contentX);
+
+    // A move without animation makes the first completion void.
+    view.requestApplicationRescan();
+    ASSERT_TRUE(view.needsRescan());
+    view.scrollToPage(0, false);
+    EXPECT_FALSE(view.isPagedScrollAnimating());
+    EXPECT_EQ(store.calls.size(), 1) << "the immediate move resumed the rescan";
+    view.requestApplicationRescan();
+    EXPECT_EQ(store.calls.size(), 2);
+    advance(5);
+    EXPECT_EQ(store.calls.size(), 2) << "no second rescan from the voided completion";
+    EXPECT_FALSE(view.isPagedScrollAnimating());
+    EXPECT_EQ(view.pagedModeView()->x(), 0);
+    store.finishScans();
+    drainMainQueue();
+}
+
+TEST_F(ContentInteractionTest, DragsOnEmptySpaceFlipSnapBackOrClick)
+{
+    pagesOf({2, 2, 2});
+    view.scrollToPage(1, false);
+    drag(-51, 0);
+    EXPECT_EQ(view.currentPage(), 2);
+    advance(5);
+    drag(50, 0);
+    EXPECT_EQ(view.currentPage(), 2) << "50 points snap back";
+    drag(51, 5);
+    EXPECT_EQ(view.currentPage(), 1);
+    advance(5);
+
+    // Mostly vertical: neither a drag nor a click.
+    drag(3, 10);
+    EXPECT_EQ(view.currentPage(), 1);
+    EXPECT_EQ(launcher.dismissals, 0);
+    // A click in uninstall mode only leaves it; otherwise the launcher hides.
+    view.enterUninstallMode();
+    drag(3, 0);
+    EXPECT_FALSE(view.isUninstallMode());
+    EXPECT_EQ(launcher.dismissals, 0);
+    drag(3, 0);
+    EXPECT_EQ(launcher.dismissals, 1);
+}
+
+TEST_F(ContentInteractionTest, ADragFollowsSmoothlyWithARubberBandAtTheEnds)
+{
+    pagesOf({2, 2});
+    const QPointF start(500, 650);
+    mouse(QEvent::MouseButtonPress, start);
+    mouse(QEvent::MouseMove, start + QPointF(300, 0));
+    ASSERT_TRUE(view.isPagedDragging());
+    // Page 0 pulled right by 300 on a 1,000-point grid.
+    EXPECT_NEAR(view.pagedDragTargetOffsetX(), 72 + 228.0 * 180 / 408, 1e-9);
+    EXPECT_TRUE(view.isPagedDragFollowing());
+    const double interval = platform::FrameTicker::shared({60, 120, 120}).frameInterval();
+    advance(interval);
+    // One frame covers the smoothing share of the distance.
+    const double factor = PagingRules::smoothingFactor(interval);
+    EXPECT_NEAR(view.pagesLayer().transform().translation.x(), view.pagedDragTargetOffsetX() * factor, 1e-6);
+    advance(2);
+    EXPECT_FALSE(view.isPagedDragFollowing()) << "the link stops once the offset arrived";
+    mouse(QEvent::MouseButtonRelease, start + QPointF(300, 0));
+    EXPECT_EQ(view.currentPage(), 0);
+    EXPECT_TRUE(view.pagesLayer().animation(QStringLiteral("resetPageDrag")));
+    advance(5);
+    EXPECT_NEAR(view.presentedPagesX(), 0, 0.5);
+}
+
+TEST_F(ContentInteractionTest, WheelsAndTrackpadsTurnPages)
+{
+    pagesOf({1, 1, 1, 1, 1});
+    using Phase = LaunchpadContentView::ScrollInput::Phase;
+    const auto wheel = [this](double delta, double at) {
+        LaunchpadContentView::ScrollInput input;
+        input.deltaY = delta;
+        input.timestamp = at;
+        view.handleScroll(input);
+    };
+    wheel(-1, 100.0);
+    EXPECT_EQ(view.currentPage(), 1);
+    wheel(-1, 100.1);
+    EXPECT_EQ(view.currentPage(), 2);
+    wheel(1, 100.12);
+    EXPECT_EQ(view.currentPage(), 2) << "within 0.05 s";
+
+    const auto swipe = [this](double total, bool horizontal) {
+        LaunchpadContentView::ScrollInput input;
+        input.hasPreciseDeltas = true;
+        input.phase = Phase::began;
+        (horizontal ? input.scrollingDeltaX : input.scrollingDeltaY) = total / 2;
+        view.handleScroll(input);
+        input.phase = Phase::changed;
+        view.handleScroll(input);
+        input.phase = Phase::ended;
+        input.scrollingDeltaX = input.scrollingDeltaY = 0;
+        view.handleScroll(input);
+    };
+    advance(5);
+    swipe(-40, true);
+    EXPECT_EQ(view.currentPage(), 2) << "a short horizontal swipe snaps back";
+    swipe(-12, false);
+    EXPECT_EQ(view.currentPage(), 3);
+    // Ending a second swipe while the page still moves: its direction alone decides.
+    swipe(-2, true);
+    EXPECT_EQ(view.currentPage(), 4);
+    // A gesture that moved nothing while a page moves stays put.
+    view.scrollToPage(2, true);
+    swipe(0, true);
+    EXPECT_EQ(view.currentPage(), 2);
+}
+
+TEST_F(ContentInteractionTest, TheArrowsWalkTheSelectionAcrossPages)
+{
+    AppState::shared().setColumnsPerPage(7);
+    AppState::shared().setRowsPerPage(3);
+    view.updateGridLayout();
+    pagesOf({21, 17, 2});
+    view.scrollToPage(1, false);
+    // The first press only selects the first cell, whatever its direction.
+    EXPECT_TRUE(key(Qt::Key_Up));
+    EXPECT_EQ(selected(), QStringLiteral("1.0"));
+    view.selectGroupView(view.pageGroupViews()[1][9], false);
+    EXPECT_TRUE(key(Qt::Key_Down));
+    EXPECT_EQ(selected(), QStringLiteral("1.16"));
+    view.selectGroupView(view.pageGroupViews()[1][15], false);
+    // At the last row: on to the next page, same column (or its last cell).
+    EXPECT_TRUE(key(Qt::Key_Down));
+    EXPECT_EQ(view.currentPage(), 2);
+    EXPECT_EQ(selected(), QStringLiteral("2.1"));
+    EXPECT_TRUE(key(Qt::Key_Left));
+    EXPECT_EQ(selected(), QStringLiteral("2.0"));
+    EXPECT_TRUE(key(Qt::Key_Left));
+    EXPECT_EQ(view.currentPage(), 1);
+    EXPECT_EQ(selected(), QStringLiteral("1.16"));
+    advance(5);
+    // The last cell of the last page: right is not consumed.
+    view.scrollToPage(2, false);
+    view.selectGroupView(view.pageGroupViews()[2][1], false);
+    EXPECT_FALSE(key(Qt::Key_Right));
+    // The first row of page 0: up is not consumed.
+    view.scrollToPage(0, false);
+    view.selectGroupView(view.pageGroupViews()[0][3], false);
+    EXPECT_FALSE(key(Qt::Key_Up));
+
+    // A rebuild that replaces the selected cell keeps the selection by its group.
+    load({{"0.0", "0.1", "0.2", "0.3"}});
+    EXPECT_EQ(selected(), QStringLiteral("0.3"));
+    // Return opens it.
+    EXPECT_TRUE(key(Qt::Key_Return));
+    EXPECT_EQ(launcher.dismissals, 1) << "the launcher hides first";
+}
+
+TEST_F(ContentInteractionTest, TheEscapeChainPeelsOffOneLevelAtATime)
+{
+    pagesOf({3});
+    view.enterUninstallMode();
+    LaunchpadTextField* field = view.searchView()->inputField();
+    field->setStringValue(QStringLiteral("0"));
+    field->onTextChanged();
+    advance(LaunchpadSearchView::debounceInterval);
+    view.enterUninstallMode();
+    ASSERT_FALSE(selected().isEmpty()) << "a search selects its best match";
+
+    EXPECT_TRUE(key(Qt::Key_Escape));
+    EXPECT_FALSE(view.isUninstallMode());
+    EXPECT_TRUE(key(Qt::Key_Escape));
+    EXPECT_TRUE(field->text().isEmpty());
+    key(Qt::Key_Right);
+    ASSERT_FALSE(selected().isEmpty());
+    EXPECT_TRUE(key(Qt::Key_Escape));
+    EXPECT_TRUE(selected().isEmpty());
+    preferencesVisible = true;
+    EXPECT_TRUE(key(Qt::Key_Escape, Qt::ControlModifier));
+    EXPECT_EQ(commands, QStringList{"close preferences"});
+    preferencesVisible = false;
+    EXPECT_TRUE(key(Qt::Key_Escape));
+    EXPECT_EQ(launcher.dismissals, 1);
+}
+
+TEST_F(ContentInteractionTest, TypingStartsASearchOnlyForPlainCharacters)
+{
+    pagesOf({3});
+    view.show();
+    QApplication::setActiveWindow(&view);
+    view.setFocus();
+    struct Row {
+        int code;
+        Qt::KeyboardModifiers modifiers;
+        const char* text;
+        bool searches;
+    };
+    const Row rows[] = {
+        {Qt::Key_A, Qt::NoModifier, "a", true},
+        {Qt::Key_A, Qt::ShiftModifier, "A", true},
+        {Qt::Key_Space, Qt::NoModifier, " ", true},
+        {Qt::Key_A, Qt::ControlModifier, "\x01", false},
+        {Qt::Key_A, Qt::AltModifier, "a", false},
+        {Qt::Key_A, Qt::MetaModifier, "a", false},
+        {Qt::Key_Tab, Qt::NoModifier, "\t", false},
+        {Qt::Key_Backspace, Qt::NoModifier, "\b", false},
+        {Qt::Key_Left, Qt::NoModifier, "", false},
+    };
+    for (const Row& row : rows) {
+        view.setFocus();
+        view.searchView()->inputField()->setStringValue({});
+        key(row.code, row.modifiers, QString::fromLatin1(row.text));
+        EXPECT_EQ(view.searchView()->inputField()->text(), row.searches ? QString::fromLatin1(row.text) : QString())
+            << row.code;
+        EXPECT_EQ(view.searchView()->inputField()->hasFocus(), row.searches) << row.code;
+    }
+    view.hide();
+}
+
+TEST_F(ContentInteractionTest, AltHeldShowsUninstallModeUntilReleased)
+{
+    pagesOf({3});
+    view.handleFlagsChanged(true);
+    EXPECT_TRUE(view.isUninstallMode());
+    EXPECT_TRUE(view.isOptionUninstallModeActive());
+    view.handleFlagsChanged(false);
+    EXPECT_FALSE(view.isUninstallMode());
+
+    // Any key ends it, and the key still acts.
+    view.handleFlagsChanged(true);
+    EXPECT_TRUE(key(Qt::Key_Right));
+    EXPECT_FALSE(view.isUninstallMode());
+    EXPECT_EQ(selected(), QStringLiteral("0.0"));
+
+    // Ended another way (Escape), the Alt flag goes too: a later long-press mode survives a release.
+    view.handleFlagsChanged(true);
+    view.setUninstallMode(false);
+    EXPECT_FALSE(view.isOptionUninstallModeActive());
+    view.enterUninstallMode();
+    view.handleFlagsChanged(false);
+    EXPECT_TRUE(view.isUninstallMode());
+    // Alt pressed during a long-press mode changes nothing.
+    view.handleFlagsChanged(true);
+    EXPECT_FALSE(view.isOptionUninstallModeActive());
+}
+
+TEST_F(ContentInteractionTest, CommandKeys)
+{
+    pagesOf({1, 1});
+    EXPECT_TRUE(key(Qt::Key_Right, Qt::ControlModifier));
+    EXPECT_EQ(view.currentPage(), 1);
+    EXPECT_TRUE(key(Qt::Key_Left, Qt::ControlModifier));
+    EXPECT_EQ(view.currentPage(), 0);
+    EXPECT_TRUE(key(Qt::Key_Comma, Qt::ControlModifier));
+    EXPECT_TRUE(key(Qt::Key_Q, Qt::ControlModifier));
+    EXPECT_FALSE(key(Qt::Key_W, Qt::ControlModifier));
+    EXPECT_EQ(commands, (QStringList{"preferences", "quit"}));
+}
+
+// The menu's items by title, submenus flattened as "Parent/Item".
+QMap<QString, QAction*> menuItems(QMenu* menu)
+{
+    QMap<QString, QAction*> items;
+    for (QAction* action : menu->actions()) {
+        if (action->isSeparator()) {
+            continue;
+        }
+        items.insert(action->text(), action);
+        if (action->menu()) {
+            for (QAction* sub : action->menu()->actions()) {
+                items.insert(action->text() + u'/' + sub->text(), sub);
+            }
+        }
+    }
+    return items;
+}
+
+TEST_F(ContentInteractionTest, TheBackgroundMenuShowsAndChangesTheSettings)
+{
+    pagesOf({3});
+    AppState& state = AppState::shared();
+    state.setSortOrder(SortOrderType::descending);
+    std::unique_ptr<QMenu> menu(view.makeBackgroundMenu());
+    QStringList titles;
+    for (QAction* action : menu->actions()) {
+        titles.append(action->isSeparator() ? QStringLiteral("-") : action->text());
+    }
+    EXPECT_EQ(titles, (QStringList{"Settings", "-", "Sort By", "Custom", "Name", "Date Added", "Date Last Opened", "-",
+                                   "Browsing Style", "Paged", "Scroll", "-", "Check for Update", "-", "Restart", "Quit"}));
+    QMap<QString, QAction*> items = menuItems(menu.get());
+    EXPECT_TRUE(items["Custom"]->isChecked());
+    for (const char* order : {"Name/A → Z", "Name/Z → A", "Date Added/Newest First", "Date Last Opened/Least Recent"}) {
+        ASSERT_TRUE(items.contains(QString::fromUtf8(order))) << order;
+        EXPECT_FALSE(items[QString::fromUtf8(order)]->isChecked()) << order;
+    }
+    EXPECT_TRUE(items["Paged"]->isChecked());
+    EXPECT_FALSE(items["Scroll"]->isChecked());
+
+    int publishes = 0;
+    data.setDidDataChange([&](const LaunchpadDisplayUpdate& update) {
+        ++publishes;
+        view.applyDisplayUpdate(update);
+    });
+    items["Name/Z → A"]->trigger();
+    EXPECT_EQ(state.sortBy(), SortByType::name);
+    EXPECT_EQ(state.sortOrder(), SortOrderType::descending);
+    EXPECT_EQ(publishes, 1);
+    menu.reset(view.makeBackgroundMenu());
+    items = menuItems(menu.get());
+    EXPECT_TRUE(items["Name"]->isChecked());
+    EXPECT_TRUE(items["Name/Z → A"]->isChecked());
+    EXPECT_FALSE(items["Name/A → Z"]->isChecked());
+
+    // A key picked by itself takes its first order.
+    view.handleSortByMenuItem(SortByType::added);
+    EXPECT_EQ(state.sortOrder(), SortOrderType::descending);
+    view.handleSortByMenuItem(SortByType::custom);
+    EXPECT_EQ(state.sortBy(), SortByType::custom);
+    EXPECT_EQ(publishes, 3);
+
+    items["Scroll"]->trigger();
+    EXPECT_EQ(state.browsingStyle(), BrowsingStyleType::scroll);
+    view.handleBrowsingStyleMenuItem(7);
+    EXPECT_EQ(state.browsingStyle(), BrowsingStyleType::scroll);
+
+    items["Restart"]->trigger();
+    items["Quit"]->trigger();
+    items["Settings"]->trigger();
+    items["Check for Update"]->trigger();
+    EXPECT_EQ(commands, (QStringList{"restart", "quit", "preferences", "update"}));
+
+    newVersion = {true, QStringLiteral("2.4")};
+    menu.reset(view.makeBackgroundMenu());
+    EXPECT_TRUE(menuItems(menu.get()).contains(QStringLiteral("Version 2.4 Available")));
+}
+
+TEST(ApplicationRestartTest, ReleasesTheNameStartsItselfAndQuitsOrKeepsRunning)
+{
+    QStringList calls;
+    bool startSucceeds = true;
+    ApplicationRestart restart;
+    restart.executablePath = [] { return QStringLiteral("/opt/ambrix/bin/Ambrix"); };
+    restart.releaseInstanceName = [&] { calls.append(QStringLiteral("release")); };
+    restart.reclaimInstanceName = [&] { calls.append(QStringLiteral("reclaim")); };
+    restart.startDetached = [&](const QString& program, QString* error) {
+        calls.append(QStringLiteral("start ") + program);
+        if (!startSucceeds) {
+            *error = QStringLiteral("No such file");
+        }
+        return startSucceeds;
+    };
+    restart.terminate = [&] { calls.append(QStringLiteral("terminate")); };
+    EXPECT_TRUE(restart.run());
+    EXPECT_EQ(calls, (QStringList{"release", "start /opt/ambrix/bin/Ambrix", "terminate"}));
+
+    calls.clear();
+    startSucceeds = false;
+    EXPECT_FALSE(restart.run());
+    EXPECT_EQ(calls, (QStringList{"release", "start /opt/ambrix/bin/Ambrix", "reclaim"}));
+
+    // A relative path is never started.
+    calls.clear();
+    restart.executablePath = [] { return QStringLiteral("Ambrix"); };
+    EXPECT_FALSE(restart.run());
+    EXPECT_TRUE(calls.isEmpty());
+}
+
+} // namespace

@@ -1,0 +1,143 @@
+#include "app/Bundle.h"
+#include "support/TestSupport.h"
+#include "system/MenuBarManager.h"
+
+#include <QCoreApplication>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSystemTrayIcon>
+
+#include <gtest/gtest.h>
+
+namespace ambrix {
+namespace {
+
+class MenuBarTest : public ::testing::Test {
+protected:
+    MenuBarTest()
+    {
+        manager.runAlert = [this](QMessageBox& alert) {
+            alerts.append(alert.text());
+            return answers.isEmpty() ? false : answers.takeFirst();
+        };
+        manager.startProgram = [this](const QString& program, QString* error) {
+            calls.append(QStringLiteral("start:") + program);
+            if (!startError.isEmpty()) {
+                *error = startError;
+                return false;
+            }
+            return true;
+        };
+        manager.terminate = [this] { calls.append(QStringLiteral("terminate")); };
+        manager.instanceName = [this](bool release) { calls.append(release ? QStringLiteral("release") : QStringLiteral("reclaim")); };
+        manager.log = [this](const QString& message, LogLevel level) { calls.append(logLevelTag(level) + message); };
+        manager.openSettings = [this] { calls.append(QStringLiteral("settings")); };
+        manager.checkForUpdates = [this] { calls.append(QStringLiteral("update")); };
+        manager.sendFeedback = [this] { calls.append(QStringLiteral("feedback")); };
+        manager.toggleLauncher = [this] { calls.append(QStringLiteral("toggle")); };
+    }
+
+    MenuBarManager manager;
+    QStringList calls;
+    QStringList alerts;
+    QList<bool> answers;
+    QString startError;
+};
+
+TEST_F(MenuBarTest, TheMenuHoldsItsEntriesInOrderAndIsBuiltAfresh)
+{
+    QMenu menu;
+    manager.buildMenu(menu);
+    manager.buildMenu(menu);
+    struct Entry {
+        QString title;
+        QString symbol;
+        QKeySequence key;
+        bool enabled;
+    };
+    const QList<Entry> expected{
+        {"Settings", "gear", QKeySequence(Qt::CTRL | Qt::Key_Comma), true},
+        {"", "", {}, true},
+        {MenuBarManager::versionLine(), "info.circle", {}, false},
+        {"Check for Update", "arrow.trianglehead.2.clockwise.rotate.90", {}, true},
+        {"Send Feedback", "ellipsis.message", {}, true},
+        {"", "", {}, true},
+        {"Restart", "arrow.clockwise", {}, true},
+        {"Quit", "power", QKeySequence(Qt::CTRL | Qt::Key_Q), true},
+    };
+    const QList<QAction*> actions = menu.actions();
+    ASSERT_EQ(actions.size(), expected.size());
+    for (qsizetype i = 0; i < actions.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(actions[i]->isSeparator(), expected[i].title.isEmpty());
+        EXPECT_EQ(actions[i]->text(), expected[i].title);
+        EXPECT_EQ(actions[i]->property("symbolName").toString(), expected[i].symbol);
+        EXPECT_EQ(actions[i]->shortcut(), expected[i].key);
+        EXPECT_EQ(actions[i]->isEnabled(), expected[i].enabled);
+    }
+    EXPECT_EQ(MenuBarManager::versionLine(),
+              MenuBarManager::applicationName() + QStringLiteral(" %1(%2)").arg(Bundle::main().shortVersion(), Bundle::main().buildVersion()));
+
+    for (const int i : {0, 3, 4}) {
+        actions[i]->trigger();
+    }
+    EXPECT_EQ(calls, QStringList({"settings", "update", "feedback"}));
+}
+
+TEST_F(MenuBarTest, QuitAsksFirstAndCancelKeepsTheApplication)
+{
+    const auto alert = manager.makeQuitAlert();
+    EXPECT_EQ(alert->text(), QStringLiteral("Are you sure you want to quit %1?").arg(MenuBarManager::applicationName()));
+    EXPECT_EQ(alert->informativeText(), QStringLiteral("Once quit, Ambrix won’t open from shortcuts or the menu bar. "));
+    EXPECT_EQ(alert->icon(), QMessageBox::Warning);
+    ASSERT_EQ(alert->buttons().size(), 2);
+    EXPECT_EQ(alert->defaultButton()->text(), QStringLiteral("Quit"));
+    EXPECT_EQ(alert->escapeButton(), alert->buttons().at(1));
+    EXPECT_EQ(static_cast<QPushButton*>(alert->escapeButton())->text(), QStringLiteral("Cancel"));
+
+    QMenu menu;
+    manager.buildMenu(menu);
+    QAction* quit = menu.actions().last();
+    answers = {false};
+    quit->trigger();
+    EXPECT_TRUE(calls.isEmpty());
+    answers = {true};
+    quit->trigger();
+    EXPECT_EQ(calls, QStringList({"terminate"}));
+    EXPECT_EQ(alerts.size(), 2);
+}
+
+TEST_F(MenuBarTest, RestartReleasesTheNameStartsThisProgramAndEnds)
+{
+    manager.restartApp();
+    EXPECT_EQ(calls, QStringList({"release", "start:" + QCoreApplication::applicationFilePath(), "terminate"}));
+    EXPECT_TRUE(QCoreApplication::applicationFilePath().startsWith(QLatin1Char('/')));
+
+    calls.clear();
+    startError = QStringLiteral("No such file or directory");
+    manager.restartApp();
+    EXPECT_EQ(calls, QStringList({"release", "start:" + QCoreApplication::applicationFilePath(), "reclaim",
+                                  "[ERROR]Failed to restart app: No such file or directory"}));
+}
+
+TEST_F(MenuBarTest, ALeftClickTogglesAndTheItemIsMadeOnce)
+{
+    manager.handleActivation(QSystemTrayIcon::Trigger);
+    manager.handleActivation(QSystemTrayIcon::Context);
+    manager.handleActivation(QSystemTrayIcon::DoubleClick);
+    EXPECT_EQ(calls, QStringList({"toggle"}));
+
+    manager.showStatusItem();
+    QSystemTrayIcon* item = manager.statusItem();
+    manager.showStatusItem();
+    EXPECT_EQ(manager.statusItem(), item);
+    EXPECT_TRUE(manager.isStatusItemShown());
+    manager.hideStatusItem();
+    manager.hideStatusItem();
+    EXPECT_FALSE(manager.isStatusItemShown());
+    EXPECT_EQ(manager.statusItem(), nullptr);
+}
+
+} // namespace
+} // namespace ambrix
