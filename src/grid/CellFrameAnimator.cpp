@@ -41,7 +41,9 @@ std::shared_ptr<CellFrameAnimator> CellFrameAnimator::start(QList<Move> moves, d
     progress.setDuration(duration);
     progress.setTimingFunction(timing);
     progress.setCompletion([weak, completion = std::move(completion)](bool) {
-        if (auto self = weak.lock()) {
+        // Stopped early, the views are already at their targets, and may have been placed
+        // anew since: they are not touched again.
+        if (auto self = weak.lock(); self && self->running_) {
             self->running_ = false;
             self->apply(1.0);
         }
@@ -64,6 +66,7 @@ void CellFrameAnimator::finishNow()
     if (!running_) {
         return;
     }
+    running_ = false;
     apply(1.0);
     driver_.removeAnimation(driverKey);
 }

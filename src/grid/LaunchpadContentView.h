@@ -426,6 +426,8 @@ private:
     // Relayouts: `completion` runs after the 0.36 s animation, holding the drag token given.
     void animatePageLayout(int page, std::function<void()> completion = {});
     void animateScrollLayout(std::function<void()> completion = {});
+    // Puts every animating view at its target now (before a rebuild places the cells anew).
+    void finishRelayoutsNow();
     void runRelayout(QList<QWidget*> cells, QList<QRectF> targets, const platform::TimingFunction& timing,
                      std::function<void()> completion);
     std::function<void()> commitOrderIfDragEndedCompletion(bool inOpenedFolder);

@@ -104,6 +104,7 @@ void LaunchpadContentView::beginDragging(LaunchpadGroupView* cell, const QPointF
     stopDraggingDisplayLink();
     // The earlier drop's write is made now, before this drag takes the tile lists.
     const quint64 earlier = dragToken_++;
+    finishRelayoutsNow();
     if (auto write = std::exchange(pendingDropWrite_, {})) {
         write(true);
     } else if (orderWriteAfterRelayouts_ == earlier) {
@@ -511,6 +512,14 @@ void LaunchpadContentView::runRelayout(QList<QWidget*> cells, QList<QRectF> targ
         });
     *holder = animator;
     relayouts_.push_back(std::move(animator));
+}
+
+void LaunchpadContentView::finishRelayoutsNow()
+{
+    for (const auto& relayout : std::vector<std::shared_ptr<CellFrameAnimator>>(relayouts_)) {
+        relayout->finishNow();
+    }
+    relayoutTargets_.clear();
 }
 
 void LaunchpadContentView::animatePageLayout(int page, std::function<void()> completion)

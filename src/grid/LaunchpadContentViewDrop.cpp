@@ -93,6 +93,7 @@ void LaunchpadContentView::endDragging(bool cancelled)
         // The Dock took the application: nothing is written and the grid shows the store's
         // arrangement again, on the page where the drag began. The reflows of this drag are void.
         ++dragToken_;
+        finishRelayoutsNow();
         setCellMergeHighlight(item.target, false);
         finishDrag();
         if (delegate_) {
@@ -396,9 +397,7 @@ void LaunchpadContentView::cancelInteractions()
     pendingDropAction_.reset();
     // Every completion of the drag in flight is void from here on.
     ++dragToken_;
-    for (const auto& relayout : std::vector<std::shared_ptr<CellFrameAnimator>>(relayouts_)) {
-        relayout->finishNow();
-    }
+    finishRelayoutsNow();
     cleanUpDraggingItem();
     draggingEnded_ = false;
     edgeHover_ = {};
