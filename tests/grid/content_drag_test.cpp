@@ -438,6 +438,44 @@ TEST_F(ContentDragTest, OverTheDockTheApplicationIsHandedOverAsAFileUrl)
     EXPECT_EQ(lastWrite(), (QStringList{"c@0.0", "a@0.1", "b@0.2"}));
 }
 
+TEST_F(ContentDragTest, WhenTheDockTakesTheTileMidReflowTheCellsGoBackToTheirStoredSlots)
+{
+    load({{"a", "b", "c", "d"}});
+    dockRect = QRectF(view.mapToGlobal(QPointF(300, 660)), QSizeF(400, 40));
+    lift("a");
+    moveTo(rightOf("c"), 0.15);
+    EXPECT_TRUE(view.iconAnimate());
+    moveTo({500, 680});
+    ASSERT_TRUE(session && session->isActive());
+    session->finish(platform::FileUrlDragOperation::copy, view.mapToGlobal(QPointF(500, 680)));
+    settle();
+    EXPECT_TRUE(store.writeBacks.empty());
+    EXPECT_EQ(titlesOfPage(0), (QStringList{"a", "b", "c", "d"}));
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(QRectF(view.pageGroupViews()[0][i]->geometry()), view.cellFrameOnPage(0, i)) << i;
+    }
+}
+
+TEST_F(ContentDragTest, OnTheScrollingSheetADropWritesTheSheetOrder)
+{
+    AppState::shared().setBrowsingStyle(BrowsingStyleType::scroll);
+    load({{"a", "b", "c", "d", "e", "f", "g", "h"}, {"i"}});
+    ASSERT_EQ(view.scrollGroupViews().size(), 9);
+    lift("a");
+    EXPECT_FALSE(view.draggingItem()->pageIndex);
+    moveTo(rightOf("c"), 0.15);
+    release(rightOf("c"));
+    settle();
+    EXPECT_EQ(lastWrite(), (QStringList{"b@0.0", "c@0.1", "a@0.2", "d@0.3", "e@0.4", "f@0.5", "g@0.6", "h@0.7",
+                                        "i@1.0"}));
+    // No page turns on the sheet.
+    lift("b");
+    moveTo({view.width() - 5.0, 300}, 1.3);
+    EXPECT_EQ(view.totalPages(), 2);
+    release({view.width() - 5.0, 300});
+    settle();
+}
+
 TEST(FileUrlDragTest, OnlyCopyAndLinkAreOffered)
 {
     EXPECT_EQ(platform::FileUrlDragSession::offeredActions(), Qt::CopyAction | Qt::LinkAction);
