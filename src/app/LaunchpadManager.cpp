@@ -62,6 +62,14 @@ void LaunchpadManager::installWindows()
     LaunchpadWindowController::standardHotCornersMover() = [] { HotCornersMonitor::shared().handleScreensChanged(); };
     LauncherWindow::installProvider([]() -> LauncherWindow& { return LaunchpadWindowController::shared(); });
     PreferencesWindow::installProvider([]() -> PreferencesWindow& { return PreferencesWindowController::shared(); });
+    // A tile handed over the Dock that no dock panel accepted is kept in the Dock's list.
+    LaunchpadContentView::setDockDropHandler([](const QPointF& point, const QUrl& url) {
+        if (!DockFunctions::dockItemAtPoint(point)) {
+            return false;
+        }
+        DockFunctions::addAppToDockAndRestart(url);
+        return true;
+    });
 
     // The app tiles' menu reads and edits the Dock, and its Uninstall opens the uninstall window
     // or, when the Full Disk Access probe says no, the permissions prompt.
