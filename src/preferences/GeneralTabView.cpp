@@ -432,7 +432,7 @@ void GeneralTabView::grantAccessibility()
         return;
     }
     LauncherWindow* launcher = services_.launcher ? services_.launcher() : nullptr;
-    if (launcher && launcher->window() && launcher->isVisible()) {
+    if (launcher && launcher->isVisible()) {
         launcher->dismissLauncher([] {});
     }
 }
