@@ -1,5 +1,7 @@
 #include "PreferencesFakes.h"
 
+#include "app/UpdateManager.h"
+
 #include "app/Bundle.h"
 #include "app/ShortcutRecorder.h"
 #include "preferences/AboutTabView.h"
@@ -390,4 +392,33 @@ TEST(SettingsRows, CellsShowTheirTextsVerbatimAndOnlyANonEmptySubtitle)
     CustomForm form;
     EXPECT_EQ(form.verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
     EXPECT_EQ(form.horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+}
+
+#include "preferences/PreferencesViewController.h"
+#include "preferences/PreferencesWindowController.h"
+#include "support/ViewGrab.h"
+
+TEST(PreferencesPictures, EveryTab)
+{
+    test::PreferencesFakes fakes;
+    fakes.trusted = true;
+    fakes.state->setHotCorner(HotCorner::topLeft);
+    fakes.dock->setInteger(QStringLiteral("wvous-tl-corner"), 2);
+    fakes.dock->setInteger(QStringLiteral("wvous-tl-modifier"), 0);
+    PreferencesWindowController controller;
+    controller.show();
+    controller.windowDidBecomeKey();
+    test::drainMainQueue();
+    auto* general = qobject_cast<GeneralTabView*>(controller.viewController()->page(0));
+    ASSERT_NE(general, nullptr);
+    general->setNewVersion(NewVersion{true, QStringLiteral("2.2")});
+    const char* names[] = {"prefs-general", "prefs-interface", "prefs-apps", "prefs-advanced", "prefs-about"};
+    for (int i = 0; i < 5; ++i) {
+        controller.viewController()->selectTab(i);
+        test::advance(0.5);
+        test::drainMainQueue();
+        test::saveGrab(*controller.window(), QString::fromLatin1(names[i]));
+    }
+    controller.close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
