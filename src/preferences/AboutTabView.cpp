@@ -103,6 +103,7 @@ AboutTabView::AboutTabView(const Bundle& bundle, const QStringList& preferredLan
     root->addStretch(1);
 
     auto* legal = new QHBoxLayout;
+    legal->setSpacing(16);
     legal->addStretch(1);
     legal->addWidget(makeLinkButton(privacyPolicy().text, privacyPolicy().address, this));
     legal->addWidget(makeLinkButton(termsOfUse().text, termsOfUse().address, this));

@@ -405,7 +405,9 @@ bool GeneralTabView::eventFilter(QObject* watched, QEvent* event)
         // A key that ended the recording without a change (Escape) leaves no focus behind either.
         QPointer<ShortcutRecorder> recorder(recorder_);
         platform::DispatchQueue::main().async([recorder] {
-            if (recorder && !recorder->isRecording() && recorder->hasFocus()) {
+            // The window's remembered focus counts too: it would start a recording the next time
+            // the window becomes active.
+            if (recorder && !recorder->isRecording() && recorder->window()->focusWidget() == recorder) {
                 recorder->clearFocus();
             }
         });

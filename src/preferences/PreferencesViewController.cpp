@@ -302,6 +302,9 @@ void PreferencesViewController::fitWindowHeight(int index, bool animated, std::o
             window->resize(window->width(), targetHeight);
         }
         weakSelf->isAdjustingWindowHeight_ = false;
+        // The page may have changed while its requests were dropped: one more look, which resizes
+        // only when its height now differs.
+        weakSelf->pageDidLayout(weakSelf->selectedTabIndex_);
     });
     heightLayer_.add(animation, QStringLiteral("windowHeight"));
 }

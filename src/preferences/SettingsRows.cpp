@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QButtonGroup>
+#include <QEvent>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -49,9 +50,20 @@ CustomForm::CustomForm(QWidget* parent) : QScrollArea(parent), content_(new QWid
     // The content's background shows through: the form draws no scroll background of its own.
     viewport()->setAutoFillBackground(false);
     content_->setAutoFillBackground(false);
-    column_->setContentsMargins(20, 14, 20, 20);
-    column_->setSpacing(14);
+    column_->setContentsMargins(20, 12, 20, 16);
+    column_->setSpacing(12);
     setWidget(content_);
+    content_->installEventFilter(this);
+}
+
+bool CustomForm::eventFilter(QObject* watched, QEvent* event)
+{
+    // A row shown, hidden or resized changes the form's own size: the page's layout (and so the
+    // window's fitting) must ask again rather than keep the cached height.
+    if (watched == content_ && event->type() == QEvent::LayoutRequest) {
+        updateGeometry();
+    }
+    return QScrollArea::eventFilter(watched, event);
 }
 
 SettingsSection* CustomForm::addSection(const QString& header)
@@ -74,6 +86,14 @@ QSize CustomForm::sizeHint() const
     const QSize content = content_->sizeHint();
     const QMargins margins = contentsMargins();
     return {content.width() + margins.left() + margins.right(), content.height() + margins.top() + margins.bottom()};
+}
+
+int CustomForm::heightForWidth(int width) const
+{
+    const QMargins margins = contentsMargins();
+    const int inner = width - margins.left() - margins.right();
+    const int content = content_->hasHeightForWidth() ? content_->heightForWidth(inner) : content_->sizeHint().height();
+    return content + margins.top() + margins.bottom();
 }
 
 QSize CustomForm::minimumSizeHint() const
@@ -150,7 +170,7 @@ void SettingsSection::setHeader(const QString& header)
 void SettingsSection::addRow(QWidget* row)
 {
     row->setParent(box_);
-    row->setMinimumHeight(std::max(row->minimumHeight(), 36));
+    row->setMinimumHeight(std::max(row->minimumHeight(), 32));
     boxLayout_->addWidget(row);
     rows_.append(row);
 }
@@ -240,7 +260,7 @@ SettingsRow::SettingsRow(QWidget* label, QWidget* content, QWidget* parent) : QW
 void SettingsRow::build(QWidget* label, QWidget* content)
 {
     layout_ = new QHBoxLayout(this);
-    layout_->setContentsMargins(0, 6, 0, 6);
+    layout_->setContentsMargins(0, 4, 0, 4);
     layout_->setSpacing(12);
     labelColumn_ = new QVBoxLayout;
     labelColumn_->setSpacing(2);

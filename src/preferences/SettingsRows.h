@@ -44,6 +44,12 @@ public:
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
+    // The whole content's height at a width (wrapped texts included).
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     QWidget* content_;

@@ -6,11 +6,13 @@
 #include "platform/defaults/UserDefaults.h"
 #include "platform/input/FakeHotKeyBackend.h"
 #include "platform/input/GlobalHotKeys.h"
+#include "platform/system/LoginItem.h"
 #include "preferences/PreferencesServices.h"
 #include "support/FakeLauncherWindow.h"
 #include "support/TestSupport.h"
 #include "system/HotCornersMonitor.h"
 #include "system/InputEventMonitor.h"
+#include "system/LaunchAtLogin.h"
 #include "system/MenuBarManager.h"
 
 #include <QObject>
@@ -64,6 +66,8 @@ struct PreferencesFakes {
         hotCorners = std::make_unique<HotCorners>(log);
         menuBar = std::make_unique<MenuBar>(log);
 
+        LaunchAtLogin::installService(&loginItem);
+        services.loginItem = &LaunchAtLogin::Observable::shared();
         services.appState = state.get();
         services.shortcuts = shortcuts.get();
         services.inputEvents = inputEvents.get();
@@ -95,6 +99,7 @@ struct PreferencesFakes {
     ~PreferencesFakes()
     {
         PreferencesServices::install(nullptr);
+        LaunchAtLogin::installService(nullptr);
         drainMainQueue();
     }
 
@@ -105,6 +110,7 @@ struct PreferencesFakes {
     bool inDock = false;
     AppIconSuffix suffix = AppIconSuffix::light;
     FakeLauncherWindow launcher;
+    platform::FakeLoginItem loginItem;
     std::unique_ptr<platform::UserDefaults> defaults;
     std::unique_ptr<platform::UserDefaults> dock;
     std::unique_ptr<AppState> state;

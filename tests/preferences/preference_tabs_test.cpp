@@ -10,6 +10,7 @@
 #include "preferences/SettingsRows.h"
 
 #include <QLabel>
+#include <QLayout>
 #include <QPushButton>
 #include <QTest>
 
@@ -49,6 +50,8 @@ TEST_F(GeneralTabTest, ControlsWriteTheirSettingThenCallTheirServiceAndPostNothi
         Log calls;
     };
     const Case cases[] = {
+        {"login item", [&] { view->findChild<QAbstractButton*>(QStringLiteral("StartAtLogin"))->click(); },
+         [&] { return fakes.loginItem.status() == platform::LoginItemStatus::enabled; }, {}},
         {"F4", [&] { view->f4Switch()->click(); }, [&] { return fakes.state->enableF4Shortcut(); }, {"input.start"}},
         {"trackpad", [&] { emit view->trackpadPicker()->pickedByUser(rawValue(TrackpadType::five)); },
          [&] { return fakes.state->trackpadGesture() == TrackpadType::five; }, {"input.start"}},
@@ -233,11 +236,23 @@ TEST_F(GeneralTabTest, AShortcutThatCannotBeGrabbedIsShownAsFailed)
     EXPECT_FALSE(recorder->isRecording());
     EXPECT_EQ(fakes.shortcuts->shortcut(GlobalShortcuts::launchApp), Shortcut(Qt::Key_K, Qt::AltModifier));
     EXPECT_TRUE(view->shortcutFailureLabel()->isVisibleTo(view.get()));
-    EXPECT_FALSE(recorder->hasFocus());
+    EXPECT_NE(view->focusWidget(), recorder);
 
     QTest::mouseClick(recorder, Qt::LeftButton);
     QTest::keyClick(recorder, Qt::Key_J, Qt::AltModifier);
     EXPECT_FALSE(view->shortcutFailureLabel()->isVisibleTo(view.get()));
+
+    // Escape ends a recording without a change and leaves no focus behind.
+    QTest::mouseClick(recorder, Qt::LeftButton, {}, QPoint(12, recorder->height() / 2));
+    ASSERT_TRUE(recorder->isRecording());
+    QTest::keyClick(recorder, Qt::Key_Escape);
+    test::drainMainQueue();
+    EXPECT_FALSE(recorder->isRecording());
+    EXPECT_NE(view->focusWidget(), recorder);
+    // Activating the window again starts no recording.
+    view->activateWindow();
+    test::drainMainQueue();
+    EXPECT_FALSE(recorder->isRecording());
 }
 
 namespace {

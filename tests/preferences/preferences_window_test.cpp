@@ -1,10 +1,13 @@
 #include "app/NotificationChannel.h"
 #include "preferences/PreferencesViewController.h"
 #include "preferences/PreferencesWindowController.h"
+#include "preferences/SettingsRows.h"
 #include "support/TestSupport.h"
 
 #include <QApplication>
 #include <QDialog>
+#include <QPushButton>
+#include <QVBoxLayout>
 #include <QTest>
 #include <QToolButton>
 
@@ -157,19 +160,54 @@ TEST_F(PreferencesWindowFixture, ATabClickAnimatesAndDropsRequestsWhileItRuns)
     EXPECT_GT(window->height(), 358);
     EXPECT_LT(window->height(), 458);
 
-    // A layout pass during the animation starts no second resize.
+    // A layout pass during the animation starts no second resize: the animation runs on to its
+    // target.
     pages[3]->setHeight(100);
     test::drainMainQueue();
     content().fitWindowHeight(3, false, 100);
-    test::advance(0.13);
+    EXPECT_TRUE(content().isAdjustingWindowHeight());
+    test::advance(0.1);
+    EXPECT_GT(window->height(), 400);
+    // Once it ends, the page's height is looked at again and applied at once.
+    test::advance(0.05);
     test::drainMainQueue();
     EXPECT_FALSE(content().isAdjustingWindowHeight());
-    EXPECT_EQ(window->height(), 458);
+    EXPECT_EQ(window->height(), 158);
 
     // Afterwards the page's own change applies at once.
     pages[3]->setHeight(120);
     test::drainMainQueue();
     EXPECT_EQ(window->height(), 178);
+}
+
+TEST_F(PreferencesWindowFixture, AFormPageGrowsTheWindowWhenARowAppears)
+{
+    QPointer<QWidget> hidden;
+    controller.pageFactory = [&hidden](int) {
+        auto* page = new QWidget;
+        auto* layout = new QVBoxLayout(page);
+        layout->setContentsMargins(0, 0, 0, 0);
+        auto* form = new CustomForm(page);
+        SettingsSection* section = form->addSection(QStringLiteral("Section"));
+        section->addRow(new SettingsRow(QStringLiteral("Shown"), new QPushButton(QStringLiteral("A"))));
+        auto* row = new SettingsRow(QStringLiteral("Later"), QStringLiteral("A long subtitle that wraps onto more than one line in a window this narrow."),
+                                    new QPushButton(QStringLiteral("B")));
+        section->addRow(row);
+        row->hide();
+        hidden = row;
+        layout->addWidget(form);
+        return page;
+    };
+    controller.show();
+    test::drainMainQueue();
+    StandardWindow* window = controller.window();
+    const int before = window->height();
+    ASSERT_TRUE(hidden);
+    hidden->show();
+    test::drainMainQueue();
+    EXPECT_GT(window->height(), before + 30);
+    QWidget* page = content().page(0);
+    EXPECT_EQ(window->height(), page->heightForWidth(400) + 58);
 }
 
 TEST_F(PreferencesWindowFixture, PagesAreBuiltOnlyForValidTabsAndOnce)
