@@ -388,6 +388,13 @@ QWidget* GuideView::buildSetupPage()
     auto* form = new CustomForm(page);
     form->setObjectName(QStringLiteral("GuideForm"));
     form->setContentsMargins(20, 16, 20, 0);
+    // The card shows through around the sections.
+    form->setFrameShape(QFrame::NoFrame);
+    form->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; } QLabel { color: white; }"));
+    form->viewport()->setAutoFillBackground(false);
+    if (QWidget* content = form->widget()) {
+        content->setAutoFillBackground(false);
+    }
     SettingsSection* triggers = form->addSection();
     f4Row_ = new SettingsRow(localized("System F4 Key", "Guide"), nullptr);
     trackpadRow_ = new SettingsRow(localized("Trackpad", "Guide"), nullptr);

@@ -6,6 +6,7 @@
 #include "preferences/GuideView.h"
 #include "preferences/SettingsRows.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QLabel>
 #include <QPushButton>
@@ -36,6 +37,15 @@ BackupContainer fixtureBackup()
                           GroupDTO{QStringLiteral("g2"), QString(), false, 0, 1}};
     backup.data.sources = {SourceDTO{QUuid::createUuid(), QStringLiteral("/opt/apps"), 0, true}};
     return backup;
+}
+
+LaunchpadAppPtr hiddenApp(const QString& id, const QString& name)
+{
+    LaunchpadApp::Fields fields;
+    fields.id = id;
+    fields.name = name;
+    fields.hidden = true;
+    return LaunchpadApp::make(fields);
 }
 
 struct AdvancedTabTest : ::testing::Test {
@@ -288,7 +298,7 @@ TEST_F(AppsTabTest, AFailedStoreEditIsReportedAndTheListShowsWhatIsStored)
 
 TEST_F(AppsTabTest, UnhidingTheLastAppShowsTheEmptyStateAndTheSearchSwitchPostsOnce)
 {
-    ops.hidden = {LaunchpadApp::make({.id = QStringLiteral("a1"), .name = QStringLiteral("<b>Calc</b>")})};
+    ops.hidden = {hiddenApp(QStringLiteral("a1"), QStringLiteral("<b>Calc</b>"))};
     open();
     EXPECT_EQ(view->hiddenSection()->header(), QStringLiteral("Hidden Apps (1)"));
     EXPECT_EQ(view->hiddenList()->findChildren<QLabel*>().constFirst()->textFormat(), Qt::PlainText);
@@ -312,14 +322,20 @@ TEST(PreferencePictures, AppsAdvancedAndTheGuide)
     QDir().mkpath(dir);
     ops.directories = {AppDirectory::makeDefault(AppDirectoryPath::system(QStringLiteral("/Applications"))),
                        AppDirectory{QUuid::createUuid(), AppDirectoryPath::system(QStringLiteral("/opt/apps")), true, true}};
-    ops.hidden = {LaunchpadApp::make({.id = QStringLiteral("a1"), .name = QStringLiteral("Calculator")})};
+    ops.hidden = {hiddenApp(QStringLiteral("a1"), QStringLiteral("Calculator"))};
     AppsTabView apps(fakes.services, ops.ops);
     apps.resize(400, 540);
     apps.show();
+    QCoreApplication::processEvents();
+    apps.resize(400, std::min(540, apps.sizeHint().height()));
+    QCoreApplication::processEvents();
     EXPECT_TRUE(apps.grab().save(dir + QStringLiteral("/apps.png")));
     AdvancedTabView advanced(fakes.services, ops.ops);
     advanced.resize(400, 400);
     advanced.show();
+    QCoreApplication::processEvents();
+    advanced.resize(400, std::min(540, advanced.sizeHint().height()));
+    QCoreApplication::processEvents();
     EXPECT_TRUE(advanced.grab().save(dir + QStringLiteral("/advanced.png")));
     advanced.loadBackup(QUrl::fromLocalFile(QStringLiteral("/tmp/b.ambrix")));
     ops.backup = fixtureBackup();
@@ -331,7 +347,9 @@ TEST(PreferencePictures, AppsAdvancedAndTheGuide)
 
     GuideView guide(fakes.services, ops.ops, {});
     guide.show();
+    QCoreApplication::processEvents();
     EXPECT_TRUE(guide.grab().save(dir + QStringLiteral("/guide0.png")));
     guide.advance();
+    QCoreApplication::processEvents();
     EXPECT_TRUE(guide.grab().save(dir + QStringLiteral("/guide1.png")));
 }
