@@ -229,7 +229,7 @@ void AdvancedTabView::requestSystemImport()
         }
     });
     systemImportAlert_ = alert;
-    alert->open();
+    openSheet(window(), alert);
 }
 
 void AdvancedTabView::importSystemLaunchpadData()
@@ -392,7 +392,7 @@ void AdvancedTabView::setBackupData(std::optional<BackupContainer> backup)
     connect(cancel, &QPushButton::clicked, this, &AdvancedTabView::cancelRestore);
     connect(replace, &QPushButton::clicked, this, &AdvancedTabView::restoreBackup);
     preview_ = sheet;
-    sheet->open();
+    openSheet(window(), sheet);
 }
 
 void AdvancedTabView::cancelRestore()
@@ -457,7 +457,7 @@ void AdvancedTabView::handleLogExportResult(const LogExportResult& result)
     alert->setIcon(QMessageBox::Warning);
     alert->addButton(localized("Done", "Advanced tab"), QMessageBox::AcceptRole);
     logAlert_ = alert;
-    alert->open();
+    openSheet(window(), alert);
 }
 
 } // namespace ambrix

@@ -106,6 +106,18 @@ private:
     Glyph glyph_;
 };
 
+// Takes a row out of the page. Its control may be the sender of the signal being handled (a switch,
+// the unhide button), so it is deleted only once control is back in the event loop.
+void discardRow(QLayoutItem* item)
+{
+    if (QWidget* row = item->widget()) {
+        row->hide();
+        row->setParent(nullptr);
+        row->deleteLater();
+    }
+    delete item;
+}
+
 QString fullPath(const AppDirectory& directory)
 {
     return directory.path.fullPath();
@@ -231,8 +243,7 @@ void AppsTabView::reloadLists()
 void AppsTabView::rebuildDirectoryRows()
 {
     while (QLayoutItem* item = directoryRows_->takeAt(0)) {
-        delete item->widget();
-        delete item;
+        discardRow(item);
     }
     for (const AppDirectory& directory : directories_) {
         QWidget* content = nullptr;
@@ -275,8 +286,7 @@ void AppsTabView::refreshSelection()
 void AppsTabView::rebuildHiddenRows()
 {
     while (QLayoutItem* item = hiddenRows_->takeAt(0)) {
-        delete item->widget();
-        delete item;
+        discardRow(item);
     }
     const QString base = localized("Hidden Apps", "Apps tab");
     hiddenSection_->setHeader(hiddenApps_.isEmpty() ? base : base + QStringLiteral(" (%1)").arg(hiddenApps_.size()));

@@ -1,6 +1,7 @@
 #include "preferences/PreferencesOperations.h"
 
 #include "app/Localized.h"
+#include "app/StandardWindow.h"
 #include "backup/BackupManager.h"
 #include "backup/NativeDataManager.h"
 #include "catalog/ApplicationManager.h"
@@ -20,6 +21,20 @@ namespace ambrix {
 namespace {
 
 PreferencesOperations* installed = nullptr;
+
+} // namespace
+
+void openSheet(QWidget* window, QDialog* sheet)
+{
+    if (auto* standard = qobject_cast<StandardWindow*>(window)) {
+        standard->attachSheet(sheet);
+        return;
+    }
+    sheet->setWindowModality(Qt::WindowModal);
+    sheet->open();
+}
+
+namespace {
 
 void runChooser(QWidget* window, const FileChooserRequest& request,
                 std::function<void(std::optional<QString>)> completion)
@@ -48,7 +63,7 @@ void runChooser(QWidget* window, const FileChooserRequest& request,
             (*shared)(chosen);
         }
     });
-    dialog->open();
+    openSheet(window, dialog);
 }
 
 void showResultAlert(const QString& title, const QString& message, bool warning)
@@ -66,7 +81,7 @@ void showResultAlert(const QString& title, const QString& message, bool warning)
     alert->setInformativeText(message);
     alert->setIcon(warning ? QMessageBox::Warning : QMessageBox::Information);
     alert->addButton(localized("Done", "Advanced tab"), QMessageBox::AcceptRole);
-    alert->open();
+    openSheet(window, alert);
 }
 
 } // namespace

@@ -18,9 +18,14 @@
 #include <optional>
 #include <variant>
 
+class QDialog;
 class QWidget;
 
 namespace ambrix {
+
+// Opens `sheet` window-modal on `window`; on a StandardWindow it is attached, so that Escape
+// reaches the sheet and never closes the window under it.
+void openSheet(QWidget* window, QDialog* sheet);
 
 // What a file chooser is asked for.
 struct FileChooserRequest {

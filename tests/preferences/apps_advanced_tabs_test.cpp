@@ -171,9 +171,11 @@ TEST_F(AdvancedTabTest, ReadingOpensThePreviewAndAFailedReadDoesNot)
         values.append(label->text());
     }
     EXPECT_EQ(values, (QStringList{"6 x 4", "Scroll", "3", "1", "1", "1"}));
-    view->cancelRestore();
+    // Escape in the preview is "Cancel".
+    QTest::keyClick(view->restorePreview(), Qt::Key_Escape);
     EXPECT_FALSE(view->backupData().has_value());
     EXPECT_TRUE(fakes.posted.empty());
+    EXPECT_TRUE(ops.alerts.size() == 1u);
 }
 
 TEST_F(AdvancedTabTest, AFailedRestoreKeepsThePreviewASuccessClosesItThenPostsTheSetting)
@@ -294,6 +296,20 @@ TEST_F(AppsTabTest, AFailedStoreEditIsReportedAndTheListShowsWhatIsStored)
     ASSERT_EQ(ops.alerts.size(), 1u);
     EXPECT_TRUE(ops.alerts[0].warning);
     EXPECT_EQ(view->directories().size(), 1);
+
+    // A switch whose change the store refuses: reported, and the row shows the stored state again.
+    ops.directories.append(
+        AppDirectory{QUuid::createUuid(), AppDirectoryPath::external(QStringLiteral("/media/disk")), true, true});
+    view->reloadLists();
+    ops.log.clear();
+    auto* toggle = view->directoryRow(1)->findChild<PlacardToggle*>();
+    ASSERT_NE(toggle, nullptr);
+    toggle->switchControl()->click();
+    test::drainMainQueue();
+    EXPECT_EQ(ops.log, (Log{"disable", "directories"}));
+    EXPECT_EQ(ops.alerts.size(), 2u);
+    EXPECT_TRUE(view->directoryRow(1)->findChild<PlacardToggle*>()->isOn());
+    EXPECT_EQ(scans, 0);
 }
 
 TEST_F(AppsTabTest, UnhidingTheLastAppShowsTheEmptyStateAndTheSearchSwitchPostsOnce)
@@ -302,7 +318,8 @@ TEST_F(AppsTabTest, UnhidingTheLastAppShowsTheEmptyStateAndTheSearchSwitchPostsO
     open();
     EXPECT_EQ(view->hiddenSection()->header(), QStringLiteral("Hidden Apps (1)"));
     EXPECT_EQ(view->hiddenList()->findChildren<QLabel*>().constFirst()->textFormat(), Qt::PlainText);
-    view->unhideApp(ops.hidden[0]);
+    view->hiddenList()->findChild<QToolButton*>(QStringLiteral("UnhideButton"))->click();
+    test::drainMainQueue();
     EXPECT_EQ(ops.log, Log{"unhide a1"});
     EXPECT_EQ(view->hiddenSection()->header(), QStringLiteral("Hidden Apps"));
     EXPECT_NE(view->hiddenList()->findChild<QWidget*>(QStringLiteral("NoHiddenApps")), nullptr);
