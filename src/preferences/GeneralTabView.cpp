@@ -8,6 +8,9 @@
 #include "app/NotificationChannel.h"
 #include "app/ShortcutRecorder.h"
 #include "app/UpdateManager.h"
+#include "platform/anim/BasicAnimation.h"
+#include "platform/anim/Layer.h"
+#include "platform/anim/TimingFunction.h"
 #include "platform/dispatch/DispatchQueue.h"
 #include "preferences/PreferencesServices.h"
 #include "preferences/SettingsRows.h"
@@ -31,24 +34,44 @@ namespace ambrix {
 
 namespace {
 
-// One application-icon preview: the picture in 32 × 32 and a dot under it while it is chosen.
+// One application-icon preview: the picture in 32 × 32 and a dot under it while it is chosen. The
+// dot fades in and out over 0.2 s on the animation model.
 class IconPreview : public QWidget {
 public:
+    static constexpr double dotFadeDuration = 0.2;
+
     IconPreview(AppIconType type, std::function<void()> onTap, QWidget* parent)
         : QWidget(parent), type_(type), onTap_(std::move(onTap))
     {
         setFixedSize(36, 32 + 6 + 4);
         setCursor(Qt::PointingHandCursor);
         setObjectName(QStringLiteral("IconPreview%1").arg(rawValue(type)));
+        dot_.setOpacity(0.0);
+        dot_.setNeedsDisplayHandler([this] { update(); });
     }
+    ~IconPreview() override { dot_.setNeedsDisplayHandler(nullptr); }
+
     void setState(AppIconSuffix suffix, bool selected)
     {
         suffix_ = suffix;
-        selected_ = selected;
         setProperty("selectedIcon", selected);
         setProperty("imageName", GeneralTabView::previewImageName(type_, suffix));
+        const double target = selected ? 1.0 : 0.0;
+        if (dot_.opacity() != target) {
+            const double from = dot_.presentation().opacity;
+            dot_.setOpacity(target);
+            if (isVisible()) {
+                platform::BasicAnimation fade(QStringLiteral("opacity"));
+                fade.setFromValue(from);
+                fade.setToValue(target);
+                fade.setDuration(dotFadeDuration);
+                fade.setTimingFunction(platform::TimingFunction::easeInEaseOut());
+                dot_.add(fade, QStringLiteral("dot"));
+            }
+        }
         update();
     }
+    double dotOpacity() const { return dot_.presentation().opacity; }
 
 protected:
     void paintEvent(QPaintEvent*) override
@@ -57,7 +80,9 @@ protected:
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setRenderHint(QPainter::SmoothPixmapTransform);
         AssetCatalog::image(GeneralTabView::previewImageName(type_, suffix_)).draw(painter, QRectF(2, 0, 32, 32));
-        if (selected_) {
+        const double opacity = dotOpacity();
+        if (opacity > 0.0) {
+            painter.setOpacity(opacity);
             painter.setPen(Qt::NoPen);
             painter.setBrush(palette().color(QPalette::Highlight));
             painter.drawEllipse(QRectF(16, 38, 4, 4));
@@ -74,7 +99,7 @@ private:
     AppIconType type_;
     std::function<void()> onTap_;
     AppIconSuffix suffix_ = AppIconSuffix::light;
-    bool selected_ = false;
+    platform::Layer dot_;
 };
 
 QPushButton* makeGrantButton(GeneralTabView* view)
@@ -346,6 +371,12 @@ QWidget* GeneralTabView::iconPreview(AppIconType type) const
 {
     const int index = offeredIcons().indexOf(type);
     return index >= 0 ? previews_[index] : nullptr;
+}
+
+double GeneralTabView::selectionDotOpacity(AppIconType type) const
+{
+    auto* preview = static_cast<IconPreview*>(iconPreview(type));
+    return preview ? preview->dotOpacity() : 0.0;
 }
 
 void GeneralTabView::refreshIconSuffix()

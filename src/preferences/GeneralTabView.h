@@ -66,6 +66,8 @@ public:
     QPushButton* addToDockButton() const { return addToDockButton_; }
     QWidget* updateBanner() const { return banner_; }
     QWidget* iconPreview(AppIconType type) const;
+    // The selection dot's opacity as shown now (it fades over 0.2 s).
+    double selectionDotOpacity(AppIconType type) const;
 
 protected:
     void showEvent(QShowEvent* event) override;

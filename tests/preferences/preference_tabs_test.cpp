@@ -122,6 +122,21 @@ TEST_F(GeneralTabTest, GrantAccessHidesAVisibleLauncherOnlyWhenRefused)
     EXPECT_TRUE(fakes.launcher.calls.empty());
 }
 
+TEST_F(GeneralTabTest, TheSelectionDotFadesOverAFifthOfASecond)
+{
+    open();
+    test::advance(1);
+    ASSERT_EQ(view->selectionDotOpacity(AppIconType::ambrix), 1.0);
+    view->selectAppIcon(AppIconType::brand);
+    test::advance(0.1);
+    EXPECT_GT(view->selectionDotOpacity(AppIconType::brand), 0.0);
+    EXPECT_LT(view->selectionDotOpacity(AppIconType::brand), 1.0);
+    EXPECT_LT(view->selectionDotOpacity(AppIconType::ambrix), 1.0);
+    test::advance(0.15);
+    EXPECT_EQ(view->selectionDotOpacity(AppIconType::brand), 1.0);
+    EXPECT_EQ(view->selectionDotOpacity(AppIconType::ambrix), 0.0);
+}
+
 TEST_F(GeneralTabTest, AStoredDarkClassicIconBecomesClassicOnAppearWithoutASignal)
 {
     fakes.state->setAppIcon(AppIconType::classicDark);
