@@ -35,6 +35,7 @@ RowStyle rowStyle(const QString& name)
         {QStringLiteral("Background"), {QColor(0xAF, 0x52, 0xDE), QStringLiteral("◐")}},
         {QStringLiteral("Blur"), {QColor(0x5A, 0xC8, 0xFA), QStringLiteral("◌")}},
         {QStringLiteral("Glass"), {QColor(0x30, 0xB0, 0xC7), QStringLiteral("◇")}},
+        {QStringLiteral("Folder"), {QColor(0x1E, 0x90, 0xFF), QStringLiteral("▭")}},
     };
     return styles.value(name, RowStyle{QColor(0x8E, 0x8E, 0x93), QString()});
 }

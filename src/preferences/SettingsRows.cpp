@@ -161,6 +161,12 @@ QString SettingsSection::header() const
     return header_->text();
 }
 
+void SettingsSection::setHeader(const QString& header)
+{
+    header_->setText(header);
+    header_->setVisible(!header.isEmpty());
+}
+
 void SettingsSection::addRow(QWidget* row)
 {
     row->setParent(box_);

@@ -65,6 +65,8 @@ public:
     explicit SettingsSection(const QString& header, QWidget* parent = nullptr);
 
     QString header() const;
+    // Replaces the header line (an empty one hides it).
+    void setHeader(const QString& header);
     void addRow(QWidget* row);
     QList<QWidget*> rows() const { return rows_; }
 
