@@ -554,4 +554,39 @@ SampleAppSet makeSampleApps(const QString& folder, const SampleAppOptions& optio
     return writeSampleApps(folder, planSampleApps(options), options.iconSizes);
 }
 
+QStringList writeSampleRelatedFiles(const SampleApp& app, const QString& home)
+{
+    if (!isPlainName(app.name) || app.identifier.isEmpty() || !isPlainName(app.identifier)) {
+        return {};
+    }
+    const QString library = home + QStringLiteral("/Library");
+    const QString id = app.identifier;
+    const QString name = app.name;
+    struct Entry {
+        QString item;     // what the uninstaller lists
+        QString file;     // a file written inside it (empty: the item is that file)
+        QByteArray bytes;
+    };
+    const QList<Entry> entries = {
+        {library + QStringLiteral("/Preferences/") + id + QStringLiteral(".plist"), QString(), sampleInfoPlist(app)},
+        {library + QStringLiteral("/Caches/") + id, QStringLiteral("Cache.db"), QByteArray(48 * 1024, 'c')},
+        {library + QStringLiteral("/Application Support/") + name, QStringLiteral("Library.json"), QByteArray(3 * 1024 * 1024, 'd')},
+        {library + QStringLiteral("/Saved Application State/") + id + QStringLiteral(".savedState"),
+         QStringLiteral("windows.plist"), QByteArray(2048, 'w')},
+        {library + QStringLiteral("/Logs/") + name, QStringLiteral("main.log"), QByteArray(12 * 1024, 'l')},
+        {home + QStringLiteral("/.config/") + name, QStringLiteral("settings.conf"), QByteArrayLiteral("[General]\n")},
+        {home + QStringLiteral("/.local/share/") + name, QStringLiteral("state.db"), QByteArray(256 * 1024, 's')},
+        {home + QStringLiteral("/.cache/") + name, QStringLiteral("thumbnails.bin"), QByteArray(900 * 1024, 't')},
+    };
+    QStringList written;
+    for (const Entry& entry : entries) {
+        const QString path = entry.file.isEmpty() ? entry.item : entry.item + u'/' + entry.file;
+        if (!QDir().mkpath(QFileInfo(path).absolutePath()) || !writeBytes(path, entry.bytes)) {
+            return written;
+        }
+        written.append(entry.item);
+    }
+    return written;
+}
+
 } // namespace ambrix::test

@@ -91,4 +91,10 @@ SampleAppSet writeSampleApps(const QString& folder, const QList<SampleApp>& apps
 // planSampleApps + writeSampleApps.
 SampleAppSet makeSampleApps(const QString& folder, const SampleAppOptions& options = {});
 
+// The files `app` would leave behind in the home folder `home`, for trying the uninstaller: its
+// preferences, caches, application support, saved state and logs in ~/Library, and its folders
+// in ~/.config, ~/.local/share and ~/.cache. Returns the paths written (files and folders directly
+// in their parent folders); empty when the name or identifier is not a plain file name.
+QStringList writeSampleRelatedFiles(const SampleApp& app, const QString& home);
+
 } // namespace ambrix::test

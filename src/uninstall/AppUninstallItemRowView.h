@@ -1,0 +1,59 @@
+#pragma once
+
+#include "uninstall/AppUninstallItem.h"
+
+#include <QWidget>
+
+#include <functional>
+
+class QCheckBox;
+class QLabel;
+class QToolButton;
+
+namespace ambrix {
+
+class ElidedLabel;
+
+// One item of the uninstall list: check box, icon, name, path (cut in the middle), size and a
+// button that shows the item in the file manager.
+class AppUninstallItemRowView : public QWidget {
+    Q_OBJECT
+
+public:
+    static constexpr int rowHeight = 46;
+
+    AppUninstallItemRowView(const AppUninstallItem& item, bool selected, int contentLeadingInset,
+                            std::function<void(const QStringList&)> reveal, QWidget* parent = nullptr);
+
+    // Called with the item's id and whether its check box is now on.
+    std::function<void(const QUuid&, bool)> onSelectionChanged;
+
+    const AppUninstallItem& item() const { return item_; }
+    bool isItemEnabled() const { return enabled_; }
+    void setItemEnabled(bool enabled);
+
+    QCheckBox* checkbox() const { return checkbox_; }
+    ElidedLabel* titleLabel() const { return titleLabel_; }
+    ElidedLabel* pathLabel() const { return pathLabel_; }
+    QLabel* sizeLabel() const { return sizeLabel_; }
+    QToolButton* revealButton() const { return revealButton_; }
+
+    // The picture beside the name: the folder icon for folders, the file's own icon else.
+    static QImage itemIcon(const AppUninstallItem& item, int pixelLength);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    AppUninstallItem item_;
+    int contentLeadingInset_;
+    bool enabled_ = true;
+    QCheckBox* checkbox_;
+    QLabel* iconView_;
+    ElidedLabel* titleLabel_;
+    ElidedLabel* pathLabel_;
+    QLabel* sizeLabel_;
+    QToolButton* revealButton_;
+};
+
+} // namespace ambrix

@@ -1,0 +1,59 @@
+#pragma once
+
+#include <QWidget>
+
+#include <functional>
+
+class QLabel;
+class QUrl;
+
+namespace ambrix {
+
+class PaddedButton;
+
+// The prompt shown instead of the uninstall window when the uninstaller may not read other
+// applications' data: why the permission is needed, the two steps to grant it, and "Cancel"
+// and "Grant Permission". It keeps no state and checks nothing itself.
+class SystemPermissionsView : public QWidget {
+    Q_OBJECT
+
+public:
+    // `openUrl` opens the settings page; it may be empty.
+    explicit SystemPermissionsView(std::function<void(const QUrl&)> openUrl, QWidget* parent = nullptr);
+
+    static const char* fullDiskAccessSettingsAddress;
+
+    // "Cancel": closes the window the view is in.
+    void cancel();
+    // "Grant Permission": opens the settings page; the prompt stays.
+    void openFullDiskAccessSettings();
+
+    // A step text with the first occurrence of `bold` set in bold (rich text, the rest escaped);
+    // without it the whole text stays regular.
+    static QString stepText(const QString& text, const QString& bold);
+
+    QLabel* titleLabel() const { return titleLabel_; }
+    QLabel* reasonLabel() const { return reasonLabel_; }
+    QLabel* stepOneLabel() const { return stepOneLabel_; }
+    QLabel* stepTwoLabel() const { return stepTwoLabel_; }
+    QLabel* stepHintLabel() const { return stepHintLabel_; }
+    PaddedButton* cancelButton() const { return cancelButton_; }
+    PaddedButton* authorizeButton() const { return authorizeButton_; }
+    QWidget* headerCard() const { return headerCard_; }
+    QWidget* stepsCard() const { return stepsCard_; }
+
+private:
+    std::function<void(const QUrl&)> openUrl_;
+    QWidget* headerCard_;
+    QWidget* stepsCard_;
+    QLabel* iconView_;
+    QLabel* titleLabel_;
+    QLabel* reasonLabel_;
+    QLabel* stepOneLabel_;
+    QLabel* stepTwoLabel_;
+    QLabel* stepHintLabel_;
+    PaddedButton* cancelButton_;
+    PaddedButton* authorizeButton_;
+};
+
+} // namespace ambrix

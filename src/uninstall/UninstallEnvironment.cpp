@@ -1,0 +1,36 @@
+#include "uninstall/UninstallEnvironment.h"
+
+#include "app/NotificationChannel.h"
+#include "platform/dispatch/DispatchQueue.h"
+#include "platform/workspace/FileManagerReveal.h"
+
+#include <QDesktopServices>
+
+namespace ambrix {
+
+UninstallEnvironment UninstallEnvironment::system()
+{
+    UninstallEnvironment environment;
+    environment.hasFullDiskAccess = [] { return true; };
+    environment.scan = [](const AppIdentity& app) { return AppUninstallManager::shared().scanItems(app); };
+    environment.remove = [](const QList<AppUninstallItem>& items) { return AppUninstallManager::shared().removeItems(items); };
+    environment.runScan = [](std::function<void()> work) {
+        platform::DispatchQueue::global(platform::QualityOfService::userInitiated).async(std::move(work));
+    };
+    environment.runRemoval = [](std::function<void()> work) {
+        platform::DispatchQueue::global(platform::QualityOfService::utility).async(std::move(work));
+    };
+    environment.reveal = [](const QStringList& paths) { platform::revealInFileManager(paths); };
+    environment.openUrl = [](const QUrl& url) { QDesktopServices::openUrl(url); };
+    environment.log = [](const QString& message, LogLevel level) { LogManager::shared().log(message, level); };
+    environment.postScanApp = [] { NotificationChannel::center().post(NotificationChannel::scanApp); };
+    return environment;
+}
+
+UninstallEnvironment& UninstallEnvironment::shared()
+{
+    static UninstallEnvironment environment = system();
+    return environment;
+}
+
+} // namespace ambrix

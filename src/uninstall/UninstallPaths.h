@@ -1,0 +1,51 @@
+#pragma once
+
+#include "uninstall/AppUninstallItem.h"
+
+#include <QList>
+#include <QString>
+
+namespace ambrix {
+
+// The folders the uninstaller searches and the folders it may move things out of, in one
+// object so that tests run the scan and the removal on temporary trees.
+//
+// Bundles in this format may keep their data in the user's "Library" folder and in "/Library"
+// as on their home system; applications written for Linux keep it in the XDG folders. Both sets
+// are searched, each folder mapped to the category a direct entry of it gets.
+struct UninstallPaths {
+    QString home;
+    // "/Library".
+    QString systemLibrary;
+    // "/Applications": the only folder whose bundles the administrator fallback may move.
+    QString applicationsFolder;
+    // $XDG_CONFIG_HOME, $XDG_DATA_HOME, $XDG_CACHE_HOME, $XDG_STATE_HOME.
+    QString configHome;
+    QString dataHome;
+    QString cacheHome;
+    QString stateHome;
+
+    // The user's Library folder: home + "/Library".
+    QString userLibrary() const;
+    // Autostart entries, the counterpart of launch agents: configHome + "/autostart".
+    QString autostart() const;
+    // The user's Trash: dataHome + "/Trash".
+    QString trash() const;
+    // Whether an XDG folder may be searched: set, and neither "/" nor the home folder itself (a
+    // variable pointed at the home folder must not offer the user's own folders as related files).
+    bool isSearchableXdgFolder(const QString& folder) const;
+
+    // One folder whose direct entries are matched against an application's identity.
+    struct Root {
+        QString path;
+        AppUninstallItem::Category category;
+    };
+    // The 21 Library roots in their fixed order, then the five XDG roots (configuration, data,
+    // caches, state, autostart) that are searchable.
+    QList<Root> searchRoots() const;
+
+    // The running system's folders (XDG defaults where a variable is unset or relative).
+    static UninstallPaths system();
+};
+
+} // namespace ambrix
