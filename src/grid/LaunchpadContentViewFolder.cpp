@@ -109,14 +109,13 @@ void LaunchpadContentView::setupOpenedFolderViews()
     };
 
     openedFolderGlassContentView_ = new QWidget(openedFolderBlurView_);
-    openedFolderGlassContentView_->setAttribute(Qt::WA_NoSystemBackground);
+    openedFolderGlassContentView_->setAttribute(Qt::WA_TranslucentBackground);
     openedFolderGlassContentView_->setGeometry(openedFolderBlurView_->rect());
 
     openedFolderScrollView_ = new VerticalOnlyScrollView(openedFolderGlassContentView_);
     openedFolderScrollView_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     openedFolderScrollView_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     openedFolderScrollView_->setAllowsVerticalScrolling(false);
-    // The glass shows through the scroll view and its document.
     openedFolderScrollView_->viewport()->setAutoFillBackground(false);
     openedFolderScrollView_->onMouseDown = [weakSelf](QMouseEvent* event) {
         if (weakSelf) {
@@ -126,8 +125,9 @@ void LaunchpadContentView::setupOpenedFolderViews()
 
     openedFolderContentView_ = new FlippedView;
     openedFolderContentView_->setAttribute(Qt::WA_NoSystemBackground);
-    openedFolderContentView_->setAutoFillBackground(false);
     openedFolderScrollView_->setDocumentView(openedFolderContentView_);
+    // The scroll area fills its document with the palette's colour; the glass must show.
+    openedFolderContentView_->setAutoFillBackground(false);
 }
 
 FolderAnimationProxyHostView* LaunchpadContentView::openedFolderProxyHost() const

@@ -503,9 +503,6 @@ TEST_F(OpenedFolderTest, GrabOfAnOpenedFolder)
     loadFolder(12, QStringLiteral("Productivity"));
     open();
     saveGrab(view, QStringLiteral("opened-folder"));
-    saveGrab(*view.openedFolderBlurView(), QStringLiteral("dbg-glass"));
-    saveGrab(*view.openedFolderGlassContentView(), QStringLiteral("dbg-holder"));
-    saveGrab(*view.openedFolderScrollView(), QStringLiteral("dbg-scroll"));
     view.openFolder(tile(), IconPrimaryActionSource::pointer);
     view.closeFolder(true);
     advance(0.14);
