@@ -132,6 +132,10 @@ bool FolderBaseEffect::isIdentity() const
 
 void FolderBaseEffect::draw(QPainter* painter)
 {
+    const bool moving = layer_.isAnimating();
+    if (!moving) {
+        moving_ = QPixmap();
+    }
     const platform::LayerState shown = layer_.presentation();
     if (shown.opacity <= 0.002) {
         // Faded out behind an open panel: nothing worth painting.
@@ -142,18 +146,27 @@ void FolderBaseEffect::draw(QPainter* painter)
         return;
     }
     QPoint offset;
-    const QPixmap picture = sourcePixmap(Qt::LogicalCoordinates, &offset, QGraphicsEffect::NoPad);
+    QPixmap picture;
+    if (moving) {
+        if (moving_.isNull()) {
+            moving_ = sourcePixmap(Qt::LogicalCoordinates, &movingOffset_, QGraphicsEffect::NoPad);
+        }
+        picture = moving_;
+        offset = movingOffset_;
+    } else {
+        picture = sourcePixmap(Qt::LogicalCoordinates, &offset, QGraphicsEffect::NoPad);
+    }
     if (picture.isNull()) {
         return;
     }
     const QRectF bounds = sourceBoundingRect(Qt::LogicalCoordinates);
     const QPointF centre = bounds.center();
-    const QTransform scale = shown.transform.toMatrix();
     painter->save();
     painter->setOpacity(painter->opacity() * std::min(1.0, shown.opacity));
-    painter->setRenderHint(QPainter::SmoothPixmapTransform);
+    // Smooth scaling only at rest: while it moves and fades, the cheap transform is not seen.
+    painter->setRenderHint(QPainter::SmoothPixmapTransform, !moving);
     painter->translate(centre);
-    painter->setTransform(scale, true);
+    painter->setTransform(shown.transform.toMatrix(), true);
     painter->translate(-centre);
     painter->drawPixmap(offset, picture);
     painter->restore();

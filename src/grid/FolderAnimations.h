@@ -6,6 +6,7 @@
 
 #include <QGraphicsEffect>
 #include <QImage>
+#include <QPixmap>
 #include <QRectF>
 #include <QWidget>
 
@@ -106,6 +107,10 @@ protected:
 
 private:
     platform::Layer layer_;
+    // The view's picture while it moves: taken on the movement's first frame and reused until
+    // the movement ends, so a frame scales one picture instead of painting the whole view again.
+    QPixmap moving_;
+    QPoint movingOffset_;
 };
 
 } // namespace ambrix

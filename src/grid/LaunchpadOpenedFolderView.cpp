@@ -190,15 +190,44 @@ void OpenedFolderBlurView::paintEvent(QPaintEvent*)
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setOpacity(std::min(1.0, shown.opacity));
     const qreal radius = std::min<qreal>(shown.cornerRadius, std::min(width(), height()) / 2.0);
-    QPainterPath shape = GlassPainter::roundedRect(QRectF(rect()), radius);
-    // The outline around the glass clips it with its own (moving) rounded corners.
-    if (const auto* outline = qobject_cast<const OpenedFolderClipView*>(parentWidget())) {
-        const QRectF outlineRect(QPointF(-x(), -y()), QSizeF(outline->size()));
-        const qreal outlineRadius = std::min<qreal>(outline->presentedCornerRadius(),
-                                                    std::min(outlineRect.width(), outlineRect.height()) / 2.0);
+    const auto* outline = qobject_cast<const OpenedFolderClipView*>(parentWidget());
+    const QRectF glassRect(rect());
+    const QColor tint = shown.backgroundColor.isValid() ? shown.backgroundColor : QColor(Qt::transparent);
+    if (!outline) {
+        GlassPainter::paint(painter, GlassPainter::roundedRect(glassRect, radius), tint);
+        return;
+    }
+    const QRectF outlineRect(QPointF(-x(), -y()), QSizeF(outline->size()));
+    const qreal outlineRadius =
+        std::min<qreal>(outline->presentedCornerRadius(), std::min(outlineRect.width(), outlineRect.height()) / 2.0);
+
+    if (layer().isAnimating()) {
+        // While the panel grows or shrinks the glass keeps its size: its picture is made once
+        // and each frame only shows the part inside the moving outline.
+        const qreal scale = devicePixelRatioF();
+        const QSize pixels = (QSizeF(size()) * scale).toSize();
+        if (moving_.size() != pixels) {
+            moving_ = QPixmap(pixels);
+            moving_.setDevicePixelRatio(scale);
+            moving_.fill(Qt::transparent);
+            QPainter picture(&moving_);
+            const qreal modelRadius = std::min<qreal>(layer().cornerRadius(), std::min(width(), height()) / 2.0);
+            GlassPainter::paint(picture, GlassPainter::roundedRect(glassRect, modelRadius), tint);
+        }
+        painter.setClipPath(GlassPainter::roundedRect(outlineRect.intersected(glassRect), outlineRadius));
+        painter.drawPixmap(QPointF(0, 0), moving_);
+        return;
+    }
+    moving_ = QPixmap();
+    QPainterPath shape = GlassPainter::roundedRect(glassRect, radius);
+    // The outline around the glass clips it with its own rounded corners; one shape inside the
+    // other with the same radius is the intersection, only other cases pay for the real one.
+    const bool sameRadius = std::abs(outlineRadius - radius) < 0.5;
+    if (sameRadius && glassRect.contains(outlineRect)) {
+        shape = GlassPainter::roundedRect(outlineRect, outlineRadius);
+    } else if (!(sameRadius && outlineRect.contains(glassRect))) {
         shape = shape.intersected(GlassPainter::roundedRect(outlineRect, outlineRadius));
     }
-    const QColor tint = shown.backgroundColor.isValid() ? shown.backgroundColor : QColor(Qt::transparent);
     GlassPainter::paint(painter, shape, tint);
 }
 
@@ -226,21 +255,42 @@ void FolderFloatingTitleView::updateText()
     textLayer_.setString(title_);
 }
 
+void FolderFloatingTitleView::syncPresentation()
+{
+    updateTextFrame();
+    FolderLayerBackedView::syncPresentation();
+}
+
 void FolderFloatingTitleView::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
+    updateTextFrame();
+}
+
+void FolderFloatingTitleView::updateTextFrame()
+{
+    // The text is laid out for the model size; while the title grows or shrinks it is painted
+    // scaled to the presented size, so its picture (with the shadow's blur) is made once.
+    const QSizeF model = layer().bounds().size();
     const qreal line = std::ceil(QFontMetricsF(LaunchpadConfig::largeTitleFont()).height());
-    textLayer_.setFrame(QRectF(0, std::floor((height() - line) * 0.5), width(), line));
+    const QRectF frame(0, std::floor((model.height() - line) * 0.5), model.width(), line);
+    if (textLayer_.frame() != frame) {
+        textLayer_.setFrame(frame);
+    }
 }
 
 void FolderFloatingTitleView::paintEvent(QPaintEvent*)
 {
     const double opacity = layer().presentation().opacity;
-    if (opacity <= 0) {
+    const QSizeF model = layer().bounds().size();
+    if (opacity <= 0 || model.width() <= 0 || model.height() <= 0) {
         return;
     }
     QPainter painter(this);
     painter.setOpacity(std::min(1.0, opacity));
+    if (QSizeF(size()) != model) {
+        painter.scale(width() / model.width(), height() / model.height());
+    }
     textLayer_.paint(painter);
 }
 

@@ -5,6 +5,7 @@
 #include "platform/anim/Layer.h"
 #include "platform/anim/TimingFunction.h"
 
+#include <QPixmap>
 #include <QRectF>
 #include <QString>
 #include <QWidget>
@@ -95,6 +96,8 @@ protected:
 
 private:
     QRectF frame_;
+    // The glass's picture while the panel moves.
+    QPixmap moving_;
 };
 
 // The folder's name above the panel, in the large title font with a soft shadow. A click on it
@@ -111,6 +114,7 @@ public:
     // Shows `title`.
     void updateText();
     const NonAnimatingTextLayer& textLayer() const { return textLayer_; }
+    void syncPresentation() override;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -119,6 +123,8 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
+    void updateTextFrame();
+
     NonAnimatingTextLayer textLayer_;
     QString title_;
 };

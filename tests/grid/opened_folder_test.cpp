@@ -497,6 +497,46 @@ TEST_F(OpenedFolderTest, FolderMenuOpensRenamesAndUngroups)
     tile()->titleEditorView()->endEditing(false);
 }
 
+TEST_F(OpenedFolderTest, UninstallModeInsideAFolder)
+{
+    loadFolder(4);
+    view.enterUninstallMode();
+    ASSERT_TRUE(tile()->isUninstallMode());
+    view.openFolder(tile(), IconPrimaryActionSource::pointer);
+    // The tile stops, and the new cells wait for the panel to open before they jiggle.
+    EXPECT_FALSE(tile()->isUninstallMode());
+    for (const LaunchpadGroupView* cell : view.openedFolderAppViews()) {
+        EXPECT_FALSE(cell->isUninstallMode());
+    }
+    advance(0.3);
+    for (const LaunchpadGroupView* cell : view.openedFolderAppViews()) {
+        EXPECT_TRUE(cell->isUninstallMode());
+        EXPECT_TRUE(cell->isJiggling());
+    }
+    // A click on the panel's empty part ends uninstall mode and leaves the folder open.
+    const QRectF panel = view.openedFolderClipView()->modelFrame();
+    click(qtPoint(QPointF(panel.center().x(), panel.bottom() - 2)));
+    EXPECT_FALSE(view.isUninstallMode());
+    EXPECT_TRUE(view.isFolderOpen());
+    view.closeFolder(false);
+}
+
+TEST_F(OpenedFolderTest, DragsFindThePanelsCellsAndPlaces)
+{
+    setGrid(4, 2);
+    loadFolder(6);
+    open();
+    const QRectF third = view.openedFolderCellFrameInGrid(2);
+    EXPECT_EQ(view.openedFolderCellAt(third.center()), view.openedFolderAppViews().value(2));
+    EXPECT_EQ(view.openedFolderIndexAt(third.center()), 2);
+    // The empty places after the last cell all mean "at the end".
+    EXPECT_EQ(view.openedFolderIndexAt(view.openedFolderCellFrameInGrid(7).center()), 6);
+    EXPECT_TRUE(view.isPointInOpenedFolderPanel(third.center()));
+    EXPECT_FALSE(view.isPointInOpenedFolderPanel(QPointF(2, 2)));
+    EXPECT_EQ(view.openedFolderCellAt(QPointF(2, 2)), nullptr);
+    EXPECT_FALSE(view.openedFolderIndexAt(QPointF(2, 2)).has_value());
+}
+
 TEST_F(OpenedFolderTest, GrabOfAnOpenedFolder)
 {
     setGrid(7, 5);
