@@ -323,6 +323,23 @@ void GridJiggleFrame(benchmark::State& state)
 }
 BENCHMARK(GridJiggleFrame)->Unit(benchmark::kMillisecond);
 
+// The animation work alone of that frame (every cell's jiggle ticks), without the paint.
+void GridJiggleTick(benchmark::State& state)
+{
+    BenchClockScope clock;
+    if (!prepared(state)) {
+        return;
+    }
+    GridBench& bench = GridBench::shared();
+    bench.view().enterUninstallMode();
+    bench.step();
+    for (auto _ : state) {
+        bench.step();
+    }
+    bench.view().setUninstallMode(false);
+}
+BENCHMARK(GridJiggleTick)->Unit(benchmark::kMillisecond);
+
 // A rename published as content only: new group objects for every cell, one title changed.
 void GridContentOnlyUpdate(benchmark::State& state)
 {

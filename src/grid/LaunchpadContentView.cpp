@@ -73,9 +73,7 @@ void LaunchpadContentView::setupSubviews()
         if (!weakSelf || !button) {
             return;
         }
-        QMenu* menu = weakSelf->makeBackgroundMenu();
-        menu->setAttribute(Qt::WA_DeleteOnClose);
-        menu->popup(button->mapToGlobal(QPoint(0, button->height())));
+        weakSelf->popUpBackgroundMenu(button->mapToGlobal(QPoint(0, button->height())));
     };
 
     pagedModeView_ = new QWidget(this);
@@ -394,9 +392,7 @@ void LaunchpadContentView::mousePressEvent(QMouseEvent* event)
     }
     if (event->modifiers() & Qt::MetaModifier) {
         // A control-click opens the background menu.
-        QMenu* menu = makeBackgroundMenu();
-        menu->setAttribute(Qt::WA_DeleteOnClose);
-        menu->popup(event->globalPosition().toPoint());
+        popUpBackgroundMenu(event->globalPosition().toPoint());
         return;
     }
     pagedDragStartPoint_ = mapFromGlobal(event->globalPosition());
@@ -409,10 +405,15 @@ void LaunchpadContentView::contextMenuEvent(QContextMenuEvent* event)
     if (isTileDragging()) {
         return;
     }
+    popUpBackgroundMenu(event->globalPos());
+    event->accept();
+}
+
+void LaunchpadContentView::popUpBackgroundMenu(const QPoint& globalPosition)
+{
     QMenu* menu = makeBackgroundMenu();
     menu->setAttribute(Qt::WA_DeleteOnClose);
-    menu->popup(event->globalPos());
-    event->accept();
+    menu->popup(globalPosition);
 }
 
 } // namespace ambrix

@@ -217,6 +217,8 @@ public:
 
     // --- Background menu and commands ---
     QMenu* makeBackgroundMenu();
+    // Shows a new background menu at a global position; it deletes itself when closed.
+    void popUpBackgroundMenu(const QPoint& globalPosition);
     void openPreferences();
     void handleSortByMenuItem(SortByType sortBy);
     void handleSortOrderMenuItem(SortByType sortBy, SortOrderType order);

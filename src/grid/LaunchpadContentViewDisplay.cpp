@@ -134,14 +134,12 @@ void LaunchpadContentView::applyDisplayUpdate(const QList<LaunchpadGroupPtr>& gr
             hideStatus();
         }
         if (contentOnly) {
-            QSet<QString> ids;
-            for (const LaunchpadGroupPtr& group : groups) {
-                ids.insert(group->id());
-                if (LaunchpadGroupView* cell = mountedGroupViewsByID_.value(group->id())) {
-                    cell->applyGroup(group);
-                }
-                if (LaunchpadGroupView* cell = reusableGroupViewPool_.value(group->id())) {
-                    cell->applyGroup(group);
+            // Pooled cells take their groups here, mounted ones in the refresh (once each).
+            if (!reusableGroupViewPool_.isEmpty()) {
+                for (const LaunchpadGroupPtr& group : groups) {
+                    if (LaunchpadGroupView* cell = reusableGroupViewPool_.value(group->id())) {
+                        cell->applyGroup(group);
+                    }
                 }
             }
             refreshMountedGroupViews();
