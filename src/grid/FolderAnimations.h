@@ -15,7 +15,7 @@
 
 namespace ambrix {
 
-// The pieces of the opened folder's movements: the proxies that fly between the folder tile's
+// What the opened folder's movements are made of: the proxies that fly between the folder tile's
 // previews and the panel's cells, the view that hosts them for one movement, and the effect that
 // shrinks and fades the grid behind the panel. All geometry is y-up in the grid view.
 

@@ -330,7 +330,6 @@ void LaunchpadContentView::clearSearch()
 
 // Tile drags live in LaunchpadContentViewDrag.cpp and LaunchpadContentViewDrop.cpp.
 
-
 void LaunchpadContentView::setInteractionOverlayActive(bool active)
 {
     isInteractionOverlayActive_ = active;
