@@ -5,6 +5,7 @@
 #include "ContentViewFixture.h"
 
 #include "grid/FolderPanelGeometry.h"
+#include "support/ViewGrab.h"
 
 #include <QApplication>
 #include <QMouseEvent>
@@ -28,6 +29,8 @@ protected:
         // The store keeps its own copy, as a database does: what the grid edits in memory is not
         // what a later load returns.
         store.load = {layout(), true};
+        // The resize a hidden view keeps pending would rebuild the grid at the first grab.
+        view.grab();
     }
 
     // a, the folder F holding x, y and z, b.
@@ -187,6 +190,7 @@ TEST_F(FolderDragTest, ReorderInsideTheFolderReflowsItsTilesAndWritesTheFolderOr
     EXPECT_TRUE(view.isFolderOpen()); // still over the panel
     const size_t writesBefore = store.writeBacks.size();
     run(0.4); // the reflow ends while the drag goes on: nothing is written yet
+    saveGrab(view.grab().toImage(), QStringLiteral("folder-drag-reorder"));
     EXPECT_EQ(store.writeBacks.size(), writesBefore);
 
     release(rightOf(folderCell("z")));
@@ -244,7 +248,7 @@ TEST_F(FolderDragTest, ATileCarriedOutJoinsTheGridAndTheDropWritesTheGridOrder)
     const size_t writesBefore = store.writeBacks.size();
 
     // Before a: the grid reflows and the drop writes the grid's order with the new cell.
-    moveTo(leftOf(gridCell("a")), 0.2);
+    moveTo(leftOf(gridCell("a")), 0.4);
     EXPECT_EQ(view.pageGroupViews()[0].indexOf(carried), 0);
     EXPECT_EQ(store.writeBacks.size(), writesBefore);
     release(leftOf(gridCell("a")));
@@ -255,6 +259,7 @@ TEST_F(FolderDragTest, ATileCarriedOutJoinsTheGridAndTheDropWritesTheGridOrder)
     EXPECT_EQ(appIds(data.allGroups().first()->apps()), QStringList{"y"});
     EXPECT_FALSE(data.allGroups().first()->isFolder());
     EXPECT_FALSE(view.draggingItem());
+    saveGrab(view.grab().toImage(), QStringLiteral("folder-drag-carried-out"));
 }
 
 TEST_F(FolderDragTest, TheLastTileCarriedOutRemovesItsFolder)
