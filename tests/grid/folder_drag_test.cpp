@@ -262,6 +262,26 @@ TEST_F(FolderDragTest, ATileCarriedOutJoinsTheGridAndTheDropWritesTheGridOrder)
     saveGrab(view.grab().toImage(), QStringLiteral("folder-drag-carried-out"));
 }
 
+TEST_F(FolderDragTest, OnTheScrollingSheetACarriedTileFollowsItsFolder)
+{
+    AppState::shared().setBrowsingStyle(BrowsingStyleType::scroll);
+    loadGroups(layout());
+    view.grab();
+    ASSERT_EQ(view.scrollGroupViews().size(), 3);
+    openFolder();
+    lift(folderCell("z"));
+    carryOut();
+    ASSERT_TRUE(view.draggingItem());
+    LaunchpadGroupView* carried = view.draggingItem()->source;
+    EXPECT_EQ(view.scrollGroupViews().indexOf(carried), 2);
+    for (qsizetype i = 0; i < view.scrollGroupViews().size(); ++i) {
+        EXPECT_EQ(view.modelFrame(view.scrollGroupViews()[i]), view.scrollCellOrigin(static_cast<int>(i))) << i;
+    }
+    release(outsideTheFolder());
+    run(1.0);
+    EXPECT_EQ(lastWriteNamed(), (QStringList{"a@0.0", "F@0.1[x,y]", "new@0.2", "b@0.3"}));
+}
+
 TEST_F(FolderDragTest, TheLastTileCarriedOutRemovesItsFolder)
 {
     loadGroups({single("a", 0, 0), folder("F", "Tools", {makeApp("x")}, 0, 1), single("b", 0, 2)});
@@ -299,6 +319,21 @@ TEST_F(FolderDragTest, ATileCarriedOutAndDroppedBackOnItsFolderWritesNothingAndR
     EXPECT_EQ(appIds(gridCell("F")->group()->apps()), (QStringList{"x", "y", "z"}));
     EXPECT_EQ(view.pageGroupViews()[0].size(), 3);
     EXPECT_FALSE(view.draggingItem());
+}
+
+TEST_F(FolderDragTest, ATileCarriedOutAndDroppedOnAnotherTileFillsItAndWritesTheGridOrder)
+{
+    openFolder();
+    lift(folderCell("y"));
+    carryOut();
+    moveTo(over(gridCell("a")), 0.2);
+    EXPECT_EQ(view.draggingItem()->target, gridCell("a"));
+    release(over(gridCell("a")));
+    run(1.0);
+    // The carried tile's own group never reaches the store: its application went into a.
+    EXPECT_EQ(lastWrite(), (QStringList{"a@0.0[app-a,y]", "F@0.1[x,z]", "b@0.2"}));
+    EXPECT_EQ(storedAppsOf("a"), (QStringList{"app-a", "y"}));
+    EXPECT_EQ(view.pageGroupViews()[0].size(), 3);
 }
 
 TEST_F(FolderDragTest, ADragOutCutOffWritesNothingAndTheRescanAfterTheHideHealsTheFolder)
