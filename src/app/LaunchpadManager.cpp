@@ -21,8 +21,6 @@
 #include "system/InputEventMonitor.h"
 #include "system/MenuBarManager.h"
 #include "system/PrivacyHelper.h"
-// The controller header reads its content view inline.
-#include "uninstall/UninstallContentView.h"
 #include "uninstall/UninstallEnvironment.h"
 #include "uninstall/UninstallWindowController.h"
 
@@ -96,7 +94,9 @@ void LaunchpadManager::installWindows()
     AppTileServices& tiles = AppTileServices::shared();
     tiles.isAppInDock = [](const QUrl& url) { return DockFunctions::isAppInDock(url); };
     tiles.addAppToDock = [](const QUrl& url) { DockFunctions::addAppToDockAndRestart(url); };
+    // One probe decides for the tiles and for the uninstaller's own entry point.
     tiles.hasFullDiskAccess = [] { return PrivacyHelper::hasFullDiskAccess(); };
+    UninstallEnvironment::shared().hasFullDiskAccess = tiles.hasFullDiskAccess;
     tiles.showUninstaller = [](const LaunchpadAppPtr& app, const QImage& icon) {
         UninstallWindowController::shared().show(app, icon);
     };

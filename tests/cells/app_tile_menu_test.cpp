@@ -16,7 +16,7 @@ namespace {
 
 using AppTileMenuTest = AppTileMenuFixture;
 
-LaunchpadAppPtr appWith(AppSpec spec)
+LaunchpadAppPtr appWith(TileAppValues spec)
 {
     return ambrix::test::makeApp(std::move(spec));
 }
