@@ -255,7 +255,7 @@ void BM_LayoutLoad(benchmark::State& state)
     }
     catalogue.sync(catalogue.manager->scanApplications());
     for (auto _ : state) {
-        const ambrix::LayoutLoadResult result = catalogue.manager->loadDisplayGroups();
+        const ambrix::LoadedLayout result = catalogue.manager->loadDisplayGroups();
         if (!result.ok || result.groups.isEmpty()) {
             state.SkipWithError("the layout did not load");
             return;
@@ -270,11 +270,7 @@ BENCHMARK(BM_LayoutLoad)->Unit(benchmark::kMillisecond)->UseRealTime();
 class LoadOnlyStore final : public ambrix::CatalogStore {
 public:
     explicit LoadOnlyStore(ambrix::ApplicationManager& manager) : manager_(manager) {}
-    ambrix::DisplayGroupsLoad loadDisplayGroups() override
-    {
-        ambrix::LayoutLoadResult result = manager_.loadDisplayGroups();
-        return {result.groups, result.ok};
-    }
+    ambrix::LoadedLayout loadDisplayGroups() override { return manager_.loadDisplayGroups(); }
     void syncViewDataToDatabase(const QList<ambrix::LaunchpadGroupPtr>&, const QSet<QString>&) override {}
     void setHidden(const QString&, bool, std::function<void()> completion) override { completion(); }
     QList<ambrix::LaunchpadAppPtr> hiddenApps() override { return {}; }

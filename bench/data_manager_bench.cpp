@@ -89,7 +89,7 @@ class BenchStore final : public CatalogStore {
 public:
     QList<LaunchpadGroupPtr> groups = inventedArrangement();
 
-    DisplayGroupsLoad loadDisplayGroups() override { return {groups, true}; }
+    LoadedLayout loadDisplayGroups() override { return {groups, true}; }
     void syncViewDataToDatabase(const QList<LaunchpadGroupPtr>&, const QSet<QString>&) override {}
     void setHidden(const QString&, bool, std::function<void()>) override {}
     QList<LaunchpadAppPtr> hiddenApps() override { return {}; }

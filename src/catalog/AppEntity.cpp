@@ -46,7 +46,8 @@ AppEntity AppEntity::fromRow(const StoreStatement& row)
     entity.build = row.text(5);
     entity.name = row.text(6);
     entity.order = row.int64(7);
-    entity.url = decodeUrl(row.text(8));
+    // The stored text's own UTF-8 bytes: no round trip through a QString for every row.
+    entity.url = QUrl::fromEncoded(row.blob(8), QUrl::TolerantMode);
     if (!row.isNull(9)) {
         entity.alias = row.text(9);
     }

@@ -6,21 +6,16 @@ namespace ambrix {
 
 ApplicationCatalogStore::ApplicationCatalogStore(ApplicationManager& manager) : manager_(manager) {}
 
-DisplayGroupsLoad ApplicationCatalogStore::loadDisplayGroups()
+LoadedLayout ApplicationCatalogStore::loadDisplayGroups()
 {
-    LayoutLoadResult loaded = manager_.loadDisplayGroups();
-    if (!loaded.ok) {
-        // Whatever a failed load produced says nothing about the arrangement.
-        return {{}, false};
-    }
-    return {std::move(loaded.groups), true};
+    return manager_.loadDisplayGroups();
 }
 
 void ApplicationCatalogStore::syncViewDataToDatabase(const QList<LaunchpadGroupPtr>& groups,
                                                      const QSet<QString>& layoutGroupIds)
 {
-    // The manager copies the groups before it returns; a refusal is its safeguard against
-    // wiping the stored layout, and the display model has nothing to do about it.
+    // A refusal is the manager's safeguard against wiping the stored layout; the display model
+    // has nothing to do about it.
     manager_.syncViewDataToDatabase(groups, layoutGroupIds);
 }
 

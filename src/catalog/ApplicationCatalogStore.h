@@ -18,7 +18,7 @@ public:
 
     ApplicationManager& manager() const { return manager_; }
 
-    DisplayGroupsLoad loadDisplayGroups() override;
+    LoadedLayout loadDisplayGroups() override;
     void syncViewDataToDatabase(const QList<LaunchpadGroupPtr>& groups, const QSet<QString>& layoutGroupIds) override;
     void setHidden(const QString& appId, bool hidden, std::function<void()> completion) override;
     QList<LaunchpadAppPtr> hiddenApps() override;

@@ -1,10 +1,8 @@
-// The single edits of ApplicationManager: application folders, hiding, merging, moving,
-// renaming and aliases.
+// The single edits of ApplicationManager: hiding, merging, moving, renaming and aliases.
 #include "catalog/ApplicationManager.h"
 
 #include "app/Localized.h"
 #include "catalog/GroupEntity.h"
-#include "catalog/SourceEntity.h"
 #include "platform/dispatch/DispatchQueue.h"
 #include "platform/store/Store.h"
 #include "platform/store/StoreStatement.h"
@@ -60,65 +58,6 @@ platform::StoreContext::Completion toMain(std::function<void()> completion)
 }
 
 } // namespace
-
-QList<AppDirectory> ApplicationManager::customAppDirectories()
-{
-    QList<AppDirectory> result = {AppDirectory::makeDefault(AppDirectoryPath::defaultPaths().first())};
-    std::optional<QList<SourceEntity>> rows;
-    mainContext().performAndWait([&](StoreTransaction& unit) { rows = SourceEntity::fetch(unit); });
-    if (!rows) {
-        return result;
-    }
-    for (const SourceEntity& row : *rows) {
-        if (std::optional<AppDirectory> directory = AppDirectory::fromSource(row.record())) {
-            result.append(*directory);
-        }
-    }
-    return result;
-}
-
-void ApplicationManager::addCustomAppDirectory(const AppDirectory& directory)
-{
-    mainContext().performAndWait([&](StoreTransaction& unit) {
-        SourceEntity row = SourceEntity::fromRecord(directory.toSource());
-        if (row.insert(unit)) {
-            unit.discard();
-            return;
-        }
-        saveOrDiscard(unit);
-    });
-}
-
-void ApplicationManager::removeCustomAppDirectory(const QUuid& id)
-{
-    mainContext().performAndWait([&](StoreTransaction& unit) {
-        const std::optional<SourceEntity> row = SourceEntity::fetchEntity(unit, id);
-        if (!row) {
-            return;
-        }
-        if (row->remove(unit)) {
-            unit.discard();
-            return;
-        }
-        saveOrDiscard(unit);
-    });
-}
-
-void ApplicationManager::setCustomAppDirectoryEnabled(const QUuid& id, bool enabled)
-{
-    mainContext().performAndWait([&](StoreTransaction& unit) {
-        std::optional<SourceEntity> row = SourceEntity::fetchEntity(unit, id);
-        if (!row) {
-            return;
-        }
-        row->enabled = enabled;
-        if (row->update(unit)) {
-            unit.discard();
-            return;
-        }
-        saveOrDiscard(unit);
-    });
-}
 
 void ApplicationManager::setHidden(const QString& appId, bool hidden, std::function<void()> completion)
 {

@@ -2,6 +2,7 @@
 
 #include "catalog/LaunchpadApp.h"
 #include "catalog/LaunchpadGroup.h"
+#include "catalog/LoadedLayout.h"
 
 #include <QList>
 #include <QSet>
@@ -11,14 +12,6 @@
 
 namespace ambrix {
 
-// The result of loading the arrangement: the visible groups sorted by page, then order, and
-// whether the load worked. A failed load is told apart from an empty store so that the display
-// model can keep what it has instead of showing (and later writing back) an empty layout.
-struct DisplayGroupsLoad {
-    QList<LaunchpadGroupPtr> groups;
-    bool ok = false;
-};
-
 // What the display model asks of the object store. ApplicationManager implements it; tests use a
 // fake. Every call is made on the main thread. Completions run on the main thread, later (never
 // inside the call).
@@ -27,7 +20,7 @@ public:
     virtual ~CatalogStore() = default;
 
     // Reads every visible group, repairing the store on the way; the caller waits for it.
-    virtual DisplayGroupsLoad loadDisplayGroups() = 0;
+    virtual LoadedLayout loadDisplayGroups() = 0;
 
     // Writes the whole arrangement back: each group's name, folder flag, page, order and
     // applications (with their positions and aliases); stored visible groups missing from the

@@ -2,7 +2,6 @@
 
 #include "catalog/MainThreadRelease.h"
 #include "catalog/SearchKeys.h"
-#include "platform/bundle/BundlePaths.h"
 #include "platform/dispatch/DispatchQueue.h"
 #include "platform/workspace/Workspace.h"
 
@@ -16,22 +15,35 @@ namespace ambrix {
 namespace {
 
 // The file-system name of what lies at the URL, without its extension; empty when nothing is
-// there (a dangling symbolic link still has a name).
-QString defaultNameAt(const QUrl& url)
+// there (a dangling symbolic link still has a name). A path in `listed` is known to be there.
+// Runs for every application of every layout load, so it works on views of the path and makes
+// one string at the end.
+QString defaultNameAt(const QUrl& url, const QSet<QString>* listed)
 {
     if (!url.isLocalFile()) {
         return {};
     }
     const QString path = url.toLocalFile();
-    const QFileInfo info(path);
-    if (!info.exists() && !info.isSymLink()) {
+    if (!listed || !listed->contains(path)) {
+        const QFileInfo info(path);
+        if (!info.exists() && !info.isSymLink()) {
+            return {};
+        }
+    }
+    QStringView trimmed(path);
+    while (trimmed.size() > 1 && trimmed.endsWith(QLatin1Char('/'))) {
+        trimmed.chop(1);
+    }
+    if (trimmed == QLatin1String("/")) {
         return {};
     }
-    const QString name = platform::BundlePaths::lastComponent(path);
-    if (name.isEmpty() || name == QLatin1String("/")) {
-        return {};
+    QStringView name = trimmed.mid(trimmed.lastIndexOf(QLatin1Char('/')) + 1);
+    // The extension goes, as a file name's does: not a leading dot, not a trailing one.
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    if (dot > 0 && dot < name.size() - 1) {
+        name = name.left(dot);
     }
-    return platform::BundlePaths::deletingPathExtension(name);
+    return name.toString();
 }
 
 int clampedInt(qint64 value)
@@ -60,12 +72,12 @@ LaunchpadAppPtr LaunchpadApp::make(Fields fields)
     return makeMainThreadReleased(new LaunchpadApp(std::move(fields)));
 }
 
-LaunchpadAppPtr LaunchpadApp::make(const AppRecord& record, bool isSourceUnavailable)
+LaunchpadAppPtr LaunchpadApp::make(const AppRecord& record, bool isSourceUnavailable, const QSet<QString>* listed)
 {
     Fields fields;
     fields.id = record.id;
     fields.name = record.name;
-    fields.defaultName = defaultNameAt(record.url);
+    fields.defaultName = defaultNameAt(record.url, listed);
     fields.alias = record.alias.value_or(QString());
     fields.order = clampedInt(record.order);
     fields.hidden = record.hidden.value_or(false);

@@ -3,6 +3,7 @@
 #include "catalog/AppRecord.h"
 
 #include <QDateTime>
+#include <QSet>
 #include <QString>
 #include <QUrl>
 
@@ -45,8 +46,11 @@ public:
 
     // An application from its stored row. The dates come from the shared workspace (added falls
     // back to creation), defaultName from the file name at the row's URL (empty when nothing is
-    // there), categoryType is empty.
-    static LaunchpadAppPtr make(const AppRecord& record, bool isSourceUnavailable);
+    // there), categoryType is empty. `listed`, when given, holds local paths known to be there,
+    // spelled as the URL gives them (the last scan's items, ScannedItems): a row's item among
+    // them is not looked up on disk.
+    static LaunchpadAppPtr make(const AppRecord& record, bool isSourceUnavailable,
+                                const QSet<QString>* listed = nullptr);
 
     LaunchpadApp(const LaunchpadApp&) = delete;
     LaunchpadApp& operator=(const LaunchpadApp&) = delete;

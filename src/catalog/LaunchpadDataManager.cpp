@@ -166,7 +166,7 @@ void LaunchpadDataManager::startReloadFromStore(std::function<void()> completion
 
 void LaunchpadDataManager::reloadFromStore(std::function<void()> completion)
 {
-    DisplayGroupsLoad loaded = store_.loadDisplayGroups();
+    LoadedLayout loaded = store_.loadDisplayGroups();
     // The rest runs in a later turn of the main queue; a publish queued in between (a search
     // keystroke) still sees the previous arrangement.
     QPointer<LaunchpadDataManager> self(this);
@@ -182,7 +182,7 @@ void LaunchpadDataManager::reloadFromStore(std::function<void()> completion)
         });
 }
 
-void LaunchpadDataManager::applyLoadedGroups(DisplayGroupsLoad loaded)
+void LaunchpadDataManager::applyLoadedGroups(LoadedLayout loaded)
 {
     if (!loaded.ok) {
         // Keep the last good arrangement rather than show an empty grid, and leave the published
@@ -195,10 +195,7 @@ void LaunchpadDataManager::applyLoadedGroups(DisplayGroupsLoad loaded)
         }
         return;
     }
-    storedGroupIds_.clear();
-    for (const LaunchpadGroupPtr& group : loaded.groups) {
-        storedGroupIds_.insert(group->id());
-    }
+    storedGroupIds_ = loaded.groupIds();
     allGroups_ = paginateGroups(capacity(), loaded.groups);
     layoutFromStore_ = true;
     groupsBeforeRestore_.clear();

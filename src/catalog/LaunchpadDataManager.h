@@ -155,7 +155,7 @@ public:
     static constexpr double restoreDelay = 0.2;
 
 private:
-    void applyLoadedGroups(DisplayGroupsLoad loaded);
+    void applyLoadedGroups(LoadedLayout loaded);
     // Sets filteredGroups_ and returns the page count.
     int selectDisplayedGroups();
     QList<LaunchpadGroupPtr> searchResultGroups(const QString& normalizedQuery) const;

@@ -24,7 +24,10 @@ struct ThreadCollators {
     CollatorPtr caseInsensitive;
 };
 
-CollatorPtr openCollator(const QString& localeName, bool numeric)
+// The one place a collator is made: the locale (the root order for "C" or an unknown one), what
+// counts (UCOL_SECONDARY: letters and accents, not case; UCOL_PRIMARY: letters only) and whether
+// digit runs compare by their value.
+CollatorPtr openCollator(const QString& localeName, UColAttributeValue strength, bool numeric)
 {
     UErrorCode status = U_ZERO_ERROR;
     const QByteArray locale = localeName == QLatin1String("C") ? QByteArray() : localeName.toLatin1();
@@ -36,8 +39,7 @@ CollatorPtr openCollator(const QString& localeName, bool numeric)
             return nullptr;
         }
     }
-    // Secondary strength: letters and accents count, case does not.
-    ucol_setStrength(collator, UCOL_SECONDARY);
+    ucol_setStrength(collator, strength);
     ucol_setAttribute(collator, UCOL_NUMERIC_COLLATION, numeric ? UCOL_ON : UCOL_OFF, &status);
     return CollatorPtr(collator);
 }
@@ -48,8 +50,8 @@ UCollator* collator(bool numeric)
     const QString localeName = QLocale().name();
     if (collators.localeName != localeName || !collators.standard || !collators.caseInsensitive) {
         collators.localeName = localeName;
-        collators.standard = openCollator(localeName, true);
-        collators.caseInsensitive = openCollator(localeName, false);
+        collators.standard = openCollator(localeName, UCOL_SECONDARY, true);
+        collators.caseInsensitive = openCollator(localeName, UCOL_SECONDARY, false);
     }
     return numeric ? collators.standard.get() : collators.caseInsensitive.get();
 }
@@ -76,6 +78,12 @@ int localizedStandardCompare(const QString& a, const QString& b)
 int localizedCaseInsensitiveCompare(const QString& a, const QString& b)
 {
     return compareWith(collator(false), a, b);
+}
+
+int fixedLocaleNameCompare(const QString& a, const QString& b)
+{
+    thread_local const CollatorPtr fixed = openCollator(QStringLiteral("en_US"), UCOL_PRIMARY, true);
+    return compareWith(fixed.get(), a, b);
 }
 
 LocalizedStandardComparator::LocalizedStandardComparator() : collator_(collator(true)) {}

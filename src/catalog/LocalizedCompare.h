@@ -18,6 +18,11 @@ int localizedStandardCompare(const QString& a, const QString& b);
 // "app 2").
 int localizedCaseInsensitiveCompare(const QString& a, const QString& b);
 
+// Case and accents ignored, digit runs compared by their value, in one fixed locale ("en_US")
+// whatever the user's language: for an order that must come out the same on every machine (the
+// first layout of a new store).
+int fixedLocaleNameCompare(const QString& a, const QString& b);
+
 // localizedStandardCompare for a whole sort: the current locale's collator is looked up once,
 // when the comparator is made, instead of at every comparison. Use it on one thread and drop it
 // after the sort.

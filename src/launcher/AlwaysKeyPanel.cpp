@@ -180,7 +180,14 @@ void AlwaysKeyPanel::takeSnapshots()
 
 void AlwaysKeyPanel::closeEvent(QCloseEvent* event)
 {
-    // A bare close would unmap the panel behind its controller's back, skipping what a hide does.
+    // A close from the window manager (Alt+F4) would unmap the panel behind its controller's back,
+    // skipping what a hide does, so it becomes a dismissal. A close from inside the program is
+    // the application quitting (Qt closes every window first and gives up quitting if one
+    // refuses), so that one is taken.
+    if (!event->spontaneous()) {
+        event->accept();
+        return;
+    }
     event->ignore();
     emit closeRequested();
 }

@@ -110,7 +110,7 @@ public:
     };
 
     // What the next loads return.
-    DisplayGroupsLoad load{{}, true};
+    LoadedLayout load{{}, true};
     int loadCount = 0;
     // Each write-back as described when it was called.
     std::vector<QStringList> writeBacks;
@@ -123,7 +123,7 @@ public:
     QStringList calls;
     std::vector<std::function<void()>> scanCompletions;
 
-    DisplayGroupsLoad loadDisplayGroups() override
+    LoadedLayout loadDisplayGroups() override
     {
         ++loadCount;
         return load;

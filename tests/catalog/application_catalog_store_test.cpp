@@ -29,7 +29,7 @@ protected:
 
 TEST_F(ApplicationCatalogStoreTest, ALoadPassesItsGroupsAndItsSuccessOn)
 {
-    const DisplayGroupsLoad loaded = adapter->loadDisplayGroups();
+    const LoadedLayout loaded = adapter->loadDisplayGroups();
     EXPECT_TRUE(loaded.ok);
     EXPECT_EQ(groupIds(loaded.groups), (QStringList{QStringLiteral("G1"), QStringLiteral("G2")}));
 }
@@ -37,7 +37,7 @@ TEST_F(ApplicationCatalogStoreTest, ALoadPassesItsGroupsAndItsSuccessOn)
 TEST_F(ApplicationCatalogStoreTest, AFailedLoadIsReportedAsFailedWithNoGroups)
 {
     faults->fail(platform::StoreFaults::Point::prepare, 100);
-    const DisplayGroupsLoad loaded = adapter->loadDisplayGroups();
+    const LoadedLayout loaded = adapter->loadDisplayGroups();
     faults->clear();
     EXPECT_FALSE(loaded.ok);
     EXPECT_TRUE(loaded.groups.isEmpty());

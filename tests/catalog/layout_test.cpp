@@ -53,9 +53,9 @@ protected:
         return saved.value_or(false);
     }
 
-    LayoutLoadResult load()
+    LoadedLayout load()
     {
-        LayoutLoadResult result = manager->loadDisplayGroups();
+        LoadedLayout result = manager->loadDisplayGroups();
         drainMainQueue();
         return result;
     }
@@ -125,7 +125,7 @@ TEST_F(LayoutTest, LoadRepairsTheStoreAndReturnsTheVisibleGroupsInPageAndOrderSe
         execute(QStringLiteral("DELETE FROM GroupEntity"));
         seed(each.stored);
 
-        const LayoutLoadResult first = load();
+        const LoadedLayout first = load();
         ASSERT_TRUE(first.ok);
         EXPECT_TRUE(manager->lastLoadSucceeded());
         ASSERT_EQ(first.groups.size(), each.loaded.size());
@@ -157,7 +157,7 @@ TEST_F(LayoutTest, LoadRepairsTheStoreAndReturnsTheVisibleGroupsInPageAndOrderSe
 
         // The repairs were saved: a second load changes nothing and gives the same identifiers.
         savedContexts.clear();
-        const LayoutLoadResult second = load();
+        const LoadedLayout second = load();
         ASSERT_TRUE(second.ok);
         EXPECT_TRUE(savedContexts.isEmpty());
         ASSERT_EQ(second.groups.size(), first.groups.size());
@@ -173,7 +173,7 @@ TEST_F(LayoutTest, LoadedGroupsCarryTheStoredFieldsAndApplicationsInOrder)
     seed({{QStringLiteral("F"), 2, 4, true, QStringLiteral("Work"), {QStringLiteral("a"), QStringLiteral("b")}}});
     execute(QStringLiteral("UPDATE AppEntity SET \"order\" = 9, alias = ? WHERE id = ?"),
             {QStringLiteral("Ay"), QStringLiteral("a")});
-    const LayoutLoadResult result = load();
+    const LoadedLayout result = load();
     ASSERT_TRUE(result.ok);
     ASSERT_EQ(result.groups.size(), 1);
     const LaunchpadGroupPtr& group = result.groups[0];
@@ -206,7 +206,7 @@ TEST_F(LayoutTest, ApplicationsOnAMissingExternalFolderAreMarkedUnavailable)
         ASSERT_FALSE(unit.save());
     });
 
-    const LayoutLoadResult result = load();
+    const LoadedLayout result = load();
     ASSERT_TRUE(result.ok);
     ASSERT_EQ(result.groups.size(), 1);
     QStringList unavailable;
@@ -226,7 +226,7 @@ TEST_F(LayoutTest, WriteBackStoresTheWholeArrangementAndDeletesCellsItNoLongerHo
           {QStringLiteral("B"), 0, 1, false, {}, {QStringLiteral("b")}},
           {QStringLiteral("F"), 0, 2, true, QStringLiteral("Work"), {QStringLiteral("c"), QStringLiteral("d")}},
           {QStringLiteral("H"), -1, 0, false, {}, {QStringLiteral("h")}}});
-    const LayoutLoadResult loaded = load();
+    const LoadedLayout loaded = load();
     ASSERT_TRUE(loaded.ok);
     ASSERT_EQ(groupIds(loaded.groups), (QStringList{"A", "B", "F"}));
     const LaunchpadGroupPtr& a = loaded.groups[0];
@@ -255,7 +255,7 @@ TEST_F(LayoutTest, WriteBackStoresTheWholeArrangementAndDeletesCellsItNoLongerHo
     EXPECT_EQ(appRow(QStringLiteral("b"))->groupId, QStringLiteral("F"));
 
     // The empty cell is deleted by the next load.
-    const LayoutLoadResult reloaded = load();
+    const LoadedLayout reloaded = load();
     ASSERT_TRUE(reloaded.ok);
     EXPECT_EQ(groupIds(reloaded.groups), (QStringList{"A", "F"}));
     EXPECT_FALSE(cell(QStringLiteral("N")));
@@ -268,12 +268,9 @@ TEST_F(LayoutTest, AStaleWriteBackDeletesOnlyCellsOfTheLayoutItWasMadeFrom)
     seed({{QStringLiteral("A"), 0, 0, false, {}, {QStringLiteral("a")}},
           {QStringLiteral("B"), 0, 1, false, {}, {QStringLiteral("b")}},
           {QStringLiteral("H"), -1, 0, false, {}, {QStringLiteral("h")}}});
-    const LayoutLoadResult loaded = load();
+    const LoadedLayout loaded = load();
     ASSERT_TRUE(loaded.ok);
-    QSet<QString> layout;
-    for (const LaunchpadGroupPtr& group : loaded.groups) {
-        layout.insert(group->id());
-    }
+    const QSet<QString> layout = loaded.groupIds();
 
     // After the load: h is unhidden, and a sync stores a new application in a cell of its own.
     runAndWait([&](std::function<void()> done) { manager->setHidden(QStringLiteral("h"), false, done); });
@@ -331,12 +328,12 @@ TEST_F(LayoutTest, AFailedLoadIsToldApartFromAnEmptyOneAndItsEmptyLayoutIsNeverW
 {
     seed({{QStringLiteral("A"), 0, 0, false, {}, {QStringLiteral("a")}},
           {QStringLiteral("F"), 0, 1, true, QStringLiteral("Work"), {QStringLiteral("b"), QStringLiteral("c")}}});
-    const LayoutLoadResult good = load();
+    const LoadedLayout good = load();
     ASSERT_TRUE(good.ok);
     const QList<Cell> before = cells();
 
     faults->fail(platform::StoreFaults::Point::prepare, 100);
-    const LayoutLoadResult failed = load();
+    const LoadedLayout failed = load();
     faults->clear();
     EXPECT_FALSE(failed.ok);
     EXPECT_TRUE(failed.groups.isEmpty());
@@ -360,12 +357,12 @@ TEST_F(LayoutTest, AFailedSaveOfTheRepairsIsAFailedLoadAndTheNextLoadRepairsAgai
     seed({{QStringLiteral("G"), 0, 0, false, {}, {QStringLiteral("a")}},
           {QStringLiteral("G"), 0, 1, false, {}, {QStringLiteral("b")}}});
     faults->fail(platform::StoreFaults::Point::commit, 1);
-    const LayoutLoadResult failed = load();
+    const LoadedLayout failed = load();
     EXPECT_FALSE(failed.ok);
     EXPECT_TRUE(failed.groups.isEmpty());
     EXPECT_EQ(cells()[1].id, QStringLiteral("G")) << "the repair was rolled back";
 
-    const LayoutLoadResult repaired = load();
+    const LoadedLayout repaired = load();
     ASSERT_TRUE(repaired.ok);
     ASSERT_EQ(repaired.groups.size(), 2);
     EXPECT_EQ(repaired.groups[0]->id(), QStringLiteral("G"));
@@ -375,7 +372,7 @@ TEST_F(LayoutTest, AFailedSaveOfTheRepairsIsAFailedLoadAndTheNextLoadRepairsAgai
 TEST_F(LayoutTest, NoWriteBackWhileARestoreIsPendingAndNeverOfAnEmptyArrangement)
 {
     seed({{QStringLiteral("A"), 0, 0, false, {}, {QStringLiteral("a")}}});
-    const LayoutLoadResult loaded = load();
+    const LoadedLayout loaded = load();
     ASSERT_TRUE(loaded.ok);
 
     manager->setRestorePending(true);

@@ -228,6 +228,12 @@ TEST_F(LaunchpadAppFromRecord, TakesTheRowAndFillsTheRest)
     EXPECT_FALSE(app->addedDate());
     EXPECT_FALSE(app->lastOpenedDate());
 
+    // An item the last scan listed counts as there without a look at the disk.
+    const QSet<QString> listed{QStringLiteral("/nowhere/Writer.app/")};
+    EXPECT_EQ(LaunchpadApp::make(record(QUrl::fromLocalFile(QStringLiteral("/nowhere/Writer.app/"))), false, &listed)
+                  ->defaultName(),
+              QStringLiteral("Writer"));
+
     AppRecord bare = record(url);
     const auto plain = LaunchpadApp::make(bare, false);
     EXPECT_TRUE(plain->alias().isEmpty());

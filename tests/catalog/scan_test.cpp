@@ -2,6 +2,7 @@
 #include "catalog/BundleMetadataCache.h"
 #include "catalog/CatalogEnvironment.h"
 #include "catalog/LocalizedCompare.h"
+#include "catalog/ScannedItems.h"
 #include "catalog/AppEntity.h"
 #include "platform/bundle/BundlePaths.h"
 #include "platform/bundle/BundleReader.h"
@@ -214,9 +215,28 @@ TEST(FolderScan, ReportsTheFoldersItCouldNotList)
         ApplicationManager::scanFolders({root + QStringLiteral("/nothing"), root + QStringLiteral("/Alpha.app/Contents/Info.plist"), root});
     EXPECT_EQ(names(scan.apps), (QStringList{QStringLiteral("Alpha"), QStringLiteral("Charlie")}));
     EXPECT_EQ(scan.unreadableFolders, QStringList{root + QStringLiteral("/Sub")});
+    // What it listed is kept for the layout load, which then need not look at the disk.
+    // (Charlie's folder is read, Sub's is not.)
+    EXPECT_EQ(*ScannedItems::shared().snapshot(),
+              (QSet<QString>{root + QStringLiteral("/Alpha.app/"), root + QStringLiteral("/Other/Charlie.app/")}));
 }
 
 // --- One bundle ------------------------------------------------------------------------------
+
+// An Info.plist that is there but fails to read (an I/O error; here a file whose every read fails)
+// says nothing for certain: the bundle is not listed as one without data, it is reported, so
+// that the sync keeps its stored row as it is.
+TEST(FolderScan, ABundleWhoseInfoPlistCannotBeReadIsReportedNotListed)
+{
+    const QString root = makeTempDir(QStringLiteral("scan-unreadable-plist"));
+    writeBundle(root + QStringLiteral("/Alpha.app"), {QStringLiteral("com.example.alpha")});
+    ASSERT_TRUE(QDir().mkpath(root + QStringLiteral("/Failing.app/Contents")));
+    ASSERT_TRUE(makeLink(QStringLiteral("/proc/self/mem"), root + QStringLiteral("/Failing.app/Contents/Info.plist")));
+
+    const ApplicationManager::ScanResult scan = ApplicationManager::scanFolders({root});
+    EXPECT_EQ(names(scan.apps), QStringList{QStringLiteral("Alpha")});
+    EXPECT_EQ(scan.unreadableFolders, QStringList{root + QStringLiteral("/Failing.app")});
+}
 
 TEST(BundleMetadata, LooksInContentsThenWrappedBundleThenWrapper)
 {

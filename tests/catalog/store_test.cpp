@@ -69,7 +69,7 @@ TEST_F(CatalogStoreTest, AbsentHiddenAndAliasReadAsVisibleWithoutAlias)
     EXPECT_FALSE(row->alias.has_value());
     EXPECT_FALSE(row->isHidden());
 
-    const LayoutLoadResult load = manager->loadDisplayGroups();
+    const LoadedLayout load = manager->loadDisplayGroups();
     ASSERT_TRUE(load.ok);
     ASSERT_EQ(load.groups.size(), 1);
     const LaunchpadAppPtr& plain = load.groups[0]->apps()[0];
@@ -245,7 +245,7 @@ TEST_F(CatalogStoreTest, PlacementOfANewCellFollowsTheBrowsingStyle)
 TEST(ApplicationManagerWithoutStore, ReadsGiveNothingWritesDoNothingAndCompletionsStillRun)
 {
     ApplicationManager manager(nullptr);
-    const LayoutLoadResult load = manager.loadDisplayGroups();
+    const LoadedLayout load = manager.loadDisplayGroups();
     EXPECT_FALSE(load.ok);
     EXPECT_TRUE(load.groups.isEmpty());
     EXPECT_EQ(manager.customAppDirectories().size(), 1);

@@ -578,19 +578,24 @@ TEST_F(StoreSync, ApplicationsOfAFolderThatCannotBeListedStayUntilItCanBe)
     writeBundle(added + QStringLiteral("/Top.app"), {QStringLiteral("com.example.top")});
     writeBundle(added + QStringLiteral("/Sub/Deep.app"), {QStringLiteral("com.example.deep")});
     scanAndSync();
-    const QString topId = row(QStringLiteral("Top"))->id;
-    const QString deepId = row(QStringLiteral("Deep"))->id;
-    execute(QStringLiteral("UPDATE AppEntity SET alias = 'Mine' WHERE id = ?"), {topId});
+    ASSERT_TRUE(row(QStringLiteral("Top")) && row(QStringLiteral("Deep")));
+    const std::string topId = row(QStringLiteral("Top"))->id.toStdString();
+    const std::string deepId = row(QStringLiteral("Deep"))->id.toStdString();
+    execute(QStringLiteral("UPDATE AppEntity SET alias = 'Mine' WHERE name = 'Top'"));
     const QList<Cell> before = cells();
     ASSERT_EQ(before.size(), 2);
 
     for (const QString& failing : {added, added + QStringLiteral("/Sub")}) {
         SCOPED_TRACE(failing.toStdString());
         setUnreadable({failing});
+        ASSERT_EQ(manager->scanEnabledFolders().unreadableFolders, QStringList{failing});
         scanAndSync();
-        EXPECT_EQ(row(QStringLiteral("Top"))->id, topId);
-        EXPECT_EQ(row(QStringLiteral("Top"))->alias, QStringLiteral("Mine"));
-        EXPECT_EQ(row(QStringLiteral("Deep"))->id, deepId);
+        const std::optional<AppEntity> top = row(QStringLiteral("Top"));
+        const std::optional<AppEntity> deep = row(QStringLiteral("Deep"));
+        ASSERT_TRUE(top && deep) << "removed with a folder that could not be read";
+        EXPECT_EQ(top->id.toStdString(), topId);
+        EXPECT_EQ(top->aliasOrEmpty().toStdString(), "Mine");
+        EXPECT_EQ(deep->id.toStdString(), deepId);
         EXPECT_EQ(cells(), before);
     }
 
@@ -598,7 +603,8 @@ TEST_F(StoreSync, ApplicationsOfAFolderThatCannotBeListedStayUntilItCanBe)
     setUnreadable({});
     ASSERT_TRUE(QDir(added + QStringLiteral("/Sub")).removeRecursively());
     scanAndSync();
-    EXPECT_EQ(row(QStringLiteral("Top"))->id, topId);
+    ASSERT_TRUE(row(QStringLiteral("Top")));
+    EXPECT_EQ(row(QStringLiteral("Top"))->id.toStdString(), topId);
     EXPECT_FALSE(row(QStringLiteral("Deep")));
 }
 
@@ -622,6 +628,7 @@ TEST_F(StoreSync, AFailedFetchOfTheStoredFoldersSyncsNothing)
 
     // The sync's own fetch of the external folders fails.
     const std::optional<AppEntity> tool = row(QStringLiteral("Tool"));
+    ASSERT_TRUE(tool);
     ASSERT_TRUE(QDir(added).removeRecursively());
     const QList<AppEntity> stored = rows();
     inUnit([&](StoreTransaction& unit) {
@@ -631,7 +638,8 @@ TEST_F(StoreSync, AFailedFetchOfTheStoredFoldersSyncsNothing)
     EXPECT_EQ(rows().size(), 2);
 
     scanAndSync();
-    EXPECT_EQ(row(QStringLiteral("Tool"))->id, tool->id); // an added folder that is gone counts as unmounted
+    ASSERT_TRUE(row(QStringLiteral("Tool"))) << "an added folder that is gone counts as unmounted";
+    EXPECT_EQ(row(QStringLiteral("Tool"))->id.toStdString(), tool->id.toStdString());
     EXPECT_TRUE(row(QStringLiteral("New")));
 }
 

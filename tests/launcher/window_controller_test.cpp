@@ -248,8 +248,9 @@ TEST_F(WindowControllerTest, ACloseByTheWindowManagerIsADismissalWithItsOrderOut
     grid->searchView()->inputField()->setText(QStringLiteral("safari"));
     const double closedAt = test::manualClock().now();
 
-    // What Alt+F4 delivers: the panel is asked to close.
-    controller->window()->close();
+    // What the panel reports when the window manager asks it to close (Alt+F4; the real event is
+    // exercised under X in the panel's X11 test).
+    emit controller->panel()->closeRequested();
     EXPECT_TRUE(controller->isVisible()) << "not hidden behind the controller's back";
     EXPECT_EQ(controller->fadeState(), WindowFadeState::fadingOut);
     test::advance(0.4);
@@ -264,8 +265,17 @@ TEST_F(WindowControllerTest, ACloseByTheWindowManagerIsADismissalWithItsOrderOut
     EXPECT_NEAR(contentLayer().transform().toMatrix().m11(), Controller::winScale, 1e-9);
 
     // A close of a hidden panel does nothing.
-    controller->window()->close();
+    emit controller->panel()->closeRequested();
     EXPECT_EQ(controller->fadeState(), WindowFadeState::idle);
+}
+
+TEST_F(WindowControllerTest, ACloseFromInsideTheProgramIsTakenSoThatQuittingIsNeverRefused)
+{
+    primed();
+    showFully();
+    // Quitting closes every window first and gives up when one refuses.
+    EXPECT_TRUE(controller->window()->close());
+    EXPECT_FALSE(controller->window()->isVisible());
 }
 
 TEST_F(WindowControllerTest, TheViewControllerAppearsAtEachOrderInAndDisappearsAtEachOrderOut)

@@ -4,6 +4,7 @@
 #include "launcher/AlwaysKeyPanel.h"
 #include "platform/ui/X11Support_p.h"
 #include "launcher/LaunchpadWindowController.h"
+#include "launcher/WindowFadeState.h"
 #include "support/TestSupport.h"
 
 #include <QGuiApplication>
@@ -66,4 +67,42 @@ TEST(LaunchpadPanelX11Test, CoversTheScreenOffTheTaskbarAboveOtherWindowsAndFade
     EXPECT_EQ(panel->grab().toImage().pixelColor(3, 3).alpha(), 255);
     test::advance(0.4);
     EXPECT_FALSE(controller.isVisible());
+}
+
+// A window manager's close (WM_DELETE_WINDOW, what Alt+F4 sends) is a dismissal with its order-out
+// work; a close from inside the program (as when the application quits) is taken at once.
+TEST(LaunchpadPanelX11Test, TheWindowManagersCloseDismissesWhileTheProgramsOwnCloseIsTaken)
+{
+    LaunchpadWindowController controller;
+    controller.showLauncher();
+    test::advance(0.4);
+    QGuiApplication::sync();
+    ASSERT_TRUE(controller.isVisible());
+
+    xcb_connection_t* conn = xcb_connect(nullptr, nullptr);
+    const auto window = static_cast<xcb_window_t>(controller.window()->winId());
+    xcb_client_message_event_t message {};
+    message.response_type = XCB_CLIENT_MESSAGE;
+    message.format = 32;
+    message.window = window;
+    message.type = ambrix::platform::x11::internAtom(conn, "WM_PROTOCOLS");
+    message.data.data32[0] = ambrix::platform::x11::internAtom(conn, "WM_DELETE_WINDOW");
+    message.data.data32[1] = XCB_CURRENT_TIME;
+    xcb_send_event(conn, 0, window, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&message));
+    // A round trip, so the server has passed the message on before this connection goes.
+    std::free(xcb_get_input_focus_reply(conn, xcb_get_input_focus(conn), nullptr));
+    xcb_disconnect(conn);
+
+    const bool started = test::waitUntil([&] { return controller.fadeState() == WindowFadeState::fadingOut; }, 3000);
+    ASSERT_TRUE(started) << "the window manager's close starts a dismissal; state " << int(controller.fadeState())
+                         << " visible " << controller.isVisible() << " mapped " << controller.window()->isVisible();
+    EXPECT_TRUE(controller.isVisible()) << "not unmapped behind the controller's back";
+    test::advance(0.4);
+    EXPECT_FALSE(controller.isVisible());
+
+    controller.showLauncher();
+    test::advance(0.4);
+    ASSERT_TRUE(controller.isVisible());
+    EXPECT_TRUE(controller.window()->close());
+    EXPECT_FALSE(controller.window()->isVisible());
 }

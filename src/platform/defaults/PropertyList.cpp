@@ -5,6 +5,7 @@
 
 #include <plist/plist.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <limits>
 
@@ -139,11 +140,80 @@ plist_t toNode(const QVariant& value, int depth)
     }
 }
 
+// A big-endian unsigned integer of `width` bytes at `at`; none past the end.
+std::optional<quint64> readBigEndian(const QByteArray& data, quint64 at, quint64 width)
+{
+    if (width == 0 || width > 8 || at > static_cast<quint64>(data.size()) || width > data.size() - at) {
+        return std::nullopt;
+    }
+    quint64 value = 0;
+    for (quint64 i = 0; i < width; ++i) {
+        value = (value << 8) | static_cast<unsigned char>(data[static_cast<qsizetype>(at + i)]);
+    }
+    return value;
+}
+
+// Whether a binary list holds a string or key with a NUL character inside. The plist library
+// keeps such a string's full length but answers its getters with the C string, and stops the
+// program (an assertion) when the two disagree; such a list is refused unread. A list whose
+// tables cannot be followed is left to the library to refuse.
+bool binaryStringsHoldNul(const QByteArray& data)
+{
+    constexpr qsizetype trailerSize = 32;
+    if (!data.startsWith("bplist") || data.size() < 8 + trailerSize) {
+        return false;
+    }
+    const quint64 trailer = static_cast<quint64>(data.size() - trailerSize);
+    const quint64 offsetSize = static_cast<unsigned char>(data[static_cast<qsizetype>(trailer + 6)]);
+    const std::optional<quint64> objectCount = readBigEndian(data, trailer + 8, 8);
+    const std::optional<quint64> tableOffset = readBigEndian(data, trailer + 24, 8);
+    if (!objectCount || !tableOffset || offsetSize == 0 || offsetSize > 8 || *tableOffset >= trailer) {
+        return false;
+    }
+    const quint64 count = std::min(*objectCount, (trailer - *tableOffset) / offsetSize);
+    for (quint64 index = 0; index < count; ++index) {
+        const std::optional<quint64> offset = readBigEndian(data, *tableOffset + index * offsetSize, offsetSize);
+        if (!offset || *offset >= trailer) {
+            continue;
+        }
+        const auto marker = static_cast<unsigned char>(data[static_cast<qsizetype>(*offset)]);
+        const int type = marker >> 4;
+        if (type != 0x5 && type != 0x6 && type != 0x7) {
+            continue; // not an ASCII, UTF-16 or UTF-8 string
+        }
+        quint64 length = marker & 0x0F;
+        quint64 start = *offset + 1;
+        if (length == 0x0F) {
+            const std::optional<quint64> lengthMarker = readBigEndian(data, start, 1);
+            if (!lengthMarker || (*lengthMarker >> 4) != 0x1) {
+                continue;
+            }
+            const quint64 width = quint64(1) << (*lengthMarker & 0x0F);
+            const std::optional<quint64> value = readBigEndian(data, start + 1, width);
+            if (!value) {
+                continue;
+            }
+            length = *value;
+            start += 1 + width;
+        }
+        const quint64 unit = type == 0x6 ? 2 : 1;
+        const quint64 available = start < trailer ? (trailer - start) / unit : 0;
+        const quint64 units = std::min(length, available);
+        for (quint64 i = 0; i < units; ++i) {
+            const qsizetype at = static_cast<qsizetype>(start + i * unit);
+            if (data[at] == '\0' && (unit == 1 || data[at + 1] == '\0')) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
 } // namespace
 
 std::optional<QVariant> parse(const QByteArray& data)
 {
-    if (data.isEmpty() || data.size() > std::numeric_limits<int32_t>::max()) {
+    if (data.isEmpty() || data.size() > std::numeric_limits<int32_t>::max() || binaryStringsHoldNul(data)) {
         return std::nullopt;
     }
     plist_t root = nullptr;

@@ -1,25 +1,26 @@
-// The half of ApplicationManager that brings the store in line with one scan: the first fill of
-// an empty store, the incremental sync of a filled one, and the runs of scanAndSync that tie
-// scan and sync together.
-#include "catalog/ApplicationManager.h"
+#include "catalog/CatalogSync.h"
 
 #include "app/AppState.h"
 #include "app/Localized.h"
 #include "app/NotificationChannel.h"
 #include "catalog/AppEntity.h"
+#include "catalog/ApplicationManager.h"
+#include "catalog/ApplicationScanner.h"
+#include "catalog/ApplicationSources.h"
 #include "catalog/CatalogEnvironment.h"
 #include "catalog/GroupEntity.h"
+#include "catalog/GroupPlacement.h"
+#include "catalog/LocalizedCompare.h"
 #include "catalog/PageCapacity.h"
 #include "platform/bundle/BundlePaths.h"
 #include "platform/bundle/BundleReader.h"
 #include "platform/dispatch/DispatchQueue.h"
+#include "platform/store/Store.h"
 #include "platform/store/StoreTransaction.h"
 
 #include <QFileInfo>
 #include <QHash>
 #include <QSet>
-
-#include <unicode/ucol.h>
 
 #include <algorithm>
 #include <memory>
@@ -29,11 +30,11 @@ namespace ambrix {
 using platform::DispatchQueue;
 using platform::StoreTransaction;
 
-const QStringList ApplicationManager::blocklistAppsId = {
+const QStringList CatalogSync::blocklistAppsId = {
     QStringLiteral("com.apple.QuickTimePlayerX"), QStringLiteral("com.apple.TextEdit"),
     QStringLiteral("com.apple.Preview"), QStringLiteral("com.apple.Stickies")};
 
-const QStringList ApplicationManager::allowlistAppsId = {
+const QStringList CatalogSync::allowlistAppsId = {
     QStringLiteral("com.apple.AppStore"),   QStringLiteral("com.apple.mobilephone"),
     QStringLiteral("com.apple.clock"),      QStringLiteral("com.apple.Passwords"),
     QStringLiteral("com.apple.ScreenContinuity"), QStringLiteral("com.apple.systempreferences"),
@@ -49,33 +50,6 @@ constexpr double kNewIconDelay = 5.0;
 const QString kUtilities = QStringLiteral("Utilities");
 const QString kGames = QStringLiteral("Games");
 const QString kOther = QStringLiteral("Other");
-
-struct CollatorDeleter {
-    void operator()(UCollator* collator) const { ucol_close(collator); }
-};
-
-// The first fill's name order: case and accents ignored, digit runs by value, in one fixed
-// locale so that the first layout does not depend on the user's language.
-int compareForFirstFill(const QString& a, const QString& b)
-{
-    thread_local std::unique_ptr<UCollator, CollatorDeleter> collator = [] {
-        UErrorCode status = U_ZERO_ERROR;
-        UCollator* made = ucol_open("en_US", &status);
-        if (U_FAILURE(status)) {
-            return std::unique_ptr<UCollator, CollatorDeleter>();
-        }
-        ucol_setStrength(made, UCOL_PRIMARY);
-        ucol_setAttribute(made, UCOL_NUMERIC_COLLATION, UCOL_ON, &status);
-        return std::unique_ptr<UCollator, CollatorDeleter>(made);
-    }();
-    if (!collator) {
-        return a.compare(b, Qt::CaseInsensitive);
-    }
-    const UCollationResult result =
-        ucol_strcoll(collator.get(), reinterpret_cast<const UChar*>(a.utf16()), static_cast<int32_t>(a.size()),
-                     reinterpret_cast<const UChar*>(b.utf16()), static_cast<int32_t>(b.size()));
-    return result == UCOL_LESS ? -1 : (result == UCOL_GREATER ? 1 : 0);
-}
 
 // The fields a scan finds in the bundle; the rest of a row is the user's arrangement.
 void copyBundleFields(AppEntity& row, const LaunchpadApp& app)
@@ -107,7 +81,7 @@ void postIconRefresh(const void* sender, const QList<QUrl>& urls, double delay)
 
 // ---- Runs --------------------------------------------------------------------------------------
 
-void ApplicationManager::scanAndSync(bool fromBackup, std::function<void()> completion)
+void CatalogSync::scanAndSync(bool fromBackup, std::function<void()> completion)
 {
     {
         std::lock_guard lock(scanQueue_->mutex);
@@ -133,17 +107,20 @@ void ApplicationManager::scanAndSync(bool fromBackup, std::function<void()> comp
         .async([this, request = std::move(request)]() mutable { runScans(std::move(request)); });
 }
 
-void ApplicationManager::runScans(ScanQueue::Request request)
+void CatalogSync::runScans(ScanQueue::Request request)
 {
     // The queue outlives this manager's last run even when the manager does not.
     const std::shared_ptr<ScanQueue> queue = scanQueue_;
     for (;;) {
         {
-            const ScanResult scan = scanEnabledFolders();
+            bool storedFoldersRead = false;
+            ApplicationScanner::ScanResult scan =
+                ApplicationScanner::scan(sources_.enabledAppDirectoryScanPaths(&storedFoldersRead));
+            scan.complete = storedFoldersRead;
             // Without the list of the folders the user added, their applications would all look
             // gone: no sync at all is better than one that deletes them.
             if (scan.complete) {
-                newBackgroundContext(syncContextName).performAndWait([&](StoreTransaction& unit) {
+                newBackgroundContext().performAndWait([&](StoreTransaction& unit) {
                     syncScannedApps(unit, request.fromBackup, scan);
                 });
             }
@@ -169,7 +146,17 @@ void ApplicationManager::runScans(ScanQueue::Request request)
     }
 }
 
-quint64 ApplicationManager::finishedScanRuns() const
+CatalogSync::CatalogSync(std::shared_ptr<platform::Store> container, ApplicationSources& sources)
+    : container_(std::move(container)), sources_(sources)
+{
+}
+
+platform::StoreContext CatalogSync::newBackgroundContext() const
+{
+    return container_ ? container_->newBackgroundContext(ApplicationManager::syncContextName) : platform::StoreContext();
+}
+
+quint64 CatalogSync::finishedScanRuns() const
 {
     std::lock_guard lock(scanQueue_->mutex);
     return scanQueue_->finishedRuns;
@@ -177,12 +164,12 @@ quint64 ApplicationManager::finishedScanRuns() const
 
 // ---- Sync --------------------------------------------------------------------------------------
 
-void ApplicationManager::syncScannedApps(StoreTransaction& unit, bool fromBackup, const QList<LaunchpadAppPtr>& scanned)
+void CatalogSync::syncScannedApps(StoreTransaction& unit, bool fromBackup, const QList<LaunchpadAppPtr>& scanned)
 {
-    syncScannedApps(unit, fromBackup, ScanResult{scanned, {}, true});
+    syncScannedApps(unit, fromBackup, ApplicationScanner::ScanResult{scanned, {}, true});
 }
 
-void ApplicationManager::syncScannedApps(StoreTransaction& unit, bool fromBackup, const ScanResult& scan)
+void CatalogSync::syncScannedApps(StoreTransaction& unit, bool fromBackup, const ApplicationScanner::ScanResult& scan)
 {
     const QList<LaunchpadAppPtr>& scanned = scan.apps;
     const AppState& state = AppState::shared();
@@ -200,7 +187,7 @@ void ApplicationManager::syncScannedApps(StoreTransaction& unit, bool fromBackup
     }
 }
 
-void ApplicationManager::fillInitialStore(StoreTransaction& unit, const QList<LaunchpadAppPtr>& scanned, int capacity)
+void CatalogSync::fillInitialStore(StoreTransaction& unit, const QList<LaunchpadAppPtr>& scanned, int capacity)
 {
     const CatalogEnvironment environment = CatalogEnvironment::current();
     const qint64 perPage = std::max(1, capacity);
@@ -226,7 +213,7 @@ void ApplicationManager::fillInitialStore(StoreTransaction& unit, const QList<La
             other.append(index);
         }
     }
-    auto byName = [&rows](qsizetype a, qsizetype b) { return compareForFirstFill(rows[a].name, rows[b].name) < 0; };
+    auto byName = [&rows](qsizetype a, qsizetype b) { return fixedLocaleNameCompare(rows[a].name, rows[b].name) < 0; };
     for (QList<qsizetype>* list : {&systemSingles, &utilities, &other, &games, &otherSingles}) {
         std::stable_sort(list->begin(), list->end(), byName);
     }
@@ -287,7 +274,7 @@ void ApplicationManager::fillInitialStore(StoreTransaction& unit, const QList<La
     }
 }
 
-std::optional<QString> ApplicationManager::defaultFolderName(const LaunchpadApp& app)
+std::optional<QString> CatalogSync::defaultFolderName(const LaunchpadApp& app)
 {
     const CatalogEnvironment environment = CatalogEnvironment::current();
     if (environment.isBelowSystemFolder(app.url(), QStringLiteral("/System/Applications/Utilities"))
@@ -311,7 +298,7 @@ std::optional<QString> ApplicationManager::defaultFolderName(const LaunchpadApp&
     return std::nullopt;
 }
 
-void ApplicationManager::syncIncrementally(StoreTransaction& unit, bool fromBackup,
+void CatalogSync::syncIncrementally(StoreTransaction& unit, bool fromBackup,
                                            const QList<LaunchpadAppPtr>& scanned, QList<AppEntity> rows,
                                            int capacity, BrowsingStyleType browsingStyle,
                                            const QStringList& unreadableFolders)
@@ -319,7 +306,7 @@ void ApplicationManager::syncIncrementally(StoreTransaction& unit, bool fromBack
     // Rows below a folder that is not there now (an unmounted volume) or that could not be
     // read stay as they are until a scan can see them. Without the list of external folders
     // nothing can be told apart, so nothing is synced.
-    std::optional<QStringList> unavailable = fetchUnavailableSourcePaths(unit);
+    std::optional<QStringList> unavailable = ApplicationSources::fetchUnavailableSourcePaths(unit);
     if (!unavailable) {
         return;
     }
@@ -339,7 +326,7 @@ void ApplicationManager::syncIncrementally(StoreTransaction& unit, bool fromBack
                 location = QUrl::fromLocalFile(resolution.path);
             }
         }
-        if (const std::optional<ApplicationBundleMetadata> metadata = findBundleMetadata(location)) {
+        if (const std::optional<ApplicationScanner::ApplicationBundleMetadata> metadata = ApplicationScanner::findBundleMetadata(location)) {
             row.bundleName = metadata->bundleName;
             row.version = metadata->version;
             row.build = metadata->build;
@@ -347,7 +334,7 @@ void ApplicationManager::syncIncrementally(StoreTransaction& unit, bool fromBack
         }
     }
 
-    const QList<LaunchpadAppPtr> apps = dedupeScannedApps(scanned);
+    const QList<LaunchpadAppPtr> apps = ApplicationScanner::dedupeScannedApps(scanned);
     QSet<QString> matchedKeys;
     QSet<qsizetype> matchedRows;
     QSet<qsizetype> usedIndices;
@@ -358,7 +345,7 @@ void ApplicationManager::syncIncrementally(StoreTransaction& unit, bool fromBack
     QHash<QString, qsizetype> firstIndexByKey;
     firstIndexByKey.reserve(apps.size());
     for (qsizetype i = 0; i < apps.size(); ++i) {
-        const QString key = identityKey(*apps[i]);
+        const QString key = ApplicationScanner::identityKey(*apps[i]);
         if (!firstIndexByKey.contains(key)) {
             firstIndexByKey.insert(key, i);
         }
@@ -377,7 +364,7 @@ void ApplicationManager::syncIncrementally(StoreTransaction& unit, bool fromBack
         if (!rows[row].group) {
             continue;
         }
-        const QString key = identityKey(rows[row]);
+        const QString key = ApplicationScanner::identityKey(rows[row]);
         if (matchedKeys.contains(key)) {
             continue;
         }
@@ -393,7 +380,7 @@ void ApplicationManager::syncIncrementally(StoreTransaction& unit, bool fromBack
         if (!rows[row].group || matchedRows.contains(row)) {
             continue;
         }
-        if (const std::optional<qsizetype> index = findScannedMatch(rows[row], apps, usedIndices)) {
+        if (const std::optional<qsizetype> index = ApplicationScanner::findScannedMatch(rows[row], apps, usedIndices)) {
             match(row, *index);
         }
     }
@@ -404,7 +391,7 @@ void ApplicationManager::syncIncrementally(StoreTransaction& unit, bool fromBack
         if (matchedRows.contains(row)) {
             continue;
         }
-        if (rows[row].group && isUnderUnavailableSource(rows[row].url, *unavailable)) {
+        if (rows[row].group && ApplicationSources::isUnderUnavailableSource(rows[row].url, *unavailable)) {
             continue;
         }
         doomed.append(row);
@@ -447,7 +434,7 @@ void ApplicationManager::syncIncrementally(StoreTransaction& unit, bool fromBack
     }
 }
 
-bool ApplicationManager::updateStoredApp(StoreTransaction& unit, AppEntity& entity, const LaunchpadApp& app)
+bool CatalogSync::updateStoredApp(StoreTransaction& unit, AppEntity& entity, const LaunchpadApp& app)
 {
     const bool iconFieldsDiffer =
         entity.version != app.version() || entity.build != app.build() || entity.name != app.name() || entity.url != app.url();
@@ -459,7 +446,7 @@ bool ApplicationManager::updateStoredApp(StoreTransaction& unit, AppEntity& enti
     return iconFieldsDiffer;
 }
 
-void ApplicationManager::deleteStoredApp(const AppEntity& entity, StoreTransaction& unit)
+void CatalogSync::deleteStoredApp(const AppEntity& entity, StoreTransaction& unit)
 {
     if (entity.group) {
         const std::optional<GroupEntity> group = GroupEntity::fetchByRowid(unit, *entity.group);

@@ -1,7 +1,9 @@
-// The layout load and the layout write-back of ApplicationManager.
-#include "catalog/ApplicationManager.h"
+#include "catalog/LayoutStore.h"
 
+#include "catalog/ApplicationManager.h"
+#include "catalog/ApplicationSources.h"
 #include "catalog/GroupEntity.h"
+#include "catalog/ScannedItems.h"
 #include "platform/store/Store.h"
 #include "platform/store/StoreTransaction.h"
 
@@ -51,7 +53,13 @@ int clampedInt(qint64 value)
 bool repairRepeatedIdentifiers(StoreTransaction& unit, QList<GroupEntity>& visible, bool* changed)
 {
     QSet<QString> seenGroups;
+    seenGroups.reserve(visible.size());
+    qsizetype appCount = 0;
+    for (const GroupEntity& group : visible) {
+        appCount += group.apps ? group.apps->size() : 0;
+    }
     QSet<QString> seenApps;
+    seenApps.reserve(appCount);
     for (GroupEntity& group : visible) {
         if (seenGroups.contains(group.id)) {
             group.id = newEntityIdentifier();
@@ -79,12 +87,19 @@ bool repairRepeatedIdentifiers(StoreTransaction& unit, QList<GroupEntity>& visib
 
 } // namespace
 
-LayoutLoadResult ApplicationManager::loadDisplayGroups()
+LayoutStore::LayoutStore(std::shared_ptr<platform::Store> container) : container_(std::move(container)) {}
+
+platform::StoreContext LayoutStore::newBackgroundContext(const QString& name) const
+{
+    return container_ ? container_->newBackgroundContext(name) : platform::StoreContext();
+}
+
+LoadedLayout LayoutStore::loadDisplayGroups()
 {
     bool ok = false;
     QList<LoadedGroup> loaded;
-    const StoreError notRun = newBackgroundContext(loadContextName).performAndWait([&](StoreTransaction& unit) {
-        const QStringList unavailable = unavailableSourcePaths(unit);
+    const StoreError notRun = newBackgroundContext(ApplicationManager::loadContextName).performAndWait([&](StoreTransaction& unit) {
+        const QStringList unavailable = ApplicationSources::unavailableSourcePaths(unit);
         const std::optional<QList<GroupEntity>> fetched =
             GroupEntity::fetch(unit, FetchRequest{.sortBy = QStringLiteral("\"order\""), .prefetchApps = true});
         if (!fetched) {
@@ -119,7 +134,7 @@ LayoutLoadResult ApplicationManager::loadDisplayGroups()
             LoadedGroup value{group.id, group.name, group.order, group.page, group.isFolder, {}, {}};
             for (const AppEntity& app : *group.apps) {
                 value.apps.append(app.record());
-                value.unavailable.append(isUnderUnavailableSource(app.url, unavailable));
+                value.unavailable.append(ApplicationSources::isUnderUnavailableSource(app.url, unavailable));
             }
             loaded.append(std::move(value));
         }
@@ -130,16 +145,17 @@ LayoutLoadResult ApplicationManager::loadDisplayGroups()
     }
     lastLoadSucceeded_ = ok;
     if (!ok) {
-        return LayoutLoadResult{{}, false};
+        return LoadedLayout{{}, false};
     }
 
-    LayoutLoadResult result{{}, true};
+    LoadedLayout result{{}, true};
     result.groups.reserve(loaded.size());
+    const std::shared_ptr<const ScannedItems::Paths> listed = ScannedItems::shared().snapshot();
     for (const LoadedGroup& group : loaded) {
         QList<LaunchpadAppPtr> apps;
         apps.reserve(group.apps.size());
         for (qsizetype i = 0; i < group.apps.size(); ++i) {
-            apps.append(LaunchpadApp::make(group.apps[i], group.unavailable[i]));
+            apps.append(LaunchpadApp::make(group.apps[i], group.unavailable[i], listed.get()));
         }
         result.groups.append(LaunchpadGroup::make({group.id, group.name, std::move(apps), clampedInt(group.order),
                                                    clampedInt(group.page), group.isFolder}));
@@ -153,7 +169,7 @@ LayoutLoadResult ApplicationManager::loadDisplayGroups()
     return result;
 }
 
-bool ApplicationManager::syncViewDataToDatabase(const QList<LaunchpadGroupPtr>& groups,
+bool LayoutStore::syncViewDataToDatabase(const QList<LaunchpadGroupPtr>& groups,
                                                 const QSet<QString>& layoutGroupIds,
                                                 std::function<void(bool saved)> completion)
 {
@@ -175,7 +191,7 @@ bool ApplicationManager::syncViewDataToDatabase(const QList<LaunchpadGroupPtr>& 
     }
 
     auto saved = std::make_shared<bool>(false);
-    newBackgroundContext(writeBackContextName).perform(
+    newBackgroundContext(ApplicationManager::writeBackContextName).perform(
         [snapshot, layoutGroupIds, saved](StoreTransaction& unit) {
             std::optional<QList<GroupEntity>> stored = GroupEntity::fetch(
                 unit, FetchRequest{.predicate = QStringLiteral("page != ?"), .arguments = {GroupEntity::hiddenPage},

@@ -1,21 +1,18 @@
-// The half of ApplicationManager that looks at the disk: which folders to scan, the walk through
-// them, what one bundle says about itself, and the removal of exact duplicates.
-#include "catalog/ApplicationManager.h"
+#include "catalog/ApplicationScanner.h"
 
-#include "app/AppState.h"
 #include "app/Bundle.h"
 #include "catalog/AppEntity.h"
 #include "catalog/BundleMetadataCache.h"
 #include "catalog/CatalogEnvironment.h"
 #include "catalog/LocalizedCompare.h"
-#include "catalog/SourceEntity.h"
+#include "catalog/ScannedItems.h"
 #include "platform/bundle/BundlePaths.h"
 #include "platform/bundle/BundleReader.h"
-#include "platform/store/StoreTransaction.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QSet>
 #include <QStringBuilder>
 #include <QUuid>
 
@@ -68,7 +65,7 @@ QString stringValue(const QVariantMap& dictionary, const char* key)
     return value.typeId() == QMetaType::QString ? value.toString() : QString();
 }
 
-ApplicationManager::ApplicationBundleMetadata metadataFrom(const QVariantMap& dictionary)
+ApplicationScanner::ApplicationBundleMetadata metadataFrom(const QVariantMap& dictionary)
 {
     namespace Keys = platform::InfoKeys;
     return {stringValue(dictionary, Keys::bundleIdentifier), stringValue(dictionary, Keys::bundleName),
@@ -341,13 +338,17 @@ public:
         }
     }
 
+    // An item that leads to an application, whether or not its application is kept.
+    void addListed(const QString& foundPath) { listed_.insert(foundPath); }
     // A folder whose listing failed: the applications below it are unknown.
     void addUnreadable(const QString& folder) { unreadable_.append(folder); }
 
     QList<LaunchpadAppPtr> take() { return std::move(apps_); }
     QStringList takeUnreadable() { return std::move(unreadable_); }
+    QSet<QString> takeListed() { return std::move(listed_); }
 
 private:
+    QSet<QString> listed_;
     QStringList unreadable_;
     QHash<QString, qsizetype> index_;
     QStringList found_;
@@ -381,6 +382,7 @@ void scanFolder(const CatalogEnvironment& environment, const QString& root, Scan
                 if (const std::optional<PathCandidate> candidate = candidateFor(path, kind)) {
                     // Paths below the standardized root, and resolved links, are standardized.
                     const QString& target = candidate->target;
+                    collector.addListed(candidate->foundIsDirectory ? candidate->found + QLatin1Char('/') : candidate->found);
                     if (!isNestedPath(target)) {
                         if (const std::optional<BundleLookup> bundle = bundleInfoAt(target)) {
                             if (bundle->status == BundleLookup::Status::unreadable) {
@@ -406,106 +408,23 @@ void scanFolder(const CatalogEnvironment& environment, const QString& root, Scan
     }
 }
 
-// One folder to scan and whether it is one of the fixed default folders.
-struct EnabledFolder {
-    AppDirectoryPath path;
-    bool isDefault = false;
-};
-
-// The folders to scan. `storedFoldersRead` tells whether the folders the user added could be
-// fetched; without them the list is only the default folders.
-QList<EnabledFolder> enabledFolders(ApplicationManager& manager, bool* storedFoldersRead = nullptr)
-{
-    QList<EnabledFolder> folders;
-    std::optional<QList<SourceEntity>> rows;
-    // Inside the main context's own unit, so that this is safe on any thread.
-    manager.mainContext().performAndWait([&rows](platform::StoreTransaction& unit) {
-        rows = SourceEntity::fetch(unit, FetchRequest{.predicate = QStringLiteral("enabled = 1")});
-    });
-    if (storedFoldersRead) {
-        *storedFoldersRead = rows.has_value();
-    }
-    if (rows) {
-        for (const SourceEntity& row : *rows) {
-            if (std::optional<AppDirectoryPath> path = AppDirectoryPath::fromStored(row.type, row.path)) {
-                folders.append({*path, false});
-            }
-        }
-    }
-
-    const CatalogEnvironment environment = CatalogEnvironment::current();
-    QSet<QString> disabled;
-    const QStringList disabledPaths = AppState::shared().disabledDefaultAppDirectoryPaths();
-    for (const QString& path : disabledPaths) {
-        disabled.insert(BundlePaths::standardized(path));
-    }
-    for (const AppDirectoryPath& path : manager.defaultAppDirectoryPaths) {
-        // The settings name a default folder by its full path, as the program sees it.
-        const QString full = path.kind() == AppDirectoryPath::Kind::userHome ? environment.homePath() + path.payload()
-                                                                             : path.payload();
-        if (!disabled.contains(BundlePaths::standardized(full))) {
-            folders.append({path, true});
-        }
-    }
-    return folders;
-}
-
 } // namespace
 
-QList<AppDirectoryPath> ApplicationManager::enabledAppDirectoryPaths()
-{
-    QList<AppDirectoryPath> paths;
-    const QList<EnabledFolder> folders = enabledFolders(*this);
-    for (const EnabledFolder& folder : folders) {
-        paths.append(folder.path);
-    }
-    return paths;
-}
-
-QStringList ApplicationManager::enabledAppDirectoryScanPaths(bool* storedFoldersRead)
-{
-    const CatalogEnvironment environment = CatalogEnvironment::current();
-    QStringList paths;
-    const QList<EnabledFolder> folders = enabledFolders(*this, storedFoldersRead);
-    for (const EnabledFolder& folder : folders) {
-        paths.append(environment.scanPath(folder.path, folder.isDefault));
-    }
-    return paths;
-}
-
-QList<LaunchpadAppPtr> ApplicationManager::scanApplications()
-{
-    return scanApplications(enabledAppDirectoryScanPaths());
-}
-
-QList<LaunchpadAppPtr> ApplicationManager::scanApplications(const QStringList& folderPaths)
-{
-    return scanFolders(folderPaths).apps;
-}
-
-ApplicationManager::ScanResult ApplicationManager::scanEnabledFolders()
-{
-    bool storedFoldersRead = false;
-    const QStringList paths = enabledAppDirectoryScanPaths(&storedFoldersRead);
-    ScanResult result = scanFolders(paths);
-    result.complete = storedFoldersRead;
-    return result;
-}
-
-ApplicationManager::ScanResult ApplicationManager::scanFolders(const QStringList& folderPaths)
+ApplicationScanner::ScanResult ApplicationScanner::scan(const QStringList& folderPaths)
 {
     const CatalogEnvironment environment = CatalogEnvironment::current();
     ScanCollector collector;
     for (const QString& folder : folderPaths) {
         scanFolder(environment, folder, collector);
     }
+    ScannedItems::shared().replace(collector.takeListed());
     ScanResult result;
     result.unreadableFolders = collector.takeUnreadable();
     result.apps = dedupeScannedApps(collector.take());
     return result;
 }
 
-std::optional<ApplicationManager::AppCandidate> ApplicationManager::resolveAppCandidate(const QUrl& item)
+std::optional<ApplicationScanner::AppCandidate> ApplicationScanner::resolveAppCandidate(const QUrl& item)
 {
     const QString path = localPath(item);
     if (path.isEmpty()) {
@@ -523,12 +442,12 @@ std::optional<ApplicationManager::AppCandidate> ApplicationManager::resolveAppCa
                         BundlePaths::fileUrl(candidate->target, true)};
 }
 
-bool ApplicationManager::isNestedApp(const QUrl& url)
+bool ApplicationScanner::isNestedApp(const QUrl& url)
 {
     return isNestedPath(localPath(url));
 }
 
-LaunchpadAppPtr ApplicationManager::makeApp(const QUrl& targetUrl, const QUrl& foundUrl)
+LaunchpadAppPtr ApplicationScanner::makeApp(const QUrl& targetUrl, const QUrl& foundUrl)
 {
     const std::optional<BundleLookup> bundle = bundleInfoAt(BundlePaths::standardized(targetUrl));
     if (!bundle || bundle->status != BundleLookup::Status::read) {
@@ -537,7 +456,7 @@ LaunchpadAppPtr ApplicationManager::makeApp(const QUrl& targetUrl, const QUrl& f
     return makeAppFromBundle(bundle->info, foundUrl);
 }
 
-std::optional<ApplicationManager::ApplicationBundleMetadata> ApplicationManager::findBundleMetadata(const QUrl& appUrl)
+std::optional<ApplicationScanner::ApplicationBundleMetadata> ApplicationScanner::findBundleMetadata(const QUrl& appUrl)
 {
     const QString path = localPath(appUrl);
     if (path.isEmpty()) {
@@ -552,7 +471,7 @@ std::optional<ApplicationManager::ApplicationBundleMetadata> ApplicationManager:
     return std::nullopt;
 }
 
-std::optional<ApplicationManager::ApplicationBundleMetadata> ApplicationManager::readBundleMetadata(const QUrl& infoPlistUrl)
+std::optional<ApplicationScanner::ApplicationBundleMetadata> ApplicationScanner::readBundleMetadata(const QUrl& infoPlistUrl)
 {
     const std::optional<QVariantMap> dictionary = BundleReader::readInfoDictionary(localPath(infoPlistUrl));
     if (!dictionary) {
@@ -561,7 +480,7 @@ std::optional<ApplicationManager::ApplicationBundleMetadata> ApplicationManager:
     return metadataFrom(*dictionary);
 }
 
-QString ApplicationManager::appDisplayName(const QUrl& url)
+QString ApplicationScanner::appDisplayName(const QUrl& url)
 {
     const QString path = localPath(url);
     const std::optional<BundleInfo> bundle = BundleReader::read(path);
@@ -571,7 +490,7 @@ QString ApplicationManager::appDisplayName(const QUrl& url)
     return displayNameWithBundle(path, infoFrom(bundle->infoDictionary));
 }
 
-QList<LaunchpadAppPtr> ApplicationManager::dedupeScannedApps(const QList<LaunchpadAppPtr>& apps)
+QList<LaunchpadAppPtr> ApplicationScanner::dedupeScannedApps(const QList<LaunchpadAppPtr>& apps)
 {
     // Of copies with one identity key the first in this order stays: newest version, then
     // newest build, then the path first in the file manager's order, then the first found.
@@ -631,24 +550,24 @@ QList<LaunchpadAppPtr> ApplicationManager::dedupeScannedApps(const QList<Launchp
     return result;
 }
 
-QString ApplicationManager::identityKey(const LaunchpadApp& app)
+QString ApplicationScanner::identityKey(const LaunchpadApp& app)
 {
     const QString first = app.bundleId().isEmpty() ? app.url().toString(QUrl::FullyEncoded) : app.bundleId();
     return first % kKeySeparator % app.bundleName() % kKeySeparator % app.version() % kKeySeparator % app.build();
 }
 
-QString ApplicationManager::identityKey(const AppEntity& entity)
+QString ApplicationScanner::identityKey(const AppEntity& entity)
 {
     const QString first = entity.bundleId.isEmpty() ? entity.url.toString(QUrl::FullyEncoded) : entity.bundleId;
     return first % kKeySeparator % entity.bundleName % kKeySeparator % entity.version % kKeySeparator % entity.build;
 }
 
-QString ApplicationManager::partialIdentityKey(const QString& bundleIdOrUrl, const QString& bundleName)
+QString ApplicationScanner::partialIdentityKey(const QString& bundleIdOrUrl, const QString& bundleName)
 {
     return bundleIdOrUrl % kKeySeparator % bundleName;
 }
 
-std::optional<qsizetype> ApplicationManager::findScannedMatch(const AppEntity& entity,
+std::optional<qsizetype> ApplicationScanner::findScannedMatch(const AppEntity& entity,
                                                              const QList<LaunchpadAppPtr>& scanned,
                                                              const QSet<qsizetype>& matched)
 {

@@ -1,0 +1,39 @@
+#pragma once
+
+#include "backup/BackupContainer.h"
+
+#include <QByteArray>
+#include <QDateTime>
+
+#include <optional>
+
+namespace ambrix {
+
+// The JSON form of a backup document: compact UTF-8 with every "/" inside strings written as
+// "\/", dates as seconds since 2001-01-01 00:00:00 UTC, source ids as upper-case UUIDs,
+// optional members left out when absent.
+//
+// The reader is strict about what the document must hold and lenient about the rest: a
+// missing, null or ill-typed required member, a browsing style other than 0 or 1, an
+// application URL that is not an absolute "file" URL or a source id that is no UUID makes the
+// whole document unreadable; members it does not know are ignored, optional members holding
+// null count as absent, and the columns and rows are brought into the range the preferences
+// offer. Nothing here checks the version: that is the file reader's last step.
+class BackupCoding {
+public:
+    BackupCoding() = delete;
+
+    // The seconds between the Unix epoch and 2001-01-01 00:00:00 UTC.
+    static constexpr double referenceDateOffset = 978307200.0;
+    // The columns and rows a restore may bring, as the preferences offer them.
+    static constexpr int minimumGridSize = 4;
+    static constexpr int maximumGridSize = 15;
+
+    static QByteArray encode(const BackupContainer& container);
+    static std::optional<BackupContainer> decode(const QByteArray& json);
+
+    static double referenceSeconds(const QDateTime& date);
+    static QDateTime dateFromReferenceSeconds(double seconds);
+};
+
+} // namespace ambrix

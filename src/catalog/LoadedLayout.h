@@ -1,0 +1,31 @@
+#pragma once
+
+#include "catalog/LaunchpadGroup.h"
+
+#include <QList>
+#include <QSet>
+#include <QString>
+
+namespace ambrix {
+
+// The arrangement as a layout load read it: the visible groups sorted by page, then order, and
+// whether the load worked. A failed load (`ok` false, no groups) says nothing about the
+// arrangement, so that the display model keeps what it has instead of showing (and later
+// writing back) an empty layout.
+struct LoadedLayout {
+    QList<LaunchpadGroupPtr> groups;
+    bool ok = false;
+
+    // The groups' ids: what a write-back made from this layout may delete.
+    QSet<QString> groupIds() const
+    {
+        QSet<QString> ids;
+        ids.reserve(groups.size());
+        for (const LaunchpadGroupPtr& group : groups) {
+            ids.insert(group->id());
+        }
+        return ids;
+    }
+};
+
+} // namespace ambrix

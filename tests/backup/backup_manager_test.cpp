@@ -1,0 +1,212 @@
+// Export and restore of the whole store: the round trip, the restore's rules for repeated and
+// dangling ids, and a failure at any point leaving the previous arrangement.
+#include "backup/BackupStoreFixture.h"
+#include "backup/BackupCoding.h"
+#include "platform/system/SealedBox.h"
+
+#include <QLocale>
+#include <QTimeZone>
+
+namespace ambrix::test {
+namespace {
+
+using platform::StoreFaults;
+
+TEST_F(BackupStoreTest, ExportThenRestoreGivesTheSameStore)
+{
+    seedArrangement();
+    appState->setColumnsPerPage(9);
+    appState->setRowsPerPage(4);
+    appState->setBrowsingStyle(BrowsingStyleType::scroll);
+    const StoreDump before = dump();
+    const BackupContainer container = exported();
+    EXPECT_EQ(container.data.setting, (SettingDTO{9, 4, BrowsingStyleType::scroll}));
+    EXPECT_EQ(container.metadata.version, 1);
+    EXPECT_EQ(container.metadata.buildVersion, QStringLiteral(AMBRIX_BUILD));
+    EXPECT_EQ(container.data.apps.size(), 6);
+    EXPECT_EQ(container.data.groups.size(), 4);
+    EXPECT_EQ(container.data.sources.size(), 2);
+
+    // Something else entirely, then the restore.
+    seed({{QStringLiteral("OTHER"), 0, 0, false, QString(), {QStringLiteral("Other")}}});
+    addSource(QStringLiteral("/mnt/extra"), 2, true);
+    ASSERT_NE(dump(), before);
+    appState->setColumnsPerPage(5);
+    const auto result = backup->importBackup(container);
+    ASSERT_TRUE(std::holds_alternative<QString>(result));
+    EXPECT_EQ(dump(), before);
+    EXPECT_EQ(appState->columnsPerPage(), 5) << "a restore writes no setting";
+    EXPECT_EQ(savedContexts.last(), BackupManager::importContextName);
+}
+
+TEST_F(BackupStoreTest, AnEmptyStoreExportsEmptyArraysAndTheCurrentSettings)
+{
+    manualClock().setNow(1'800'000'000.5);
+    const auto result = backup->exportBackup();
+    ASSERT_TRUE(std::holds_alternative<BackupExport>(result));
+    const BackupExport& file = std::get<BackupExport>(result);
+    const QDateTime moment = QDateTime::fromMSecsSinceEpoch(1'800'000'000'500LL, Qt::UTC);
+    EXPECT_EQ(file.fileName, BackupFile::suggestedFileName(moment));
+    const BackupContainer container = std::get<BackupContainer>(BackupFile::open(file.data, backup->key()));
+    EXPECT_TRUE(container.data.apps.isEmpty());
+    EXPECT_TRUE(container.data.groups.isEmpty());
+    EXPECT_TRUE(container.data.sources.isEmpty());
+    EXPECT_EQ(container.data.setting, (SettingDTO{7, 5, BrowsingStyleType::paged}));
+    EXPECT_EQ(container.metadata.exportDate, moment);
+}
+
+TEST_F(BackupStoreTest, ExportWritesEmptyTextsAndLeavesOutWhatIsAbsent)
+{
+    seedArrangement();
+    const BackupContainer container = exported();
+    for (const AppDTO& app : container.data.apps) {
+        EXPECT_EQ(app.bundleName, QString()) << app.id.toStdString(); // present, empty
+        EXPECT_TRUE(app.groupId) << app.id.toStdString();
+        EXPECT_EQ(app.alias.has_value(), app.id == QLatin1String("Notes")) << app.id.toStdString();
+        EXPECT_EQ(app.hidden, app.id == QLatin1String("Spy")) << app.id.toStdString();
+    }
+    // A row whose group is gone has no groupId; a row without a file URL could not be read
+    // back, and is left out.
+    execute(QStringLiteral("DELETE FROM GroupEntity WHERE id = 'G-GAME'"));
+    execute(QStringLiteral("UPDATE AppEntity SET url = '' WHERE id = 'Sheets'"));
+    QStringList ids;
+    for (const AppDTO& app : exported().data.apps) {
+        EXPECT_EQ(app.groupId.has_value(), app.id != QLatin1String("Chess")) << app.id.toStdString();
+        ids.append(app.id);
+    }
+    EXPECT_EQ(ids, (QStringList{"Mail", "Notes", "Slides", "Chess", "Spy"}));
+}
+
+TEST_F(BackupStoreTest, RestoreKeepsRepeatedAndDanglingIdsAsTheBackupHasThem)
+{
+    seedArrangement();
+    BackupContainer container;
+    container.metadata = {1, QStringLiteral("1"), QDateTime::fromSecsSinceEpoch(1'780'000'000, Qt::UTC)};
+    container.data.groups = {{QStringLiteral("DUP"), QStringLiteral("First"), true, 0, 0},
+                             {QStringLiteral("DUP"), QStringLiteral("Second"), true, 0, 1}};
+    auto app = [](const char* id, std::optional<QString> groupId) {
+        AppDTO dto;
+        dto.groupId = std::move(groupId);
+        dto.id = QString::fromLatin1(id);
+        dto.bundleId = QStringLiteral("org.example.") + dto.id;
+        dto.name = dto.id;
+        dto.url = QUrl::fromLocalFile(QStringLiteral("/Applications/%1.app").arg(dto.id));
+        return dto;
+    };
+    container.data.apps = {app("A", QStringLiteral("DUP")), app("B", QStringLiteral("NOWHERE")),
+                           app("C", std::nullopt), app("D", QStringLiteral("DUP"))};
+    container.data.apps[0].version = QStringLiteral("3.0");
+    container.data.apps[3].alias = QStringLiteral("Dee");
+    const QUuid sourceId = QUuid::createUuid();
+    container.data.sources = {{sourceId, QStringLiteral("/srv/apps"), 0, false}};
+
+    ASSERT_TRUE(std::holds_alternative<QString>(backup->importBackup(container)));
+    // Both groups are there; the applications joined the later one, in the backup's order.
+    EXPECT_EQ(cells(), (QList<Cell>{{QStringLiteral("DUP"), 0, 0, true, QStringLiteral("First"), {}},
+                                    {QStringLiteral("DUP"), 0, 1, true, QStringLiteral("Second"),
+                                     {QStringLiteral("A"), QStringLiteral("D")}}}));
+    const StoreDump after = dump();
+    EXPECT_EQ(after.apps.value(0), QStringLiteral("A|org.example.A||3.0||A|0|file:///Applications/A.app|NULL|0|DUP|0"));
+    EXPECT_EQ(after.apps.value(1), QStringLiteral("B|org.example.B||||B|0|file:///Applications/B.app|NULL|0|<null>|<null>"));
+    EXPECT_EQ(after.apps.value(2), QStringLiteral("C|org.example.C||||C|0|file:///Applications/C.app|NULL|0|<null>|<null>"));
+    EXPECT_EQ(after.apps.value(3), QStringLiteral("D|org.example.D||||D|0|file:///Applications/D.app|'Dee'|0|DUP|0"));
+    // The folders of the backup replace those the user had added.
+    EXPECT_EQ(after.sources, QStringList{SourceEntity::uuidText(sourceId) + QStringLiteral("|/srv/apps|0|0")});
+}
+
+TEST_F(BackupStoreTest, RestoreReturnsTheExportDateInTheMediumStyle)
+{
+    const QLocale previous;
+    QLocale::setDefault(QLocale(QStringLiteral("en_US")));
+    BackupContainer container;
+    container.metadata.exportDate = QDateTime(QDate(2026, 6, 9), QTime(12, 0), Qt::UTC);
+    const auto result = backup->importBackup(container);
+    QLocale::setDefault(previous);
+    ASSERT_TRUE(std::holds_alternative<QString>(result));
+    EXPECT_EQ(std::get<QString>(result), QStringLiteral("Jun 9, 2026"));
+}
+
+TEST_F(BackupStoreTest, AFailureAtAnyPointOfARestoreLeavesTheOldStore)
+{
+    seedArrangement();
+    const StoreDump before = dump();
+    BackupContainer container = exported();
+    // Something recognisably different to restore.
+    for (GroupDTO& group : container.data.groups) {
+        group.page += 3;
+    }
+    const qsizetype records = container.data.groups.size() + container.data.apps.size() + container.data.sources.size();
+
+    const struct {
+        const char* name;
+        StoreFaults::Point point;
+        qsizetype afterRecords; // -1: armed before the restore starts
+    } cases[] = {
+        {"the first deletion", StoreFaults::Point::prepare, -1},
+        {"a group insert", StoreFaults::Point::step, 2},
+        {"an application insert", StoreFaults::Point::step, container.data.groups.size() + 3},
+        {"a source insert", StoreFaults::Point::prepare, records - 1},
+        {"the commit", StoreFaults::Point::commit, -1},
+    };
+    for (const auto& each : cases) {
+        SCOPED_TRACE(each.name);
+        faults->clear();
+        if (each.afterRecords < 0) {
+            faults->fail(each.point);
+        }
+        bool pendingDuringRestore = false;
+        backup->setRecordWritten([&](qsizetype written) {
+            pendingDuringRestore = manager->isRestorePending();
+            if (written == each.afterRecords) {
+                faults->fail(each.point);
+            }
+        });
+        const auto result = backup->importBackup(container);
+        ASSERT_TRUE(std::holds_alternative<BackupImportError>(result));
+        EXPECT_TRUE(std::get<BackupImportError>(result).errorDescription().startsWith(
+            QStringLiteral("Failed to save to database: ")));
+        EXPECT_EQ(faults->armed(each.point), 0) << "the failure was reached";
+        EXPECT_EQ(pendingDuringRestore, each.afterRecords >= 0 || each.point == StoreFaults::Point::commit);
+        EXPECT_FALSE(manager->isRestorePending());
+        EXPECT_EQ(dump(), before);
+    }
+    faults->clear();
+    backup->setRecordWritten({});
+    ASSERT_TRUE(std::holds_alternative<QString>(backup->importBackup(container)));
+    EXPECT_NE(dump(), before);
+}
+
+TEST_F(BackupStoreTest, NoWriteBackLandsOnTheRestoredStoreUntilTheCallerHasReloaded)
+{
+    seedArrangement();
+    const QList<Cell> arrangement = cells();
+    const BackupContainer container = exported();
+    seed({{QStringLiteral("OTHER"), 0, 0, false, QString(), {QStringLiteral("Other")}}});
+    const QList<LaunchpadGroupPtr> stale = manager->loadDisplayGroups().groups;
+    ASSERT_FALSE(stale.isEmpty());
+
+    ASSERT_TRUE(std::holds_alternative<QString>(backup->importBackup(container)));
+    // The display model still holds the old arrangement in the turns right after the restore.
+    EXPECT_TRUE(manager->isRestorePending());
+    QSet<QString> staleIds;
+    for (const LaunchpadGroupPtr& group : stale) {
+        staleIds.insert(group->id());
+    }
+    EXPECT_FALSE(manager->syncViewDataToDatabase(stale, staleIds));
+    drainMainQueue();
+    EXPECT_FALSE(manager->isRestorePending());
+    EXPECT_EQ(cells(), arrangement);
+}
+
+TEST_F(BackupStoreTest, ReadBackupTakesOnlyLocalFiles)
+{
+    const QString path = makeTempDir(QStringLiteral("backup-read")) + QStringLiteral("/b.ambrix");
+    ASSERT_TRUE(writeFile(path, std::get<BackupExport>(backup->exportBackup()).data));
+    EXPECT_TRUE(std::holds_alternative<BackupContainer>(backup->readBackup(QUrl::fromLocalFile(path))));
+    const auto remote = backup->readBackup(QUrl(QStringLiteral("https://example.org") + path));
+    ASSERT_TRUE(std::holds_alternative<BackupImportError>(remote));
+    EXPECT_EQ(std::get<BackupImportError>(remote), BackupImportError::invalidFile());
+}
+
+} // namespace
+} // namespace ambrix::test
