@@ -11,6 +11,7 @@
 #include "preferences/GuideWindowController.h"
 #include "preferences/PreferencesWindowController.h"
 #include "system/DockClickMonitor.h"
+#include "system/DockFunctions.h"
 #include "system/FinderMonitor.h"
 #include "system/HotCornersMonitor.h"
 #include "system/LaunchAtLogin.h"
@@ -56,6 +57,14 @@ void LaunchpadManager::installWindows()
     LaunchpadWindowController::standardHotCornersMover() = [] { HotCornersMonitor::shared().handleScreensChanged(); };
     LauncherWindow::installProvider([]() -> LauncherWindow& { return LaunchpadWindowController::shared(); });
     PreferencesWindow::installProvider([]() -> PreferencesWindow& { return PreferencesWindowController::shared(); });
+    // A tile handed over the Dock that no dock panel accepted is kept in the Dock's list.
+    LaunchpadContentView::setDockDropHandler([](const QPointF& point, const QUrl& url) {
+        if (!DockFunctions::dockItemAtPoint(point)) {
+            return false;
+        }
+        DockFunctions::addAppToDockAndRestart(url);
+        return true;
+    });
 }
 
 LaunchpadManager::LaunchpadManager(Collaborators collaborators) : c_(std::move(collaborators)) {}

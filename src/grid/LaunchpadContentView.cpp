@@ -35,6 +35,8 @@ LaunchpadContentView::~LaunchpadContentView()
 {
     qApp->removeEventFilter(this);
     stopPagedDragDisplayLink();
+    stopDraggingDisplayLink();
+    platform::cancelAndReset(pendingDropActionTask_);
     platform::cancelAndReset(pendingLoadingStatusWorkItem_);
     pagesLayer_.setNeedsDisplayHandler({});
     pagesLayer_.removeAllAnimations();
@@ -321,44 +323,9 @@ void LaunchpadContentView::clearSearch()
     searchView_->clearSearch();
 }
 
-void LaunchpadContentView::cancelInteractions()
-{
-    stopPagedDragDisplayLink();
-    if (LaunchpadGroupView* source = draggingCell_) {
-        if (source->isDragging()) {
-            source->setDragging(false);
-        }
-        if (source->isPressed()) {
-            source->setPressed(false);
-        }
-    }
-    draggingCell_ = nullptr;
-    draggingEnded_ = false;
-    isPagedDragging_ = false;
-}
-
-// --- Tile drags ---------------------------------------------------------------------------------
-
-void LaunchpadContentView::beginDragging(LaunchpadGroupView* cell, const QPointF&)
-{
-    draggingCell_ = cell;
-    draggingEnded_ = false;
-}
+// Tile drags live in LaunchpadContentViewDrag.cpp and LaunchpadContentViewDrop.cpp.
 
 void LaunchpadContentView::openFolder(LaunchpadGroupView*, IconPrimaryActionSource) {}
-
-void LaunchpadContentView::endDragging(bool)
-{
-    if (LaunchpadGroupView* source = draggingCell_) {
-        if (source->isDragging()) {
-            source->setDragging(false);
-        }
-    }
-    draggingCell_ = nullptr;
-    draggingEnded_ = true;
-    // A rescan asked for during the drag runs now.
-    runDeferredApplicationRescan();
-}
 
 void LaunchpadContentView::setInteractionOverlayActive(bool active)
 {

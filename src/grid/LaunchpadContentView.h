@@ -9,12 +9,14 @@
 #include "cells/LaunchpadCellHost.h"
 #include "cells/LaunchpadGroupView.h"
 #include "grid/DisplayStructureSnapshot.h"
+#include "grid/DragRules.h"
 #include "grid/GridGeometry.h"
 #include "grid/PagingRules.h"
 #include "grid/SelectionRules.h"
 #include "platform/anim/FrameTicker.h"
 #include "platform/anim/Layer.h"
 #include "platform/dispatch/DispatchQueue.h"
+#include "platform/ui/FileUrlDrag.h"
 #include "platform/ui/Screens.h"
 
 #include <QHash>
@@ -24,7 +26,9 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 #include <optional>
+#include <vector>
 
 class QKeyEvent;
 class QMenu;
@@ -36,8 +40,29 @@ class AppState;
 class FlippedView;
 class LaunchpadContentDelegate;
 class LaunchpadPageIndicatorView;
+class CellFrameAnimator;
 class LaunchpadSearchView;
 class OverlayView;
+
+// One tile drag: the cell carried, its floating preview and what the drop needs.
+struct LaunchpadDraggingItem {
+    // The cell being dragged (hidden while the drag lasts).
+    QPointer<LaunchpadGroupView> source;
+    // The floating picture that follows the pointer, a child of the window's top widget.
+    QPointer<QWidget> preview;
+    // Where the pointer holds the tile, from the tile's top-left corner.
+    QPointF offset;
+    // The cell armed as merge target; it shows its merge highlight.
+    QPointer<LaunchpadGroupView> target;
+    // The dragged application's bundle; empty for a folder.
+    QUrl appURL;
+    // The Dock's rectangle (Qt global coordinates) taken at the start; none for a folder.
+    std::optional<QRectF> dockRect;
+    // The page shown at the start in paged browsing.
+    std::optional<int> pageIndex;
+    // The opened folder the tile was dragged out of.
+    std::optional<QString> folderId;
+};
 
 // The grid: the one view that fills the launcher panel and shows the applications and folders as
 // horizontal pages or as one vertically scrolling sheet. It owns the subviews (pages, sheet,
@@ -192,13 +217,53 @@ public:
     void handleFlagsChanged(bool optionHeld);
 
     // --- What the cells ask of the grid ---
-    // A tile drag: only its bookkeeping so far (the drag and drop itself comes later).
+    // A tile drag: the preview follows the pointer every frame, hovered spots arm after 0.1 s,
+    // tiles reflow in custom sort, and the drop merges, writes the new order or settles back.
     void beginDragging(LaunchpadGroupView* cell, const QPointF& grabOffset) override;
     void endDragging(bool cancelled) override;
     bool draggingEnded() const override { return draggingEnded_; }
     void setDraggingEnded(bool ended) { draggingEnded_ = ended; }
     // Opened folders come later: a folder's primary action does nothing yet.
     void openFolder(LaunchpadGroupView* cell, IconPrimaryActionSource source) override;
+
+    // --- Tile drag and drop ---
+    const std::optional<LaunchpadDraggingItem>& draggingItem() const { return draggingItem_; }
+    std::optional<DragTargetAction> pendingDropAction() const { return pendingDropAction_; }
+    // A reflow, merge gap or settle of the tiles is animating.
+    bool iconAnimate() const { return runningRelayouts_ > 0; }
+    bool isDraggingDisplayLinkActive() const { return draggingDisplayLink_ != 0; }
+    DragEdgeZone currentEdgeZone() const { return edgeHover_.zone; }
+    // Counts the drags; the completions of a drop act only while their drag is the current one.
+    quint64 dragToken() const { return dragToken_; }
+    bool hasDraggingSession() const { return draggingSession_ != nullptr; }
+    // The per-frame step of a drag (the display link calls it).
+    void trackDrag();
+    // Carries the dragged cell to another page when the pages turn during a drag.
+    void moveDraggedCell(LaunchpadGroupView* cell, int newPage, int oldPage);
+    // A mouse-dragged event of a tile drag, in global coordinates: the hand-over to the Dock.
+    void updateDockDrag(const QPointF& globalPos);
+    // The model frame of a cell (where a reflow puts it), in its parent's coordinates.
+    QRectF modelFrame(const QWidget* cell) const;
+    // Where page cell `index` goes, in the page's Qt coordinates; the same for the sheet.
+    QRectF pageCellOrigin(int index) const;
+    QRectF scrollCellOrigin(int index) const;
+
+    // What the drag needs from outside the grid; the shell and tests replace them.
+    struct DragServices {
+        // The Dock's rectangle in Qt global coordinates; none without a Dock.
+        std::function<std::optional<QRectF>()> dockRect;
+        // A session that hands the application's file URL to whoever accepts drops.
+        std::function<std::unique_ptr<platform::FileUrlDragSession>()> makeDragSession;
+        // Called when a hand-over ended without a receiver but over the Dock: keeps the
+        // application there (the Dock functions); true when it did.
+        std::function<bool(const QPointF& globalPoint, const QUrl& appURL)> dropOnDock;
+        // The info toast shown on a reorder outside custom sort.
+        std::function<void(const QString& message, double seconds)> showInfoToast;
+        static DragServices standard();
+    };
+    DragServices dragServices = DragServices::standard();
+    // The Dock functions live above the grid; the shell hands them in here once.
+    static void setDockDropHandler(std::function<bool(const QPointF& globalPoint, const QUrl& appURL)> handler);
 
     // Raised by the preferences and permissions windows with the interaction overlay.
     bool isInteractionOverlayActive() const { return isInteractionOverlayActive_; }
@@ -248,7 +313,7 @@ private:
     void layoutSubviews();
     void placePageIndicator();
     void dismissLauncher();
-    bool isTileDragging() const { return !draggingCell_.isNull(); }
+    bool isTileDragging() const { return draggingItem_.has_value(); }
     AppState& appState() const;
     bool hasSearchText() const;
 
@@ -347,9 +412,62 @@ private:
     int rescanRequests_ = 0;
     int gridLayouts_ = 0;
 
-    // The tile drag under way (its source cell); the drag itself is not built yet.
-    QPointer<LaunchpadGroupView> draggingCell_;
+    // Tile drag (the drag loop, targets and reflow; the drop; the edge flips).
+    void stopDraggingDisplayLink();
+    QList<LaunchpadGroupView*> dropCandidates() const;
+    void updateDropTarget(const QPointF& p);
+    QList<LaunchpadGroupView*>* cellListContaining(LaunchpadGroupView* cell);
+    int pageIndexOf(const LaunchpadGroupView* cell) const;
+    bool isInTrailingSpace(const QPointF& p);
+    void scheduleDropAction(DragTargetAction action, LaunchpadGroupView* cell);
+    void scheduleMoveToEnd();
+    void clearDropTarget();
+    void applyDropAction(LaunchpadGroupView* cell, DragTargetAction action);
+    void applyMoveToEnd();
+    void setCellMergeHighlight(LaunchpadGroupView* cell, bool on);
+    // Relayouts: `completion` runs after the 0.36 s animation, holding the drag token given.
+    void animatePageLayout(int page, std::function<void()> completion = {});
+    void animateScrollLayout(std::function<void()> completion = {});
+    // Puts every animating view at its target now (before a rebuild places the cells anew).
+    void finishRelayoutsNow();
+    void runRelayout(QList<QWidget*> cells, QList<QRectF> targets, const platform::TimingFunction& timing,
+                     std::function<void()> completion);
+    std::function<void()> commitOrderIfDragEndedCompletion(bool inOpenedFolder);
+    void commitOrderIfDragEnded(bool inOpenedFolder, quint64 token);
+    void commitDragOrder(bool inOpenedFolder);
+    void finishDrag();
+    void cleanUpDraggingItem();
+    void settleDraggedTile();
+    void finishSettle(quint64 token);
+    void completeMerge(quint64 token, QPointer<LaunchpadGroupView> target);
+    void finishDockSession(platform::FileUrlDragOperation operation, const QPointF& globalReleasePoint, quint64 token);
+    void updateEdgeZone(double screenX);
+    void flipPageWhileDragging(DragEdgeZone zone);
+    void insertEmptyPage(int index);
+    void layoutPageViews();
+    void trackDragPointer(QEvent* event);
+
+    std::optional<LaunchpadDraggingItem> draggingItem_;
+    std::unique_ptr<platform::FileUrlDragSession> draggingSession_;
     bool draggingEnded_ = false;
+    std::optional<DragTargetAction> pendingDropAction_;
+    platform::WorkItemPtr pendingDropActionTask_;
+    platform::FrameTicker::SubscriptionId draggingDisplayLink_ = 0;
+    int runningRelayouts_ = 0;
+    DragRules::EdgeHover edgeHover_;
+    quint64 dragToken_ = 0;
+    // The pointer as the application's mouse events last reported it (global), and the button.
+    QPointF dragPointerGlobal_;
+    bool dragButtonHeld_ = false;
+    // Cells under way to a new frame: the frame the reflow gives them (the model).
+    QHash<const QWidget*, QRectF> relayoutTargets_;
+    std::vector<std::shared_ptr<CellFrameAnimator>> relayouts_;
+    // The write of a drop still animating (merge or order); `immediate` skips waiting for reflows.
+    std::function<void(bool immediate)> pendingDropWrite_;
+    // The drop (by its token) whose order is written once the last running reflow has ended.
+    std::optional<quint64> orderWriteAfterRelayouts_;
+    // Sees the application's mouse events while a drag lasts (also those of a detached cell).
+    std::unique_ptr<QObject> dragPointerFilter_;
     bool isInteractionOverlayActive_ = false;
 };
 

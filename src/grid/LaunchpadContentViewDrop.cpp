@@ -1,0 +1,469 @@
+// The end of a tile drag: what the drop does (fill or make a folder, keep the reflowed order, or
+// nothing), its write through the data manager, the tile settling into its slot, the clean-up,
+// and handing an application to the Dock as a file URL.
+//
+// Every completion of a drop carries the token of the drag it belongs to: a drag started while
+// the previous drop still animates, or a cancel, makes the old completions void, so they never
+// tear down the new drag nor write after a cancel. The earlier drop's write is made at once when
+// the new drag starts.
+#include "grid/LaunchpadContentView.h"
+
+#include "app/AppState.h"
+#include "app/Localized.h"
+#include "app/ScreenHelpers.h"
+#include "app/ToastManager.h"
+#include "catalog/LaunchpadDataManager.h"
+#include "cells/CellPaintedView.h"
+#include "grid/CellFrameAnimator.h"
+#include "grid/LaunchpadContentDelegate.h"
+#include "platform/dispatch/Clock.h"
+#include "platform/ui/Screens.h"
+
+#include <QSet>
+
+namespace ambrix {
+
+namespace {
+
+std::function<bool(const QPointF&, const QUrl&)>& dockDropHandlerSlot()
+{
+    static std::function<bool(const QPointF&, const QUrl&)> handler;
+    return handler;
+}
+
+QString reorderToastText()
+{
+    return localized("Dragging to reorder is only available in Custom sort mode.", "Toast");
+}
+
+} // namespace
+
+void LaunchpadContentView::setDockDropHandler(std::function<bool(const QPointF&, const QUrl&)> handler)
+{
+    dockDropHandlerSlot() = std::move(handler);
+}
+
+LaunchpadContentView::DragServices LaunchpadContentView::DragServices::standard()
+{
+    DragServices services;
+    services.dockRect = []() -> std::optional<QRectF> {
+        const QRectF yUp = dockGeometry().rect;
+        if (yUp.isEmpty()) {
+            return std::nullopt;
+        }
+        return platform::Screens::current().coordinates().toTopLeft(yUp);
+    };
+    services.makeDragSession = [] { return platform::FileUrlDragSession::makeSystem(); };
+    services.dropOnDock = [](const QPointF& point, const QUrl& url) {
+        const auto& handler = dockDropHandlerSlot();
+        return handler ? handler(point, url) : false;
+    };
+    services.showInfoToast = [](const QString& message, double seconds) {
+        ToastManager::shared().showToast(ToastType::info, message, seconds);
+    };
+    return services;
+}
+
+// --- The drop --------------------------------------------------------------------------------------
+
+void LaunchpadContentView::endDragging(bool cancelled)
+{
+    if (draggingEnded_) {
+        return;
+    }
+    if (!draggingItem_) {
+        draggingEnded_ = false;
+        return;
+    }
+    draggingEnded_ = true;
+    const quint64 token = dragToken_;
+    const LaunchpadDraggingItem item = *draggingItem_;
+    stopDraggingDisplayLink();
+    if (draggingSession_) {
+        // The session may be the caller; it goes in a later turn.
+        std::shared_ptr<platform::FileUrlDragSession> session(draggingSession_.release());
+        platform::DispatchQueue::main().async([session] {});
+    }
+    pendingDropAction_.reset();
+    if (pendingDropActionTask_) {
+        pendingDropActionTask_->cancel();
+    }
+
+    if (cancelled) {
+        // The Dock took the application: nothing is written and the grid shows the store's
+        // arrangement again, on the page where the drag began. The reflows of this drag are void.
+        ++dragToken_;
+        finishRelayoutsNow();
+        setCellMergeHighlight(item.target, false);
+        finishDrag();
+        if (delegate_) {
+            LaunchpadDataManager& data = delegate_->dataManager();
+            data.publishDisplayUpdate(DisplayUpdateMode::structure);
+            data.startReloadFromStore();
+        }
+        if (item.pageIndex && appState().browsingStyle() == BrowsingStyleType::paged && *item.pageIndex >= 0
+            && *item.pageIndex < totalPages_) {
+            scrollToPage(*item.pageIndex, true);
+        }
+        return;
+    }
+
+    LaunchpadGroupView* source = item.source;
+    LaunchpadGroupView* target = item.target;
+    if (target && source) {
+        setCellMergeHighlight(target, false);
+        if (appState().sortBy() == SortByType::custom) {
+            preferredVisibleGroupID_ = target->group()->id();
+        }
+        const bool scroll = appState().browsingStyle() == BrowsingStyleType::scroll;
+        if (scroll) {
+            scrollGroupViews_.removeOne(source);
+        } else if (const int page = pageIndexOf(source); page >= 0) {
+            pageGroupViews_[page].removeOne(source);
+        }
+        const LaunchpadGroupPtr sourceGroup = source->group();
+        if (!target->group()->isFolder()) {
+            target->group()->setIsFolder(true);
+            target->group()->setName(localized("Untitled", "Folder"));
+            target->rebuildContent();
+        }
+        if (item.folderId) {
+            target->group()->apps().append(sourceGroup->apps());
+        }
+        if (item.preview) {
+            item.preview->hide();
+            item.preview->deleteLater();
+        }
+        source->hide();
+        source->setParent(poolHolder_);
+        mountedGroupViewsByID_.remove(sourceGroup->id());
+
+        // The write of this merge, made by completeMerge or at once when a new drag starts first.
+        QPointer<LaunchpadContentView> weakSelf(this);
+        const QString targetId = target->group()->id();
+        const std::optional<QString> folderId = item.folderId;
+        pendingDropWrite_ = [weakSelf, folderId, targetId, sourceGroup](bool) {
+            if (!weakSelf || !weakSelf->delegate_) {
+                return;
+            }
+            LaunchpadDataManager& data = weakSelf->delegate_->dataManager();
+            if (folderId && *folderId == targetId) {
+                // Back onto its own folder: the store still holds it there.
+                data.startReloadFromStore();
+            } else if (folderId) {
+                weakSelf->commitDragOrder(true);
+            } else {
+                data.mergeGroups(sourceGroup->id(), targetId);
+            }
+        };
+        QPointer<LaunchpadGroupView> weakTarget(target);
+        auto completion = [weakSelf, token, weakTarget] {
+            if (weakSelf) {
+                weakSelf->completeMerge(token, weakTarget);
+            }
+        };
+        if (scroll) {
+            animateScrollLayout(completion);
+        } else if (const int page = pageIndexOf(target); page >= 0) {
+            animatePageLayout(page, completion);
+        } else {
+            completion();
+        }
+        return;
+    }
+
+    if (source) {
+        preferredVisibleGroupID_ = source->group()->id();
+    }
+    settleDraggedTile();
+}
+
+void LaunchpadContentView::completeMerge(quint64 token, QPointer<LaunchpadGroupView> target)
+{
+    if (token != dragToken_) {
+        // A newer drag made this drop's write when it started.
+        return;
+    }
+    if (auto write = std::exchange(pendingDropWrite_, {})) {
+        write(true);
+    }
+    if (target) {
+        target->rebuildContent();
+    }
+    finishDrag();
+}
+
+void LaunchpadContentView::settleDraggedTile()
+{
+    if (!draggingItem_ || !draggingItem_->preview || !draggingItem_->preview->parentWidget()) {
+        finishDrag();
+        return;
+    }
+    LaunchpadGroupView* source = draggingItem_->source;
+    QWidget* preview = draggingItem_->preview;
+    const quint64 token = dragToken_;
+
+    // The settle's write, made by finishSettle or at once when a new drag starts first.
+    QPointer<LaunchpadContentView> weakSelf(this);
+    const bool searching = (source && source->isSearching()) || hasSearchText();
+    const QString groupId = source ? source->group()->id() : QString();
+    pendingDropWrite_ = [weakSelf, searching, groupId](bool immediate) {
+        if (!weakSelf || searching) {
+            return;
+        }
+        if (!DragRules::canReorder(weakSelf->appState().sortBy())) {
+            if (weakSelf->dragServices.showInfoToast) {
+                weakSelf->dragServices.showInfoToast(reorderToastText(), DragRules::reorderToastDuration);
+            }
+            return;
+        }
+        weakSelf->preferredVisibleGroupID_ = groupId;
+        if (immediate || !weakSelf->iconAnimate()) {
+            weakSelf->commitDragOrder(false);
+        } else {
+            // A reflow still running writes the order when the last one ends.
+            weakSelf->orderWriteAfterRelayouts_ = weakSelf->dragToken_;
+        }
+    };
+
+    QRectF r;
+    if (source) {
+        source->layoutIfNeeded();
+        QWidget* tile = source->contentView();
+        QWidget* parent = source->parentWidget();
+        QRectF frame = modelFrame(source);
+        QPointF origin = frame.topLeft() + QPointF(tile->geometry().topLeft());
+        if (parent) {
+            // The slot the source holds in the model, shown where its page will be at rest.
+            if (appState().browsingStyle() == BrowsingStyleType::paged) {
+                const int page = pageIndexOf(source);
+                origin = mapTo(preview->parentWidget(), QPointF(origin.x() + page * static_cast<double>(width())
+                                                                    + pagesLayer_.position().x(),
+                                                                origin.y())
+                                                            .toPoint());
+            } else {
+                origin = parent->mapTo(preview->parentWidget(), origin.toPoint());
+            }
+        }
+        r = QRectF(origin, QSizeF(tile->size()));
+    } else {
+        r = preview->geometry();
+    }
+    const double fromAlpha = qobject_cast<CellPaintedView*>(preview)
+                                 ? qobject_cast<CellPaintedView*>(preview)->alphaValue()
+                                 : DragRules::previewOpacity;
+    ++runningRelayouts_;
+    auto holder = std::make_shared<std::weak_ptr<CellFrameAnimator>>();
+    auto animator = CellFrameAnimator::start(
+        {{preview, QRectF(preview->geometry()), r, fromAlpha, 1.0}}, DragRules::relayoutDuration,
+        platform::TimingFunction::easeOut(), [weakSelf, token, holder] {
+            if (!weakSelf) {
+                return;
+            }
+            --weakSelf->runningRelayouts_;
+            if (auto done = holder->lock()) {
+                std::erase(weakSelf->relayouts_, done);
+            }
+            weakSelf->finishSettle(token);
+        });
+    *holder = animator;
+    relayouts_.push_back(std::move(animator));
+}
+
+void LaunchpadContentView::finishSettle(quint64 token)
+{
+    if (token != dragToken_) {
+        // This drop's write was made when the newer drag started; the newer drag is not ours.
+        return;
+    }
+    finishDrag();
+    if (auto write = std::exchange(pendingDropWrite_, {})) {
+        write(false);
+    }
+}
+
+// --- Writing the order -----------------------------------------------------------------------------
+
+void LaunchpadContentView::commitDragOrder(bool)
+{
+    if (!delegate_) {
+        return;
+    }
+    LaunchpadDataManager& data = delegate_->dataManager();
+    QList<LaunchpadGroupPtr> list;
+    QSet<QString> listed;
+    auto add = [&list, &listed](const LaunchpadGroupPtr& group, int page, int order) {
+        if (listed.contains(group->id())) {
+            return;
+        }
+        listed.insert(group->id());
+        // Copies: the cells keep their own group objects, the model its own.
+        list.append(LaunchpadGroup::make(
+            {group->id(), group->name(), group->apps(), order, page, group->isFolder()}));
+    };
+    if (appState().browsingStyle() == BrowsingStyleType::scroll) {
+        QHash<int, int> orderOnPage;
+        for (LaunchpadGroupView* cell : std::as_const(scrollGroupViews_)) {
+            const int page = cell->group()->page();
+            add(cell->group(), page, orderOnPage[page]++);
+        }
+    } else {
+        for (qsizetype p = 0; p < pageGroupViews_.size(); ++p) {
+            for (qsizetype i = 0; i < pageGroupViews_[p].size(); ++i) {
+                add(pageGroupViews_[p][i]->group(), static_cast<int>(p), static_cast<int>(i));
+            }
+        }
+    }
+    // A group the grid does not show (none should be missing in custom sort) keeps its place
+    // after the others rather than leaving the store.
+    for (const LaunchpadGroupPtr& group : data.allGroups()) {
+        if (!listed.contains(group->id())) {
+            add(group, std::numeric_limits<int>::max() / 2, group->order());
+        }
+    }
+    data.replaceGroups(list);
+}
+
+std::function<void()> LaunchpadContentView::commitOrderIfDragEndedCompletion(bool inOpenedFolder)
+{
+    QPointer<LaunchpadContentView> weakSelf(this);
+    const quint64 token = dragToken_;
+    return [weakSelf, token, inOpenedFolder] {
+        if (weakSelf) {
+            weakSelf->commitOrderIfDragEnded(inOpenedFolder, token);
+        }
+    };
+}
+
+void LaunchpadContentView::commitOrderIfDragEnded(bool inOpenedFolder, quint64 token)
+{
+    // Only a drop that left its write to the reflows writes, once, after the last of them; after
+    // a cancel or once a newer drag began, the working copy is not this drag's any more.
+    if (token != dragToken_ || draggingItem_ || iconAnimate() || orderWriteAfterRelayouts_ != token) {
+        return;
+    }
+    orderWriteAfterRelayouts_.reset();
+    if (!DragRules::canReorder(appState().sortBy()) || hasSearchText()) {
+        return;
+    }
+    commitDragOrder(inOpenedFolder);
+}
+
+// --- Clean-up --------------------------------------------------------------------------------------
+
+void LaunchpadContentView::cleanUpDraggingItem()
+{
+    if (!draggingItem_) {
+        return;
+    }
+    const LaunchpadDraggingItem item = *draggingItem_;
+    draggingItem_.reset();
+    if (item.preview) {
+        item.preview->hide();
+        item.preview->deleteLater();
+    }
+    if (LaunchpadGroupView* source = item.source) {
+        if (source->isDragging()) {
+            source->setDragging(false);
+        }
+        if (source->isPressed()) {
+            source->setPressed(false);
+        }
+    }
+    setCellMergeHighlight(item.target, false);
+    if (dragPointerFilter_) {
+        qApp->removeEventFilter(dragPointerFilter_.get());
+        dragPointerFilter_.reset();
+    }
+}
+
+void LaunchpadContentView::finishDrag()
+{
+    cleanUpDraggingItem();
+    draggingEnded_ = false;
+    edgeHover_ = {};
+    runDeferredApplicationRescan();
+}
+
+void LaunchpadContentView::cancelInteractions()
+{
+    stopPagedDragDisplayLink();
+    isPagedDragging_ = false;
+    const bool wasDragging = draggingItem_.has_value();
+    const bool dropDecided = draggingEnded_;
+    stopDraggingDisplayLink();
+    draggingSession_.reset();
+    platform::cancelAndReset(pendingDropActionTask_);
+    pendingDropAction_.reset();
+    // Every completion of the drag in flight is void from here on.
+    ++dragToken_;
+    finishRelayoutsNow();
+    cleanUpDraggingItem();
+    draggingEnded_ = false;
+    edgeHover_ = {};
+    auto write = std::exchange(pendingDropWrite_, {});
+    if (dropDecided && write) {
+        // The user's drop was already made; only its animation is cut short.
+        write(true);
+    } else if (orderWriteAfterRelayouts_ == dragToken_ - 1) {
+        // A drop whose write waited for its reflows: made now.
+        orderWriteAfterRelayouts_.reset();
+        if (DragRules::canReorder(appState().sortBy())) {
+            commitDragOrder(false);
+        }
+    } else if (wasDragging && delegate_) {
+        // A drag cut off writes nothing; the grid shows the stored arrangement again.
+        delegate_->dataManager().publishDisplayUpdate(DisplayUpdateMode::structure);
+    }
+}
+
+// --- Handing the application to the Dock --------------------------------------------------------
+
+void LaunchpadContentView::updateDockDrag(const QPointF& globalPos)
+{
+    if (!window() || appState().isHideDock()) {
+        return;
+    }
+    if (!draggingItem_ || !draggingItem_->dockRect || draggingItem_->appURL.isEmpty() || draggingSession_) {
+        return;
+    }
+    const QRectF dock = *draggingItem_->dockRect;
+    // The preview stays in the launcher window, which covers the screen: no overlay is needed
+    // near the Dock here.
+    if (!dock.contains(globalPos) || !dragServices.makeDragSession) {
+        return;
+    }
+    std::unique_ptr<platform::FileUrlDragSession> session = dragServices.makeDragSession();
+    if (!session) {
+        return;
+    }
+    QPointer<LaunchpadContentView> weakSelf(this);
+    const quint64 token = dragToken_;
+    const bool started = session->start(this, draggingItem_->appURL,
+                                        [weakSelf, token](platform::FileUrlDragOperation operation, const QPointF& at) {
+                                            if (weakSelf) {
+                                                weakSelf->finishDockSession(operation, at, token);
+                                            }
+                                        });
+    if (started) {
+        draggingSession_ = std::move(session);
+    }
+}
+
+void LaunchpadContentView::finishDockSession(platform::FileUrlDragOperation operation, const QPointF& at, quint64 token)
+{
+    if (token != dragToken_ || !draggingItem_) {
+        return;
+    }
+    bool taken = operation != platform::FileUrlDragOperation::none;
+    if (!taken && draggingItem_->dockRect && draggingItem_->dockRect->contains(at) && dragServices.dropOnDock) {
+        // No dock panel here accepts drops: over the Dock, the launcher keeps the application
+        // there itself.
+        taken = dragServices.dropOnDock(at, draggingItem_->appURL);
+    }
+    // The button is up once the session ends.
+    dragButtonHeld_ = false;
+    endDragging(taken);
+}
+
+} // namespace ambrix

@@ -1,0 +1,539 @@
+// Tile drags on the grid, driven by mouse events on the cells and the manual clock: lifting a
+// tile, arming spots after the hover delay, the reflow, merges, the writes of a drop per sort
+// mode and while searching, the drag token that keeps an old drop from touching a new drag, the
+// edge flips with the empty page beyond the last, and the hand-over to the Dock.
+#include "ContentViewFixture.h"
+
+#include "cells/CellPaintedView.h"
+#include "grid/LaunchpadSearchView.h"
+#include "grid/LaunchpadTextField.h"
+
+#include <QApplication>
+#include <QImage>
+#include <QMouseEvent>
+
+using namespace ambrix;
+using namespace ambrix::test;
+
+namespace {
+
+constexpr double frame = 1.0 / 60.0;
+
+class ContentDragTest : public ContentViewFixture {
+protected:
+    void SetUp() override
+    {
+        ContentViewFixture::SetUp();
+        view.dragServices.dockRect = [this] { return dockRect; };
+        view.dragServices.showInfoToast = [this](const QString& message, double seconds) {
+            toasts.append(message);
+            toastSeconds = seconds;
+        };
+        view.dragServices.makeDragSession = [this] {
+            auto fake = std::make_unique<platform::FakeFileUrlDragSession>();
+            session = fake.get();
+            return std::unique_ptr<platform::FileUrlDragSession>(std::move(fake));
+        };
+        view.dragServices.dropOnDock = [this](const QPointF&, const QUrl& url) {
+            dockDrops.append(url);
+            return dockAccepts;
+        };
+    }
+
+    void TearDown() override
+    {
+        view.cancelInteractions();
+        AppState::shared().setSortBy(SortByType::custom);
+        ContentViewFixture::TearDown();
+    }
+
+    LaunchpadGroupView* cell(const QString& id) const { return view.mountedGroupViews().value(id); }
+
+    // The icon of a cell in the view's coordinates.
+    QRectF icon(const QString& id) const
+    {
+        LaunchpadGroupView* c = cell(id);
+        const QRect tile = c->contentView()->geometry();
+        return QRectF(c->mapTo(&view, tile.topLeft()), QSizeF(tile.size()));
+    }
+    QRectF frameOf(const QString& id) const
+    {
+        LaunchpadGroupView* c = cell(id);
+        return QRectF(c->mapTo(&view, QPoint(0, 0)), QSizeF(c->size()));
+    }
+    // Spots of a cell: its left margin, right margin, the icon's centre and the title band.
+    QPointF leftOf(const QString& id) const { return {(frameOf(id).left() + icon(id).left()) / 2, icon(id).center().y()}; }
+    QPointF rightOf(const QString& id) const { return {(frameOf(id).right() + icon(id).right()) / 2, icon(id).center().y()}; }
+    QPointF over(const QString& id) const { return icon(id).center(); }
+    QPointF titleOf(const QString& id) const { return {icon(id).center().x(), (icon(id).bottom() + frameOf(id).bottom()) / 2}; }
+
+    void send(QWidget* to, QEvent::Type type, const QPointF& viewPoint, Qt::MouseButtons held)
+    {
+        const QPointF local = to->mapFrom(&view, viewPoint.toPoint());
+        QMouseEvent event(type, local, view.mapToGlobal(viewPoint),
+                          type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton, held, Qt::NoModifier);
+        QApplication::sendEvent(to, &event);
+    }
+
+    // Presses on a tile's icon and moves far enough to lift it.
+    void lift(const QString& id)
+    {
+        grabbed = cell(id);
+        const QPointF start = over(id);
+        send(grabbed, QEvent::MouseButtonPress, start, Qt::LeftButton);
+        send(grabbed, QEvent::MouseMove, start + QPointF(6, 0), Qt::LeftButton);
+        advance(frame);
+    }
+    // Lets time pass frame by frame, so that completions (which run on the main queue) come in
+    // the frame they belong to.
+    void run(double seconds)
+    {
+        while (seconds > 1e-9) {
+            const double step = std::min(seconds, frame);
+            advance(step);
+            seconds -= step;
+        }
+    }
+    // Moves the pointer (the grabbing cell gets the event, as under a mouse grab) and rests.
+    void moveTo(const QPointF& p, double rest = frame)
+    {
+        send(grabbed, QEvent::MouseMove, p, Qt::LeftButton);
+        run(rest);
+    }
+    void release(const QPointF& p)
+    {
+        send(grabbed, QEvent::MouseButtonRelease, p, Qt::NoButton);
+        advance(frame);
+    }
+    // Lets every animation and its completions finish.
+    void settle() { run(1.0); }
+
+    QStringList lastWrite() const { return store.writeBacks.empty() ? QStringList() : store.writeBacks.back(); }
+
+    QPointer<LaunchpadGroupView> grabbed;
+    std::optional<QRectF> dockRect;
+    QStringList toasts;
+    double toastSeconds = 0;
+    platform::FakeFileUrlDragSession* session = nullptr;
+    QList<QUrl> dockDrops;
+    bool dockAccepts = false;
+};
+
+TEST_F(ContentDragTest, ALiftedTileLeavesAPreviewThatFollowsThePointerAtItsGrabOffset)
+{
+    load({{"a", "b", "c"}});
+    const QPointF grab = over("a");
+    const QPointF tileOrigin = icon("a").topLeft();
+    lift("a");
+    ASSERT_TRUE(view.draggingItem());
+    EXPECT_TRUE(cell("a")->isDragging());
+    EXPECT_EQ(cell("a")->alpha(), 0.0);
+    QWidget* preview = view.draggingItem()->preview;
+    ASSERT_TRUE(preview);
+    auto* painted = qobject_cast<CellPaintedView*>(preview);
+    ASSERT_TRUE(painted);
+    EXPECT_DOUBLE_EQ(painted->alphaValue(), 0.85);
+    EXPECT_EQ(view.draggingItem()->offset, grab - tileOrigin);
+
+    moveTo({400, 300});
+    EXPECT_EQ(QPointF(preview->pos()), QPointF(400, 300) - (grab - tileOrigin));
+    EXPECT_TRUE(view.isDraggingDisplayLinkActive());
+}
+
+TEST_F(ContentDragTest, ASpotArmsAfterTheHoverDelayAndAnotherSpotWithinItCancels)
+{
+    load({{"a", "b", "c", "d"}});
+    lift("a");
+    moveTo(rightOf("c"), 0.09);
+    EXPECT_EQ(view.pendingDropAction(), DragTargetAction::insertAfter);
+    EXPECT_EQ(titlesOfPage(0), (QStringList{"a", "b", "c", "d"}));
+    // A different spot before 0.1 s: the first never takes effect.
+    moveTo(over("d"), 0.05);
+    EXPECT_EQ(titlesOfPage(0), (QStringList{"a", "b", "c", "d"}));
+    EXPECT_FALSE(cell("d")->isDraggingMerge());
+    moveTo(rightOf("c"), 0.09);
+    EXPECT_EQ(titlesOfPage(0), (QStringList{"a", "b", "c", "d"}));
+    run(0.02);
+    EXPECT_EQ(titlesOfPage(0), (QStringList{"b", "c", "a", "d"}));
+    EXPECT_TRUE(view.iconAnimate());
+    // The reflow takes 0.36 s; the model frames are at their slots at once.
+    settle();
+    EXPECT_FALSE(view.iconAnimate());
+    EXPECT_EQ(QRectF(cell("b")->geometry()), view.cellFrameOnPage(0, 0));
+    EXPECT_EQ(QRectF(cell("c")->geometry()), view.cellFrameOnPage(0, 1));
+    EXPECT_EQ(QRectF(cell("a")->geometry()), view.cellFrameOnPage(0, 2));
+    // Nothing is written while the drag lasts.
+    EXPECT_TRUE(store.writeBacks.empty());
+}
+
+TEST_F(ContentDragTest, TheSameKindOfSpotOnTheNextCellKeepsTheEarlierArming)
+{
+    // Two rows: a b c d / e f g h. Resting in c's left margin moves a before c; going straight
+    // down into g's left margin (the same action) keeps that arming, so nothing else moves.
+    load({{"a", "b", "c", "d", "e", "f", "g", "h"}});
+    lift("a");
+    moveTo(leftOf("c"), 0.15);
+    EXPECT_EQ(titlesOfPage(0), (QStringList{"b", "a", "c", "d", "e", "f", "g", "h"}));
+    settle();
+    moveTo(leftOf("g"), 0.3);
+    EXPECT_EQ(titlesOfPage(0), (QStringList{"b", "a", "c", "d", "e", "f", "g", "h"}));
+    // Another action first, then the margin again: now it takes effect.
+    moveTo(over("g"), 0.15);
+    moveTo(leftOf("g"), 0.15);
+    EXPECT_EQ(titlesOfPage(0), (QStringList{"b", "c", "d", "e", "f", "a", "g", "h"}));
+}
+
+TEST_F(ContentDragTest, AMergeDropMakesAnUntitledFolderAtOnceAndWritesItAfterTheGapCloses)
+{
+    load({{"a", "b", "c"}});
+    lift("a");
+    moveTo(titleOf("b"), 0.15); // the title band merges too
+    EXPECT_TRUE(cell("b")->isDraggingMerge());
+    EXPECT_EQ(view.draggingItem()->target, cell("b"));
+    release(titleOf("b"));
+    EXPECT_FALSE(cell("b")->isDraggingMerge());
+    EXPECT_TRUE(cell("b")->group()->isFolder());
+    EXPECT_EQ(cell("b")->group()->name(), QStringLiteral("Untitled"));
+    EXPECT_TRUE(store.writeBacks.empty());
+    settle();
+    EXPECT_FALSE(view.draggingItem());
+    EXPECT_TRUE(store.calls.contains(QStringLiteral("merge a>b")));
+    EXPECT_EQ(describe(data.allGroups()), (QStringList{"b@0.1[app-b,app-a]", "c@0.2"}));
+    EXPECT_EQ(titlesOfPage(0), (QStringList{"b", "c"}));
+    EXPECT_TRUE(cell("b")->folderView());
+}
+
+TEST_F(ContentDragTest, ACustomSortDropWritesTheExactOrderOfEveryPage)
+{
+    load({{"a", "b", "c", "d", "e", "f", "g", "h"}, {"i", "j"}});
+    lift("b");
+    moveTo(rightOf("f"), 0.15);
+    release(rightOf("f"));
+    // The preview flies into the slot in 0.36 s; the order is written after it.
+    EXPECT_TRUE(store.writeBacks.empty());
+    settle();
+    EXPECT_EQ(lastWrite(), (QStringList{"a@0.0", "c@0.1", "d@0.2", "e@0.3", "f@0.4", "b@0.5", "g@0.6", "h@0.7",
+                                        "i@1.0", "j@1.1"}));
+    EXPECT_TRUE(toasts.isEmpty());
+    // What the user sees is what the store holds: the rebuilt page shows the tiles in their slots.
+    EXPECT_EQ(titlesOfPage(0), (QStringList{"a", "c", "d", "e", "f", "b", "g", "h"}));
+    EXPECT_EQ(QRectF(cell("b")->geometry()), view.cellFrameOnPage(0, 5));
+    EXPECT_FALSE(cell("b")->isDragging());
+}
+
+TEST_F(ContentDragTest, InNameSortADropShowsTheToastAndWritesNothingButAMergeWrites)
+{
+    AppState::shared().setSortBy(SortByType::name);
+    load({{"a", "b", "c", "d"}});
+    lift("a");
+    moveTo(rightOf("c"), 0.15);
+    // Name sort: the spot arms, but nothing reflows.
+    EXPECT_EQ(titlesOfPage(0), (QStringList{"a", "b", "c", "d"}));
+    release(rightOf("c"));
+    settle();
+    EXPECT_TRUE(store.writeBacks.empty());
+    EXPECT_EQ(toasts, (QStringList{"Dragging to reorder is only available in Custom sort mode."}));
+    EXPECT_DOUBLE_EQ(toastSeconds, 3.0);
+
+    lift("a");
+    moveTo(over("c"), 0.15);
+    EXPECT_TRUE(cell("c")->isDraggingMerge());
+    release(over("c"));
+    settle();
+    EXPECT_TRUE(store.calls.contains(QStringLiteral("merge a>c")));
+    EXPECT_TRUE(describe(data.allGroups()).contains(QStringLiteral("c@0.2[app-c,app-a]")));
+    EXPECT_EQ(toasts.size(), 1);
+}
+
+TEST_F(ContentDragTest, ByDateNothingMergesOrReflows)
+{
+    AppState::shared().setSortBy(SortByType::added);
+    load({{"a", "b", "c"}});
+    const QStringList before = titlesOfPage(0);
+    lift(before[0]);
+    moveTo(over(before[1]), 0.15);
+    EXPECT_FALSE(cell(before[1])->isDraggingMerge());
+    moveTo(rightOf(before[2]), 0.15);
+    EXPECT_EQ(titlesOfPage(0), before);
+    EXPECT_FALSE(view.iconAnimate());
+}
+
+TEST_F(ContentDragTest, ADropWhileSearchingWritesNothingAndShowsNothing)
+{
+    load({{"a", "b", "c"}});
+    lift("a");
+    moveTo(over("b"), 0.15);
+    EXPECT_TRUE(cell("b")->isDraggingMerge());
+    // The tile turns out to be a search result: every target goes.
+    cell("a")->setSearching(true);
+    moveTo(over("b"), 0.15);
+    EXPECT_FALSE(cell("b")->isDraggingMerge());
+    EXPECT_FALSE(view.pendingDropAction());
+    release(over("b"));
+    settle();
+    EXPECT_TRUE(store.writeBacks.empty());
+    EXPECT_TRUE(toasts.isEmpty());
+}
+
+TEST_F(ContentDragTest, ADragBegunDuringTheSettleIsNotTornDownByTheOldDrop)
+{
+    load({{"a", "b", "c", "d"}});
+    lift("a");
+    moveTo(rightOf("b"), 0.5);
+    release(rightOf("b"));
+    EXPECT_TRUE(store.writeBacks.empty());
+    // 0.1 s into the 0.36 s settle the user lifts another tile.
+    run(0.1);
+    const quint64 firstToken = view.dragToken();
+    lift("c");
+    EXPECT_GT(view.dragToken(), firstToken);
+    // The earlier drop's order was written as the new drag began.
+    ASSERT_EQ(store.writeBacks.size(), 1u);
+    EXPECT_EQ(lastWrite(), (QStringList{"b@0.0", "a@0.1", "c@0.2", "d@0.3"}));
+    // The old settle's end passes: the new drag lives on with its display link.
+    run(0.5);
+    ASSERT_TRUE(view.draggingItem());
+    EXPECT_EQ(view.draggingItem()->source, cell("c"));
+    EXPECT_TRUE(cell("c")->isDragging());
+    EXPECT_TRUE(view.isDraggingDisplayLinkActive());
+    EXPECT_EQ(store.writeBacks.size(), 1u);
+    release(over("d"));
+    settle();
+    EXPECT_FALSE(view.draggingItem());
+}
+
+TEST_F(ContentDragTest, AReflowCompletionAfterACancelWritesNothing)
+{
+    load({{"a", "b", "c", "d"}});
+    lift("a");
+    moveTo(rightOf("c"), 0.12);
+    EXPECT_TRUE(view.iconAnimate());
+    view.cancelInteractions();
+    settle();
+    EXPECT_TRUE(store.writeBacks.empty());
+    EXPECT_FALSE(view.draggingItem());
+    EXPECT_FALSE(view.isDraggingDisplayLinkActive());
+    // The grid shows the stored order again.
+    EXPECT_EQ(titlesOfPage(0), (QStringList{"a", "b", "c", "d"}));
+    EXPECT_FALSE(cell("a")->isDragging());
+}
+
+TEST_F(ContentDragTest, ACellTakenOutOfTheGridStillEndsTheDragOnRelease)
+{
+    load({{"a", "b", "c"}});
+    lift("a");
+    QPointer<LaunchpadGroupView> source = cell("a");
+    // The cell leaves the grid mid-drag; the release reaches another widget.
+    source->setParent(nullptr);
+    QMouseEvent up(QEvent::MouseButtonRelease, QPointF(10, 10), view.mapToGlobal(QPointF(10, 10)), Qt::LeftButton,
+                   Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(&view, &up);
+    advance(frame);
+    EXPECT_TRUE(view.draggingEnded() || !view.draggingItem());
+    settle();
+    EXPECT_FALSE(view.draggingItem());
+    EXPECT_FALSE(view.isDraggingDisplayLinkActive());
+    ASSERT_TRUE(source);
+    EXPECT_FALSE(source->isDragging());
+    source->setParent(view.pageViews()[0]);
+}
+
+TEST_F(ContentDragTest, RestingAtTheEdgeFlipsAfter06sCarryingTheTileOntoAFullPage)
+{
+    load({{"a", "b", "c", "d", "e", "f", "g", "h"}, {"i", "j", "k", "l", "m", "n", "o", "p"}});
+    lift("a");
+    const QPointF edge(view.width() - 5, 300);
+    // The zone is entered at the first frame after the move (within 1/60 s).
+    moveTo(edge, 0.59);
+    EXPECT_EQ(view.currentEdgeZone(), DragEdgeZone::right);
+    EXPECT_EQ(view.currentPage(), 0);
+    run(0.03);
+    EXPECT_EQ(view.currentPage(), 1);
+    // The tile takes the full page's last slot and its former last tile waits hidden.
+    EXPECT_EQ(titlesOfPage(1), (QStringList{"i", "j", "k", "l", "m", "n", "o", "a", "p"}));
+    // Leaving the zone and coming back waits the whole 0.6 s again.
+    moveTo({500, 60}, 0.1);
+    moveTo(edge, 0.3);
+    EXPECT_EQ(view.totalPages(), 2);
+    moveTo({500, 60}, 0.5);
+    EXPECT_TRUE(cell("p")->isHidden());
+    EXPECT_EQ(titlesOfPage(0), (QStringList{"b", "c", "d", "e", "f", "g", "h"}));
+    release({500, 60});
+    settle();
+    // The drop pages again: the carried-over tile pushes p onto a third page.
+    EXPECT_EQ(lastWrite(), (QStringList{"b@0.0", "c@0.1", "d@0.2", "e@0.3", "f@0.4", "g@0.5", "h@0.6", "i@1.0",
+                                        "j@1.1", "k@1.2", "l@1.3", "m@1.4", "n@1.5", "o@1.6", "a@1.7", "p@2.0"}));
+}
+
+TEST_F(ContentDragTest, OnTheLastPageTheEdgeAddsAnEmptyPageAndTheNextRestFlipsOntoIt)
+{
+    load({{"a", "b", "c"}});
+    lift("b");
+    const QPointF edge(view.width() - 5, 300);
+    moveTo(edge, 0.59);
+    EXPECT_EQ(view.totalPages(), 1);
+    run(0.03); // 0.6 s: an empty page is added, no flip yet
+    EXPECT_EQ(view.totalPages(), 2);
+    EXPECT_EQ(view.currentPage(), 0);
+    run(0.6); // 1.2 s: onto the new page with the tile
+    EXPECT_EQ(view.currentPage(), 1);
+    EXPECT_EQ(titlesOfPage(1), (QStringList{"b"}));
+    moveTo({500, 60}, 0.1);
+    release({500, 60});
+    settle();
+    EXPECT_EQ(lastWrite(), (QStringList{"a@0.0", "c@0.1", "b@1.0"}));
+}
+
+TEST_F(ContentDragTest, OutsideCustomSortThePagesTurnWithoutTheTileAndNoPageIsAdded)
+{
+    AppState::shared().setSortBy(SortByType::name);
+    load({{"a", "b", "c", "d", "e", "f", "g", "h"}, {"i"}});
+    const QString first = titlesOfPage(0).first();
+    lift(first);
+    const QPointF edge(view.width() - 5, 300);
+    moveTo(edge, 0.61);
+    EXPECT_EQ(view.currentPage(), 1);
+    EXPECT_TRUE(titlesOfPage(0).contains(first));
+    run(0.6);
+    EXPECT_EQ(view.totalPages(), 2);
+    release(edge);
+    settle();
+}
+
+TEST_F(ContentDragTest, OverTheDockTheApplicationIsHandedOverAsAFileUrl)
+{
+    load({{"a", "b", "c"}});
+    dockRect = QRectF(view.mapToGlobal(QPointF(300, 660)), QSizeF(400, 40));
+    lift("a");
+    moveTo({500, 600});
+    EXPECT_FALSE(view.hasDraggingSession());
+    moveTo({500, 680});
+    ASSERT_TRUE(view.hasDraggingSession());
+    ASSERT_TRUE(session);
+    EXPECT_EQ(session->url(), cell("a")->group()->apps().first()->url());
+    // The Dock takes it: nothing is written and the grid is the store's again.
+    session->finish(platform::FileUrlDragOperation::link, view.mapToGlobal(QPointF(500, 680)));
+    settle();
+    EXPECT_FALSE(view.draggingItem());
+    EXPECT_TRUE(store.writeBacks.empty());
+    EXPECT_FALSE(cell("a")->isDragging());
+
+    // No receiver, released over the Dock: the launcher keeps it there itself.
+    dockAccepts = true;
+    lift("b");
+    moveTo({500, 680});
+    ASSERT_TRUE(session && session->isActive());
+    session->finish(platform::FileUrlDragOperation::none, view.mapToGlobal(QPointF(500, 680)));
+    settle();
+    EXPECT_EQ(dockDrops.size(), 1);
+    EXPECT_TRUE(store.writeBacks.empty());
+
+    // Released elsewhere without a receiver: an ordinary drop at the state the drag reached.
+    lift("c");
+    moveTo(leftOf("a"), 0.15);
+    moveTo({500, 680});
+    session->finish(platform::FileUrlDragOperation::none, view.mapToGlobal(QPointF(100, 100)));
+    settle();
+    EXPECT_EQ(dockDrops.size(), 1);
+    EXPECT_EQ(lastWrite(), (QStringList{"c@0.0", "a@0.1", "b@0.2"}));
+}
+
+TEST_F(ContentDragTest, WhenTheDockTakesTheTileMidReflowTheCellsGoBackToTheirStoredSlots)
+{
+    load({{"a", "b", "c", "d"}});
+    dockRect = QRectF(view.mapToGlobal(QPointF(300, 660)), QSizeF(400, 40));
+    lift("a");
+    moveTo(rightOf("c"), 0.15);
+    EXPECT_TRUE(view.iconAnimate());
+    moveTo({500, 680});
+    ASSERT_TRUE(session && session->isActive());
+    session->finish(platform::FileUrlDragOperation::copy, view.mapToGlobal(QPointF(500, 680)));
+    settle();
+    EXPECT_TRUE(store.writeBacks.empty());
+    EXPECT_EQ(titlesOfPage(0), (QStringList{"a", "b", "c", "d"}));
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(QRectF(view.pageGroupViews()[0][i]->geometry()), view.cellFrameOnPage(0, i)) << i;
+    }
+}
+
+TEST_F(ContentDragTest, OnTheScrollingSheetADropWritesTheSheetOrder)
+{
+    AppState::shared().setBrowsingStyle(BrowsingStyleType::scroll);
+    load({{"a", "b", "c", "d", "e", "f", "g", "h"}, {"i"}});
+    ASSERT_EQ(view.scrollGroupViews().size(), 9);
+    lift("a");
+    EXPECT_FALSE(view.draggingItem()->pageIndex);
+    moveTo(rightOf("c"), 0.15);
+    release(rightOf("c"));
+    settle();
+    EXPECT_EQ(lastWrite(), (QStringList{"b@0.0", "c@0.1", "a@0.2", "d@0.3", "e@0.4", "f@0.5", "g@0.6", "h@0.7",
+                                        "i@1.0"}));
+    // No page turns on the sheet.
+    lift("b");
+    moveTo({view.width() - 5.0, 300}, 1.3);
+    EXPECT_EQ(view.totalPages(), 2);
+    release({view.width() - 5.0, 300});
+    settle();
+}
+
+TEST(FileUrlDragTest, OnlyCopyAndLinkAreOffered)
+{
+    EXPECT_EQ(platform::FileUrlDragSession::offeredActions(), Qt::CopyAction | Qt::LinkAction);
+    EXPECT_FALSE(platform::FileUrlDragSession::offeredActions().testFlag(Qt::MoveAction));
+}
+
+TEST_F(ContentDragTest, AFolderIsNeverHandedToTheDockNorMergedIntoATile)
+{
+    loadGroups({folder("F", "Games", {makeApp("x"), makeApp("y")}, 0, 0), single("b", 0, 1)});
+    dockRect = QRectF(view.mapToGlobal(QPointF(300, 660)), QSizeF(400, 40));
+    lift("F");
+    EXPECT_TRUE(view.draggingItem()->appURL.isEmpty());
+    moveTo(over("b"), 0.15);
+    EXPECT_FALSE(cell("b")->isDraggingMerge());
+    moveTo({500, 680});
+    EXPECT_FALSE(view.hasDraggingSession());
+    release({500, 680});
+    settle();
+}
+
+TEST_F(ContentDragTest, AWholeDragThroughMouseEventsMovesThePixelsAndTheStore)
+{
+    load({{"a", "b", "c", "d"}});
+    view.show();
+    const QRectF slot2 = view.cellFrameOnPage(0, 2);
+    // Press on b, carry it in small steps over c's right margin, rest, release.
+    grabbed = cell("b");
+    QPointF p = over("b");
+    send(grabbed, QEvent::MouseButtonPress, p, Qt::LeftButton);
+    const QPointF goal = rightOf("c");
+    for (int step = 1; step <= 10; ++step) {
+        send(grabbed, QEvent::MouseMove, p + (goal - p) * (step / 10.0), Qt::LeftButton);
+        advance(frame);
+    }
+    run(0.5);
+    // Mid-drag: c slid into b's old slot, b's slot is empty on screen, and the preview sits
+    // under the pointer.
+    EXPECT_EQ(QRectF(cell("c")->geometry()), view.cellFrameOnPage(0, 1));
+    QWidget* preview = view.draggingItem()->preview;
+    ASSERT_TRUE(preview);
+    EXPECT_TRUE(preview->geometry().contains(goal.toPoint()));
+    const QImage shot = view.grab().toImage();
+    const QRectF emptySlot = view.cellFrameOnPage(0, 2);
+    EXPECT_EQ(shot.pixelColor(emptySlot.center().toPoint()), shot.pixelColor(QPoint(5, view.height() - 5)));
+    send(grabbed, QEvent::MouseButtonRelease, goal, Qt::NoButton);
+    run(0.18);
+    // Half-way through the settle the preview is on its way from the pointer to the slot.
+    const QPointF halfway = preview->geometry().topLeft();
+    const QPointF slotIcon = QPointF(view.cellFrameOnPage(0, 2).topLeft()) + QPointF(cell("b")->contentView()->pos());
+    EXPECT_GT(halfway.x(), std::min(slotIcon.x(), goal.x()) - 1);
+    EXPECT_LT(halfway.x(), std::max(slotIcon.x(), goal.x()) + 1);
+    settle();
+    EXPECT_EQ(titlesOfPage(0), (QStringList{"a", "c", "b", "d"}));
+    EXPECT_EQ(QRectF(cell("b")->geometry()), slot2);
+    EXPECT_EQ(cell("b")->alpha(), 1.0);
+    EXPECT_EQ(lastWrite(), (QStringList{"a@0.0", "c@0.1", "b@0.2", "d@0.3"}));
+    EXPECT_FALSE(view.draggingItem());
+    view.hide();
+}
+
+} // namespace
