@@ -43,7 +43,9 @@ bool fail(CodingError* error, CodingError::Kind kind, QStringList codingPath, QS
 // Mount points of removable volumes on Linux; matched at a path-component boundary.
 const QStringList& removableVolumeRoots()
 {
-    static const QStringList roots = {QStringLiteral("/media"), QStringLiteral("/run/media"), QStringLiteral("/mnt")};
+    // Whole path components: "/VolumesX" is no volume.
+    static const QStringList roots = {QStringLiteral("/Volumes"), QStringLiteral("/media"), QStringLiteral("/run/media"),
+                                      QStringLiteral("/mnt")};
     return roots;
 }
 
@@ -149,9 +151,6 @@ AppDirectoryPath AppDirectoryPath::forChosenFolder(const QString& path)
     const QString home = standardized(platform::StandardPaths::home());
     if (!home.isEmpty() && home != QLatin1String("/") && isSameOrInside(chosen, home)) {
         return userHome(chosen.mid(home.size()));
-    }
-    if (chosen.startsWith(QLatin1String("/Volumes"))) {
-        return external(chosen);
     }
     for (const QString& root : removableVolumeRoots()) {
         if (isSameOrInside(chosen, root)) {

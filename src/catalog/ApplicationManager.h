@@ -117,9 +117,12 @@ public:
     // ---- Application sources (ApplicationSources) ----
 
     QList<AppDirectory> customAppDirectories() { return sources_.customAppDirectories(); }
-    void addCustomAppDirectory(const AppDirectory& directory) { sources_.addCustomAppDirectory(directory); }
-    void removeCustomAppDirectory(const QUuid& id) { sources_.removeCustomAppDirectory(id); }
-    void setCustomAppDirectoryEnabled(const QUuid& id, bool enabled) { sources_.setCustomAppDirectoryEnabled(id, enabled); }
+    bool addCustomAppDirectory(const AppDirectory& directory) { return sources_.addCustomAppDirectory(directory); }
+    bool removeCustomAppDirectory(const QUuid& id) { return sources_.removeCustomAppDirectory(id); }
+    bool setCustomAppDirectoryEnabled(const QUuid& id, bool enabled)
+    {
+        return sources_.setCustomAppDirectoryEnabled(id, enabled);
+    }
     // The four default folders, in scan order.
     const QList<AppDirectoryPath> defaultAppDirectoryPaths = AppDirectoryPath::defaultPaths();
     QList<AppDirectoryPath> enabledAppDirectoryPaths() { return sources_.enabledAppDirectoryPaths(); }

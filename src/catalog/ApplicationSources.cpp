@@ -60,12 +60,14 @@ QList<EnabledFolder> enabledFolders(platform::StoreContext mainContext, bool* st
     return folders;
 }
 
-// Saves, or rolls back what the unit wrote when the save fails.
-void saveOrDiscard(StoreTransaction& unit)
+// Saves, or rolls back what the unit wrote when the save fails; whether it saved.
+bool saveOrDiscard(StoreTransaction& unit)
 {
     if (unit.save()) {
         unit.discard();
+        return false;
     }
+    return true;
 }
 
 } // namespace
@@ -114,20 +116,23 @@ QList<AppDirectory> ApplicationSources::customAppDirectories()
     return result;
 }
 
-void ApplicationSources::addCustomAppDirectory(const AppDirectory& directory)
+bool ApplicationSources::addCustomAppDirectory(const AppDirectory& directory)
 {
+    bool saved = false;
     mainContext().performAndWait([&](StoreTransaction& unit) {
         SourceEntity row = SourceEntity::fromRecord(directory.toSource());
         if (row.insert(unit)) {
             unit.discard();
             return;
         }
-        saveOrDiscard(unit);
+        saved = saveOrDiscard(unit);
     });
+    return saved;
 }
 
-void ApplicationSources::removeCustomAppDirectory(const QUuid& id)
+bool ApplicationSources::removeCustomAppDirectory(const QUuid& id)
 {
+    bool saved = true;
     mainContext().performAndWait([&](StoreTransaction& unit) {
         const std::optional<SourceEntity> row = SourceEntity::fetchEntity(unit, id);
         if (!row) {
@@ -135,14 +140,17 @@ void ApplicationSources::removeCustomAppDirectory(const QUuid& id)
         }
         if (row->remove(unit)) {
             unit.discard();
+            saved = false;
             return;
         }
-        saveOrDiscard(unit);
+        saved = saveOrDiscard(unit);
     });
+    return saved;
 }
 
-void ApplicationSources::setCustomAppDirectoryEnabled(const QUuid& id, bool enabled)
+bool ApplicationSources::setCustomAppDirectoryEnabled(const QUuid& id, bool enabled)
 {
+    bool saved = true;
     mainContext().performAndWait([&](StoreTransaction& unit) {
         std::optional<SourceEntity> row = SourceEntity::fetchEntity(unit, id);
         if (!row) {
@@ -151,10 +159,12 @@ void ApplicationSources::setCustomAppDirectoryEnabled(const QUuid& id, bool enab
         row->enabled = enabled;
         if (row->update(unit)) {
             unit.discard();
+            saved = false;
             return;
         }
-        saveOrDiscard(unit);
+        saved = saveOrDiscard(unit);
     });
+    return saved;
 }
 
 QStringList ApplicationSources::unavailableSourcePaths(platform::StoreTransaction& unit)

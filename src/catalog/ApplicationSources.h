@@ -39,11 +39,13 @@ public:
     // id on every call, enabled, not custom) followed by the stored folders in store sequence
     // (rows of an unknown type skipped).
     QList<AppDirectory> customAppDirectories();
-    // Stores a folder the user added (no check for repeats); rolled back on failure.
-    void addCustomAppDirectory(const AppDirectory& directory);
-    // Removes / enables or disables the stored folder with the id; an unknown id changes nothing.
-    void removeCustomAppDirectory(const QUuid& id);
-    void setCustomAppDirectoryEnabled(const QUuid& id, bool enabled);
+    // Stores a folder the user added (no check for repeats); rolled back on failure. Each edit
+    // tells whether the store took it.
+    bool addCustomAppDirectory(const AppDirectory& directory);
+    // Removes / enables or disables the stored folder with the id; an unknown id changes nothing
+    // (and succeeds).
+    bool removeCustomAppDirectory(const QUuid& id);
+    bool setCustomAppDirectoryEnabled(const QUuid& id, bool enabled);
 
     // The paths of the enabled external folders that are not there now (nothing at the path,
     // not a folder, or an unmounted volume), in store sequence. A failed fetch gives none. Call

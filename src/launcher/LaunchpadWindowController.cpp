@@ -705,6 +705,11 @@ bool LaunchpadWindowController::hasOtherVisibleKeyWindow() const
     if (!panel_) {
         return false;
     }
+    // An open menu of ours (the background menu, a tile's menu) takes the focus window without
+    // becoming the active window; the launcher must stay while the user chooses from it.
+    if (QApplication::activePopupWidget() != nullptr) {
+        return true;
+    }
     const QWidget* key = env_.keyWindow();
     return key && key != panel_.get() && key->isVisible() && key->windowOpacity() > 0.0 && !key->isMinimized();
 }

@@ -1,16 +1,68 @@
 #include "preferences/GuideWindowController.h"
 
 #include "app/AppState.h"
-#include "app/Localized.h"
 #include "app/LauncherWindow.h"
+#include "app/NotificationChannel.h"
 #include "platform/dispatch/DispatchQueue.h"
+#include "preferences/GuideView.h"
+#include "preferences/PreferencesOperations.h"
+#include "preferences/PreferencesServices.h"
 
-#include <QLabel>
-#include <QPushButton>
+#include <QCloseEvent>
+#include <QEvent>
+#include <QGuiApplication>
+#include <QMouseEvent>
+#include <QWindow>
+#include <QScreen>
 #include <QVBoxLayout>
 #include <QWidget>
 
 namespace ambrix {
+
+// The guide's window: frameless and transparent, dragged by its background; it tells the
+// controller when it becomes key and when something else than the guide wants it closed.
+class GuideWindow : public QWidget {
+public:
+    explicit GuideWindow(GuideWindowController& controller)
+        : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint), controller_(&controller)
+    {
+        setObjectName(QStringLiteral("GuideWindow"));
+        setAttribute(Qt::WA_TranslucentBackground);
+    }
+
+protected:
+    bool event(QEvent* event) override
+    {
+        if (event->type() == QEvent::WindowActivate && controller_) {
+            controller_->windowDidBecomeKey();
+        }
+        return QWidget::event(event);
+    }
+    void closeEvent(QCloseEvent* event) override
+    {
+        if (controller_ && !controller_->closing_) {
+            // Closed from outside (the window manager): finish the guide first; its end closes
+            // the window.
+            event->ignore();
+            controller_->finish();
+            return;
+        }
+        QWidget::closeEvent(event);
+        if (controller_) {
+            controller_->windowWillClose();
+        }
+    }
+    void mousePressEvent(QMouseEvent* event) override
+    {
+        if (event->button() == Qt::LeftButton && windowHandle()) {
+            windowHandle()->startSystemMove();
+        }
+        QWidget::mousePressEvent(event);
+    }
+
+private:
+    QPointer<GuideWindowController> controller_;
+};
 
 GuideWindowController& GuideWindowController::shared()
 {
@@ -27,6 +79,7 @@ GuideWindowController::GuideWindowController(AppState& state, std::function<Laun
 
 GuideWindowController::~GuideWindowController()
 {
+    closing_ = true;
     delete window_.data();
 }
 
@@ -35,37 +88,36 @@ QWidget* GuideWindowController::window() const
     return window_.data();
 }
 
+GuideView* GuideWindowController::guideView() const
+{
+    return view_.data();
+}
+
 void GuideWindowController::show()
 {
     if (!window_) {
-        auto* window = new QWidget(nullptr, Qt::Window);
-        window->setObjectName(QStringLiteral("GuideWindow"));
-        window->setWindowTitle(localized("Welcome to Ambrix", "Guide window title"));
-        window->setFixedSize(540, 680);
+        auto* window = new GuideWindow(*this);
         auto* layout = new QVBoxLayout(window);
-        layout->setContentsMargins(40, 60, 40, 40);
-        auto* title = new QLabel(localized("Welcome to Ambrix", "Guide window title"), window);
-        QFont font = title->font();
-        font.setPointSize(font.pointSize() * 2);
-        font.setBold(true);
-        title->setFont(font);
-        title->setAlignment(Qt::AlignCenter);
-        auto* text = new QLabel(localized("All your applications, one click away.", "Guide window text"), window);
-        text->setAlignment(Qt::AlignCenter);
-        text->setWordWrap(true);
-        auto* start = new QPushButton(localized("Get Started", "Guide window button"), window);
-        start->setDefault(true);
-        layout->addWidget(title);
-        layout->addWidget(text);
-        layout->addStretch(1);
-        layout->addWidget(start, 0, Qt::AlignHCenter);
+        layout->setContentsMargins(0, 0, 0, 0);
         QPointer<GuideWindowController> weakSelf(this);
-        connect(start, &QPushButton::clicked, this, [weakSelf] {
-            if (weakSelf) {
-                weakSelf->finish();
-            }
-        });
+        services_ = std::make_unique<PreferencesServices>(PreferencesServices::current());
+        services_->appState = &state_;
+        auto* view = new GuideView(
+            *services_, PreferencesOperations::current(),
+            [weakSelf] {
+                if (weakSelf) {
+                    weakSelf->closeGuide();
+                }
+            },
+            window);
+        layout->addWidget(view);
+        window->setFixedSize(view->size());
+        if (QScreen* screen = QGuiApplication::primaryScreen()) {
+            window->move(screen->availableGeometry().center() - window->rect().center());
+        }
         window_ = window;
+        view_ = view;
+        closing_ = false;
     }
     window_->show();
     window_->raise();
@@ -74,9 +126,31 @@ void GuideWindowController::show()
 
 void GuideWindowController::finish()
 {
-    state_.setIsFirstLaunch(false);
+    if (view_) {
+        view_->finish();
+    }
+}
+
+void GuideWindowController::windowDidBecomeKey()
+{
+    NotificationChannel::center().post(NotificationChannel::refreshPreferencesData);
+}
+
+void GuideWindowController::windowWillClose()
+{
     if (window_) {
+        window_->deleteLater();
+    }
+    window_ = nullptr;
+    view_ = nullptr;
+}
+
+void GuideWindowController::closeGuide()
+{
+    if (window_) {
+        closing_ = true;
         window_->close();
+        closing_ = false;
     }
     QPointer<GuideWindowController> weakSelf(this);
     platform::DispatchQueue::main().asyncAfter(launcherDelay, [weakSelf] {

@@ -4,19 +4,22 @@
 #include <QPointer>
 
 #include <functional>
+#include <memory>
 
 class QWidget;
 
 namespace ambrix {
 
 class AppState;
+class GuideView;
 class LauncherWindow;
+struct PreferencesServices;
 
-// The first-run guide.
-//
-// Stand-in: a small welcome window with one button that finishes the guide. Finishing keeps what
-// the rest of the application relies on: the first launch is over, and the launcher appears
-// 0.5 s after the guide has closed.
+// The window of the first-run guide: a transparent frame around the guide's own card, built by
+// the first show and released when it closes; the next show builds a fresh guide. When the guide
+// has finished, the window closes and the launcher is shown 0.5 s later. A close by the window
+// manager (Alt+F4) runs the guide's finish first, so that the first launch never ends with no
+// window and nothing to open the launcher. Main thread only.
 class GuideWindowController : public QObject {
     Q_OBJECT
 
@@ -28,20 +31,32 @@ public:
                           QObject* parent = nullptr);
     ~GuideWindowController() override;
 
-    // Builds the window on first use, brings it to the front and activates the application.
+    // Builds the window if there is none, brings it to the front and activates the application.
     void show();
-    // Ends the guide: isFirstLaunch becomes false, the window closes, and the launcher is shown
-    // 0.5 s later.
+    // Runs the guide's finish (as its close control does).
     void finish();
 
     QWidget* window() const;
+    GuideView* guideView() const;
+
+    // The window-delegate steps.
+    void windowDidBecomeKey();
+    void windowWillClose();
 
     static constexpr double launcherDelay = 0.5;
 
 private:
+    friend class GuideWindow;
+    // The guide finished: close the window, and show the launcher a moment later.
+    void closeGuide();
+
     AppState& state_;
     std::function<LauncherWindow&()> launcher_;
     QPointer<QWidget> window_;
+    QPointer<GuideView> view_;
+    // What the guide on screen changes and calls: the preferences' services over this state.
+    std::unique_ptr<PreferencesServices> services_;
+    bool closing_ = false;
 };
 
 } // namespace ambrix

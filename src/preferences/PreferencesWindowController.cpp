@@ -1,8 +1,14 @@
 #include "preferences/PreferencesWindowController.h"
 
-#include "app/Localized.h"
+#include "app/NotificationChannel.h"
+#include "platform/dispatch/DispatchQueue.h"
+#include "platform/ui/WindowLevel.h"
+#include "preferences/PreferencesViewController.h"
 
-#include <QWidget>
+#include <QEvent>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QVBoxLayout>
 
 namespace ambrix {
 
@@ -19,27 +25,61 @@ PreferencesWindowController::~PreferencesWindowController()
     delete window_.data();
 }
 
-QWidget* PreferencesWindowController::window() const
+StandardWindow* PreferencesWindowController::window() const
 {
     return window_.data();
+}
+
+PreferencesViewController* PreferencesWindowController::viewController() const
+{
+    return window_ ? window_->findChild<PreferencesViewController*>(QString(), Qt::FindDirectChildrenOnly) : nullptr;
+}
+
+StandardWindow* PreferencesWindowController::makeWindow()
+{
+    auto* window = new StandardWindow;
+    window->setObjectName(QStringLiteral("PreferencesWindow"));
+    window->setWindowTitle(QString());
+    window->setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint);
+    window->setFixedWidth(windowWidth);
+    window->resize(windowWidth, initialContentHeight);
+    auto* layout = new QVBoxLayout(window);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSizeConstraint(QLayout::SetNoConstraint);
+    auto* content = new PreferencesViewController(pageFactory, window);
+    layout->addWidget(content);
+    content->setFocus();
+    // Centred on the screen.
+    if (QScreen* screen = QGuiApplication::primaryScreen()) {
+        const QRect area = screen->availableGeometry();
+        window->move(area.center() - QPoint(windowWidth / 2, initialContentHeight / 2));
+    }
+    platform::setWindowLevel(window, platform::WindowLevel::aboveLauncher);
+    return window;
 }
 
 void PreferencesWindowController::show()
 {
     if (!window_) {
-        window_ = new QWidget(nullptr, Qt::Window);
-        window_->setObjectName(QStringLiteral("PreferencesWindow"));
-        window_->setWindowTitle(localized("Settings", "Preferences window title"));
-        window_->resize(720, 520);
+        StandardWindow* window = makeWindow();
+        connect(window, &StandardWindow::windowWillClose, this, &PreferencesWindowController::windowWillClose);
+        window->installEventFilter(this);
+        window_ = window;
+    }
+    if (!window_) {
+        return;
+    }
+    if (setInteractionOverlay) {
+        setInteractionOverlay(true);
     }
     window_->show();
-    window_->raise();
-    window_->activateWindow();
-}
-
-bool PreferencesWindowController::isVisible() const
-{
-    return window_ && window_->isVisible();
+    QPointer<StandardWindow> weakWindow(window_);
+    platform::DispatchQueue::main().async([weakWindow] {
+        if (weakWindow) {
+            weakWindow->raise();
+            weakWindow->activateWindow();
+        }
+    });
 }
 
 void PreferencesWindowController::close()
@@ -47,6 +87,57 @@ void PreferencesWindowController::close()
     if (window_) {
         window_->close();
     }
+}
+
+bool PreferencesWindowController::isVisible() const
+{
+    return window_ && window_->isVisible();
+}
+
+void PreferencesWindowController::windowWillClose()
+{
+    if (setInteractionOverlay) {
+        setInteractionOverlay(false);
+    }
+    if (LauncherWindow::isInstalled()) {
+        LauncherWindow& launcher = LauncherWindow::shared();
+        if (launcher.isVisible()) {
+            if (QWidget* panel = launcher.window()) {
+                panel->raise();
+                panel->activateWindow();
+            }
+        }
+    }
+    StandardWindow* window = window_.data();
+    if (!window) {
+        return;
+    }
+    if (PreferencesViewController* content = viewController()) {
+        content->tearDownTabs();
+    }
+    window->removeEventFilter(this);
+    disconnect(window, nullptr, this, nullptr);
+    window_ = nullptr;
+    window->hide();
+    window->deleteLater();
+}
+
+void PreferencesWindowController::windowDidBecomeKey()
+{
+    PreferencesViewController* content = viewController();
+    if (!content) {
+        return;
+    }
+    content->showTab(content->selectedTabIndex());
+    NotificationChannel::center().post(NotificationChannel::refreshPreferencesData);
+}
+
+bool PreferencesWindowController::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == window_.data() && event->type() == QEvent::WindowActivate) {
+        windowDidBecomeKey();
+    }
+    return QObject::eventFilter(watched, event);
 }
 
 } // namespace ambrix

@@ -132,6 +132,8 @@ TEST(AppDirectoryPath, ChosenFoldersAreClassifiedByWhereTheyLie)
         {QStringLiteral("/media/user/Disk"), AppDirectoryPath::external(QStringLiteral("/media/user/Disk"))},
         {QStringLiteral("/run/media/user/Disk"), AppDirectoryPath::external(QStringLiteral("/run/media/user/Disk"))},
         {QStringLiteral("/mediafiles/Apps"), AppDirectoryPath::system(QStringLiteral("/mediafiles/Apps"))},
+        {QStringLiteral("/Volumes"), AppDirectoryPath::external(QStringLiteral("/Volumes"))},
+        {QStringLiteral("/VolumesX/Apps"), AppDirectoryPath::system(QStringLiteral("/VolumesX/Apps"))},
         {QStringLiteral("/opt/apps/"), AppDirectoryPath::system(QStringLiteral("/opt/apps"))},
     };
     for (const Case& c : cases) {

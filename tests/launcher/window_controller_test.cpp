@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QGuiApplication>
 #include <QImage>
+#include <QMenu>
 
 #include <cmath>
 #include <functional>
@@ -359,6 +360,26 @@ TEST_F(WindowControllerTest, LosingTheFocusToAnotherApplicationHidesTheLauncherA
     EXPECT_EQ(controller->fadeState(), WindowFadeState::fadingOut);
     test::advance(0.3);
     EXPECT_FALSE(controller->isVisible());
+}
+
+TEST_F(WindowControllerTest, AnOpenMenuOfOursKeepsTheLauncherWhileItHasTheFocus)
+{
+    primed();
+    showFully();
+    QMenu menu;
+    menu.addAction(QStringLiteral("Sort by Name"));
+    menu.popup(QPoint(100, 100));
+    ASSERT_TRUE(QApplication::activePopupWidget() != nullptr);
+    controller->windowDidResignKey();
+    test::advance(0.5);
+    EXPECT_EQ(controller->fadeState(), WindowFadeState::idle);
+    EXPECT_TRUE(controller->isVisible());
+
+    menu.close();
+    keyWindow = nullptr;
+    controller->windowDidResignKey();
+    test::advance(0.5);
+    EXPECT_FALSE(controller->isVisible()) << "once the menu is gone, focus loss hides as before";
 }
 
 TEST_F(WindowControllerTest, LosingTheFocusToOneOfOurWindowsOrDuringAFadeInKeepsTheLauncher)

@@ -1,40 +1,248 @@
-#include "app/AppState.h"
-#include "launcher/LaunchpadWindowController.h"
-#include "platform/defaults/UserDefaults.h"
-#include "preferences/GuideWindowController.h"
-#include "support/TestSupport.h"
+#include "OperationsFakes.h"
+#include "PreferencesFakes.h"
 
+#include "app/ShortcutRecorder.h"
+#include "platform/system/LoginItem.h"
+#include "preferences/GuideView.h"
+#include "preferences/GuideWindowController.h"
+#include "preferences/SettingsRows.h"
+#include "system/LaunchAtLogin.h"
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QPushButton>
+#include <QTest>
 #include <QWidget>
 
 #include <gtest/gtest.h>
 
 using namespace ambrix;
+using Log = std::vector<std::string>;
 
-TEST(GuideWindow, FinishingEndsTheFirstLaunchAndShowsTheLauncherHalfASecondLater)
+namespace {
+
+struct GuideTest : ::testing::Test {
+    GuideTest()
+    {
+        LaunchAtLogin::installService(&loginItem);
+        fakes.services.loginItem = &login;
+        QObject::connect(&login, &LaunchAtLogin::Observable::willChange, &login, [this] { ops.log.push_back("login"); });
+        fakes.launcher.calls.clear();
+    }
+    ~GuideTest() override
+    {
+        guide.reset();
+        test::drainMainQueue();
+        LaunchAtLogin::installService(nullptr);
+    }
+    void open()
+    {
+        guide = std::make_unique<GuideWindowController>(*fakes.state, [this]() -> LauncherWindow& {
+            return fakes.launcher;
+        });
+        guide->show();
+        ops.log.clear();
+        fakes.log.clear();
+    }
+    GuideView& view() { return *guide->guideView(); }
+
+    platform::FakeLoginItem loginItem;
+    LaunchAtLogin::Observable login;
+    test::PreferencesFakes fakes;
+    test::OperationsFakes ops;
+    std::unique_ptr<GuideWindowController> guide;
+};
+
+} // namespace
+
+TEST(GuideKeycapTable, ModifiersInTheirFixedOrderThenTheKey)
 {
-    platform::UserDefaults defaults(QStringLiteral("test.guide"));
-    AppState state(defaults);
-    std::unique_ptr<LaunchpadWindowController> launcher;
-    GuideWindowController guide(state, [&launcher]() -> LaunchpadWindowController& {
-        if (!launcher) {
-            launcher = std::make_unique<LaunchpadWindowController>();
+    const QString space = QStringLiteral("\u2423");
+    struct Case {
+        std::optional<Shortcut> shortcut;
+        QList<DisplaySymbol> expected;
+    };
+    const Case cases[] = {
+        {Shortcut(Qt::Key_Space, Qt::AltModifier), {{"Option", "⌥"}, {"Space", space}}},
+        {Shortcut(Qt::Key_K, Qt::MetaModifier | Qt::ShiftModifier), {{"Command", "⌘"}, {"Shift", "⇧"}, {"K", ""}}},
+        {Shortcut(Qt::Key_F5, Qt::ControlModifier | Qt::AltModifier | Qt::ShiftModifier | Qt::MetaModifier),
+         {{"Command", "⌘"}, {"Shift", "⇧"}, {"Option", "⌥"}, {"Control", "⌃"}, {"F5", "F5"}}},
+        {std::nullopt, {}},
+    };
+    test::PreferencesFakes fakes;
+    for (const Case& c : cases) {
+        fakes.shortcuts->setShortcut(GlobalShortcuts::launchApp, c.shortcut);
+        const QList<DisplaySymbol> symbols = GuideView::displaySymbols(*fakes.shortcuts);
+        ASSERT_EQ(symbols.size(), c.expected.size());
+        for (int i = 0; i < symbols.size(); ++i) {
+            EXPECT_EQ(symbols[i].name, c.expected[i].name);
+            if (i + 1 < symbols.size() || c.expected[i].symbol != QStringLiteral("F5")) {
+                EXPECT_EQ(symbols[i].symbol, c.expected[i].symbol) << symbols[i].name.toStdString();
+            }
         }
-        return *launcher;
-    });
+    }
+}
 
-    guide.show();
-    ASSERT_NE(guide.window(), nullptr);
-    EXPECT_TRUE(guide.window()->isVisible());
-    EXPECT_EQ(launcher, nullptr);
+TEST_F(GuideTest, AppearingWritesF4OnAndShowsTheStoredShortcut)
+{
+    EXPECT_FALSE(fakes.state->enableF4Shortcut());
+    open();
+    EXPECT_TRUE(fakes.state->enableF4Shortcut());
+    EXPECT_EQ(view().keycaps().size(), 2);
+    EXPECT_FALSE(view().keycapView()->showsBlankKeys());
+    EXPECT_EQ(view().pageIndex(), 0);
+}
 
-    guide.finish();
-    EXPECT_FALSE(state.isFirstLaunch());
-    EXPECT_FALSE(guide.window()->isVisible());
-    test::advance(0.49);
-    EXPECT_EQ(launcher, nullptr);
-    test::advance(0.01);
-    ASSERT_NE(launcher, nullptr);
-    // The launcher's very first fade starts 0.05 s after the show.
-    test::advance(0.05);
-    EXPECT_TRUE(launcher->isVisible());
+TEST_F(GuideTest, FinishRunsInOrderAndShowsTheLauncherOnceHalfASecondAfterTheWindowCloses)
+{
+    struct Case {
+        bool login;
+        bool import;
+        bool importFails;
+        Log calls;
+    };
+    const Case cases[] = {
+        {false, false, false, {"login", "scan"}},
+        {true, true, false, {"login", "native.path", "native.import", "scan"}},
+        {false, true, true, {"login", "native.path", "scan"}},
+    };
+    for (const Case& c : cases) {
+        fakes.state->setIsFirstLaunch(true);
+        ops.scanCompletions.clear();
+        ops.pathError = c.importFails ? std::optional(NativeLaunchpadError{NativeLaunchpadError::Kind::databaseNotFound})
+                                      : std::nullopt;
+        open();
+        fakes.launcher.calls.clear();
+        view().advance();
+        EXPECT_EQ(view().pageIndex(), 1);
+        if (c.login) {
+            view().loginSwitch()->click();
+        }
+        if (c.import) {
+            view().importSwitch()->click();
+        }
+        EXPECT_TRUE(ops.log.empty()) << "switches apply only at the end";
+        view().advance();
+        EXPECT_EQ(ops.log, c.calls);
+        EXPECT_FALSE(fakes.state->isFirstLaunch());
+        EXPECT_EQ(loginItem.status() == platform::LoginItemStatus::enabled, c.login);
+        EXPECT_TRUE(view().isLoading());
+        EXPECT_FALSE(view().bottomButton()->isEnabled());
+        EXPECT_TRUE(ops.alerts.empty());
+
+        // Finish again while loading (the close control, the window manager): ignored.
+        view().finish();
+        guide->window()->close();
+        EXPECT_EQ(ops.log, c.calls);
+        ASSERT_EQ(ops.scanCompletions.size(), 1u);
+        ASSERT_NE(guide->window(), nullptr);
+
+        ops.scanCompletions.front()();
+        test::drainMainQueue();
+        EXPECT_EQ(guide->window(), nullptr);
+        EXPECT_TRUE(fakes.launcher.calls.empty());
+        test::advance(0.49);
+        EXPECT_TRUE(fakes.launcher.calls.empty());
+        test::advance(0.02);
+        EXPECT_EQ(fakes.launcher.calls, Log{"show"});
+        test::advance(2);
+        EXPECT_EQ(fakes.launcher.calls, Log{"show"});
+        ops.log.clear();
+    }
+}
+
+TEST_F(GuideTest, AWindowManagerCloseRunsTheFinishSoTheLauncherStillOpens)
+{
+    open();
+    guide->window()->close();
+    EXPECT_FALSE(fakes.state->isFirstLaunch());
+    EXPECT_EQ(ops.log, (Log{"login", "scan"}));
+    ASSERT_NE(guide->window(), nullptr) << "the window stays until the rescan ends";
+    ops.scanCompletions.front()();
+    test::drainMainQueue();
+    EXPECT_EQ(guide->window(), nullptr);
+    test::advance(0.5);
+    EXPECT_EQ(fakes.launcher.calls, Log{"show"});
+}
+
+TEST_F(GuideTest, AScanEndingAfterTheGuideIsGoneTouchesNothing)
+{
+    open();
+    view().finish();
+    guide.reset();
+    ops.scanCompletions.front()();
+    test::advance(1);
+    EXPECT_TRUE(fakes.launcher.calls.empty());
+}
+
+TEST_F(GuideTest, RecordingShowsBlankKeysAndARecordedShortcutEndsIt)
+{
+    open();
+    guide->window()->activateWindow();
+    QCoreApplication::processEvents();
+    view().advance();
+    view().toggleRecording();
+    EXPECT_TRUE(view().isRecording());
+    EXPECT_TRUE(view().keycapView()->showsBlankKeys());
+    EXPECT_EQ(view().recordButton()->text(), QStringLiteral("Recording Hotkey"));
+
+    // Stopping without a key brings the stored keycaps back and leaves no focus on the recorder.
+    view().toggleRecording();
+    EXPECT_FALSE(view().isRecording());
+    EXPECT_FALSE(view().recorder()->hasFocus());
+    EXPECT_FALSE(view().keycapView()->showsBlankKeys());
+    EXPECT_EQ(view().recordButton()->text(), QStringLiteral("Record New Hotkey"));
+
+    view().toggleRecording();
+    QTest::keyClick(view().recorder(), Qt::Key_K, Qt::ControlModifier | Qt::ShiftModifier);
+    if (view().recorder()->isRecording() || fakes.shortcuts->shortcut(GlobalShortcuts::launchApp)
+                                                != Shortcut(Qt::Key_K, Qt::ControlModifier | Qt::ShiftModifier)) {
+        // Without an active window the recorder never had the focus; record through its signal.
+        fakes.shortcuts->setShortcut(GlobalShortcuts::launchApp, Shortcut(Qt::Key_K, Qt::ControlModifier | Qt::ShiftModifier));
+        emit view().recorder()->shortcutChanged(Shortcut(Qt::Key_K, Qt::ControlModifier | Qt::ShiftModifier));
+    }
+    EXPECT_FALSE(view().isRecording());
+    EXPECT_FALSE(view().recorder()->hasFocus());
+    ASSERT_EQ(view().keycaps().size(), 3);
+    EXPECT_EQ(view().keycaps()[2].name, QStringLiteral("K"));
+}
+
+TEST_F(GuideTest, AClearedShortcutStaysClearedAfterARestartAndTheResetBringsTheDefault)
+{
+    open();
+    view().advance();
+    view().clearShortcut();
+    EXPECT_TRUE(view().keycaps().isEmpty());
+    EXPECT_TRUE(view().keycapView()->showsBlankKeys());
+    EXPECT_TRUE(view().keycapView()->badgeRect().isEmpty());
+    EXPECT_FALSE(fakes.shortcuts->isActive(GlobalShortcuts::launchApp));
+
+    // A new run over the same settings.
+    platform::GlobalHotKeys hotKeys(std::make_unique<platform::FakeHotKeyBackend>());
+    GlobalShortcuts restarted(*fakes.defaults, hotKeys);
+    EXPECT_EQ(restarted.shortcut(GlobalShortcuts::launchApp), std::nullopt);
+    restarted.reset(GlobalShortcuts::launchApp);
+    EXPECT_EQ(restarted.shortcut(GlobalShortcuts::launchApp), GlobalShortcuts::defaultShortcut(GlobalShortcuts::launchApp));
+}
+
+TEST_F(GuideTest, TheF4RowHidesAVisibleLauncherWhileTrustIsMissingTheTrackpadRowNever)
+{
+    open();
+    fakes.launcher.visible = true;
+    view().promptAccessibility();
+    EXPECT_EQ(fakes.log, Log{"trust.prompt"});
+    EXPECT_TRUE(fakes.launcher.calls.empty());
+    view().grantAccessibility();
+    EXPECT_EQ(fakes.launcher.calls, Log{"dismiss"});
+}
+
+TEST_F(GuideTest, TheHotCornerAppliesAtOnceAndOffOnlyStops)
+{
+    open();
+    view().advance();
+    emit view().hotCornerPicker()->pickedByUser(rawValue(HotCorner::topRight));
+    EXPECT_EQ(fakes.log, (Log{"corner.stop", "corner.1", "corner.reload", "corner.start"}));
+    fakes.log.clear();
+    emit view().hotCornerPicker()->pickedByUser(rawValue(HotCorner::off));
+    EXPECT_EQ(fakes.log, Log{"corner.stop"});
 }

@@ -1,0 +1,704 @@
+#include "preferences/GuideView.h"
+
+#include "app/AppState.h"
+#include "app/AssetCatalog.h"
+#include "app/Bundle.h"
+#include "app/GlobalShortcuts.h"
+#include "app/LauncherWindow.h"
+#include "app/Localized.h"
+#include "app/NotificationChannel.h"
+#include "app/ShortcutRecorder.h"
+#include "platform/dispatch/DispatchQueue.h"
+#include "preferences/PreferencesOperations.h"
+#include "preferences/PreferencesServices.h"
+#include "preferences/SettingsRows.h"
+#include "system/HotCornersMonitor.h"
+#include "system/InputEventMonitor.h"
+#include "system/LaunchAtLogin.h"
+
+#include <QGraphicsOpacityEffect>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPushButton>
+#include <QShowEvent>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+namespace ambrix {
+
+namespace {
+
+constexpr qreal capHeight = 56;
+constexpr qreal capSpacing = 8;
+constexpr qreal badgeSize = 24;
+
+QColor secondaryFill()
+{
+    return QColor(128, 128, 128, 56);
+}
+
+qreal capWidth(const DisplaySymbol& symbol, const QFontMetricsF& metrics)
+{
+    return std::max<qreal>(56, metrics.horizontalAdvance(symbol.name) + 16);
+}
+
+QString applicationName()
+{
+    const Bundle& bundle = Bundle::main();
+    if (auto name = bundle.infoString(QStringLiteral("CFBundleDisplayName"))) {
+        return *name;
+    }
+    if (auto name = bundle.infoString(QStringLiteral("CFBundleName"))) {
+        return *name;
+    }
+    return QStringLiteral("N/A");
+}
+
+// The round close control of the guide's own title bar.
+class CloseCircle : public QPushButton {
+public:
+    explicit CloseCircle(QWidget* parent) : QPushButton(parent)
+    {
+        setFixedSize(14, 14);
+        setCursor(Qt::PointingHandCursor);
+        setFocusPolicy(Qt::NoFocus);
+        setObjectName(QStringLiteral("GuideClose"));
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(QColor(0xFF, 0x5F, 0x57));
+        painter.drawEllipse(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5));
+        if (underMouse()) {
+            painter.setPen(QPen(QColor(0x4D, 0x00, 0x00), 1.2));
+            const QRectF r = QRectF(rect()).adjusted(4, 4, -4, -4);
+            painter.drawLine(r.topLeft(), r.bottomRight());
+            painter.drawLine(r.topRight(), r.bottomLeft());
+        }
+    }
+};
+
+QPushButton* pillButton(const QString& text, QWidget* parent)
+{
+    auto* button = new QPushButton(text, parent);
+    button->setFlat(true);
+    button->setCursor(Qt::PointingHandCursor);
+    return button;
+}
+
+} // namespace
+
+// MARK: GuideKeycaps
+
+GuideKeycaps::GuideKeycaps(QWidget* parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("GuideKeycaps"));
+    setMinimumHeight(int(capHeight + badgeSize / 2 + 2));
+}
+
+void GuideKeycaps::setSymbols(const QList<DisplaySymbol>& symbols, bool blank)
+{
+    symbols_ = symbols;
+    blank_ = blank;
+    updateGeometry();
+    update();
+}
+
+QSize GuideKeycaps::sizeHint() const
+{
+    return {GuideView::pageWidth, int(capHeight + badgeSize / 2 + 2)};
+}
+
+QList<QRectF> GuideKeycaps::capRects() const
+{
+    QList<qreal> widths;
+    if (showsBlankKeys()) {
+        widths = {56, 80};
+    } else {
+        QFont nameFont = font();
+        const QFontMetricsF metrics(nameFont);
+        for (const DisplaySymbol& symbol : symbols_) {
+            widths.append(capWidth(symbol, metrics));
+        }
+    }
+    qreal total = capSpacing * (widths.size() - 1);
+    for (qreal w : widths) {
+        total += w;
+    }
+    qreal x = (width() - total) / 2;
+    const qreal y = badgeSize / 2;
+    QList<QRectF> rects;
+    for (qreal w : widths) {
+        rects.append(QRectF(x, y, w, capHeight));
+        x += w + capSpacing;
+    }
+    return rects;
+}
+
+QRect GuideKeycaps::badgeRect() const
+{
+    if (showsBlankKeys()) {
+        return {};
+    }
+    const QRectF last = capRects().constLast();
+    return QRectF(last.right() - badgeSize / 2, last.top() - badgeSize / 2, badgeSize, badgeSize).toAlignedRect();
+}
+
+void GuideKeycaps::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QList<QRectF> rects = capRects();
+    if (showsBlankKeys()) {
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(secondaryFill());
+        for (const QRectF& r : rects) {
+            painter.drawRoundedRect(r, 8, 8);
+        }
+        return;
+    }
+    const QColor text = palette().color(QPalette::WindowText);
+    for (int i = 0; i < symbols_.size(); ++i) {
+        const QRectF r = rects[i];
+        painter.setPen(QPen(secondaryFill(), 1));
+        painter.setBrush(AssetCatalog::colorNamed(QStringLiteral("Window")));
+        painter.drawRoundedRect(r.adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
+        painter.setPen(QColor(Qt::white));
+        const DisplaySymbol& symbol = symbols_[i];
+        QFont font = painter.font();
+        if (symbol.symbol.isEmpty()) {
+            font.setPointSizeF(font.pointSizeF() * 1.5);
+            painter.setFont(font);
+            painter.drawText(r, Qt::AlignCenter, symbol.name);
+            continue;
+        }
+        QFont big = font;
+        big.setPointSizeF(font.pointSizeF() * 1.3);
+        const QRectF top(r.left(), r.top() + 8, r.width(), r.height() / 2 - 6);
+        const QRectF bottom(r.left(), r.center().y() + 2, r.width(), r.height() / 2 - 10);
+        if (symbol.symbol == QStringLiteral("\u2423")) {
+            // The space key's own picture: an open bracket lying on its back.
+            painter.setPen(QPen(Qt::white, 1.6, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+            const QPointF c = top.center();
+            QPolygonF bracket{{c.x() - 10, c.y() - 3}, {c.x() - 10, c.y() + 3}, {c.x() + 10, c.y() + 3},
+                              {c.x() + 10, c.y() - 3}};
+            painter.drawPolyline(bracket);
+        } else {
+            painter.setFont(big);
+            painter.drawText(top, Qt::AlignCenter, symbol.symbol);
+        }
+        painter.setFont(font);
+        painter.setPen(QColor(Qt::white));
+        painter.drawText(bottom, Qt::AlignCenter, symbol.name);
+    }
+    Q_UNUSED(text);
+    const QRectF badge = badgeRect();
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(secondaryFill());
+    painter.drawEllipse(badge);
+    painter.setBrush(QColor(60, 60, 66, 235));
+    painter.drawEllipse(badge.adjusted(1, 1, -1, -1));
+    painter.setPen(QPen(Qt::white, 1.6, Qt::SolidLine, Qt::RoundCap));
+    const QRectF x = badge.adjusted(8, 8, -8, -8);
+    painter.drawLine(x.topLeft(), x.bottomRight());
+    painter.drawLine(x.topRight(), x.bottomLeft());
+}
+
+void GuideKeycaps::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton && badgeRect().contains(event->position().toPoint())) {
+        emit clearTapped();
+    }
+}
+
+// MARK: GuideView
+
+GuideView::GuideView(std::function<void()> onFinished, QWidget* parent)
+    : GuideView(PreferencesServices::current(), PreferencesOperations::current(), std::move(onFinished), parent)
+{
+}
+
+GuideView::GuideView(PreferencesServices& services, PreferencesOperations& operations,
+                     std::function<void()> onFinished, QWidget* parent)
+    : QWidget(parent), services_(services), operations_(operations), onFinished_(std::move(onFinished))
+{
+    setObjectName(QStringLiteral("GuideView"));
+    setFixedSize(pageWidth + 2 * margin, cardHeight + 2 * margin);
+    setAttribute(Qt::WA_TranslucentBackground);
+    build();
+    NotificationChannel::center().addObserver(NotificationChannel::refreshPreferencesData, this,
+                                              [this](const platform::Notification&) { refreshPreferencesData(); });
+    connect(services_.appState, &AppState::settingChanged, this, [this] { refreshFromSettings(); });
+    if (services_.shortcuts) {
+        connect(services_.shortcuts, &GlobalShortcuts::shortcutChanged, this, [this](const QString& name) {
+            if (name == GlobalShortcuts::launchApp && !recording_) {
+                refreshKeycaps();
+            }
+        });
+    }
+}
+
+GuideView::~GuideView() = default;
+
+QList<DisplaySymbol> GuideView::displaySymbols(const GlobalShortcuts& shortcuts)
+{
+    const std::optional<Shortcut> shortcut = shortcuts.shortcut(GlobalShortcuts::launchApp);
+    return shortcut ? shortcut->displaySymbols() : QList<DisplaySymbol>();
+}
+
+QList<DisplaySymbol> GuideView::displaySymbols() const
+{
+    return services_.shortcuts ? displaySymbols(*services_.shortcuts) : QList<DisplaySymbol>();
+}
+
+void GuideView::build()
+{
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(margin, margin, margin, margin);
+    outer->setSpacing(0);
+    auto* card = new QWidget(this);
+    card->setObjectName(QStringLiteral("GuideCard"));
+    card->setFixedSize(pageWidth, cardHeight);
+    outer->addWidget(card);
+
+    auto* column = new QVBoxLayout(card);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    pages_ = new QStackedWidget(card);
+    pages_->addWidget(buildWelcomePage());
+    pages_->addWidget(buildSetupPage());
+    column->addWidget(pages_, 1);
+
+    auto* bar = new QHBoxLayout;
+    bar->setContentsMargins(24, 24, 24, 24);
+    bar->setSpacing(8);
+    bar->addStretch(1);
+    bottomButton_ = pillButton(QString(), card);
+    bottomButton_->setObjectName(QStringLiteral("GuideBottomButton"));
+    bottomButton_->setFixedHeight(40);
+    bottomButton_->setMinimumWidth(110);
+    bottomButton_->setStyleSheet(QStringLiteral(
+        "QPushButton { background: rgba(128,128,128,0.28); border-radius: 12px; padding: 0 15px; color: white; }"
+        "QPushButton:disabled { color: rgba(255,255,255,0.5); }"));
+    connect(bottomButton_, &QPushButton::clicked, this, &GuideView::advance);
+    bar->addWidget(bottomButton_);
+    column->addLayout(bar);
+
+    closeButton_ = new CloseCircle(card);
+    closeButton_->move(10 + 9, 10 + 9);
+    closeButton_->raise();
+    connect(closeButton_, &QPushButton::clicked, this, &GuideView::finish);
+    refreshBottomButton();
+}
+
+QWidget* GuideView::buildWelcomePage()
+{
+    auto* page = new QWidget;
+    page->setObjectName(QStringLiteral("GuideWelcomePage"));
+    auto* column = new QVBoxLayout(page);
+    column->setContentsMargins(0, 100, 0, 0);
+    column->setSpacing(0);
+    auto* logo = new QLabel(page);
+    logo->setObjectName(QStringLiteral("GuideLogo"));
+    logo->setFixedSize(120, 120);
+    const NamedImage image = AssetCatalog::hasImage(QStringLiteral("Logo"))
+        ? AssetCatalog::image(QStringLiteral("Logo"))
+        : AssetCatalog::image(AssetCatalog::appIconImageName(AppIconType::ambrix, AppIconSuffix::light));
+    QPixmap pixmap(240, 240);
+    pixmap.fill(Qt::transparent);
+    {
+        QPainter painter(&pixmap);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        image.draw(painter, QRectF(0, 0, 240, 240));
+    }
+    pixmap.setDevicePixelRatio(2);
+    logo->setPixmap(pixmap);
+    column->addWidget(logo, 0, Qt::AlignHCenter);
+    column->addSpacing(124);
+
+    auto* text = new QVBoxLayout;
+    text->setContentsMargins(40, 0, 40, 0);
+    text->setSpacing(16);
+    QLabel* title = makePlainLabel(localized("Welcome to %1", "Guide").arg(applicationName()), page);
+    title->setObjectName(QStringLiteral("GuideTitle"));
+    QFont titleFont = title->font();
+    titleFont.setPointSizeF(titleFont.pointSizeF() * 2.4);
+    title->setFont(titleFont);
+    title->setStyleSheet(QStringLiteral("color: white;"));
+    text->addWidget(title);
+    QLabel* tagline = makePlainLabel(localized("The Launchpad you know, refined for Tahoe", "Guide"), page);
+    QFont taglineFont = tagline->font();
+    taglineFont.setPointSizeF(taglineFont.pointSizeF() * 1.4);
+    tagline->setFont(taglineFont);
+    tagline->setWordWrap(true);
+    tagline->setStyleSheet(QStringLiteral("color: rgba(255,255,255,0.7);"));
+    text->addWidget(tagline);
+    column->addLayout(text);
+    column->addStretch(1);
+    return page;
+}
+
+QWidget* GuideView::buildSetupPage()
+{
+    auto* page = new QWidget;
+    page->setObjectName(QStringLiteral("GuideSetupPage"));
+    auto* column = new QVBoxLayout(page);
+    column->setContentsMargins(0, 70, 0, 0);
+    column->setSpacing(16);
+
+    keycaps_ = new GuideKeycaps(page);
+    connect(keycaps_, &GuideKeycaps::clearTapped, this, &GuideView::clearShortcut);
+    column->addWidget(keycaps_);
+
+    auto* recordRow = new QWidget(page);
+    recordRow->setFixedHeight(28);
+    auto* recordLayout = new QHBoxLayout(recordRow);
+    recordLayout->setContentsMargins(0, 0, 0, 0);
+    // The recorder itself is never seen: it records while it has the focus, behind the button.
+    recorder_ = services_.shortcuts ? new ShortcutRecorder(GlobalShortcuts::launchApp, *services_.shortcuts, recordRow)
+                                    : nullptr;
+    if (recorder_) {
+        recorder_->setFocusPolicy(Qt::StrongFocus);
+        auto* invisible = new QGraphicsOpacityEffect(recorder_);
+        invisible->setOpacity(0);
+        recorder_->setGraphicsEffect(invisible);
+        recorder_->setFixedSize(1, 1);
+        recorder_->move(0, 0);
+        connect(recorder_, &ShortcutRecorder::shortcutChanged, this, [this] { shortcutDidChange(); });
+    }
+    recordButton_ = pillButton(QString(), recordRow);
+    recordButton_->setObjectName(QStringLiteral("GuideRecordButton"));
+    recordButton_->setFocusPolicy(Qt::NoFocus);
+    recordButton_->setStyleSheet(QStringLiteral(
+        "QPushButton { background: rgba(128,128,128,0.22); border-radius: 6px; padding: 4px 16px; color: rgba(255,255,255,0.7); }"));
+    connect(recordButton_, &QPushButton::clicked, this, &GuideView::toggleRecording);
+    recordLayout->addStretch(1);
+    recordLayout->addWidget(recordButton_);
+    recordLayout->addStretch(1);
+    column->addWidget(recordRow);
+
+    auto* form = new CustomForm(page);
+    form->setObjectName(QStringLiteral("GuideForm"));
+    form->setContentsMargins(20, 16, 20, 0);
+    // The card shows through around the sections.
+    form->setFrameShape(QFrame::NoFrame);
+    form->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; } QLabel { color: white; }"));
+    form->viewport()->setAutoFillBackground(false);
+    if (QWidget* content = form->widget()) {
+        content->setAutoFillBackground(false);
+    }
+    SettingsSection* triggers = form->addSection();
+    f4Row_ = new SettingsRow(localized("System F4 Key", "Guide"), nullptr);
+    trackpadRow_ = new SettingsRow(localized("Trackpad", "Guide"), nullptr);
+    triggers->addRow(f4Row_);
+    triggers->addRow(trackpadRow_);
+    QList<PickerOption> corners;
+    for (HotCorner corner :
+         {HotCorner::off, HotCorner::topLeft, HotCorner::topRight, HotCorner::bottomLeft, HotCorner::bottomRight}) {
+        corners.append(pickerOptionLabel(corner, [](HotCorner c) { return title(c); }));
+    }
+    hotCornerPicker_ = new MenuPicker(corners);
+    hotCornerRow_ = new SettingsRow(localized("Hot Corner", "Guide"), hotCornerPicker_);
+    QLabel* conflict = hotCornerRow_->noteLabel();
+    conflict->setText(localized("Conflicts with system Hot Corner", "Guide"));
+    conflict->setStyleSheet(QStringLiteral("color: #E0443E;"));
+    connect(hotCornerPicker_, &MenuPicker::pickedByUser, this, [this](int value) {
+        const auto corner = enumFromRaw<HotCorner>(value);
+        if (!corner || *corner == services_.appState->hotCorner()) {
+            return;
+        }
+        services_.appState->setHotCorner(*corner);
+        applyHotCorner();
+    });
+    triggers->addRow(hotCornerRow_);
+
+    SettingsSection* choices = form->addSection();
+    importSwitch_ = new SettingsSwitch;
+    importSwitch_->setObjectName(QStringLiteral("GuideImportSwitch"));
+    connect(importSwitch_, &SettingsSwitch::toggledByUser, this, [this](bool on) { importData_ = on; });
+    choices->addRow(new SettingsRow(localized("Import System Launchpad Data", "Guide"), importSwitch_));
+    loginSwitch_ = new SettingsSwitch;
+    loginSwitch_->setObjectName(QStringLiteral("GuideLoginSwitch"));
+    connect(loginSwitch_, &SettingsSwitch::toggledByUser, this, [this](bool on) { startOnLogin_ = on; });
+    choices->addRow(new SettingsRow(localized("Start at Login", "Guide"), loginSwitch_));
+    column->addWidget(form);
+    column->addStretch(1);
+
+    rebuildAccessRows();
+    refreshFromSettings();
+    return page;
+}
+
+void GuideView::rebuildAccessRows()
+{
+    if (accessibilityGranted_) {
+        f4Switch_ = new SettingsSwitch;
+        f4Switch_->setObjectName(QStringLiteral("GuideF4Switch"));
+        f4Switch_->setOn(services_.appState->enableF4Shortcut());
+        connect(f4Switch_, &SettingsSwitch::toggledByUser, this, [this](bool on) {
+            services_.appState->setEnableF4Shortcut(on);
+            if (services_.inputEvents) {
+                services_.inputEvents->startMonitoring();
+            }
+        });
+        f4Row_->setContent(f4Switch_);
+        QList<PickerOption> options;
+        for (TrackpadType type : {TrackpadType::off, TrackpadType::three, TrackpadType::four, TrackpadType::five}) {
+            options.append(pickerOptionLabel(type, [](TrackpadType t) { return title(t); }));
+        }
+        trackpadPicker_ = new MenuPicker(options);
+        trackpadPicker_->setCurrentValue(rawValue(services_.appState->trackpadGesture()));
+        connect(trackpadPicker_, &MenuPicker::pickedByUser, this, [this](int value) {
+            if (const auto type = enumFromRaw<TrackpadType>(value)) {
+                services_.appState->setTrackpadGesture(*type);
+                if (services_.inputEvents) {
+                    services_.inputEvents->startMonitoring();
+                }
+            }
+        });
+        trackpadRow_->setContent(trackpadPicker_);
+        return;
+    }
+    f4Switch_ = nullptr;
+    trackpadPicker_ = nullptr;
+    auto* grantF4 = new QPushButton(localized("Grant Access", "Guide"));
+    connect(grantF4, &QPushButton::clicked, this, &GuideView::grantAccessibility);
+    f4Row_->setContent(grantF4);
+    auto* grantTrackpad = new QPushButton(localized("Grant Access", "Guide"));
+    connect(grantTrackpad, &QPushButton::clicked, this, &GuideView::promptAccessibility);
+    trackpadRow_->setContent(grantTrackpad);
+}
+
+void GuideView::refreshFromSettings()
+{
+    AppState& state = *services_.appState;
+    if (f4Switch_) {
+        f4Switch_->setOn(state.enableF4Shortcut());
+    }
+    if (trackpadPicker_) {
+        trackpadPicker_->setCurrentValue(rawValue(state.trackpadGesture()));
+    }
+    const HotCorner corner = state.hotCorner();
+    hotCornerPicker_->setCurrentValue(rawValue(corner));
+    const bool free = corner == HotCorner::off || !services_.dockDomain || isCornerFreeInDock(corner, *services_.dockDomain);
+    hotCornerRow_->noteLabel()->setVisible(corner != HotCorner::off && !free);
+}
+
+QLabel* GuideView::cornerConflictLabel() const
+{
+    return hotCornerRow_->noteLabel();
+}
+
+void GuideView::refreshKeycaps()
+{
+    hotKeyDisplaySymbol_ = displaySymbols();
+    keycaps_->setSymbols(hotKeyDisplaySymbol_, recording_);
+    recordButton_->setText(recording_ ? localized("Recording Hotkey", "Hotkey") : localized("Record New Hotkey", "Hotkey"));
+}
+
+void GuideView::refreshBottomButton()
+{
+    bottomButton_->setEnabled(!loading_);
+    if (loading_) {
+        bottomButton_->setText(QStringLiteral("…"));
+    } else {
+        bottomButton_->setText(idx_ == 0 ? localized("Continue", "Guide") : localized("Get Started", "Guide"));
+    }
+}
+
+void GuideView::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (event->spontaneous() || appeared_) {
+        return;
+    }
+    appeared_ = true;
+    accessibilityGranted_ = services_.accessibilityTrust ? services_.accessibilityTrust(false) : false;
+    rebuildAccessRows();
+    if (accessibilityGranted_ && services_.inputEvents) {
+        services_.inputEvents->startMonitoring();
+    }
+    refreshKeycaps();
+    services_.appState->setEnableF4Shortcut(true);
+}
+
+void GuideView::refreshPreferencesData()
+{
+    const bool granted = services_.accessibilityTrust ? services_.accessibilityTrust(false) : false;
+    if (granted != accessibilityGranted_) {
+        accessibilityGranted_ = granted;
+        rebuildAccessRows();
+    }
+    if (granted && services_.inputEvents) {
+        services_.inputEvents->startMonitoring();
+    }
+}
+
+void GuideView::toggleRecording()
+{
+    recording_ = !recording_;
+    if (recorder_) {
+        if (recording_) {
+            recorder_->setFocus(Qt::OtherFocusReason);
+        } else {
+            // Stopping takes the focus away too, so that no later key press can replace the
+            // global shortcut unseen.
+            recorder_->clearFocus();
+        }
+    }
+    refreshKeycaps();
+}
+
+void GuideView::shortcutDidChange()
+{
+    recording_ = false;
+    if (recorder_) {
+        recorder_->clearFocus();
+    }
+    refreshKeycaps();
+}
+
+void GuideView::clearShortcut()
+{
+    if (services_.shortcuts) {
+        services_.shortcuts->setShortcut(GlobalShortcuts::launchApp, std::nullopt);
+    }
+    refreshKeycaps();
+}
+
+void GuideView::grantAccessibility()
+{
+    const bool trusted = services_.accessibilityTrust ? services_.accessibilityTrust(true) : false;
+    if (trusted) {
+        return;
+    }
+    LauncherWindow* launcher = services_.launcher ? services_.launcher() : nullptr;
+    if (launcher && launcher->isVisible()) {
+        launcher->dismissLauncher([] {});
+    }
+}
+
+void GuideView::promptAccessibility()
+{
+    if (services_.accessibilityTrust) {
+        services_.accessibilityTrust(true);
+    }
+}
+
+void GuideView::applyHotCorner()
+{
+    HotCornersMonitor* monitor = services_.hotCorners;
+    if (!monitor) {
+        return;
+    }
+    monitor->stopMonitoring();
+    const HotCorner corner = services_.appState->hotCorner();
+    if (corner == HotCorner::off) {
+        return;
+    }
+    monitor->setMonitoredCorner(corner);
+    monitor->reloadScreens();
+    monitor->startMonitoring();
+}
+
+void GuideView::advance()
+{
+    if (loading_) {
+        return;
+    }
+    if (idx_ == 0) {
+        idx_ = 1;
+        pages_->setCurrentIndex(1);
+        refreshBottomButton();
+        return;
+    }
+    finish();
+}
+
+void GuideView::finish()
+{
+    // A second finish while the first one's import and rescan run would start them again.
+    if (loading_ || finished_) {
+        return;
+    }
+    if (services_.loginItem) {
+        services_.loginItem->setEnabled(startOnLogin_);
+    }
+    services_.appState->setIsFirstLaunch(false);
+    setLoading(true);
+    if (importData_ && operations_.nativeDatabasePath && operations_.importNativeLaunchpad) {
+        // A failing import is dropped: the guide goes on to the rescan and closes as usual.
+        const auto path = operations_.nativeDatabasePath();
+        if (const auto* found = std::get_if<QString>(&path)) {
+            (void)operations_.importNativeLaunchpad(*found);
+        }
+    }
+    QPointer<GuideView> weakSelf(this);
+    auto done = [weakSelf] {
+        if (weakSelf) {
+            weakSelf->setLoading(false);
+        }
+    };
+    if (operations_.scanAndSync) {
+        operations_.scanAndSync(done);
+    } else {
+        done();
+    }
+}
+
+void GuideView::setLoading(bool loading)
+{
+    if (loading_ == loading) {
+        return;
+    }
+    loading_ = loading;
+    refreshBottomButton();
+    if (!loading_) {
+        closeGuide();
+    }
+}
+
+void GuideView::closeGuide()
+{
+    finished_ = true;
+    if (onFinished_) {
+        onFinished_();
+    }
+}
+
+void GuideView::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF card(margin, margin, pageWidth, cardHeight);
+    // The card's shadow, then the card.
+    for (int i = 12; i > 0; --i) {
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(QColor(0, 0, 0, 5));
+        painter.drawRoundedRect(card.adjusted(-i, -i + 10, i, i + 10), 26 + i, 26 + i);
+    }
+    QPainterPath shape;
+    shape.addRoundedRect(card, 26, 26);
+    painter.fillPath(shape, QColor(36, 38, 46, 245));
+    // The background picture: a soft wash of colour inside the card.
+    QPainterPath inner;
+    inner.addRoundedRect(card.adjusted(8, 8, -8, -8), 18, 18);
+    QLinearGradient wash(card.topLeft(), card.bottomRight());
+    wash.setColorAt(0, QColor(0x5B, 0x6C, 0xFF, 110));
+    wash.setColorAt(0.5, QColor(0xB0, 0x5C, 0xE0, 70));
+    wash.setColorAt(1, QColor(0xFF, 0x8A, 0x5B, 90));
+    painter.fillPath(inner, wash);
+    painter.setPen(QPen(QColor(0, 0, 0, 41), 1));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawPath(shape);
+}
+
+} // namespace ambrix

@@ -1,0 +1,149 @@
+#pragma once
+
+#include "app/KeySymbols.h"
+
+#include <QList>
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+
+class QLabel;
+class QPushButton;
+class QStackedWidget;
+
+namespace ambrix {
+
+class GlobalShortcuts;
+class MenuPicker;
+class SettingsRow;
+class SettingsSwitch;
+class ShortcutRecorder;
+struct PreferencesOperations;
+struct PreferencesServices;
+
+// The keycaps of a shortcut: the blank pair while there is none or one is being recorded, else
+// one cap per entry with the clear badge over the last one's corner.
+class GuideKeycaps : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit GuideKeycaps(QWidget* parent = nullptr);
+    void setSymbols(const QList<DisplaySymbol>& symbols, bool blank);
+    bool showsBlankKeys() const { return blank_ || symbols_.isEmpty(); }
+    // The clear badge's rectangle (empty while the blank keys show).
+    QRect badgeRect() const;
+
+    QSize sizeHint() const override;
+
+signals:
+    void clearTapped();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+
+private:
+    QList<QRectF> capRects() const;
+
+    QList<DisplaySymbol> symbols_;
+    bool blank_ = true;
+};
+
+// The first-run guide: a card of two pages, a welcome and the setup of how the launcher opens
+// (global shortcut, F4 key, trackpad pinch, hot corner) with two choices applied at the end
+// (importing the system Launchpad's layout, starting at login). The trigger settings apply at
+// once, as in the General page; finishing writes the login item and the first-launch flag, runs
+// the import when asked, rescans, and then hands over to `onFinished` (which closes the window).
+class GuideView : public QWidget {
+    Q_OBJECT
+
+public:
+    GuideView(std::function<void()> onFinished, QWidget* parent = nullptr);
+    GuideView(PreferencesServices& services, PreferencesOperations& operations, std::function<void()> onFinished,
+              QWidget* parent = nullptr);
+    ~GuideView() override;
+
+    static constexpr int pageWidth = 440;
+    static constexpr int cardHeight = 580;
+    static constexpr int margin = 50;
+
+    // The keycaps of the stored shortcut of `launchApp`.
+    QList<DisplaySymbol> displaySymbols() const;
+    static QList<DisplaySymbol> displaySymbols(const GlobalShortcuts& shortcuts);
+
+    void toggleRecording();
+    void clearShortcut();
+    void shortcutDidChange();
+    void grantAccessibility();
+    void promptAccessibility();
+    void applyHotCorner();
+    void advance();
+    // Ignored while the finish work runs.
+    void finish();
+    void refreshPreferencesData();
+
+    // For tests and pictures.
+    int pageIndex() const { return idx_; }
+    bool isRecording() const { return recording_; }
+    bool isLoading() const { return loading_; }
+    bool accessibilityGranted() const { return accessibilityGranted_; }
+    const QList<DisplaySymbol>& keycaps() const { return hotKeyDisplaySymbol_; }
+    GuideKeycaps* keycapView() const { return keycaps_; }
+    ShortcutRecorder* recorder() const { return recorder_; }
+    QPushButton* recordButton() const { return recordButton_; }
+    QPushButton* bottomButton() const { return bottomButton_; }
+    QPushButton* closeButton() const { return closeButton_; }
+    SettingsSwitch* importSwitch() const { return importSwitch_; }
+    SettingsSwitch* loginSwitch() const { return loginSwitch_; }
+    SettingsSwitch* f4Switch() const { return f4Switch_; }
+    MenuPicker* trackpadPicker() const { return trackpadPicker_; }
+    MenuPicker* hotCornerPicker() const { return hotCornerPicker_; }
+    QLabel* cornerConflictLabel() const;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void build();
+    QWidget* buildWelcomePage();
+    QWidget* buildSetupPage();
+    void rebuildAccessRows();
+    void refreshFromSettings();
+    void refreshKeycaps();
+    void refreshBottomButton();
+    void setLoading(bool loading);
+    void closeGuide();
+
+    PreferencesServices& services_;
+    PreferencesOperations& operations_;
+    std::function<void()> onFinished_;
+
+    int idx_ = 0;
+    bool startOnLogin_ = false;
+    bool importData_ = false;
+    bool recording_ = false;
+    bool loading_ = false;
+    bool finished_ = false;
+    bool appeared_ = false;
+    QList<DisplaySymbol> hotKeyDisplaySymbol_;
+    bool accessibilityGranted_ = false;
+
+    QStackedWidget* pages_ = nullptr;
+    GuideKeycaps* keycaps_ = nullptr;
+    ShortcutRecorder* recorder_ = nullptr;
+    QPushButton* recordButton_ = nullptr;
+    QPushButton* bottomButton_ = nullptr;
+    QPushButton* closeButton_ = nullptr;
+    SettingsRow* f4Row_ = nullptr;
+    SettingsRow* trackpadRow_ = nullptr;
+    SettingsRow* hotCornerRow_ = nullptr;
+    SettingsSwitch* f4Switch_ = nullptr;
+    MenuPicker* trackpadPicker_ = nullptr;
+    MenuPicker* hotCornerPicker_ = nullptr;
+    SettingsSwitch* importSwitch_ = nullptr;
+    SettingsSwitch* loginSwitch_ = nullptr;
+};
+
+} // namespace ambrix
