@@ -10,11 +10,12 @@
 
 class QLabel;
 class QPushButton;
-class QStackedWidget;
+class QVBoxLayout;
 
 namespace ambrix {
 
 class GlobalShortcuts;
+class GuideLane;
 class MenuPicker;
 class SettingsRow;
 class SettingsSwitch;
@@ -67,6 +68,18 @@ public:
     static constexpr int pageWidth = 440;
     static constexpr int cardHeight = 580;
     static constexpr int margin = 50;
+
+    // The elements that slide, each by idx × −pageWidth with its own spring delay (the spring:
+    // response 0.8, critically damped).
+    enum class Element { logo, title, tagline, shortcutBlock, form };
+    static constexpr double pageSpringResponse = 0.8;
+    static constexpr double pageSpringDampingFraction = 1.0;
+    static double slideDelay(Element element);
+    // The element's horizontal offset from where page 0 shows it, as on screen now (page 1's
+    // elements start one page width to the right).
+    double presentedOffset(Element element) const;
+    // The element as laid out (its content moves inside it).
+    QWidget* slidingContent(Element element) const;
 
     // The keycaps of the stored shortcut of `launchApp`.
     QList<DisplaySymbol> displaySymbols() const;
@@ -130,7 +143,9 @@ private:
     QList<DisplaySymbol> hotKeyDisplaySymbol_;
     bool accessibilityGranted_ = false;
 
-    QStackedWidget* pages_ = nullptr;
+    void addLane(QVBoxLayout* column, Element element, QWidget* content, double home);
+    GuideLane* lane(Element element) const;
+    QList<GuideLane*> lanes_; // in Element order
     GuideKeycaps* keycaps_ = nullptr;
     ShortcutRecorder* recorder_ = nullptr;
     QPushButton* recordButton_ = nullptr;

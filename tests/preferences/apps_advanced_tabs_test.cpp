@@ -368,6 +368,7 @@ TEST(PreferencePictures, AppsAdvancedAndTheGuide)
     QCoreApplication::processEvents();
     EXPECT_TRUE(guide.grab().save(dir + QStringLiteral("/guide0.png")));
     guide.advance();
+    test::advance(2); // the pages slide
     QCoreApplication::processEvents();
     EXPECT_TRUE(guide.grab().save(dir + QStringLiteral("/guide1.png")));
 }
