@@ -29,6 +29,8 @@
 #include <QGridLayout>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace ambrix {
 
 namespace {
@@ -105,12 +107,39 @@ GuideKeycaps::GuideKeycaps(QWidget* parent) : QWidget(parent)
     setMinimumHeight(int(capHeight + badgeSize / 2 + 2));
 }
 
+GuideKeycaps::~GuideKeycaps()
+{
+    switchLayer_.setNeedsDisplayHandler(nullptr);
+    switchLayer_.removeAllAnimations();
+}
+
 void GuideKeycaps::setSymbols(const QList<DisplaySymbol>& symbols, bool blank)
 {
+    const bool wasBlank = showsBlankKeys();
+    const QList<DisplaySymbol> was = symbols_;
     symbols_ = symbols;
     blank_ = blank;
+    const bool changed = wasBlank != showsBlankKeys() || (!wasBlank && was != symbols_);
+    if (changed && isVisible()) {
+        // The old keys fade out while the new ones fade in, on a quick spring.
+        previousSymbols_ = was;
+        previousBlank_ = wasBlank;
+        const double from = switchProgress() < 1.0 ? 1.0 - switchProgress() : 0.0;
+        switchLayer_.setNeedsDisplayHandler([this] { update(); });
+        switchLayer_.setOpacity(1.0);
+        platform::SpringAnimation spring =
+            makeSpring(QStringLiteral("opacity"), switchSpringResponse, switchSpringDampingFraction);
+        spring.setFromValue(from);
+        spring.setToValue(1.0);
+        switchLayer_.add(spring, QStringLiteral("switch"));
+    }
     updateGeometry();
     update();
+}
+
+double GuideKeycaps::switchProgress() const
+{
+    return std::clamp(switchLayer_.presentation().opacity, 0.0, 1.0);
 }
 
 QSize GuideKeycaps::sizeHint() const
@@ -120,13 +149,18 @@ QSize GuideKeycaps::sizeHint() const
 
 QList<QRectF> GuideKeycaps::capRects() const
 {
+    return capRects(symbols_, showsBlankKeys());
+}
+
+QList<QRectF> GuideKeycaps::capRects(const QList<DisplaySymbol>& symbols, bool blank) const
+{
     QList<qreal> widths;
-    if (showsBlankKeys()) {
+    if (blank) {
         widths = {56, 80};
     } else {
         QFont nameFont = font();
         const QFontMetricsF metrics(nameFont);
-        for (const DisplaySymbol& symbol : symbols_) {
+        for (const DisplaySymbol& symbol : symbols) {
             widths.append(capWidth(symbol, metrics));
         }
     }
@@ -146,10 +180,15 @@ QList<QRectF> GuideKeycaps::capRects() const
 
 QRect GuideKeycaps::badgeRect() const
 {
-    if (showsBlankKeys()) {
+    return badgeRect(symbols_, showsBlankKeys());
+}
+
+QRect GuideKeycaps::badgeRect(const QList<DisplaySymbol>& symbols, bool blank) const
+{
+    if (blank) {
         return {};
     }
-    const QRectF last = capRects().constLast();
+    const QRectF last = capRects(symbols, blank).constLast();
     return QRectF(last.right() - badgeSize / 2, last.top() - badgeSize / 2, badgeSize, badgeSize).toAlignedRect();
 }
 
@@ -157,8 +196,19 @@ void GuideKeycaps::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    const QList<QRectF> rects = capRects();
-    if (showsBlankKeys()) {
+    const double p = switchProgress();
+    if (p < 1.0) {
+        painter.setOpacity(1.0 - p);
+        paintKeys(painter, previousSymbols_, previousBlank_);
+    }
+    painter.setOpacity(p);
+    paintKeys(painter, symbols_, showsBlankKeys());
+}
+
+void GuideKeycaps::paintKeys(QPainter& painter, const QList<DisplaySymbol>& symbols, bool blank)
+{
+    const QList<QRectF> rects = capRects(symbols, blank);
+    if (blank) {
         painter.setPen(Qt::NoPen);
         painter.setBrush(secondaryFill());
         for (const QRectF& r : rects) {
@@ -167,13 +217,13 @@ void GuideKeycaps::paintEvent(QPaintEvent*)
         return;
     }
     const QColor text = palette().color(QPalette::WindowText);
-    for (int i = 0; i < symbols_.size(); ++i) {
+    for (int i = 0; i < symbols.size(); ++i) {
         const QRectF r = rects[i];
         painter.setPen(QPen(secondaryFill(), 1));
         painter.setBrush(AssetCatalog::colorNamed(QStringLiteral("Window")));
         painter.drawRoundedRect(r.adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
         painter.setPen(QColor(Qt::white));
-        const DisplaySymbol& symbol = symbols_[i];
+        const DisplaySymbol& symbol = symbols[i];
         QFont font = painter.font();
         if (symbol.symbol.isEmpty()) {
             font.setPointSizeF(font.pointSizeF() * 1.5);
@@ -201,7 +251,7 @@ void GuideKeycaps::paintEvent(QPaintEvent*)
         painter.drawText(bottom, Qt::AlignCenter, symbol.name);
     }
     Q_UNUSED(text);
-    const QRectF badge = badgeRect();
+    const QRectF badge = badgeRect(symbols, blank);
     painter.setPen(Qt::NoPen);
     painter.setBrush(secondaryFill());
     painter.drawEllipse(badge);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/KeySymbols.h"
+#include "platform/anim/Layer.h"
 
 #include <QList>
 #include <QPointer>
@@ -9,6 +10,7 @@
 #include <functional>
 
 class QLabel;
+class QPainter;
 class QPushButton;
 class QVBoxLayout;
 
@@ -30,6 +32,13 @@ class GuideKeycaps : public QWidget {
 
 public:
     explicit GuideKeycaps(QWidget* parent = nullptr);
+    ~GuideKeycaps() override;
+
+    // The keys switch (blank pair, caps, other caps) with a cross-fade on this spring.
+    static constexpr double switchSpringResponse = 0.3;
+    static constexpr double switchSpringDampingFraction = 1.0;
+    // The share of the new keys on screen: 1 at rest.
+    double switchProgress() const;
     void setSymbols(const QList<DisplaySymbol>& symbols, bool blank);
     bool showsBlankKeys() const { return blank_ || symbols_.isEmpty(); }
     // The clear badge's rectangle (empty while the blank keys show).
@@ -46,9 +55,15 @@ protected:
 
 private:
     QList<QRectF> capRects() const;
+    QList<QRectF> capRects(const QList<DisplaySymbol>& symbols, bool blank) const;
+    QRect badgeRect(const QList<DisplaySymbol>& symbols, bool blank) const;
+    void paintKeys(QPainter& painter, const QList<DisplaySymbol>& symbols, bool blank);
 
     QList<DisplaySymbol> symbols_;
     bool blank_ = true;
+    QList<DisplaySymbol> previousSymbols_;
+    bool previousBlank_ = true;
+    platform::Layer switchLayer_;
 };
 
 // The first-run guide: a card of two pages, a welcome and the setup of how the launcher opens

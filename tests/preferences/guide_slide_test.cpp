@@ -106,3 +106,27 @@ TEST_F(GuideSlideTest, PictureMidSlide)
     QCoreApplication::processEvents();
     EXPECT_TRUE(view.grab().save(dir + QStringLiteral("/guide-slide.png")));
 }
+
+TEST_F(GuideSlideTest, TheKeysCrossFadeOnAQuickSpringAndTurnBackFromWhereTheyAreSeen)
+{
+    view.advance();
+    test::advance(2);
+    GuideKeycaps& keys = *view.keycapView();
+    ASSERT_FALSE(keys.showsBlankKeys());
+    EXPECT_EQ(keys.switchProgress(), 1.0);
+    const platform::SpringAnimation spring = makeSpring(QStringLiteral("opacity"), GuideKeycaps::switchSpringResponse,
+                                                        GuideKeycaps::switchSpringDampingFraction);
+
+    view.toggleRecording(); // the blank pair fades in over the caps
+    EXPECT_TRUE(keys.showsBlankKeys());
+    EXPECT_EQ(keys.switchProgress(), 0.0);
+    test::advance(0.05);
+    const double seen = keys.switchProgress();
+    EXPECT_NEAR(seen, spring.springProgress(0.05), 1e-3);
+
+    view.toggleRecording(); // back to the caps, from the share they still show
+    EXPECT_FALSE(keys.showsBlankKeys());
+    EXPECT_NEAR(keys.switchProgress(), 1.0 - seen, 1e-6);
+    test::advance(1);
+    EXPECT_EQ(keys.switchProgress(), 1.0);
+}
