@@ -4,18 +4,25 @@
 #include "app/Localized.h"
 #include "app/NotificationChannel.h"
 #include "cells/LaunchpadAppIconView.h"
+#include "platform/anim/BasicAnimation.h"
+#include "platform/anim/Layer.h"
+#include "platform/anim/TimingFunction.h"
 #include "preferences/PreferencesArtwork.h"
 #include "preferences/PreferencesOperations.h"
 #include "preferences/PreferencesServices.h"
 #include "preferences/SettingsRows.h"
 
+#include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
+#include <QPointer>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QShowEvent>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace ambrix {
 
@@ -143,7 +150,21 @@ AppsTabView::AppsTabView(PreferencesServices& services, PreferencesOperations& o
             [this] { hiddenSearchSwitch_->setOn(services_.appState->showHiddenAppsInSearch()); });
 }
 
-AppsTabView::~AppsTabView() = default;
+struct AppsTabView::HiddenRowFade {
+    QPointer<QWidget> row;
+    LaunchpadAppPtr app;
+    platform::Layer layer;
+};
+
+AppsTabView::~AppsTabView()
+{
+    // A page closed mid-fade still unhides what the user asked for.
+    std::vector<std::unique_ptr<HiddenRowFade>> fades = std::move(fades_);
+    for (const auto& fade : fades) {
+        fade->layer.setNeedsDisplayHandler(nullptr);
+        operations_.unhideApp(fade->app);
+    }
+}
 
 void AppsTabView::build()
 {
@@ -288,8 +309,7 @@ void AppsTabView::rebuildHiddenRows()
     while (QLayoutItem* item = hiddenRows_->takeAt(0)) {
         discardRow(item);
     }
-    const QString base = localized("Hidden Apps", "Apps tab");
-    hiddenSection_->setHeader(hiddenApps_.isEmpty() ? base : base + QStringLiteral(" (%1)").arg(hiddenApps_.size()));
+    refreshHiddenHeader();
     if (hiddenApps_.isEmpty()) {
         auto* empty = new QWidget;
         empty->setObjectName(QStringLiteral("NoHiddenApps"));
@@ -312,6 +332,7 @@ void AppsTabView::rebuildHiddenRows()
     for (const LaunchpadAppPtr& app : hiddenApps_) {
         auto* row = new QWidget;
         row->setObjectName(QStringLiteral("HiddenAppRow"));
+        row->setProperty("appId", app->id());
         auto* layout = new QHBoxLayout(row);
         layout->setContentsMargins(0, 6, 0, 6);
         layout->setSpacing(8);
@@ -426,8 +447,83 @@ void AppsTabView::unhideApp(const LaunchpadAppPtr& app)
 {
     const QString id = app->id();
     hiddenApps_.removeIf([&](const LaunchpadAppPtr& a) { return a->id() == id; });
-    rebuildHiddenRows();
-    operations_.unhideApp(app);
+    // The count drops at once; the row fades out first.
+    refreshHiddenHeader();
+    QWidget* row = nullptr;
+    for (int i = 0; i < hiddenRows_->count() && !row; ++i) {
+        QWidget* candidate = hiddenRows_->itemAt(i)->widget();
+        if (candidate && candidate->isEnabled() && candidate->property("appId").toString() == id) {
+            row = candidate;
+        }
+    }
+    if (!row) {
+        rebuildHiddenRows();
+        operations_.unhideApp(app);
+        return;
+    }
+    row->setEnabled(false);
+    auto* effect = new QGraphicsOpacityEffect(row);
+    row->setGraphicsEffect(effect);
+    auto fade = std::make_unique<HiddenRowFade>();
+    fade->row = row;
+    fade->app = app;
+    HiddenRowFade* raw = fade.get();
+    raw->layer.setNeedsDisplayHandler([raw, effect] {
+        if (raw->row) {
+            effect->setOpacity(std::clamp(raw->layer.presentation().opacity, 0.0, 1.0));
+        }
+    });
+    raw->layer.setOpacity(0.0);
+    platform::BasicAnimation out(QStringLiteral("opacity"));
+    out.setFromValue(1.0);
+    out.setToValue(0.0);
+    out.setDuration(unhideFadeDuration);
+    out.setTimingFunction(platform::TimingFunction::easeOut());
+    QPointer<AppsTabView> weakSelf(this);
+    out.setCompletion([weakSelf, raw](bool) {
+        if (weakSelf) {
+            weakSelf->finishUnhide(raw);
+        }
+    });
+    fades_.push_back(std::move(fade));
+    raw->layer.add(out, QStringLiteral("unhide"));
+}
+
+void AppsTabView::finishUnhide(HiddenRowFade* fade)
+{
+    const auto it = std::find_if(fades_.begin(), fades_.end(), [fade](const auto& f) { return f.get() == fade; });
+    if (it == fades_.end()) {
+        return;
+    }
+    std::unique_ptr<HiddenRowFade> done = std::move(*it);
+    fades_.erase(it);
+    done->layer.setNeedsDisplayHandler(nullptr);
+    if (done->row) {
+        const int index = hiddenRows_->indexOf(done->row.data());
+        if (index >= 0) {
+            discardRow(hiddenRows_->takeAt(index));
+        }
+    }
+    if (hiddenApps_.isEmpty() && fades_.empty()) {
+        rebuildHiddenRows();
+    }
+    operations_.unhideApp(done->app);
+}
+
+std::optional<double> AppsTabView::fadingRowOpacity(const QString& appId) const
+{
+    for (const auto& fade : fades_) {
+        if (fade->app->id() == appId) {
+            return fade->layer.presentation().opacity;
+        }
+    }
+    return std::nullopt;
+}
+
+void AppsTabView::refreshHiddenHeader()
+{
+    const QString base = localized("Hidden Apps", "Apps tab");
+    hiddenSection_->setHeader(hiddenApps_.isEmpty() ? base : base + QStringLiteral(" (%1)").arg(hiddenApps_.size()));
 }
 
 } // namespace ambrix

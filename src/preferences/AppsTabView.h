@@ -7,7 +7,9 @@
 #include <QString>
 #include <QWidget>
 
+#include <memory>
 #include <optional>
+#include <vector>
 
 class QToolButton;
 class QVBoxLayout;
@@ -51,6 +53,13 @@ public:
     SettingsSwitch* hiddenSearchSwitch() const { return hiddenSearchSwitch_; }
     SettingsSection* hiddenSection() const { return hiddenSection_; }
     QWidget* hiddenList() const { return hiddenList_; }
+    // The opacity an unhidden application's row shows now while it fades out (none when no row of
+    // that application is fading).
+    std::optional<double> fadingRowOpacity(const QString& appId) const;
+
+    // An unhidden application's row fades out over this time, ease-out; the store is told once
+    // the fade is over.
+    static constexpr double unhideFadeDuration = 0.35;
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -63,6 +72,9 @@ private:
     // Tells the user that the store refused a folder change, and shows what is stored.
     void reportFolderFailure();
     void removeDirectory(const AppDirectory& directory);
+    void refreshHiddenHeader();
+    struct HiddenRowFade;
+    void finishUnhide(HiddenRowFade* fade);
 
     PreferencesServices& services_;
     PreferencesOperations& operations_;
@@ -79,6 +91,8 @@ private:
     SettingsSwitch* hiddenSearchSwitch_ = nullptr;
     QWidget* hiddenList_ = nullptr;
     QVBoxLayout* hiddenRows_ = nullptr;
+    // Rows of unhidden applications still fading out, oldest first.
+    std::vector<std::unique_ptr<HiddenRowFade>> fades_;
 };
 
 } // namespace ambrix

@@ -13,6 +13,7 @@
 #include "platform/anim/TimingFunction.h"
 #include "platform/dispatch/DispatchQueue.h"
 #include "preferences/PreferencesServices.h"
+#include "preferences/RowTransitions.h"
 #include "preferences/SettingsRows.h"
 #include "system/HotCornersMonitor.h"
 #include "system/InputEventMonitor.h"
@@ -245,8 +246,9 @@ void GeneralTabView::build()
     dockRow_ = new SettingsRow(localized("Show Dock Icon", "General tab"),
                                localized("Keep Ambrix in the Dock for quick access", "General tab"), addToDockButton_);
     dockRow_->setObjectName(QStringLiteral("DockRow"));
-    icon->addRow(dockRow_);
-    dockRow_->hide();
+    dockHost_ = new SlidingRowHost(dockRow_);
+    dockHost_->addTo(icon);
+    dockHost_->setShown(false, false);
 
     auto* info = new InfoButton(
         localized("If the icon doesn’t update, remove the app from the Dock and add it again.", "General tab"));
@@ -387,7 +389,8 @@ void GeneralTabView::refreshIconSuffix()
 
 void GeneralTabView::refreshDockRow()
 {
-    dockRow_->setVisible(!hasDockIcon_);
+    // It slides in and out only while the page is on screen; a page being built jumps.
+    dockHost_->setShown(!hasDockIcon_, isVisible());
     addToDockButton_->setEnabled(!addDockLoading_);
     addToDockButton_->setText(addDockLoading_ ? QStringLiteral("…") : localized("Add to Dock", "General tab"));
 }

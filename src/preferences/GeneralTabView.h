@@ -19,6 +19,7 @@ class MenuPicker;
 class PreferencesServices;
 class SettingsRow;
 class SettingsSwitch;
+class SlidingRowHost;
 class ShortcutRecorder;
 struct NewVersion;
 
@@ -63,6 +64,7 @@ public:
     SettingsSwitch* f4Switch() const { return f4Switch_; }
     SettingsSwitch* menuBarSwitch() const { return menuBarSwitch_; }
     QWidget* dockRow() const;
+    SlidingRowHost* dockRowHost() const { return dockHost_; }
     QPushButton* addToDockButton() const { return addToDockButton_; }
     QWidget* updateBanner() const { return banner_; }
     QWidget* iconPreview(AppIconType type) const;
@@ -101,6 +103,7 @@ private:
     MenuPicker* hotCornerPicker_ = nullptr;
     SettingsSwitch* menuBarSwitch_ = nullptr;
     SettingsRow* dockRow_ = nullptr;
+    SlidingRowHost* dockHost_ = nullptr;
     QPushButton* addToDockButton_ = nullptr;
     QList<QWidget*> previews_;
     QWidget* banner_ = nullptr;

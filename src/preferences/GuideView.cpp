@@ -8,9 +8,11 @@
 #include "app/Localized.h"
 #include "app/NotificationChannel.h"
 #include "app/ShortcutRecorder.h"
+#include "platform/anim/Layer.h"
 #include "platform/dispatch/DispatchQueue.h"
 #include "preferences/PreferencesOperations.h"
 #include "preferences/PreferencesServices.h"
+#include "preferences/RowTransitions.h"
 #include "preferences/SettingsRows.h"
 #include "system/HotCornersMonitor.h"
 #include "system/InputEventMonitor.h"
@@ -24,8 +26,10 @@
 #include <QPainterPath>
 #include <QPushButton>
 #include <QShowEvent>
-#include <QStackedWidget>
+#include <QGridLayout>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace ambrix {
 
@@ -103,12 +107,39 @@ GuideKeycaps::GuideKeycaps(QWidget* parent) : QWidget(parent)
     setMinimumHeight(int(capHeight + badgeSize / 2 + 2));
 }
 
+GuideKeycaps::~GuideKeycaps()
+{
+    switchLayer_.setNeedsDisplayHandler(nullptr);
+    switchLayer_.removeAllAnimations();
+}
+
 void GuideKeycaps::setSymbols(const QList<DisplaySymbol>& symbols, bool blank)
 {
+    const bool wasBlank = showsBlankKeys();
+    const QList<DisplaySymbol> was = symbols_;
     symbols_ = symbols;
     blank_ = blank;
+    const bool changed = wasBlank != showsBlankKeys() || (!wasBlank && was != symbols_);
+    if (changed && isVisible()) {
+        // The old keys fade out while the new ones fade in, on a quick spring.
+        previousSymbols_ = was;
+        previousBlank_ = wasBlank;
+        const double from = switchProgress() < 1.0 ? 1.0 - switchProgress() : 0.0;
+        switchLayer_.setNeedsDisplayHandler([this] { update(); });
+        switchLayer_.setOpacity(1.0);
+        platform::SpringAnimation spring =
+            makeSpring(QStringLiteral("opacity"), switchSpringResponse, switchSpringDampingFraction);
+        spring.setFromValue(from);
+        spring.setToValue(1.0);
+        switchLayer_.add(spring, QStringLiteral("switch"));
+    }
     updateGeometry();
     update();
+}
+
+double GuideKeycaps::switchProgress() const
+{
+    return std::clamp(switchLayer_.presentation().opacity, 0.0, 1.0);
 }
 
 QSize GuideKeycaps::sizeHint() const
@@ -118,13 +149,18 @@ QSize GuideKeycaps::sizeHint() const
 
 QList<QRectF> GuideKeycaps::capRects() const
 {
+    return capRects(symbols_, showsBlankKeys());
+}
+
+QList<QRectF> GuideKeycaps::capRects(const QList<DisplaySymbol>& symbols, bool blank) const
+{
     QList<qreal> widths;
-    if (showsBlankKeys()) {
+    if (blank) {
         widths = {56, 80};
     } else {
         QFont nameFont = font();
         const QFontMetricsF metrics(nameFont);
-        for (const DisplaySymbol& symbol : symbols_) {
+        for (const DisplaySymbol& symbol : symbols) {
             widths.append(capWidth(symbol, metrics));
         }
     }
@@ -144,10 +180,15 @@ QList<QRectF> GuideKeycaps::capRects() const
 
 QRect GuideKeycaps::badgeRect() const
 {
-    if (showsBlankKeys()) {
+    return badgeRect(symbols_, showsBlankKeys());
+}
+
+QRect GuideKeycaps::badgeRect(const QList<DisplaySymbol>& symbols, bool blank) const
+{
+    if (blank) {
         return {};
     }
-    const QRectF last = capRects().constLast();
+    const QRectF last = capRects(symbols, blank).constLast();
     return QRectF(last.right() - badgeSize / 2, last.top() - badgeSize / 2, badgeSize, badgeSize).toAlignedRect();
 }
 
@@ -155,8 +196,19 @@ void GuideKeycaps::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    const QList<QRectF> rects = capRects();
-    if (showsBlankKeys()) {
+    const double p = switchProgress();
+    if (p < 1.0) {
+        painter.setOpacity(1.0 - p);
+        paintKeys(painter, previousSymbols_, previousBlank_);
+    }
+    painter.setOpacity(p);
+    paintKeys(painter, symbols_, showsBlankKeys());
+}
+
+void GuideKeycaps::paintKeys(QPainter& painter, const QList<DisplaySymbol>& symbols, bool blank)
+{
+    const QList<QRectF> rects = capRects(symbols, blank);
+    if (blank) {
         painter.setPen(Qt::NoPen);
         painter.setBrush(secondaryFill());
         for (const QRectF& r : rects) {
@@ -165,13 +217,13 @@ void GuideKeycaps::paintEvent(QPaintEvent*)
         return;
     }
     const QColor text = palette().color(QPalette::WindowText);
-    for (int i = 0; i < symbols_.size(); ++i) {
+    for (int i = 0; i < symbols.size(); ++i) {
         const QRectF r = rects[i];
         painter.setPen(QPen(secondaryFill(), 1));
         painter.setBrush(AssetCatalog::colorNamed(QStringLiteral("Window")));
         painter.drawRoundedRect(r.adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
         painter.setPen(QColor(Qt::white));
-        const DisplaySymbol& symbol = symbols_[i];
+        const DisplaySymbol& symbol = symbols[i];
         QFont font = painter.font();
         if (symbol.symbol.isEmpty()) {
             font.setPointSizeF(font.pointSizeF() * 1.5);
@@ -199,7 +251,7 @@ void GuideKeycaps::paintEvent(QPaintEvent*)
         painter.drawText(bottom, Qt::AlignCenter, symbol.name);
     }
     Q_UNUSED(text);
-    const QRectF badge = badgeRect();
+    const QRectF badge = badgeRect(symbols, blank);
     painter.setPen(Qt::NoPen);
     painter.setBrush(secondaryFill());
     painter.drawEllipse(badge);
@@ -253,6 +305,76 @@ QList<DisplaySymbol> GuideView::displaySymbols(const GlobalShortcuts& shortcuts)
     return shortcut ? shortcut->displaySymbols() : QList<DisplaySymbol>();
 }
 
+// One strip of the guide's card that holds an element and slides it sideways: the content keeps
+// the lane's size and sits at the lane's presented offset; what leaves the card is clipped.
+class GuideLane : public QWidget {
+public:
+    GuideLane(QWidget* content, double home, QWidget* parent = nullptr) : QWidget(parent), content_(content), home_(home)
+    {
+        content_->setParent(this);
+        content_->installEventFilter(this);
+        setSizePolicy(content_->sizePolicy());
+        layer_.setPosition(QPointF(home, 0));
+        layer_.setNeedsDisplayHandler([this] { place(); });
+    }
+    ~GuideLane() override
+    {
+        layer_.setNeedsDisplayHandler(nullptr);
+        layer_.removeAllAnimations();
+    }
+
+    QWidget* content() const { return content_; }
+    double presentedOffset() const { return layer_.presentation().position.x(); }
+
+    // Slides to home − shift on a spring that starts after `delay` seconds (the element waits
+    // where it is seen until then).
+    void slideTo(double shift, double delay)
+    {
+        const double from = presentedOffset();
+        const double to = home_ - shift;
+        layer_.setPosition(QPointF(to, 0));
+        platform::SpringAnimation spring = makeSpring(QStringLiteral("position"), GuideView::pageSpringResponse,
+                                                      GuideView::pageSpringDampingFraction);
+        spring.setFromValue(QPointF(from, 0));
+        spring.setToValue(QPointF(to, 0));
+        spring.setBeginOffset(delay);
+        spring.setFillMode(platform::FillMode::backwards);
+        layer_.add(spring, QStringLiteral("slide"));
+    }
+
+    QSize sizeHint() const override { return content_->sizeHint(); }
+    QSize minimumSizeHint() const override { return content_->minimumSizeHint(); }
+    bool hasHeightForWidth() const override { return content_->hasHeightForWidth(); }
+    int heightForWidth(int width) const override { return content_->heightForWidth(width); }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override
+    {
+        QWidget::resizeEvent(event);
+        place();
+    }
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == content_ && event->type() == QEvent::LayoutRequest) {
+            updateGeometry();
+        }
+        return QWidget::eventFilter(watched, event);
+    }
+
+private:
+    void place()
+    {
+        const int x = int(std::lround(presentedOffset()));
+        content_->setGeometry(x, 0, width(), height());
+        // Nothing of a lane that is wholly outside the card is drawn or takes input.
+        content_->setVisible(x > -width() && x < width());
+    }
+
+    QWidget* content_;
+    double home_;
+    platform::Layer layer_;
+};
+
 QList<DisplaySymbol> GuideView::displaySymbols() const
 {
     return services_.shortcuts ? displaySymbols(*services_.shortcuts) : QList<DisplaySymbol>();
@@ -271,10 +393,14 @@ void GuideView::build()
     auto* column = new QVBoxLayout(card);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    pages_ = new QStackedWidget(card);
-    pages_->addWidget(buildWelcomePage());
-    pages_->addWidget(buildSetupPage());
-    column->addWidget(pages_, 1);
+    // The two pages lie over each other; each element of page 1 starts one page to the right, and
+    // every element slides left by a page on "Continue".
+    auto* pageArea = new QWidget(card);
+    auto* pages = new QGridLayout(pageArea);
+    pages->setContentsMargins(0, 0, 0, 0);
+    pages->addWidget(buildWelcomePage(), 0, 0);
+    pages->addWidget(buildSetupPage(), 0, 0);
+    column->addWidget(pageArea, 1);
 
     auto* bar = new QHBoxLayout;
     bar->setContentsMargins(24, 24, 24, 24);
@@ -321,27 +447,30 @@ QWidget* GuideView::buildWelcomePage()
     }
     pixmap.setDevicePixelRatio(2);
     logo->setPixmap(pixmap);
-    column->addWidget(logo, 0, Qt::AlignHCenter);
+    auto* logoRow = new QWidget;
+    auto* logoLayout = new QHBoxLayout(logoRow);
+    logoLayout->setContentsMargins(0, 0, 0, 0);
+    logoLayout->addWidget(logo, 0, Qt::AlignHCenter);
+    addLane(column, Element::logo, logoRow, 0);
     column->addSpacing(124);
 
-    auto* text = new QVBoxLayout;
-    text->setContentsMargins(40, 0, 40, 0);
-    text->setSpacing(16);
     QLabel* title = makePlainLabel(localized("Welcome to %1", "Guide").arg(applicationName()), page);
     title->setObjectName(QStringLiteral("GuideTitle"));
     QFont titleFont = title->font();
     titleFont.setPointSizeF(titleFont.pointSizeF() * 2.4);
     title->setFont(titleFont);
     title->setStyleSheet(QStringLiteral("color: white;"));
-    text->addWidget(title);
+    title->setContentsMargins(40, 0, 40, 0);
+    addLane(column, Element::title, title, 0);
+    column->addSpacing(16);
     QLabel* tagline = makePlainLabel(localized("The Launchpad you know, refined for Tahoe", "Guide"), page);
     QFont taglineFont = tagline->font();
     taglineFont.setPointSizeF(taglineFont.pointSizeF() * 1.4);
     tagline->setFont(taglineFont);
     tagline->setWordWrap(true);
     tagline->setStyleSheet(QStringLiteral("color: rgba(255,255,255,0.7);"));
-    text->addWidget(tagline);
-    column->addLayout(text);
+    tagline->setContentsMargins(40, 0, 40, 0);
+    addLane(column, Element::tagline, tagline, 0);
     column->addStretch(1);
     return page;
 }
@@ -354,11 +483,15 @@ QWidget* GuideView::buildSetupPage()
     column->setContentsMargins(0, 70, 0, 0);
     column->setSpacing(16);
 
-    keycaps_ = new GuideKeycaps(page);
+    auto* block = new QWidget;
+    auto* blockLayout = new QVBoxLayout(block);
+    blockLayout->setContentsMargins(0, 0, 0, 0);
+    blockLayout->setSpacing(16);
+    keycaps_ = new GuideKeycaps(block);
     connect(keycaps_, &GuideKeycaps::clearTapped, this, &GuideView::clearShortcut);
-    column->addWidget(keycaps_);
+    blockLayout->addWidget(keycaps_);
 
-    auto* recordRow = new QWidget(page);
+    auto* recordRow = new QWidget(block);
     recordRow->setFixedHeight(28);
     auto* recordLayout = new QHBoxLayout(recordRow);
     recordLayout->setContentsMargins(0, 0, 0, 0);
@@ -383,9 +516,10 @@ QWidget* GuideView::buildSetupPage()
     recordLayout->addStretch(1);
     recordLayout->addWidget(recordButton_);
     recordLayout->addStretch(1);
-    column->addWidget(recordRow);
+    blockLayout->addWidget(recordRow);
+    addLane(column, Element::shortcutBlock, block, pageWidth);
 
-    auto* form = new CustomForm(page);
+    auto* form = new CustomForm;
     form->setObjectName(QStringLiteral("GuideForm"));
     form->setContentsMargins(20, 16, 20, 0);
     // The card shows through around the sections.
@@ -429,7 +563,7 @@ QWidget* GuideView::buildSetupPage()
     loginSwitch_->setObjectName(QStringLiteral("GuideLoginSwitch"));
     connect(loginSwitch_, &SettingsSwitch::toggledByUser, this, [this](bool on) { startOnLogin_ = on; });
     choices->addRow(new SettingsRow(localized("Start at Login", "Guide"), loginSwitch_));
-    column->addWidget(form);
+    addLane(column, Element::form, form, pageWidth);
     column->addStretch(1);
 
     rebuildAccessRows();
@@ -616,7 +750,9 @@ void GuideView::advance()
     }
     if (idx_ == 0) {
         idx_ = 1;
-        pages_->setCurrentIndex(1);
+        for (int i = 0; i < lanes_.size(); ++i) {
+            lanes_[i]->slideTo(idx_ * pageWidth, slideDelay(Element(i)));
+        }
         refreshBottomButton();
         return;
     }
@@ -699,6 +835,43 @@ void GuideView::paintEvent(QPaintEvent*)
     painter.setPen(QPen(QColor(0, 0, 0, 41), 1));
     painter.setBrush(Qt::NoBrush);
     painter.drawPath(shape);
+}
+
+double GuideView::slideDelay(Element element)
+{
+    switch (element) {
+    case Element::title: return 0.2;
+    case Element::tagline:
+    case Element::form: return 0.3;
+    case Element::logo:
+    case Element::shortcutBlock: return 0.0;
+    }
+    return 0.0;
+}
+
+void GuideView::addLane(QVBoxLayout* column, Element element, QWidget* content, double home)
+{
+    auto* lane = new GuideLane(content, home);
+    column->addWidget(lane);
+    if (lanes_.size() <= int(element)) {
+        lanes_.resize(int(element) + 1, nullptr);
+    }
+    lanes_[int(element)] = lane;
+}
+
+GuideLane* GuideView::lane(Element element) const
+{
+    return lanes_.value(int(element));
+}
+
+double GuideView::presentedOffset(Element element) const
+{
+    return lane(element)->presentedOffset();
+}
+
+QWidget* GuideView::slidingContent(Element element) const
+{
+    return lane(element)->content();
 }
 
 } // namespace ambrix

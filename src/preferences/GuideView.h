@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/KeySymbols.h"
+#include "platform/anim/Layer.h"
 
 #include <QList>
 #include <QPointer>
@@ -9,12 +10,14 @@
 #include <functional>
 
 class QLabel;
+class QPainter;
 class QPushButton;
-class QStackedWidget;
+class QVBoxLayout;
 
 namespace ambrix {
 
 class GlobalShortcuts;
+class GuideLane;
 class MenuPicker;
 class SettingsRow;
 class SettingsSwitch;
@@ -29,6 +32,13 @@ class GuideKeycaps : public QWidget {
 
 public:
     explicit GuideKeycaps(QWidget* parent = nullptr);
+    ~GuideKeycaps() override;
+
+    // The keys switch (blank pair, caps, other caps) with a cross-fade on this spring.
+    static constexpr double switchSpringResponse = 0.3;
+    static constexpr double switchSpringDampingFraction = 1.0;
+    // The share of the new keys on screen: 1 at rest.
+    double switchProgress() const;
     void setSymbols(const QList<DisplaySymbol>& symbols, bool blank);
     bool showsBlankKeys() const { return blank_ || symbols_.isEmpty(); }
     // The clear badge's rectangle (empty while the blank keys show).
@@ -45,9 +55,15 @@ protected:
 
 private:
     QList<QRectF> capRects() const;
+    QList<QRectF> capRects(const QList<DisplaySymbol>& symbols, bool blank) const;
+    QRect badgeRect(const QList<DisplaySymbol>& symbols, bool blank) const;
+    void paintKeys(QPainter& painter, const QList<DisplaySymbol>& symbols, bool blank);
 
     QList<DisplaySymbol> symbols_;
     bool blank_ = true;
+    QList<DisplaySymbol> previousSymbols_;
+    bool previousBlank_ = true;
+    platform::Layer switchLayer_;
 };
 
 // The first-run guide: a card of two pages, a welcome and the setup of how the launcher opens
@@ -67,6 +83,18 @@ public:
     static constexpr int pageWidth = 440;
     static constexpr int cardHeight = 580;
     static constexpr int margin = 50;
+
+    // The elements that slide, each by idx × −pageWidth with its own spring delay (the spring:
+    // response 0.8, critically damped).
+    enum class Element { logo, title, tagline, shortcutBlock, form };
+    static constexpr double pageSpringResponse = 0.8;
+    static constexpr double pageSpringDampingFraction = 1.0;
+    static double slideDelay(Element element);
+    // The element's horizontal offset from where page 0 shows it, as on screen now (page 1's
+    // elements start one page width to the right).
+    double presentedOffset(Element element) const;
+    // The element as laid out (its content moves inside it).
+    QWidget* slidingContent(Element element) const;
 
     // The keycaps of the stored shortcut of `launchApp`.
     QList<DisplaySymbol> displaySymbols() const;
@@ -130,7 +158,9 @@ private:
     QList<DisplaySymbol> hotKeyDisplaySymbol_;
     bool accessibilityGranted_ = false;
 
-    QStackedWidget* pages_ = nullptr;
+    void addLane(QVBoxLayout* column, Element element, QWidget* content, double home);
+    GuideLane* lane(Element element) const;
+    QList<GuideLane*> lanes_; // in Element order
     GuideKeycaps* keycaps_ = nullptr;
     ShortcutRecorder* recorder_ = nullptr;
     QPushButton* recordButton_ = nullptr;

@@ -5,6 +5,7 @@
 #include "app/Localized.h"
 #include "platform/dispatch/DispatchQueue.h"
 #include "preferences/PreferencesServices.h"
+#include "preferences/RowTransitions.h"
 #include "preferences/SettingsRows.h"
 
 #include <QHBoxLayout>
@@ -146,7 +147,8 @@ void InterfaceTabView::build()
         localized("Fill Empty Slots", "Interface tab"),
         localized("Moves apps forward to fill empty slots based on the current row and column layout.", "Interface tab"),
         reorganize_);
-    grid->addRow(fillRow_);
+    fillHost_ = new SlidingRowHost(fillRow_);
+    fillHost_->addTo(grid);
     connect(reorganize_, &QPushButton::clicked, this, [this] { postPreferenceChange(PreferenceModule::rearrange); });
 
     // Dock.
@@ -213,7 +215,8 @@ void InterfaceTabView::refreshFromSettings()
 
     const BrowsingStyleType style = state.browsingStyle();
     browsingStyle_->setCurrentValue(rawValue(style));
-    fillRow_->setVisible(style == BrowsingStyleType::paged);
+    // It slides in and out only while the page is on screen; a page being built jumps.
+    fillHost_->setShown(style == BrowsingStyleType::paged, isVisible());
     columns_->setValue(state.columnsPerPage());
     rows_->setValue(state.rowsPerPage());
     hideDock_->setOn(state.isHideDock());

@@ -18,6 +18,7 @@ class RadioPicker;
 class SettingsRow;
 class SettingsSlider;
 class SettingsSwitch;
+class SlidingRowHost;
 class Stepper;
 
 // The second preference page: the launcher's sort, browsing style, grid size, Dock covering and
@@ -48,6 +49,7 @@ public:
     Stepper* columnsStepper() const { return columns_; }
     Stepper* rowsStepper() const { return rows_; }
     SettingsRow* fillRow() const { return fillRow_; }
+    SlidingRowHost* fillRowHost() const { return fillHost_; }
     QPushButton* reorganizeButton() const { return reorganize_; }
     SettingsSwitch* hideDockSwitch() const { return hideDock_; }
     RadioPicker* backgroundTypePicker() const { return backgroundType_; }
@@ -74,6 +76,7 @@ private:
     Stepper* columns_ = nullptr;
     Stepper* rows_ = nullptr;
     SettingsRow* fillRow_ = nullptr;
+    SlidingRowHost* fillHost_ = nullptr;
     QPushButton* reorganize_ = nullptr;
     SettingsSwitch* hideDock_ = nullptr;
     RadioPicker* backgroundType_ = nullptr;

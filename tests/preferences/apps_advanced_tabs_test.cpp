@@ -319,6 +319,7 @@ TEST_F(AppsTabTest, UnhidingTheLastAppShowsTheEmptyStateAndTheSearchSwitchPostsO
     EXPECT_EQ(view->hiddenSection()->header(), QStringLiteral("Hidden Apps (1)"));
     EXPECT_EQ(view->hiddenList()->findChildren<QLabel*>().constFirst()->textFormat(), Qt::PlainText);
     view->hiddenList()->findChild<QToolButton*>(QStringLiteral("UnhideButton"))->click();
+    test::advance(AppsTabView::unhideFadeDuration + 0.02); // the row fades out first
     test::drainMainQueue();
     EXPECT_EQ(ops.log, Log{"unhide a1"});
     EXPECT_EQ(view->hiddenSection()->header(), QStringLiteral("Hidden Apps"));
@@ -367,6 +368,7 @@ TEST(PreferencePictures, AppsAdvancedAndTheGuide)
     QCoreApplication::processEvents();
     EXPECT_TRUE(guide.grab().save(dir + QStringLiteral("/guide0.png")));
     guide.advance();
+    test::advance(2); // the pages slide
     QCoreApplication::processEvents();
     EXPECT_TRUE(guide.grab().save(dir + QStringLiteral("/guide1.png")));
 }

@@ -225,6 +225,9 @@ TEST_F(GeneralTabTest, AddToDockSucceedingHidesTheRowHalfASecondLater)
     EXPECT_FALSE(view->hasDockIcon());
     test::advance(0.01);
     EXPECT_TRUE(view->hasDockIcon());
+    // The row slides away, then leaves the form.
+    EXPECT_TRUE(view->dockRow()->isVisibleTo(view.get()));
+    test::advance(1);
     EXPECT_FALSE(view->dockRow()->isVisibleTo(view.get()));
 }
 
