@@ -148,7 +148,69 @@ void LaunchpadAppIconView::layoutIcon()
         imageLayer_.setFrame(safe);
     }
     layoutUnavailableBadge(safe);
+    if (!currentResolvedImage_.isNull() && !isScaledForCurrentBounds()) {
+        rescaleIcon();
+    }
     requestIcon(false);
+}
+
+bool LaunchpadAppIconView::isScaledForCurrentBounds() const
+{
+    const QSizeF size = imageLayer_.bounds().size();
+    return size.isEmpty() || (size == scaledForSize_ && backingScale() == scaledForScale_);
+}
+
+QImage LaunchpadAppIconView::displayPicture(const QImage& source)
+{
+    const QSizeF size = imageLayer_.bounds().size();
+    if (source.isNull() || size.isEmpty()) {
+        scaledForSize_ = QSizeF();
+        scaledForScale_ = 0;
+        return source;
+    }
+    const qreal scale = backingScale();
+    scaledForSize_ = size;
+    scaledForScale_ = scale;
+    const QSizeF fitted = QSizeF(source.size()).scaled(size, Qt::KeepAspectRatio);
+    const QSize pixels(std::max(1, int(std::lround(fitted.width() * scale))),
+                       std::max(1, int(std::lround(fitted.height() * scale))));
+    if (pixels == source.size() && source.format() == QImage::Format_ARGB32_Premultiplied) {
+        return source;
+    }
+    return source.scaled(pixels, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+        .convertToFormat(QImage::Format_ARGB32_Premultiplied);
+}
+
+void LaunchpadAppIconView::rescaleIcon()
+{
+    if (scaledForSize_.isEmpty() || !app_) {
+        // The full picture is still here (or, for a copy, the only one there is).
+        currentResolvedImage_ = displayPicture(currentResolvedImage_);
+        setNeedsDisplay();
+        return;
+    }
+    AppIconRepository& repository = CellIconSource::repository();
+    const QImage cached = repository.cachedIcon(*app_);
+    if (!cached.isNull()) {
+        currentResolvedImage_ = displayPicture(cached);
+        setNeedsDisplay();
+        return;
+    }
+    // The smaller picture stays on screen, stretched, until the full one is back.
+    const QUuid token = QUuid::createUuid();
+    currentRequestToken_ = token;
+    lastLoadedCacheKey_ = AppIconRepository::iconKey(*app_);
+    repository.loadIcon(*app_, false,
+                        [self = QPointer<LaunchpadAppIconView>(this), token, appId = app_->id()](const QImage& image) {
+                            if (!self || token != self->currentRequestToken_ || image.isNull()) {
+                                return;
+                            }
+                            if (!self->app_ || self->app_->id() != appId) {
+                                return;
+                            }
+                            self->currentResolvedImage_ = self->displayPicture(image);
+                            self->setNeedsDisplay();
+                        });
 }
 
 void LaunchpadAppIconView::layoutUnavailableBadge(const QRectF& bounds)
@@ -224,7 +286,7 @@ void LaunchpadAppIconView::applyIcon(const QImage& image, bool animated)
 {
     platform::TransactionScope scope;
     scope.setDisableActions(true);
-    currentResolvedImage_ = image;
+    currentResolvedImage_ = displayPicture(image);
     if (animated) {
         const double from = imageLayer_.presentation().opacity;
         imageLayer_.setOpacity(1.0);
@@ -246,6 +308,8 @@ void LaunchpadAppIconView::clearIcon()
     platform::TransactionScope scope;
     scope.setDisableActions(true);
     currentResolvedImage_ = QImage();
+    scaledForSize_ = QSizeF();
+    scaledForScale_ = 0;
     imageLayer_.removeAnimation(kFadeInKey);
     imageLayer_.setOpacity(0.0);
     setNeedsDisplay();
@@ -281,7 +345,9 @@ LaunchpadAppIconView* LaunchpadAppIconView::makeIconCopy(const QRectF& frame) co
     auto* copy = new LaunchpadAppIconView();
     copy->setGeometry(frame.toRect());
     if (!currentResolvedImage_.isNull()) {
-        copy->applyIcon(currentResolvedImage_, false);
+        // The copy scales the full picture to its own size when there is one at hand.
+        QImage full = app_ ? CellIconSource::repository().cachedIcon(*app_) : QImage();
+        copy->applyIcon(full.isNull() ? currentResolvedImage_ : full, false);
     }
     {
         platform::TransactionScope scope;

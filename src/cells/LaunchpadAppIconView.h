@@ -19,6 +19,11 @@ namespace ambrix {
 // a completion with the current token and the shown application's id may change the image.
 // An application whose source folder is not mounted wears a white question-mark badge.
 //
+// The view keeps only a picture scaled to the icon's displayed size at the backing scale, so a
+// turned or bouncing tile transforms a small picture and a thousand cells hold little memory;
+// a new size or scale takes the full picture from the repository again (its memory cache at
+// once, else a load) and scales it anew.
+//
 // Main thread only.
 class LaunchpadAppIconView : public CellPaintedView {
     Q_OBJECT
@@ -47,7 +52,7 @@ public:
     LaunchpadAppIconView* makeIconCopy(const QRectF& frame) const;
 
     const LaunchpadAppPtr& app() const { return app_; }
-    // The image shown now; null when none.
+    // The image shown now, scaled to the displayed size; null when none.
     const QImage& currentResolvedImage() const { return currentResolvedImage_; }
     const QUuid& currentRequestToken() const { return currentRequestToken_; }
     const std::optional<QString>& lastLoadedCacheKey() const { return lastLoadedCacheKey_; }
@@ -73,6 +78,12 @@ protected:
 private:
     void requestIcon(bool forceReload);
     void applyIcon(const QImage& image, bool animated);
+    // `source` fitted into the image layer's bounds at the backing scale (as is while the layer
+    // has no size yet); records what it was scaled for.
+    QImage displayPicture(const QImage& source);
+    bool isScaledForCurrentBounds() const;
+    // Scales the picture again after a change of size or scale, from the full picture.
+    void rescaleIcon();
     void clearIcon();
     void updateUnavailableBadge();
     void layoutUnavailableBadge(const QRectF& bounds);
@@ -91,6 +102,9 @@ private:
     std::optional<QString> configuredAppId_;
     bool configuredSourceUnavailable_ = false;
     QImage currentResolvedImage_;
+    // What currentResolvedImage_ was scaled for; an empty size while it is the full picture.
+    QSizeF scaledForSize_;
+    qreal scaledForScale_ = 0;
     bool layoutPending_ = false;
 };
 
