@@ -4,10 +4,12 @@
 #include "app/CrashReporter.h"
 #include "app/GlobalShortcuts.h"
 #include "app/LauncherWindow.h"
+#include "backup/BackupFile.h"
 #include "grid/LaunchpadContentView.h"
 #include "launcher/LaunchpadViewController.h"
 #include "launcher/LaunchpadWindowController.h"
 #include "platform/dispatch/DispatchQueue.h"
+#include "platform/files/StandardPaths.h"
 #include "preferences/GuideWindowController.h"
 #include "preferences/PreferencesWindowController.h"
 #include "system/DockClickMonitor.h"
@@ -17,6 +19,7 @@
 #include "system/LaunchAtLogin.h"
 #include "system/InputEventMonitor.h"
 #include "system/MenuBarManager.h"
+#include "uninstall/UninstallEnvironment.h"
 
 #include <QCoreApplication>
 
@@ -56,7 +59,24 @@ void LaunchpadManager::installWindows()
 {
     LaunchpadWindowController::standardHotCornersMover() = [] { HotCornersMonitor::shared().handleScreensChanged(); };
     LauncherWindow::installProvider([]() -> LauncherWindow& { return LaunchpadWindowController::shared(); });
-    PreferencesWindow::installProvider([]() -> PreferencesWindow& { return PreferencesWindowController::shared(); });
+    // The preferences and the permissions prompt cover the grid while they are open.
+    const auto setGridOverlay = [](bool active) {
+        if (LaunchpadViewController* vc = LaunchpadWindowController::shared().launchpadVC()) {
+            vc->contentView()->setInteractionOverlayActive(active);
+        }
+    };
+    PreferencesWindow::installProvider([setGridOverlay]() -> PreferencesWindow& {
+        PreferencesWindowController& preferences = PreferencesWindowController::shared();
+        if (!preferences.setInteractionOverlay) {
+            preferences.setInteractionOverlay = setGridOverlay;
+        }
+        return preferences;
+    });
+    UninstallEnvironment::shared().setInteractionOverlayActive = setGridOverlay;
+    // File dialogs and file managers learn the backup type; a file write, so off the main thread.
+    platform::DispatchQueue::global(platform::QualityOfService::utility).async([] {
+        BackupFile::registerFileType(platform::StandardPaths::applicationSupport());
+    });
     // A tile handed over the Dock that no dock panel accepted is kept in the Dock's list.
     LaunchpadContentView::setDockDropHandler([](const QPointF& point, const QUrl& url) {
         if (!DockFunctions::dockItemAtPoint(point)) {

@@ -107,6 +107,8 @@ void LaunchpadContentView::setupSubviews()
     interactionOverlayView_->setBackgroundColor(QColor(0, 0, 0));
     interactionOverlayView_->setAlpha(overlayAlpha);
     interactionOverlayView_->hide();
+
+    setupOpenedFolderViews();
 }
 
 void LaunchpadContentView::installEventMonitors()
@@ -130,6 +132,7 @@ void LaunchpadContentView::resizeEvent(QResizeEvent* event)
 void LaunchpadContentView::layoutSubviews()
 {
     interactionOverlayView_->setGeometry(rect());
+    relayoutOpenedFolder();
 }
 
 bool LaunchpadContentView::hasSearchText() const
@@ -289,6 +292,7 @@ void LaunchpadContentView::reloadIcons(const QList<QUrl>& urls)
     QSet<LaunchpadGroupView*> visited;
     QList<LaunchpadGroupView*> cells = mountedGroupViewsByID_.values();
     cells += reusableGroupViewPool_.values();
+    cells += openedFolderAppViews_;
     for (LaunchpadGroupView* cell : std::as_const(cells)) {
         if (cell && !visited.contains(cell)) {
             visited.insert(cell);
@@ -299,6 +303,7 @@ void LaunchpadContentView::reloadIcons(const QList<QUrl>& urls)
 
 void LaunchpadContentView::resetToHomePage()
 {
+    closeFolder(false);
     clearKeyboardSelection();
     if (appState().browsingStyle() == BrowsingStyleType::scroll) {
         restoreScrollOffset(0);
@@ -324,8 +329,6 @@ void LaunchpadContentView::clearSearch()
 }
 
 // Tile drags live in LaunchpadContentViewDrag.cpp and LaunchpadContentViewDrop.cpp.
-
-void LaunchpadContentView::openFolder(LaunchpadGroupView*, IconPrimaryActionSource) {}
 
 void LaunchpadContentView::setInteractionOverlayActive(bool active)
 {

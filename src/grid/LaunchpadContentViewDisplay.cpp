@@ -108,6 +108,22 @@ void LaunchpadContentView::applyDisplayUpdate(const QList<LaunchpadGroupPtr>& gr
                              && !mountedGroupViewsByID_.isEmpty() && snapshot_->browsingStyle == style
                              && snapshot_->totalPages == totalPages && snapshot_->pageGroupIDs == newIDs;
 
+    if (!contentOnly && openedFolderGroupView_ && !openedFolderIsAnimating_) {
+        const QString folderId = openedFolderGroupView_->group()->id();
+        const bool folderStays = std::any_of(groups.cbegin(), groups.cend(),
+                                             [&folderId](const LaunchpadGroupPtr& group) { return group->id() == folderId; });
+        if (!folderStays) {
+            // The open folder went away: it shrinks first, then the update is applied.
+            QPointer<LaunchpadContentView> weakSelf(this);
+            closeFolder(true, [weakSelf, groups, totalPages, changeKind] {
+                if (weakSelf) {
+                    weakSelf->applyDisplayUpdate(groups, totalPages, changeKind);
+                }
+            });
+            return;
+        }
+    }
+
     displayGroups_ = groups;
     totalPages_ = totalPages;
     applyPreferredVisibleGroup();
@@ -127,14 +143,31 @@ void LaunchpadContentView::applyDisplayUpdate(const QList<LaunchpadGroupPtr>& gr
                 }
             }
             refreshMountedGroupViews();
-        } else if (style == BrowsingStyleType::scroll) {
-            scrollModeView_->show();
-            pagedModeView_->hide();
-            rebuildScrollSheet();
+            refreshOpenedFolder(groups);
+            relayoutOpenedFolder();
         } else {
-            pagedModeView_->show();
-            scrollModeView_->hide();
-            rebuildPages();
+            if (openedFolderGroupView_) {
+                // The cells take their groups before the build, so the open folder's tile and
+                // its neighbours show the new values when the pages are laid out.
+                for (const LaunchpadGroupPtr& group : groups) {
+                    if (LaunchpadGroupView* cell = mountedGroupViewsByID_.value(group->id())) {
+                        cell->applyGroup(group);
+                    }
+                    if (LaunchpadGroupView* cell = reusableGroupViewPool_.value(group->id())) {
+                        cell->applyGroup(group);
+                    }
+                }
+            }
+            if (style == BrowsingStyleType::scroll) {
+                scrollModeView_->show();
+                pagedModeView_->hide();
+                rebuildScrollSheet();
+            } else {
+                pagedModeView_->show();
+                scrollModeView_->hide();
+                rebuildPages();
+            }
+            refreshOpenedFolder(groups);
         }
         const bool showDots = totalPages >= 2 && style == BrowsingStyleType::paged;
         pageIndicatorView_->setVisible(showDots);
@@ -319,6 +352,7 @@ QList<LaunchpadGroupView*> LaunchpadContentView::allGroupViews() const
         cells += page;
     }
     cells += scrollGroupViews_;
+    cells += openedFolderAppViews_;
     return cells;
 }
 

@@ -4,6 +4,7 @@
 #include "grid/LaunchpadContentView.h"
 
 #include "app/AppState.h"
+#include "grid/FlippedView.h"
 #include "grid/LaunchTextFieldView.h"
 #include "grid/LaunchpadSearchView.h"
 #include "grid/LaunchpadTextField.h"
@@ -172,6 +173,15 @@ void LaunchpadContentView::runEscapeChain()
         endDragging(false);
         return;
     }
+    if (openedFolderGroupView_) {
+        // In a folder, Escape ends uninstall mode first and closes the folder on the next press.
+        if (isUninstallModeActive_) {
+            setUninstallMode(false);
+        } else {
+            closeFolder(true);
+        }
+        return;
+    }
     if (isUninstallModeActive_) {
         setUninstallMode(false);
         return;
@@ -196,6 +206,9 @@ void LaunchpadContentView::runEscapeChain()
 
 QList<LaunchpadGroupView*> LaunchpadContentView::navigableGroupViews() const
 {
+    if (openedFolderGroupView_) {
+        return openedFolderAppViews_;
+    }
     if (appState().browsingStyle() == BrowsingStyleType::paged) {
         return pageGroupViews_.value(currentPage_);
     }
@@ -257,6 +270,17 @@ void LaunchpadContentView::selectGroupView(LaunchpadGroupView* cell, bool scroll
 
 void LaunchpadContentView::scrollSelectionIntoView(LaunchpadGroupView* cell)
 {
+    if (openedFolderAppViews_.contains(cell)) {
+        const QRect frame = cell->geometry();
+        const double y = openedFolderScrollOffset();
+        const double visible = openedFolderScrollView_->viewport()->height();
+        if (frame.top() < y) {
+            setOpenedFolderScrollOffset(frame.top());
+        } else if (frame.bottom() + 1 > y + visible) {
+            setOpenedFolderScrollOffset(frame.bottom() + 1 - visible);
+        }
+        return;
+    }
     if (!scrollGroupViews_.contains(cell)) {
         return;
     }
@@ -316,7 +340,7 @@ bool LaunchpadContentView::moveSelection(SelectionDirection direction)
         selectGroupView(cells[*next], true);
         return true;
     }
-    if (appState().browsingStyle() == BrowsingStyleType::scroll) {
+    if (openedFolderGroupView_ || appState().browsingStyle() == BrowsingStyleType::scroll) {
         return scrollByOneRow(direction);
     }
     if (!SelectionRules::isAtPageEdge(*index, n, columns, direction)) {
@@ -330,6 +354,17 @@ bool LaunchpadContentView::scrollByOneRow(SelectionDirection direction)
     const double row = geometry_.columnSize.height();
     const double step =
         direction == SelectionDirection::left || direction == SelectionDirection::up ? -row : row;
+    if (openedFolderGroupView_) {
+        const double y = openedFolderScrollOffset();
+        const double content = openedFolderContentView_->height();
+        const double visible = openedFolderScrollView_->viewport()->height();
+        const double target = std::min(std::max(y + step, 0.0), std::max(content - visible, 0.0));
+        if (std::abs(target - y) <= 0.5) {
+            return false;
+        }
+        setOpenedFolderScrollOffset(target);
+        return true;
+    }
     const double y = scrollOffset();
     const double target = std::min(std::max(y + step, 0.0), std::max(sheetContentHeight() - height(), 0.0));
     if (std::abs(target - y) <= 0.5) {

@@ -243,7 +243,8 @@ void LaunchpadContentView::mouseMoveEvent(QMouseEvent* event)
     if (isTileDragging()) {
         return;
     }
-    const bool possible = appState().browsingStyle() == BrowsingStyleType::paged && !LaunchTextFieldView::isAnyEditing();
+    const bool possible = appState().browsingStyle() == BrowsingStyleType::paged && !openedFolderGroupView_
+                          && !LaunchTextFieldView::isAnyEditing();
     if (!possible || !pagedDragStartPoint_) {
         return;
     }
@@ -300,7 +301,8 @@ void LaunchpadContentView::otherMouseDown(QMouseEvent* event)
     QWidget* window = this->window();
     const bool allowed = QApplication::activeWindow() == window && !QApplication::activeModalWidget()
                          && appState().browsingStyle() == BrowsingStyleType::paged && totalPages_ > 1
-                         && !displayGroups_.isEmpty() && !isTileDragging() && !LaunchTextFieldView::isAnyEditing();
+                         && !displayGroups_.isEmpty() && !isTileDragging() && !openedFolderGroupView_
+                         && !LaunchTextFieldView::isAnyEditing();
     if (!allowed) {
         QWidget::mousePressEvent(event);
         return;
@@ -317,6 +319,10 @@ void LaunchpadContentView::otherMouseDown(QMouseEvent* event)
 
 void LaunchpadContentView::wheelEvent(QWheelEvent* event)
 {
+    // An open folder takes the wheel for its panel (or swallows it): the grid never pages.
+    if (scrollOpenedFolder(event)) {
+        return;
+    }
     ScrollInput input;
     // A notch of a classic wheel is 120 eighths of a degree; the rules count notches.
     input.deltaX = event->angleDelta().x() / 120.0;
@@ -342,6 +348,9 @@ void LaunchpadContentView::wheelEvent(QWheelEvent* event)
 
 void LaunchpadContentView::handleScroll(const ScrollInput& in)
 {
+    if (openedFolderGroupView_) {
+        return;
+    }
     if (std::abs(in.deltaX) < 0.001 && std::abs(in.deltaY) < 0.001 && in.phase == ScrollInput::Phase::changed
         && std::abs(in.scrollingDeltaX) < 0.001 && std::abs(in.scrollingDeltaY) < 0.001) {
         return;
