@@ -20,6 +20,7 @@
 #include "platform/ui/Screens.h"
 
 #include <QHash>
+#include <QSet>
 #include <QList>
 #include <QPointer>
 #include <QUrl>
@@ -554,6 +555,27 @@ private:
     void insertEmptyPage(int index);
     void layoutPageViews();
     void trackDragPointer(QEvent* event);
+
+    // Tile drags inside an opened folder and out of it (LaunchpadContentViewFolderDrag.cpp).
+    // The folder's tiles, last to first, while the folder is open and still.
+    QList<LaunchpadGroupView*> openedFolderDropCandidates() const;
+    // Applies an armed spot when both tiles are in the opened folder; false when it is not such
+    // a spot and the grid's rules apply.
+    bool applyOpenedFolderDropAction(LaunchpadGroupView* cell, DragTargetAction action);
+    // Moves the folder's tiles to their places in 0.36 s (the dragged one at once).
+    void animateOpenedFolderLayout(std::function<void()> completion = {});
+    double openedFolderContentHeight(int count) const;
+    // Once the preview has left the folder's tiles: the tile becomes a grid cell of its own and
+    // the folder closes. True when the tile left.
+    bool dragOutOfOpenedFolder();
+    LaunchpadGroupView* mountDraggedOutCell(const LaunchpadAppPtr& app, const LaunchpadGroupPtr& folderGroup);
+    void removeEmptiedCell(LaunchpadGroupView* cell);
+    // reorderFolderApps with the opened folder's tiles in order.
+    void commitOpenedFolderOrder();
+    // Whether a drop waiting for its reflows writes the opened folder's order.
+    bool orderWriteInOpenedFolder_ = false;
+    // Folders a drag out emptied: they leave the order the drop writes.
+    QSet<QString> emptiedFolderIds_;
 
     std::optional<LaunchpadDraggingItem> draggingItem_;
     std::unique_ptr<platform::FileUrlDragSession> draggingSession_;

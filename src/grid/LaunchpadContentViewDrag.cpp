@@ -109,8 +109,9 @@ void LaunchpadContentView::beginDragging(LaunchpadGroupView* cell, const QPointF
         write(true);
     } else if (orderWriteAfterRelayouts_ == earlier) {
         orderWriteAfterRelayouts_.reset();
-        commitDragOrder(false);
+        commitDragOrder(orderWriteInOpenedFolder_);
     }
+    emptiedFolderIds_.clear();
     platform::cancelAndReset(pendingDropActionTask_);
     pendingDropAction_.reset();
     draggingSession_.reset();
@@ -210,6 +211,7 @@ void LaunchpadContentView::trackDrag()
             preview->move(parent->mapFromGlobal(m - draggingItem_->offset).toPoint());
         }
     }
+    dragOutOfOpenedFolder();
     updateEdgeZone(m.x());
 }
 
@@ -217,6 +219,10 @@ void LaunchpadContentView::trackDrag()
 
 QList<LaunchpadGroupView*> LaunchpadContentView::dropCandidates() const
 {
+    if (openedFolderGroupView_) {
+        // The panel covers the grid: only its tiles are targets.
+        return openedFolderDropCandidates();
+    }
     QList<LaunchpadGroupView*> candidates;
     if (appState().browsingStyle() == BrowsingStyleType::scroll) {
         QWidget* document = scrollModeView_->widget();
@@ -272,7 +278,7 @@ void LaunchpadContentView::updateDropTarget(const QPointF& p)
             continue;
         }
         QRectF frame = modelFrame(cell);
-        if (paged) {
+        if (paged && !openedFolderAppViews_.contains(cell)) {
             frame.translate(pagesX + pageIndexOf(cell) * static_cast<double>(width()), 0);
         } else if (QWidget* parent = cell->parentWidget()) {
             frame.moveTopLeft(QPointF(parent->mapTo(this, frame.topLeft().toPoint())));
@@ -302,6 +308,9 @@ void LaunchpadContentView::updateDropTarget(const QPointF& p)
 
 QList<LaunchpadGroupView*>* LaunchpadContentView::cellListContaining(LaunchpadGroupView* cell)
 {
+    if (openedFolderAppViews_.contains(cell)) {
+        return &openedFolderAppViews_;
+    }
     if (appState().browsingStyle() == BrowsingStyleType::scroll) {
         return scrollGroupViews_.contains(cell) ? &scrollGroupViews_ : nullptr;
     }
@@ -405,6 +414,9 @@ void LaunchpadContentView::applyDropAction(LaunchpadGroupView* cell, DragTargetA
     if (!draggingItem_ || draggingEnded_ || !cell || cell == draggingItem_->source || !draggingItem_->source) {
         return;
     }
+    if (applyOpenedFolderDropAction(cell, action)) {
+        return;
+    }
     LaunchpadGroupView* source = draggingItem_->source;
     const SortByType sortBy = appState().sortBy();
     if (action == DragTargetAction::merge) {
@@ -465,7 +477,9 @@ void LaunchpadContentView::applyMoveToEnd()
     }
     list->removeOne(source);
     list->append(source);
-    if (list == &scrollGroupViews_) {
+    if (list == &openedFolderAppViews_) {
+        animateOpenedFolderLayout(commitOrderIfDragEndedCompletion(true));
+    } else if (list == &scrollGroupViews_) {
         animateScrollLayout(commitOrderIfDragEndedCompletion(true));
     } else {
         animatePageLayout(pageIndexOf(source), commitOrderIfDragEndedCompletion(true));

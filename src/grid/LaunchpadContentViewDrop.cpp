@@ -207,7 +207,8 @@ void LaunchpadContentView::settleDraggedTile()
     QPointer<LaunchpadContentView> weakSelf(this);
     const bool searching = (source && source->isSearching()) || hasSearchText();
     const QString groupId = source ? source->group()->id() : QString();
-    pendingDropWrite_ = [weakSelf, searching, groupId](bool immediate) {
+    const bool inFolder = source && openedFolderGroupView_ && openedFolderAppViews_.contains(source);
+    pendingDropWrite_ = [weakSelf, searching, groupId, inFolder](bool immediate) {
         if (!weakSelf || searching) {
             return;
         }
@@ -218,8 +219,9 @@ void LaunchpadContentView::settleDraggedTile()
             return;
         }
         weakSelf->preferredVisibleGroupID_ = groupId;
+        weakSelf->orderWriteInOpenedFolder_ = inFolder;
         if (immediate || !weakSelf->iconAnimate()) {
-            weakSelf->commitDragOrder(false);
+            weakSelf->commitDragOrder(inFolder);
         } else {
             // A reflow still running writes the order when the last one ends.
             weakSelf->orderWriteAfterRelayouts_ = weakSelf->dragToken_;
@@ -235,7 +237,7 @@ void LaunchpadContentView::settleDraggedTile()
         QPointF origin = frame.topLeft() + QPointF(tile->geometry().topLeft());
         if (parent) {
             // The slot the source holds in the model, shown where its page will be at rest.
-            if (appState().browsingStyle() == BrowsingStyleType::paged) {
+            if (appState().browsingStyle() == BrowsingStyleType::paged && pageIndexOf(source) >= 0) {
                 const int page = pageIndexOf(source);
                 origin = mapTo(preview->parentWidget(), QPointF(origin.x() + page * static_cast<double>(width())
                                                                     + pagesLayer_.position().x(),
@@ -284,9 +286,13 @@ void LaunchpadContentView::finishSettle(quint64 token)
 
 // --- Writing the order -----------------------------------------------------------------------------
 
-void LaunchpadContentView::commitDragOrder(bool)
+void LaunchpadContentView::commitDragOrder(bool inOpenedFolder)
 {
     if (!delegate_) {
+        return;
+    }
+    if (inOpenedFolder && openedFolderGroupView_) {
+        commitOpenedFolderOrder();
         return;
     }
     LaunchpadDataManager& data = delegate_->dataManager();
@@ -317,10 +323,12 @@ void LaunchpadContentView::commitDragOrder(bool)
     // A group the grid does not show (none should be missing in custom sort) keeps its place
     // after the others rather than leaving the store.
     for (const LaunchpadGroupPtr& group : data.allGroups()) {
-        if (!listed.contains(group->id())) {
+        // A folder a drag out emptied is gone with the drop.
+        if (!listed.contains(group->id()) && !emptiedFolderIds_.contains(group->id())) {
             add(group, std::numeric_limits<int>::max() / 2, group->order());
         }
     }
+    emptiedFolderIds_.clear();
     data.replaceGroups(list);
 }
 
@@ -346,7 +354,10 @@ void LaunchpadContentView::commitOrderIfDragEnded(bool inOpenedFolder, quint64 t
     if (!DragRules::canReorder(appState().sortBy()) || hasSearchText()) {
         return;
     }
-    commitDragOrder(inOpenedFolder);
+    // The drop that left its write here said where it belongs (the folder's order or the
+    // grid's), whichever reflow ends last.
+    Q_UNUSED(inOpenedFolder)
+    commitDragOrder(orderWriteInOpenedFolder_);
 }
 
 // --- Clean-up --------------------------------------------------------------------------------------
@@ -409,10 +420,11 @@ void LaunchpadContentView::cancelInteractions()
         // A drop whose write waited for its reflows: made now.
         orderWriteAfterRelayouts_.reset();
         if (DragRules::canReorder(appState().sortBy())) {
-            commitDragOrder(false);
+            commitDragOrder(orderWriteInOpenedFolder_);
         }
     } else if (wasDragging && delegate_) {
-        // A drag cut off writes nothing; the grid shows the stored arrangement again.
+        // A drag cut off writes nothing; the grid shows the stored arrangement again. A folder a
+        // drag out took an application from is reloaded by the rescan after the hide.
         delegate_->dataManager().publishDisplayUpdate(DisplayUpdateMode::structure);
     }
 }

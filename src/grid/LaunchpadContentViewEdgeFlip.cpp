@@ -30,7 +30,9 @@ void LaunchpadContentView::updateEdgeZone(double screenX)
 
 void LaunchpadContentView::flipPageWhileDragging(DragEdgeZone zone)
 {
-    if (appState().browsingStyle() != BrowsingStyleType::paged || !draggingItem_ || !draggingItem_->source) {
+    // No page turns under an opened folder.
+    if (appState().browsingStyle() != BrowsingStyleType::paged || !draggingItem_ || !draggingItem_->source
+        || openedFolderGroupView_) {
         return;
     }
     LaunchpadGroupView* source = draggingItem_->source;

@@ -303,6 +303,10 @@ void LaunchpadContentView::syncOpenedFolderCells()
     if (!openedFolderGroupView_) {
         return;
     }
+    if (draggingItem_ && openedFolderAppViews_.contains(draggingItem_->source)) {
+        // A tile drag in the folder: its cells are the drag's working copy until the drop.
+        return;
+    }
     const LaunchpadGroupPtr& group = openedFolderGroupView_->group();
     QStringList present;
     for (const LaunchpadGroupView* cell : std::as_const(openedFolderAppViews_)) {
