@@ -154,6 +154,35 @@ void LaunchpadAppIconView::layoutIcon()
     requestIcon(false);
 }
 
+void LaunchpadAppIconView::hideEvent(QHideEvent* event)
+{
+    CellPaintedView::hideEvent(event);
+    // Only a picture the repository can give back is let go (a drag copy has no application).
+    if (app_ && !currentResolvedImage_.isNull()) {
+        currentResolvedImage_ = QImage();
+        scaledForSize_ = QSizeF();
+        scaledForScale_ = 0;
+        pictureReleased_ = true;
+    }
+}
+
+void LaunchpadAppIconView::showEvent(QShowEvent* event)
+{
+    CellPaintedView::showEvent(event);
+    restoreReleasedIcon();
+}
+
+void LaunchpadAppIconView::restoreReleasedIcon()
+{
+    if (!pictureReleased_) {
+        return;
+    }
+    pictureReleased_ = false;
+    if (app_) {
+        fetchDisplayPicture();
+    }
+}
+
 bool LaunchpadAppIconView::isScaledForCurrentBounds() const
 {
     const QSizeF size = imageLayer_.bounds().size();
@@ -189,14 +218,24 @@ void LaunchpadAppIconView::rescaleIcon()
         setNeedsDisplay();
         return;
     }
+    fetchDisplayPicture();
+}
+
+void LaunchpadAppIconView::fetchDisplayPicture()
+{
     AppIconRepository& repository = CellIconSource::repository();
     const QImage cached = repository.cachedIcon(*app_);
     if (!cached.isNull()) {
+        if (imageLayer_.opacity() <= 0) {
+            applyIcon(cached, false);
+            return;
+        }
         currentResolvedImage_ = displayPicture(cached);
         setNeedsDisplay();
         return;
     }
-    // The smaller picture stays on screen, stretched, until the full one is back.
+    // An icon never shown fades in as usual. Whatever is on screen stays (stretched, or nothing) until the full picture is back; it
+    // was shown before, so it comes without a fade.
     const QUuid token = QUuid::createUuid();
     currentRequestToken_ = token;
     lastLoadedCacheKey_ = AppIconRepository::iconKey(*app_);
@@ -208,7 +247,12 @@ void LaunchpadAppIconView::rescaleIcon()
                             if (!self->app_ || self->app_->id() != appId) {
                                 return;
                             }
+                            if (self->imageLayer_.opacity() <= 0) {
+                                self->applyIcon(image, true);
+                                return;
+                            }
                             self->currentResolvedImage_ = self->displayPicture(image);
+                            self->pictureReleased_ = false;
                             self->setNeedsDisplay();
                         });
 }
@@ -256,6 +300,16 @@ void LaunchpadAppIconView::requestIcon(bool forceReload)
     const QString key = AppIconRepository::iconKey(*app_);
     AppIconRepository& repository = CellIconSource::repository();
     if (!forceReload) {
+        // A picture let go while hidden comes back when the view is shown or painted; a view
+        // hidden in a shown window (a page out of view) waits for that before it asks at all.
+        if (pictureReleased_ && lastLoadedCacheKey_ == key) {
+            return;
+        }
+        if (currentResolvedImage_.isNull() && !isVisible() && window()->isVisible()) {
+            lastLoadedCacheKey_ = key;
+            pictureReleased_ = true;
+            return;
+        }
         if (!currentResolvedImage_.isNull() && lastLoadedCacheKey_ == key) {
             return;
         }
@@ -287,6 +341,7 @@ void LaunchpadAppIconView::applyIcon(const QImage& image, bool animated)
     platform::TransactionScope scope;
     scope.setDisableActions(true);
     currentResolvedImage_ = displayPicture(image);
+    pictureReleased_ = false;
     if (animated) {
         const double from = imageLayer_.presentation().opacity;
         imageLayer_.setOpacity(1.0);
@@ -310,6 +365,7 @@ void LaunchpadAppIconView::clearIcon()
     currentResolvedImage_ = QImage();
     scaledForSize_ = QSizeF();
     scaledForScale_ = 0;
+    pictureReleased_ = false;
     imageLayer_.removeAnimation(kFadeInKey);
     imageLayer_.setOpacity(0.0);
     setNeedsDisplay();
@@ -361,6 +417,7 @@ LaunchpadAppIconView* LaunchpadAppIconView::makeIconCopy(const QRectF& frame) co
 
 void LaunchpadAppIconView::paintContent(QPainter& painter)
 {
+    restoreReleasedIcon();
     if (!currentResolvedImage_.isNull()) {
         const platform::LayerState shown = imageLayer_.presentation();
         if (shown.opacity > 0) {

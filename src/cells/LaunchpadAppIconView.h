@@ -22,7 +22,9 @@ namespace ambrix {
 // The view keeps only a picture scaled to the icon's displayed size at the backing scale, so a
 // turned or bouncing tile transforms a small picture and a thousand cells hold little memory;
 // a new size or scale takes the full picture from the repository again (its memory cache at
-// once, else a load) and scales it anew.
+// once, else a load) and scales it anew. While the view is hidden (its page out of view, the
+// cell pooled, the window closed) it lets go of the picture and takes it back from the
+// repository when it is shown or painted again.
 //
 // Main thread only.
 class LaunchpadAppIconView : public CellPaintedView {
@@ -74,6 +76,8 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     void requestIcon(bool forceReload);
@@ -84,6 +88,10 @@ private:
     bool isScaledForCurrentBounds() const;
     // Scales the picture again after a change of size or scale, from the full picture.
     void rescaleIcon();
+    // The full picture from the repository (its memory cache at once, else a load), scaled.
+    void fetchDisplayPicture();
+    // Takes back the picture let go while hidden.
+    void restoreReleasedIcon();
     void clearIcon();
     void updateUnavailableBadge();
     void layoutUnavailableBadge(const QRectF& bounds);
@@ -106,6 +114,8 @@ private:
     QSizeF scaledForSize_;
     qreal scaledForScale_ = 0;
     bool layoutPending_ = false;
+    // The picture was let go while hidden; the fade and the opacity stay as they were.
+    bool pictureReleased_ = false;
 };
 
 } // namespace ambrix

@@ -251,3 +251,25 @@ TEST_F(IconViewTest, KeepsThePictureAtTheDisplayedSize)
     std::unique_ptr<LaunchpadAppIconView> copy(view->makeIconCopy(QRectF(0, 0, 100, 100)));
     EXPECT_EQ(copy->currentResolvedImage().size(), QSize(expectedSide(100), expectedSide(100)));
 }
+
+TEST_F(IconViewTest, LetsGoOfThePictureWhileHidden)
+{
+    const LaunchpadAppPtr app = makeApp();
+    icons.cache(*app, platform::FakeIconProvider::solidImage(Qt::red));
+    QWidget page;
+    page.resize(200, 200);
+    auto* view = new LaunchpadAppIconView(&page);
+    view->resize(100, 100);
+    view->configure(app);
+    page.show();
+    drainMainQueue();
+    ASSERT_FALSE(view->currentResolvedImage().isNull());
+
+    page.hide();
+    EXPECT_TRUE(view->currentResolvedImage().isNull()) << "a page out of view keeps no pictures";
+    page.show();
+    EXPECT_EQ(centreColor(view->currentResolvedImage()), QColor(Qt::red)) << "back at once from the cache";
+    EXPECT_EQ(view->imageLayer().opacity(), 1.0);
+    EXPECT_FALSE(view->imageLayer().animation(kFade));
+    EXPECT_EQ(icons.provider.totalRequests(), 0);
+}
