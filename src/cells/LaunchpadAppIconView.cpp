@@ -183,6 +183,16 @@ void LaunchpadAppIconView::restoreReleasedIcon()
     }
 }
 
+bool LaunchpadAppIconView::isHiddenInWindow() const
+{
+    for (const QWidget* widget = this; widget && !widget->isWindow(); widget = widget->parentWidget()) {
+        if (widget->isHidden()) {
+            return true;
+        }
+    }
+    return false;
+}
+
 bool LaunchpadAppIconView::isScaledForCurrentBounds() const
 {
     const QSizeF size = imageLayer_.bounds().size();
@@ -301,11 +311,11 @@ void LaunchpadAppIconView::requestIcon(bool forceReload)
     AppIconRepository& repository = CellIconSource::repository();
     if (!forceReload) {
         // A picture let go while hidden comes back when the view is shown or painted; a view
-        // hidden in a shown window (a page out of view) waits for that before it asks at all.
+        // hidden in its window, shown or not (a page out of view, a pooled cell), asks only then.
         if (pictureReleased_ && lastLoadedCacheKey_ == key) {
             return;
         }
-        if (currentResolvedImage_.isNull() && !isVisible() && window()->isVisible()) {
+        if (currentResolvedImage_.isNull() && isHiddenInWindow()) {
             lastLoadedCacheKey_ = key;
             pictureReleased_ = true;
             return;

@@ -86,6 +86,8 @@ private:
     // has no size yet); records what it was scaled for.
     QImage displayPicture(const QImage& source);
     bool isScaledForCurrentBounds() const;
+    // Whether the view or an ancestor below its window is hidden (the window itself may be).
+    bool isHiddenInWindow() const;
     // Scales the picture again after a change of size or scale, from the full picture.
     void rescaleIcon();
     // The full picture from the repository (its memory cache at once, else a load), scaled.

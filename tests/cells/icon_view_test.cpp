@@ -272,4 +272,23 @@ TEST_F(IconViewTest, LetsGoOfThePictureWhileHidden)
     EXPECT_EQ(view->imageLayer().opacity(), 1.0);
     EXPECT_FALSE(view->imageLayer().animation(kFade));
     EXPECT_EQ(icons.provider.totalRequests(), 0);
+
+    // A view hidden in a window never shown (a page out of view before the launcher opens)
+    // asks for nothing until it is painted, then loads and fades in as usual.
+    const LaunchpadAppPtr later = makeApp({.name = QStringLiteral("Later")});
+    QWidget unshown;
+    auto* hiddenPage = new QWidget(&unshown);
+    auto* waiting = new LaunchpadAppIconView(hiddenPage);
+    waiting->resize(100, 100);
+    hiddenPage->hide();
+    waiting->configure(later);
+    drainMainQueue();
+    EXPECT_TRUE(waiting->currentResolvedImage().isNull());
+    EXPECT_EQ(icons.provider.totalRequests(), 0);
+    hiddenPage->show();
+    waiting->grab();
+    icons.settle();
+    EXPECT_FALSE(waiting->currentResolvedImage().isNull());
+    EXPECT_EQ(icons.provider.totalRequests(), 1);
+    EXPECT_TRUE(waiting->imageLayer().animation(kFade));
 }
