@@ -5,6 +5,7 @@
 #include "app/GlobalShortcuts.h"
 #include "app/LauncherWindow.h"
 #include "backup/BackupFile.h"
+#include "cells/AppTileMenu.h"
 #include "grid/LaunchpadContentView.h"
 #include "launcher/LaunchpadViewController.h"
 #include "launcher/LaunchpadWindowController.h"
@@ -19,7 +20,9 @@
 #include "system/LaunchAtLogin.h"
 #include "system/InputEventMonitor.h"
 #include "system/MenuBarManager.h"
+#include "system/PrivacyHelper.h"
 #include "uninstall/UninstallEnvironment.h"
+#include "uninstall/UninstallWindowController.h"
 
 #include <QCoreApplication>
 
@@ -85,6 +88,19 @@ void LaunchpadManager::installWindows()
         DockFunctions::addAppToDockAndRestart(url);
         return true;
     });
+
+    // The app tiles' menu reads and edits the Dock, and its Uninstall opens the uninstall window
+    // or, when the Full Disk Access probe says no, the permissions prompt.
+    AppTileServices& tiles = AppTileServices::shared();
+    tiles.isAppInDock = [](const QUrl& url) { return DockFunctions::isAppInDock(url); };
+    tiles.addAppToDock = [](const QUrl& url) { DockFunctions::addAppToDockAndRestart(url); };
+    // One probe decides for the tiles and for the uninstaller's own entry point.
+    tiles.hasFullDiskAccess = [] { return PrivacyHelper::hasFullDiskAccess(); };
+    UninstallEnvironment::shared().hasFullDiskAccess = tiles.hasFullDiskAccess;
+    tiles.showUninstaller = [](const LaunchpadAppPtr& app, const QImage& icon) {
+        UninstallWindowController::shared().show(app, icon);
+    };
+    tiles.showPermissions = [] { PermissionsWindowController::shared().show(); };
 }
 
 LaunchpadManager::LaunchpadManager(Collaborators collaborators) : c_(std::move(collaborators)) {}

@@ -48,7 +48,8 @@ public:
 
     // Wires the concrete windows to the interfaces the lower layers use: the launcher's and the
     // preferences' controllers become the shared LauncherWindow and PreferencesWindow (each made
-    // on first use), and the launcher moves the shared hot-corner monitor. Called once at start.
+    // on first use), the launcher moves the shared hot-corner monitor, and the app tiles reach the
+    // Dock, the Full Disk Access probe and the uninstaller's windows. Called once at start.
     static void installWindows();
 
     explicit LaunchpadManager(Collaborators collaborators);

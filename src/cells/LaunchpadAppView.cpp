@@ -343,18 +343,6 @@ QMenu* LaunchpadAppView::menuForEvent()
     return buildAppMenu();
 }
 
-QMenu* LaunchpadAppView::buildAppMenu()
-{
-    // The application menu (open, reveal, Dock, folders, hide, information, rename, uninstall)
-    // is built with its actions; until then a tile offers none.
-    return nullptr;
-}
-
-void LaunchpadAppView::uninstallApp()
-{
-    // Opening the uninstaller arrives with the application menu's actions.
-}
-
 void LaunchpadAppView::showMenu(const QPoint& globalPos)
 {
     std::unique_ptr<QMenu> menu(menuForEvent());

@@ -6,6 +6,7 @@
 
 #include <QPointer>
 
+class QAction;
 class QMenu;
 
 namespace ambrix {
@@ -61,9 +62,25 @@ public:
 
     // The menu for a right click or a Control-click; none while the tile is pressed.
     virtual QMenu* menuForEvent();
-    // The tile's own menu, built afresh for each request (null until it has items).
+    // The tile's own menu "AppMenu", built afresh for each request from the tile's application,
+    // the Dock and the display model (LaunchpadAppViewMenu.cpp). The caller owns it.
     virtual QMenu* buildAppMenu();
-    // The delete button's action.
+
+    // --- The menu's actions (LaunchpadAppViewMenu.cpp) ---
+    // Each re-reads the tile's application when it runs and does nothing without one. Open,
+    // Show in Finder and Get Info hide a visible launcher first and act once it has gone.
+    void openApp();
+    void showAppInFinder();
+    void addAppToDock();
+    // The folder is the item's data, a folder id; anything but a string does nothing.
+    void moveToFolder(const QAction* item);
+    void hideApp();
+    // Returns at once; the unhide runs in a later main-queue turn.
+    void unhideApp();
+    void showAppInfo();
+    void renameApp();
+    // The menu item's and the delete button's action: the uninstall window, or the Full Disk
+    // Access prompt when the uninstaller could not read everything it searches.
     virtual void uninstallApp();
 
     void paintContent(QPainter& painter) override;

@@ -2,6 +2,7 @@
 
 #include "app/StandardWindow.h"
 #include "catalog/LaunchpadApp.h"
+#include "uninstall/UninstallContentView.h"
 
 #include <QImage>
 #include <QObject>
@@ -12,7 +13,6 @@ class QScreen;
 namespace ambrix {
 
 class SystemPermissionsView;
-class UninstallContentView;
 struct UninstallEnvironment;
 
 // Opens the uninstaller for one application: the uninstall window when the uninstaller may read

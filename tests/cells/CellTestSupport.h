@@ -114,7 +114,7 @@ inline QString newAppId()
     return QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
 }
 
-struct AppSpec {
+struct TileAppValues {
     QString name = QStringLiteral("Notes");
     QString path = {};
     QString alias = {};
@@ -123,7 +123,7 @@ struct AppSpec {
     QString id = {};
 };
 
-inline LaunchpadAppPtr makeApp(AppSpec spec = {})
+inline LaunchpadAppPtr makeApp(TileAppValues spec = {})
 {
     LaunchpadApp::Fields fields;
     fields.id = spec.id.isEmpty() ? newAppId() : spec.id;
@@ -152,7 +152,7 @@ inline QList<LaunchpadAppPtr> makeApps(int count, const QString& prefix = QStrin
 {
     QList<LaunchpadAppPtr> apps;
     for (int i = 0; i < count; ++i) {
-        AppSpec spec;
+        TileAppValues spec;
         spec.name = QStringLiteral("%1 %2").arg(prefix).arg(i, 2, 10, QLatin1Char('0'));
         apps.append(makeApp(spec));
     }

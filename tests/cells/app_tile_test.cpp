@@ -33,7 +33,7 @@ TEST_F(AppTileTest, UninstallableTable)
 {
     struct Row {
         const char* name;
-        AppSpec spec;
+        TileAppValues spec;
         bool uninstallable;
     } rows[] = {
         {"an ordinary application", {}, true},

@@ -15,7 +15,7 @@ namespace {
 
 class CellPicturesTest : public ::testing::Test {
 protected:
-    LaunchpadAppPtr app(const QString& name, int palette, AppSpec spec = {})
+    LaunchpadAppPtr app(const QString& name, int palette, TileAppValues spec = {})
     {
         spec.name = name;
         const LaunchpadAppPtr made = makeApp(spec);
@@ -50,7 +50,7 @@ TEST_F(CellPicturesTest, TilesInTheirStates)
         folderApps.append(app(QStringLiteral("App %1").arg(i), i));
     }
     place(backdrop, makeFolder(folderApps, QStringLiteral("Utilities")), 2, 0);
-    AppSpec offline;
+    TileAppValues offline;
     offline.isSourceUnavailable = true;
     place(backdrop, makeAppGroup(app(QStringLiteral("Offline Tool"), 4, offline), QStringLiteral("G4")), 3, 0);
 

@@ -237,7 +237,7 @@ TEST_F(GroupViewTest, OpeningWithTheLauncherHiddenOpensAtOnce)
 TEST_F(GroupViewTest, UnavailableApplicationsAndEmptyGroupsDoNothing)
 {
     launcher.visible = true;
-    AppSpec spec;
+    TileAppValues spec;
     spec.isSourceUnavailable = true;
     LaunchpadGroupView* cell = mount(makeAppGroup(makeApp(spec)));
     cell->performPrimaryAction(IconPrimaryActionSource::pointer);
@@ -276,7 +276,7 @@ TEST_F(GroupViewTest, ApplyGroupRedrawsOnlyWhatChanged)
     QWidget* tile = cell->contentView();
 
     // An equal signature from another instance: nothing is copied.
-    AppSpec same;
+    TileAppValues same;
     same.id = app->id();
     const LaunchpadAppPtr twin = makeApp(same);
     cell->applyGroup(makeAppGroup(twin));
@@ -288,9 +288,9 @@ TEST_F(GroupViewTest, ApplyGroupRedrawsOnlyWhatChanged)
         const char* name;
         std::function<LaunchpadGroupPtr()> make;
     } rows[] = {
-        {"alias", [&] { AppSpec s = same; s.alias = QStringLiteral("Jot"); return makeAppGroup(makeApp(s)); }},
-        {"availability", [&] { AppSpec s = same; s.isSourceUnavailable = true; return makeAppGroup(makeApp(s)); }},
-        {"url", [&] { AppSpec s = same; s.path = QStringLiteral("/opt/Notes.app"); return makeAppGroup(makeApp(s)); }},
+        {"alias", [&] { TileAppValues s = same; s.alias = QStringLiteral("Jot"); return makeAppGroup(makeApp(s)); }},
+        {"availability", [&] { TileAppValues s = same; s.isSourceUnavailable = true; return makeAppGroup(makeApp(s)); }},
+        {"url", [&] { TileAppValues s = same; s.path = QStringLiteral("/opt/Notes.app"); return makeAppGroup(makeApp(s)); }},
         {"page", [&] { auto g = makeAppGroup(makeApp(same)); g->setPage(3); return g; }},
         {"another application", [&] { return makeAppGroup(makeApp()); }},
     };
@@ -394,7 +394,7 @@ TEST_F(GroupViewTest, RenameTable)
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         grid = std::make_unique<GridStub>();
-        AppSpec spec;
+        TileAppValues spec;
         spec.alias = row.alias;
         const LaunchpadAppPtr app = makeApp(spec);
         const LaunchpadGroupPtr group = row.folder ? makeFolder({app, makeApp()}) : makeAppGroup(app);
@@ -446,7 +446,7 @@ TEST_F(GroupViewTest, BeginRenameTwiceKeepsTheSession)
 
 TEST_F(GroupViewTest, LongTitlesAreCutInTheMiddle)
 {
-    AppSpec spec;
+    TileAppValues spec;
     spec.name = QStringLiteral("An Application With A Remarkably Long And Winding Name");
     LaunchpadGroupView* cell = mount(makeAppGroup(makeApp(spec)));
     EXPECT_EQ(cell->titleTextFrame().width(), cell->titleLayer().frame().width());

@@ -42,7 +42,7 @@ TEST_F(IconViewTest, CachedIconShowsAtOnceWithoutAFade)
 
     // The same application again (another instance) keeps the image and asks for nothing.
     const QUuid token = view->currentRequestToken();
-    AppSpec same;
+    TileAppValues same;
     same.id = app->id();
     view->configure(makeApp(same));
     drainMainQueue();

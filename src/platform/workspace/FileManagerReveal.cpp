@@ -1,10 +1,61 @@
 #include "platform/workspace/FileManagerReveal.h"
 
+#include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
+#include <QDesktopServices>
+#include <QFileInfo>
 #include <QUrl>
 
 namespace ambrix::platform {
+
+namespace {
+
+const QString kService = QStringLiteral("org.freedesktop.FileManager1");
+const QString kPath = QStringLiteral("/org/freedesktop/FileManager1");
+const QString kInterface = QStringLiteral("org.freedesktop.FileManager1");
+
+QString withoutTrailingSlash(QString path)
+{
+    while (path.size() > 1 && path.endsWith(QLatin1Char('/'))) {
+        path.chop(1);
+    }
+    return path;
+}
+
+// Calls `method` with one URI and an empty startup id; `failed` runs with the error when the
+// call cannot be made or is answered with an error. The URI is a value of the message: nothing
+// of the path is ever read as a command.
+void callFileManager(const QString& method, const QString& path, std::function<void(const QString&)> failed)
+{
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected()) {
+        if (failed) {
+            // Later, like an answer from the bus, so that callers see one behaviour.
+            QMetaObject::invokeMethod(
+                QCoreApplication::instance(), [failed] { failed(QStringLiteral("no session bus")); }, Qt::QueuedConnection);
+        }
+        return;
+    }
+    QDBusMessage message = QDBusMessage::createMethodCall(kService, kPath, kInterface, method);
+    message << QStringList{fileManagerUri(path)} << QString();
+    auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(message));
+    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, watcher,
+                     [failed = std::move(failed)](QDBusPendingCallWatcher* call) {
+                         if (call->isError() && failed) {
+                             failed(call->error().message().isEmpty() ? call->error().name() : call->error().message());
+                         }
+                         call->deleteLater();
+                     });
+}
+
+} // namespace
+
+QString fileManagerUri(const QString& path)
+{
+    return QUrl::fromLocalFile(withoutTrailingSlash(path)).toString(QUrl::FullyEncoded);
+}
 
 void revealInFileManager(const QStringList& paths)
 {
@@ -19,11 +70,27 @@ void revealInFileManager(const QStringList& paths)
     for (const QString& path : paths) {
         uris << QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded);
     }
-    QDBusMessage message = QDBusMessage::createMethodCall(
-        QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("/org/freedesktop/FileManager1"),
-        QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("ShowItems"));
+    QDBusMessage message = QDBusMessage::createMethodCall(kService, kPath, kInterface, QStringLiteral("ShowItems"));
     message << uris << QString();
     bus.send(message);
+}
+
+void showItemInFileManager(const QString& path)
+{
+    if (path.isEmpty()) {
+        return;
+    }
+    const QString parent = QFileInfo(withoutTrailingSlash(path)).absolutePath();
+    callFileManager(QStringLiteral("ShowItems"), path,
+                    [parent](const QString&) { QDesktopServices::openUrl(QUrl::fromLocalFile(parent)); });
+}
+
+void showItemPropertiesInFileManager(const QString& path, std::function<void(const QString& error)> failed)
+{
+    if (path.isEmpty()) {
+        return;
+    }
+    callFileManager(QStringLiteral("ShowItemProperties"), path, std::move(failed));
 }
 
 } // namespace ambrix::platform

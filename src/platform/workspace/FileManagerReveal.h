@@ -1,6 +1,9 @@
 #pragma once
 
+#include <QString>
 #include <QStringList>
+
+#include <functional>
 
 namespace ambrix::platform {
 
@@ -8,5 +11,21 @@ namespace ambrix::platform {
 // org.freedesktop.FileManager1 service on the session bus without waiting for an answer, and
 // does nothing when there is no session bus. Call on the main thread.
 void revealInFileManager(const QStringList& paths);
+
+// Shows one file selected in the file manager (FileManager1 ShowItems). When no file manager
+// takes the request — no session bus, no such service, or an error answer — the file's parent
+// folder is opened with the desktop's handler for folders instead. Returns at once; the
+// fallback runs later on the main thread. Call on the main thread.
+void showItemInFileManager(const QString& path);
+
+// Opens the file manager's properties window of one file (FileManager1 ShowItemProperties).
+// When no file manager takes the request, `failed` (if given) runs on the main thread with a
+// description of why. Call on the main thread.
+void showItemPropertiesInFileManager(const QString& path, std::function<void(const QString& error)> failed = {});
+
+// The URI by which the file manager is told about a local path: a file URL with every character
+// that is not allowed in a URI escaped ("%", spaces, quotes, backslashes, "#", "?"), so that the
+// path arrives exactly. A trailing "/" is dropped, so that a folder is selected in its parent.
+QString fileManagerUri(const QString& path);
 
 } // namespace ambrix::platform

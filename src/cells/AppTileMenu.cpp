@@ -1,0 +1,87 @@
+#include "cells/AppTileMenu.h"
+
+#include "catalog/LaunchpadDataManager.h"
+#include "catalog/LocalizedCompare.h"
+#include "platform/workspace/FileManagerReveal.h"
+
+#include <algorithm>
+
+namespace ambrix {
+
+AppTileServices AppTileServices::standard()
+{
+    AppTileServices services;
+    services.dataManager = []() -> LaunchpadDataManager& { return LaunchpadDataManager::shared(); };
+    services.isAppInDock = [](const QUrl&) { return false; };
+    services.addAppToDock = [](const QUrl&) {};
+    services.hasFullDiskAccess = [] { return true; };
+    services.showUninstaller = [](const LaunchpadAppPtr&, const QImage&) {};
+    services.showPermissions = [] {};
+    services.revealInFileManager = [](const QString& path) { platform::showItemInFileManager(path); };
+    services.showItemProperties = [](const QString& path, std::function<void(const QString&)> failed) {
+        platform::showItemPropertiesInFileManager(path, std::move(failed));
+    };
+    return services;
+}
+
+AppTileServices& AppTileServices::shared()
+{
+    static AppTileServices services = standard();
+    return services;
+}
+
+AppTileMenuState AppTileMenuState::make(const LaunchpadGroup& group, const QList<LaunchpadGroupPtr>& allGroups,
+                                        bool uninstallable, const std::function<bool(const QUrl&)>& isAppInDock)
+{
+    AppTileMenuState state;
+    state.app = group.apps().isEmpty() ? nullptr : group.apps().first();
+    if (state.app) {
+        state.isHidden = state.app->hidden();
+        state.sourceAvailable = !state.app->isSourceUnavailable();
+        state.inDock = isAppInDock && isAppInDock(state.app->url());
+        state.currentFolderId = folderContainingApp(allGroups, state.app->id());
+    }
+    state.uninstallable = state.app && uninstallable;
+    state.targetFolders = moveTargetFolders(allGroups, state.currentFolderId);
+    return state;
+}
+
+std::optional<QString> folderContainingApp(const QList<LaunchpadGroupPtr>& groups, const QString& appId)
+{
+    for (const LaunchpadGroupPtr& group : groups) {
+        if (!group || !group->isFolder()) {
+            continue;
+        }
+        const bool holds = std::any_of(group->apps().begin(), group->apps().end(),
+                                       [&](const LaunchpadAppPtr& app) { return app && app->id() == appId; });
+        if (holds) {
+            return group->id();
+        }
+    }
+    return std::nullopt;
+}
+
+QList<LaunchpadGroupPtr> moveTargetFolders(const QList<LaunchpadGroupPtr>& groups,
+                                           const std::optional<QString>& excludedFolderId)
+{
+    struct Entry {
+        QByteArray key;
+        LaunchpadGroupPtr folder;
+    };
+    const LocalizedStandardComparator order;
+    std::vector<Entry> entries;
+    for (const LaunchpadGroupPtr& group : groups) {
+        if (group && group->isFolder() && group->id() != excludedFolderId) {
+            entries.push_back({order.sortKey(group->displayTitle()), group});
+        }
+    }
+    std::stable_sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) { return a.key < b.key; });
+    QList<LaunchpadGroupPtr> folders;
+    folders.reserve(static_cast<qsizetype>(entries.size()));
+    for (Entry& entry : entries) {
+        folders.append(std::move(entry.folder));
+    }
+    return folders;
+}
+
+} // namespace ambrix

@@ -1,0 +1,219 @@
+// The app tile's context menu and the actions it offers: open, reveal in the file manager, add
+// to the Dock, move into a folder, hide or unhide, the file manager's information window, rename
+// in place and uninstall.
+#include "cells/LaunchpadAppView.h"
+
+#include "app/AssetCatalog.h"
+#include "app/LauncherWindow.h"
+#include "app/Localized.h"
+#include "app/LogManager.h"
+#include "catalog/LaunchpadDataManager.h"
+#include "cells/AppTileMenu.h"
+#include "cells/LaunchpadAppIconView.h"
+#include "cells/LaunchpadGroupView.h"
+#include "platform/dispatch/DispatchQueue.h"
+
+#include <QMenu>
+#include <QPointer>
+
+namespace ambrix {
+
+namespace {
+
+// The menu item's symbol, kept on the item for whoever reads the menu back.
+const char* const kSymbolProperty = "symbolName";
+
+void setSymbol(QAction* item, const QString& symbol)
+{
+    item->setProperty(kSymbolProperty, symbol);
+    const NamedImage image = AssetCatalog::imageOrSymbol(symbol);
+    if (!image.isNull()) {
+        item->setIcon(QIcon(QPixmap::fromImage(image.render(QSize(32, 32), QColor(Qt::white)))));
+    }
+}
+
+// Runs `step` once the launcher has gone: at once when it is not on screen, else in the
+// completion of its hide (a hide already under way drops the second request and its step).
+void afterLeavingLauncher(std::function<void()> step)
+{
+    if (LauncherWindow::isInstalled() && LauncherWindow::shared().isVisible()) {
+        LauncherWindow::shared().dismissLauncher(std::move(step));
+    } else {
+        step();
+    }
+}
+
+} // namespace
+
+QMenu* LaunchpadAppView::buildAppMenu()
+{
+    AppTileServices& services = AppTileServices::shared();
+    const AppTileMenuState state =
+        AppTileMenuState::make(*group_, services.dataManager().allGroups(), isUninstallable(), services.isAppInDock);
+
+    auto* menu = new QMenu(QStringLiteral("AppMenu"));
+    QPointer<LaunchpadAppView> self(this);
+    const auto add = [&](const char* title, const QString& symbol, bool enabled, void (LaunchpadAppView::*action)()) {
+        QAction* item = menu->addAction(localized(title, "Menu Item"));
+        setSymbol(item, symbol);
+        item->setEnabled(enabled);
+        if (action) {
+            connect(item, &QAction::triggered, menu, [self, action] {
+                if (self) {
+                    (self.data()->*action)();
+                }
+            });
+        }
+        return item;
+    };
+
+    add("Open", QStringLiteral("arrow.up.forward.app"), state.sourceAvailable, &LaunchpadAppView::openApp);
+    add("Show in Finder", QStringLiteral("finder"), true, &LaunchpadAppView::showAppInFinder);
+    if (state.app) {
+        add("Add App to Dock", QStringLiteral("dock.rectangle"), !state.inDock, &LaunchpadAppView::addAppToDock);
+    }
+    menu->addSeparator();
+    if (!state.targetFolders.isEmpty()) {
+        QAction* moveTo = add("Move to", QStringLiteral("folder"), !state.isHidden, nullptr);
+        moveTo->setStatusTip(localized("Move to folder", "Menu Item"));
+        auto* submenu = new QMenu(localized("Move to", "Menu Item"), menu);
+        for (const LaunchpadGroupPtr& folder : state.targetFolders) {
+            QAction* item = submenu->addAction(folder->displayTitle());
+            item->setData(folder->id());
+            connect(item, &QAction::triggered, menu, [self, item] {
+                if (self) {
+                    self->moveToFolder(item);
+                }
+            });
+        }
+        moveTo->setMenu(submenu);
+    }
+    if (state.isHidden) {
+        add("Unhide", QStringLiteral("eye"), true, &LaunchpadAppView::unhideApp);
+    } else {
+        add("Hide", QStringLiteral("eye.slash"), true, &LaunchpadAppView::hideApp);
+    }
+    menu->addSeparator();
+    add("Get Info", QStringLiteral("info.circle"), true, &LaunchpadAppView::showAppInfo);
+    add("Rename", QStringLiteral("pencil"), !state.isHidden, &LaunchpadAppView::renameApp);
+    menu->addSeparator();
+    add("Uninstall", QStringLiteral("xmark.bin"), state.uninstallable, &LaunchpadAppView::uninstallApp);
+    return menu;
+}
+
+void LaunchpadAppView::openApp()
+{
+    const LaunchpadAppPtr application = app();
+    if (!application || application->isSourceUnavailable()) {
+        return;
+    }
+    iconView_->playOpenAnimation();
+    afterLeavingLauncher([application] { application->open(); });
+}
+
+void LaunchpadAppView::showAppInFinder()
+{
+    const LaunchpadAppPtr application = app();
+    if (group_->isFolder() || !application) {
+        return;
+    }
+    const QString path = application->url().toLocalFile();
+    afterLeavingLauncher([reveal = AppTileServices::shared().revealInFileManager, path] {
+        if (reveal) {
+            reveal(path);
+        }
+    });
+}
+
+void LaunchpadAppView::addAppToDock()
+{
+    const LaunchpadAppPtr application = app();
+    if (group_->isFolder() || !application) {
+        return;
+    }
+    // The launcher stays open while the Dock takes the application.
+    if (const auto& add = AppTileServices::shared().addAppToDock) {
+        add(application->url());
+    }
+}
+
+void LaunchpadAppView::moveToFolder(const QAction* item)
+{
+    if (!item || item->data().typeId() != QMetaType::QString) {
+        return;
+    }
+    const LaunchpadAppPtr application = app();
+    if (group_->isFolder() || !application) {
+        return;
+    }
+    AppTileServices::shared().dataManager().moveAppToFolder(application->id(), item->data().toString());
+}
+
+void LaunchpadAppView::hideApp()
+{
+    const LaunchpadAppPtr application = app();
+    if (group_->isFolder() || !application) {
+        return;
+    }
+    AppTileServices::shared().dataManager().hideApp(application);
+}
+
+void LaunchpadAppView::unhideApp()
+{
+    const LaunchpadAppPtr application = app();
+    if (group_->isFolder() || !application) {
+        return;
+    }
+    // The store write and the reload that follow it are not the menu's to wait for.
+    platform::DispatchQueue::main().async([dataManager = AppTileServices::shared().dataManager, application] {
+        dataManager().unhideApp(application);
+    });
+}
+
+void LaunchpadAppView::showAppInfo()
+{
+    const LaunchpadAppPtr application = app();
+    if (group_->isFolder() || !application) {
+        return;
+    }
+    // The path travels to the file manager as a message value, never inside a script or a
+    // command line, so quotes and backslashes in it need no escaping.
+    const QString path = application->url().toLocalFile();
+    afterLeavingLauncher([showInfo = AppTileServices::shared().showItemProperties, path] {
+        if (!showInfo) {
+            return;
+        }
+        showInfo(path, [](const QString& error) {
+            LogManager::shared().log(QStringLiteral("Failed to show Finder Get Info: ") + error, LogLevel::error);
+        });
+    });
+}
+
+void LaunchpadAppView::renameApp()
+{
+    for (QWidget* ancestor = parentWidget(); ancestor; ancestor = ancestor->parentWidget()) {
+        if (auto* cell = qobject_cast<LaunchpadGroupView*>(ancestor)) {
+            cell->beginRename();
+            return;
+        }
+    }
+}
+
+void LaunchpadAppView::uninstallApp()
+{
+    const LaunchpadAppPtr application = app();
+    if (group_->isFolder() || !application || application->isSourceUnavailable()) {
+        return;
+    }
+    // The launcher stays: the uninstaller's windows float above it.
+    const AppTileServices& services = AppTileServices::shared();
+    if (!services.hasFullDiskAccess || services.hasFullDiskAccess()) {
+        if (services.showUninstaller) {
+            services.showUninstaller(application, iconView_->currentResolvedImage());
+        }
+    } else if (services.showPermissions) {
+        services.showPermissions();
+    }
+}
+
+} // namespace ambrix

@@ -1,0 +1,112 @@
+#pragma once
+
+// The app tile's menu in a test: a display model over a fake store, recording stand-ins for the
+// Dock, the Full Disk Access probe, the uninstaller's windows and the file manager, and a
+// launcher whose hide ends when the test says so.
+
+#include "CellTestSupport.h"
+
+#include "app/AppState.h"
+#include "catalog/DataManagerFixture.h"
+#include "cells/AppTileMenu.h"
+#include "cells/LaunchpadAppView.h"
+
+#include <QMenu>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace ambrix::test {
+
+class AppTileMenuFixture : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        drainMainQueue();
+        AppState& state = AppState::shared();
+        state.setColumnsPerPage(7);
+        state.setRowsPerPage(5);
+        state.setSortBy(SortByType::custom);
+        state.setSortOrder(SortOrderType::ascending);
+
+        AppTileServices& services = AppTileServices::shared();
+        services.dataManager = [this]() -> LaunchpadDataManager& { return data; };
+        services.isAppInDock = [this](const QUrl& url) { return dock.contains(url); };
+        services.addAppToDock = [this](const QUrl& url) { dock.append(url); };
+        services.hasFullDiskAccess = [this] { return fullDiskAccess; };
+        services.showUninstaller = [this](const LaunchpadAppPtr& app, const QImage& icon) {
+            uninstallerShown.append({app, icon});
+        };
+        services.showPermissions = [this] { ++permissionsShown; };
+        services.revealInFileManager = [this](const QString& path) { revealed.append(path); };
+        services.showItemProperties = [this](const QString& path, std::function<void(const QString&)>) {
+            infoShown.append(path);
+        };
+    }
+
+    void TearDown() override
+    {
+        drainMainQueue();
+        AppTileServices::shared() = AppTileServices::standard();
+    }
+
+    // Makes `groups` the display model's arrangement, as a load from the store would.
+    void loadGroups(QList<LaunchpadGroupPtr> groups)
+    {
+        store.load = {std::move(groups), true};
+        data.reloadFromStore();
+        drainMainQueue();
+        store.writeBacks.clear();
+        store.calls.clear();
+    }
+
+    std::unique_ptr<LaunchpadAppView> makeTile(const LaunchpadGroupPtr& group)
+    {
+        auto tile = std::make_unique<LaunchpadAppView>(group);
+        tile->resize(100, 100);
+        tile->layoutTile();
+        return tile;
+    }
+
+    std::unique_ptr<QMenu> menuOf(LaunchpadAppView& tile) { return std::unique_ptr<QMenu>(tile.buildAppMenu()); }
+
+    static QAction* item(QMenu& menu, const QString& title)
+    {
+        for (QAction* action : menu.actions()) {
+            if (action->text() == title) {
+                return action;
+            }
+        }
+        return nullptr;
+    }
+
+    // The menu's items in order: "-" for a separator, a disabled item in brackets.
+    static QStringList describeMenu(const QMenu& menu)
+    {
+        QStringList items;
+        for (const QAction* action : menu.actions()) {
+            if (action->isSeparator()) {
+                items.append(QStringLiteral("-"));
+            } else {
+                items.append(action->isEnabled() ? action->text() : QLatin1Char('(') + action->text() + QLatin1Char(')'));
+            }
+        }
+        return items;
+    }
+
+    FakeCatalogStore store;
+    LaunchpadDataManager data{store, AppState::shared()};
+    CellIconFixture icons;
+    FakeLauncherWindow launcher;
+    ScopedLauncherWindow launcherScope{launcher};
+
+    QList<QUrl> dock;
+    bool fullDiskAccess = true;
+    QList<std::pair<LaunchpadAppPtr, QImage>> uninstallerShown;
+    int permissionsShown = 0;
+    QStringList revealed;
+    QStringList infoShown;
+};
+
+} // namespace ambrix::test
