@@ -148,7 +148,123 @@ void LaunchpadAppIconView::layoutIcon()
         imageLayer_.setFrame(safe);
     }
     layoutUnavailableBadge(safe);
+    if (!currentResolvedImage_.isNull() && !isScaledForCurrentBounds()) {
+        rescaleIcon();
+    }
     requestIcon(false);
+}
+
+void LaunchpadAppIconView::hideEvent(QHideEvent* event)
+{
+    CellPaintedView::hideEvent(event);
+    // Only a picture the repository can give back is let go (a drag copy has no application).
+    if (app_ && !currentResolvedImage_.isNull()) {
+        currentResolvedImage_ = QImage();
+        scaledForSize_ = QSizeF();
+        scaledForScale_ = 0;
+        pictureReleased_ = true;
+    }
+}
+
+void LaunchpadAppIconView::showEvent(QShowEvent* event)
+{
+    CellPaintedView::showEvent(event);
+    restoreReleasedIcon();
+}
+
+void LaunchpadAppIconView::restoreReleasedIcon()
+{
+    if (!pictureReleased_) {
+        return;
+    }
+    pictureReleased_ = false;
+    if (app_) {
+        fetchDisplayPicture();
+    }
+}
+
+bool LaunchpadAppIconView::isHiddenInWindow() const
+{
+    for (const QWidget* widget = this; widget && !widget->isWindow(); widget = widget->parentWidget()) {
+        if (widget->isHidden()) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool LaunchpadAppIconView::isScaledForCurrentBounds() const
+{
+    const QSizeF size = imageLayer_.bounds().size();
+    return size.isEmpty() || (size == scaledForSize_ && backingScale() == scaledForScale_);
+}
+
+QImage LaunchpadAppIconView::displayPicture(const QImage& source)
+{
+    const QSizeF size = imageLayer_.bounds().size();
+    if (source.isNull() || size.isEmpty()) {
+        scaledForSize_ = QSizeF();
+        scaledForScale_ = 0;
+        return source;
+    }
+    const qreal scale = backingScale();
+    scaledForSize_ = size;
+    scaledForScale_ = scale;
+    const QSizeF fitted = QSizeF(source.size()).scaled(size, Qt::KeepAspectRatio);
+    const QSize pixels(std::max(1, int(std::lround(fitted.width() * scale))),
+                       std::max(1, int(std::lround(fitted.height() * scale))));
+    if (pixels == source.size() && source.format() == QImage::Format_ARGB32_Premultiplied) {
+        return source;
+    }
+    return source.scaled(pixels, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+        .convertToFormat(QImage::Format_ARGB32_Premultiplied);
+}
+
+void LaunchpadAppIconView::rescaleIcon()
+{
+    if (scaledForSize_.isEmpty() || !app_) {
+        // The full picture is still here (or, for a copy, the only one there is).
+        currentResolvedImage_ = displayPicture(currentResolvedImage_);
+        setNeedsDisplay();
+        return;
+    }
+    fetchDisplayPicture();
+}
+
+void LaunchpadAppIconView::fetchDisplayPicture()
+{
+    AppIconRepository& repository = CellIconSource::repository();
+    const QImage cached = repository.cachedIcon(*app_);
+    if (!cached.isNull()) {
+        if (imageLayer_.opacity() <= 0) {
+            applyIcon(cached, false);
+            return;
+        }
+        currentResolvedImage_ = displayPicture(cached);
+        setNeedsDisplay();
+        return;
+    }
+    // An icon never shown fades in as usual. Whatever is on screen stays (stretched, or nothing) until the full picture is back; it
+    // was shown before, so it comes without a fade.
+    const QUuid token = QUuid::createUuid();
+    currentRequestToken_ = token;
+    lastLoadedCacheKey_ = AppIconRepository::iconKey(*app_);
+    repository.loadIcon(*app_, false,
+                        [self = QPointer<LaunchpadAppIconView>(this), token, appId = app_->id()](const QImage& image) {
+                            if (!self || token != self->currentRequestToken_ || image.isNull()) {
+                                return;
+                            }
+                            if (!self->app_ || self->app_->id() != appId) {
+                                return;
+                            }
+                            if (self->imageLayer_.opacity() <= 0) {
+                                self->applyIcon(image, true);
+                                return;
+                            }
+                            self->currentResolvedImage_ = self->displayPicture(image);
+                            self->pictureReleased_ = false;
+                            self->setNeedsDisplay();
+                        });
 }
 
 void LaunchpadAppIconView::layoutUnavailableBadge(const QRectF& bounds)
@@ -194,6 +310,16 @@ void LaunchpadAppIconView::requestIcon(bool forceReload)
     const QString key = AppIconRepository::iconKey(*app_);
     AppIconRepository& repository = CellIconSource::repository();
     if (!forceReload) {
+        // A picture let go while hidden comes back when the view is shown or painted; a view
+        // hidden in its window, shown or not (a page out of view, a pooled cell), asks only then.
+        if (pictureReleased_ && lastLoadedCacheKey_ == key) {
+            return;
+        }
+        if (currentResolvedImage_.isNull() && isHiddenInWindow()) {
+            lastLoadedCacheKey_ = key;
+            pictureReleased_ = true;
+            return;
+        }
         if (!currentResolvedImage_.isNull() && lastLoadedCacheKey_ == key) {
             return;
         }
@@ -224,7 +350,8 @@ void LaunchpadAppIconView::applyIcon(const QImage& image, bool animated)
 {
     platform::TransactionScope scope;
     scope.setDisableActions(true);
-    currentResolvedImage_ = image;
+    currentResolvedImage_ = displayPicture(image);
+    pictureReleased_ = false;
     if (animated) {
         const double from = imageLayer_.presentation().opacity;
         imageLayer_.setOpacity(1.0);
@@ -246,6 +373,9 @@ void LaunchpadAppIconView::clearIcon()
     platform::TransactionScope scope;
     scope.setDisableActions(true);
     currentResolvedImage_ = QImage();
+    scaledForSize_ = QSizeF();
+    scaledForScale_ = 0;
+    pictureReleased_ = false;
     imageLayer_.removeAnimation(kFadeInKey);
     imageLayer_.setOpacity(0.0);
     setNeedsDisplay();
@@ -281,7 +411,9 @@ LaunchpadAppIconView* LaunchpadAppIconView::makeIconCopy(const QRectF& frame) co
     auto* copy = new LaunchpadAppIconView();
     copy->setGeometry(frame.toRect());
     if (!currentResolvedImage_.isNull()) {
-        copy->applyIcon(currentResolvedImage_, false);
+        // The copy scales the full picture to its own size when there is one at hand.
+        QImage full = app_ ? CellIconSource::repository().cachedIcon(*app_) : QImage();
+        copy->applyIcon(full.isNull() ? currentResolvedImage_ : full, false);
     }
     {
         platform::TransactionScope scope;
@@ -295,6 +427,7 @@ LaunchpadAppIconView* LaunchpadAppIconView::makeIconCopy(const QRectF& frame) co
 
 void LaunchpadAppIconView::paintContent(QPainter& painter)
 {
+    restoreReleasedIcon();
     if (!currentResolvedImage_.isNull()) {
         const platform::LayerState shown = imageLayer_.presentation();
         if (shown.opacity > 0) {

@@ -19,6 +19,13 @@ namespace ambrix {
 // a completion with the current token and the shown application's id may change the image.
 // An application whose source folder is not mounted wears a white question-mark badge.
 //
+// The view keeps only a picture scaled to the icon's displayed size at the backing scale, so a
+// turned or bouncing tile transforms a small picture and a thousand cells hold little memory;
+// a new size or scale takes the full picture from the repository again (its memory cache at
+// once, else a load) and scales it anew. While the view is hidden (its page out of view, the
+// cell pooled, the window closed) it lets go of the picture and takes it back from the
+// repository when it is shown or painted again.
+//
 // Main thread only.
 class LaunchpadAppIconView : public CellPaintedView {
     Q_OBJECT
@@ -47,7 +54,7 @@ public:
     LaunchpadAppIconView* makeIconCopy(const QRectF& frame) const;
 
     const LaunchpadAppPtr& app() const { return app_; }
-    // The image shown now; null when none.
+    // The image shown now, scaled to the displayed size; null when none.
     const QImage& currentResolvedImage() const { return currentResolvedImage_; }
     const QUuid& currentRequestToken() const { return currentRequestToken_; }
     const std::optional<QString>& lastLoadedCacheKey() const { return lastLoadedCacheKey_; }
@@ -69,10 +76,24 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     void requestIcon(bool forceReload);
     void applyIcon(const QImage& image, bool animated);
+    // `source` fitted into the image layer's bounds at the backing scale (as is while the layer
+    // has no size yet); records what it was scaled for.
+    QImage displayPicture(const QImage& source);
+    bool isScaledForCurrentBounds() const;
+    // Whether the view or an ancestor below its window is hidden (the window itself may be).
+    bool isHiddenInWindow() const;
+    // Scales the picture again after a change of size or scale, from the full picture.
+    void rescaleIcon();
+    // The full picture from the repository (its memory cache at once, else a load), scaled.
+    void fetchDisplayPicture();
+    // Takes back the picture let go while hidden.
+    void restoreReleasedIcon();
     void clearIcon();
     void updateUnavailableBadge();
     void layoutUnavailableBadge(const QRectF& bounds);
@@ -91,7 +112,12 @@ private:
     std::optional<QString> configuredAppId_;
     bool configuredSourceUnavailable_ = false;
     QImage currentResolvedImage_;
+    // What currentResolvedImage_ was scaled for; an empty size while it is the full picture.
+    QSizeF scaledForSize_;
+    qreal scaledForScale_ = 0;
     bool layoutPending_ = false;
+    // The picture was let go while hidden; the fade and the opacity stay as they were.
+    bool pictureReleased_ = false;
 };
 
 } // namespace ambrix

@@ -1,5 +1,6 @@
 #include "CellTestSupport.h"
 
+#include "cells/CellGeometry.h"
 #include "cells/LaunchpadAppIconView.h"
 #include "platform/anim/BasicAnimation.h"
 
@@ -222,4 +223,72 @@ TEST_F(IconViewTest, CopyForTheDragPreview)
     EXPECT_EQ(full->imageLayer().opacity(), 1.0);
     const QImage picture = full->grab().toImage();
     EXPECT_EQ(centreColor(picture), QColor(Qt::red));
+}
+
+TEST_F(IconViewTest, KeepsThePictureAtTheDisplayedSize)
+{
+    const LaunchpadAppPtr app = makeApp();
+    const QImage full = platform::FakeIconProvider::solidImage(Qt::red, 400);
+    icons.cache(*app, full);
+    const auto view = makeView(app);
+    drainMainQueue();
+    const auto expectedSide = [&view](int side) {
+        const QRectF safe = CellGeometry::safeBounds(QRectF(0, 0, side, side));
+        return int(std::lround(std::min(safe.width(), safe.height()) * view->backingScale()));
+    };
+    ASSERT_FALSE(view->currentResolvedImage().isNull());
+    EXPECT_EQ(view->currentResolvedImage().size(), QSize(expectedSide(100), expectedSide(100)));
+
+    // A new size scales the full picture again from the repository, without a load or a fade.
+    view->resize(60, 60);
+    view->layoutIcon();
+    EXPECT_EQ(view->currentResolvedImage().size(), QSize(expectedSide(60), expectedSide(60)));
+    EXPECT_EQ(centreColor(view->currentResolvedImage()), QColor(Qt::red));
+    EXPECT_FALSE(view->imageLayer().animation(kFade));
+    EXPECT_EQ(icons.provider.totalRequests(), 0);
+
+    // The drag copy starts from the full picture, not from the small one.
+    std::unique_ptr<LaunchpadAppIconView> copy(view->makeIconCopy(QRectF(0, 0, 100, 100)));
+    EXPECT_EQ(copy->currentResolvedImage().size(), QSize(expectedSide(100), expectedSide(100)));
+}
+
+TEST_F(IconViewTest, LetsGoOfThePictureWhileHidden)
+{
+    const LaunchpadAppPtr app = makeApp();
+    icons.cache(*app, platform::FakeIconProvider::solidImage(Qt::red));
+    QWidget page;
+    page.resize(200, 200);
+    auto* view = new LaunchpadAppIconView(&page);
+    view->resize(100, 100);
+    view->configure(app);
+    page.show();
+    drainMainQueue();
+    ASSERT_FALSE(view->currentResolvedImage().isNull());
+
+    page.hide();
+    EXPECT_TRUE(view->currentResolvedImage().isNull()) << "a page out of view keeps no pictures";
+    page.show();
+    EXPECT_EQ(centreColor(view->currentResolvedImage()), QColor(Qt::red)) << "back at once from the cache";
+    EXPECT_EQ(view->imageLayer().opacity(), 1.0);
+    EXPECT_FALSE(view->imageLayer().animation(kFade));
+    EXPECT_EQ(icons.provider.totalRequests(), 0);
+
+    // A view hidden in a window never shown (a page out of view before the launcher opens)
+    // asks for nothing until it is painted, then loads and fades in as usual.
+    const LaunchpadAppPtr later = makeApp({.name = QStringLiteral("Later")});
+    QWidget unshown;
+    auto* hiddenPage = new QWidget(&unshown);
+    auto* waiting = new LaunchpadAppIconView(hiddenPage);
+    waiting->resize(100, 100);
+    hiddenPage->hide();
+    waiting->configure(later);
+    drainMainQueue();
+    EXPECT_TRUE(waiting->currentResolvedImage().isNull());
+    EXPECT_EQ(icons.provider.totalRequests(), 0);
+    hiddenPage->show();
+    waiting->grab();
+    icons.settle();
+    EXPECT_FALSE(waiting->currentResolvedImage().isNull());
+    EXPECT_EQ(icons.provider.totalRequests(), 1);
+    EXPECT_TRUE(waiting->imageLayer().animation(kFade));
 }
