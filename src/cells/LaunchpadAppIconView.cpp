@@ -425,6 +425,24 @@ LaunchpadAppIconView* LaunchpadAppIconView::makeIconCopy(const QRectF& frame) co
     return copy;
 }
 
+namespace {
+
+QImage withTransparentBorder(const QImage& image)
+{
+    QImage bordered(image.width() + 2, image.height() + 2, QImage::Format_ARGB32_Premultiplied);
+    bordered.fill(Qt::transparent);
+    QPainter painter(&bordered);
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    painter.drawImage(QPoint(1, 1), image.devicePixelRatio() == 1.0 ? image : [&] {
+        QImage plain = image;
+        plain.setDevicePixelRatio(1.0);
+        return plain;
+    }());
+    return bordered;
+}
+
+} // namespace
+
 void LaunchpadAppIconView::paintContent(QPainter& painter)
 {
     restoreReleasedIcon();
@@ -437,8 +455,15 @@ void LaunchpadAppIconView::paintContent(QPainter& painter)
             const QSizeF fitted = QSizeF(currentResolvedImage_.size()).scaled(bounds.size(), Qt::KeepAspectRatio);
             const QRectF target(bounds.center().x() - fitted.width() / 2, bounds.center().y() - fitted.height() / 2,
                                 fitted.width(), fitted.height());
+            if (borderedImage_.isNull() || borderedSourceKey_ != currentResolvedImage_.cacheKey()) {
+                borderedImage_ = withTransparentBorder(currentResolvedImage_);
+                borderedSourceKey_ = currentResolvedImage_.cacheKey();
+            }
+            const qreal borderX = fitted.width() / currentResolvedImage_.width();
+            const qreal borderY = fitted.height() / currentResolvedImage_.height();
             painter.setRenderHint(QPainter::SmoothPixmapTransform);
-            painter.drawImage(target, currentResolvedImage_);
+            painter.setRenderHint(QPainter::Antialiasing, false);
+            painter.drawImage(target.adjusted(-borderX, -borderY, borderX, borderY), borderedImage_);
             painter.restore();
         }
     }

@@ -112,6 +112,10 @@ private:
     std::optional<QString> configuredAppId_;
     bool configuredSourceUnavailable_ = false;
     QImage currentResolvedImage_;
+    // currentResolvedImage_ with one transparent pixel round it, so a turned icon keeps soft edges
+    // from the smooth transform alone and is drawn without the much slower antialiased fill.
+    QImage borderedImage_;
+    qint64 borderedSourceKey_ = 0;
     // What currentResolvedImage_ was scaled for; an empty size while it is the full picture.
     QSizeF scaledForSize_;
     qreal scaledForScale_ = 0;

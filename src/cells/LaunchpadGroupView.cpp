@@ -722,6 +722,9 @@ void LaunchpadGroupView::paintContent(QPainter& painter)
     if (auto* tile = qobject_cast<CellPaintedView*>(contentView_)) {
         paintSubview(painter, tile);
     }
+    // The title picture has a transparent shadow margin all round, so the smooth transform alone
+    // keeps its turned edges soft; the antialiased fill would only cost time.
+    painter.setRenderHint(QPainter::Antialiasing, false);
     titleLayer_.paint(painter);
     painter.restore();
 }
