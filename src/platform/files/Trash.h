@@ -26,7 +26,7 @@ struct TrashInfo {
     bool valid = false;
 };
 
-// The freedesktop Trash (Trash specification 1.0), done here rather than through QFile so that
+// The freedesktop Trash (version 1.0 of its rules), done here rather than through QFile so that
 // the caller learns the real error code. An item is only ever renamed: on the home folder's
 // device into $XDG_DATA_HOME/Trash, on another mounted device into that device's
 // $topdir/.Trash-$uid. Nothing is ever copied and deleted, so a failed move never leaves a
@@ -46,7 +46,7 @@ QString homeTrash(const QString& dataHome = QString());
 QString firstFreeName(const QString& name, const std::function<bool(const QString& candidate)>& exists);
 
 // The content of a ".trashinfo" file for an item taken from `originalPath` at `deletionDate`
-// (local time, as the specification asks), the path percent-encoded.
+// (local time, as the Trash format asks), the path percent-encoded.
 QByteArray makeTrashInfo(const QString& originalPath, const QDateTime& deletionDate);
 TrashInfo parseTrashInfo(const QByteArray& content);
 
