@@ -40,7 +40,7 @@ bool isLauncherItself(const QString& bundleId)
 } // namespace
 
 LaunchpadAppView::LaunchpadAppView(LaunchpadGroupPtr group, QWidget* parent)
-    : CellPaintedView(parent), group_(std::move(group))
+    : TileView(parent), group_(std::move(group))
 {
     mergeView_ = new TileGlassView(this);
     iconView_ = new LaunchpadAppIconView(this);
@@ -343,44 +343,9 @@ QMenu* LaunchpadAppView::menuForEvent()
     return buildAppMenu();
 }
 
-void LaunchpadAppView::showMenu(const QPoint& globalPos)
-{
-    std::unique_ptr<QMenu> menu(menuForEvent());
-    if (menu) {
-        menu->exec(globalPos);
-    }
-}
-
-void LaunchpadAppView::mousePressEvent(QMouseEvent* event)
-{
-    if (event->button() == Qt::LeftButton && event->modifiers().testFlag(Qt::ControlModifier)) {
-        // A Control-click is a right click: it opens the menu and never reaches the cell.
-        event->accept();
-        showMenu(event->globalPosition().toPoint());
-        return;
-    }
-    event->ignore();
-}
-
-void LaunchpadAppView::contextMenuEvent(QContextMenuEvent* event)
-{
-    event->accept();
-    showMenu(event->globalPos());
-}
-
 void LaunchpadAppView::paintContent(QPainter& painter)
 {
-    if (!highlightHidden_) {
-        const platform::LayerState shown = highlightLayer_.presentation();
-        if (shown.opacity > 0 && shown.backgroundColor.isValid()) {
-            painter.save();
-            CellAnimation::applyLayer(painter, shown);
-            painter.setPen(Qt::NoPen);
-            painter.setBrush(shown.backgroundColor);
-            painter.drawRoundedRect(shown.bounds, shown.cornerRadius, shown.cornerRadius);
-            painter.restore();
-        }
-    }
+    paintHighlight(painter);
     mergeView_->paintInParent(painter);
     paintSubview(painter, iconView_);
     uninstallButton_->paintInParent(painter);

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "catalog/LaunchpadGroup.h"
-#include "cells/CellPaintedView.h"
+#include "cells/TileView.h"
 #include "platform/anim/Layer.h"
 
 #include <QPointer>
@@ -21,7 +21,7 @@ class UninstallButton;
 // shows the four states the cell writes into it, each acting when its value changes.
 //
 // Built once per group with its group and never re-pointed: the cell builds a new tile instead.
-class LaunchpadAppView : public CellPaintedView {
+class LaunchpadAppView : public TileView {
     Q_OBJECT
 
 public:
@@ -40,8 +40,6 @@ public:
     LaunchpadAppIconView* iconView() const { return iconView_; }
     TileGlassView* mergeView() const { return mergeView_; }
     UninstallButton* uninstallButton() const { return uninstallButton_; }
-    platform::Layer& highlightLayer() { return highlightLayer_; }
-    bool isHighlightLayerHidden() const { return highlightHidden_; }
 
     bool isHighlight() const { return isHighlight_; }
     void setHighlight(bool on);
@@ -61,7 +59,7 @@ public:
     void layoutTile();
 
     // The menu for a right click or a Control-click; none while the tile is pressed.
-    virtual QMenu* menuForEvent();
+    QMenu* menuForEvent() override;
     // The tile's own menu "AppMenu", built afresh for each request from the tile's application,
     // the Dock and the display model (LaunchpadAppViewMenu.cpp). The caller owns it.
     virtual QMenu* buildAppMenu();
@@ -87,20 +85,15 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
-    void mousePressEvent(QMouseEvent* event) override;
-    void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
     void showMergeGlass();
     void hideMergeGlass();
     void recentreButtonLayer();
-    void showMenu(const QPoint& globalPos);
 
     LaunchpadGroupPtr group_;
     LaunchpadAppIconView* iconView_;
     TileGlassView* mergeView_;
-    platform::Layer highlightLayer_;
-    bool highlightHidden_ = true;
     UninstallButton* uninstallButton_;
     bool isPressed_ = false;
     bool isUninstallMode_ = false;

@@ -81,7 +81,7 @@ public:
 } // namespace
 
 LaunchpadFolderView::LaunchpadFolderView(LaunchpadGroupPtr group, QWidget* parent)
-    : CellPaintedView(parent), group_(std::move(group))
+    : TileView(parent), group_(std::move(group))
 {
     glassView_ = new TileGlassView(this);
     contentView_ = new QWidget(this);
@@ -441,43 +441,9 @@ void LaunchpadFolderView::ungroupFolder()
     }
 }
 
-void LaunchpadFolderView::showMenu(const QPoint& globalPos)
-{
-    std::unique_ptr<QMenu> menu(menuForEvent());
-    if (menu) {
-        menu->exec(globalPos);
-    }
-}
-
-void LaunchpadFolderView::mousePressEvent(QMouseEvent* event)
-{
-    if (event->button() == Qt::LeftButton && event->modifiers().testFlag(Qt::ControlModifier)) {
-        event->accept();
-        showMenu(event->globalPosition().toPoint());
-        return;
-    }
-    event->ignore();
-}
-
-void LaunchpadFolderView::contextMenuEvent(QContextMenuEvent* event)
-{
-    event->accept();
-    showMenu(event->globalPos());
-}
-
 void LaunchpadFolderView::paintContent(QPainter& painter)
 {
-    if (!highlightHidden_) {
-        const platform::LayerState shown = highlightLayer_.presentation();
-        if (shown.opacity > 0 && shown.backgroundColor.isValid()) {
-            painter.save();
-            CellAnimation::applyLayer(painter, shown);
-            painter.setPen(Qt::NoPen);
-            painter.setBrush(shown.backgroundColor);
-            painter.drawRoundedRect(shown.bounds, shown.cornerRadius, shown.cornerRadius);
-            painter.restore();
-        }
-    }
+    paintHighlight(painter);
     glassView_->paintInParent(painter);
     // The previews sit in the content view, which clips them and does not grow with the glass.
     painter.save();

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "catalog/LaunchpadGroup.h"
-#include "cells/CellPaintedView.h"
+#include "cells/TileView.h"
 #include "platform/anim/Layer.h"
 
 #include <QHash>
@@ -28,7 +28,7 @@ class TileGlassView;
 // Previews are layers keyed by application id: a reorder moves them, an application that stays
 // keeps its layer and image, and every icon request carries a token so that a slow answer never
 // overwrites a newer one.
-class LaunchpadFolderView : public CellPaintedView {
+class LaunchpadFolderView : public TileView {
     Q_OBJECT
 
 public:
@@ -56,8 +56,6 @@ public:
     const LaunchpadGroupPtr& group() const { return group_; }
     TileGlassView* glassView() const { return glassView_; }
     QWidget* contentView() const { return contentView_; }
-    platform::Layer& highlightLayer() { return highlightLayer_; }
-    bool isHighlightLayerHidden() const { return highlightHidden_; }
 
     // Application ids in display order for which preview layers exist.
     const QStringList& previewIconOrder() const { return previewIconOrder_; }
@@ -92,7 +90,7 @@ public:
     void layoutTile();
 
     // The folder menu; none while the tile is pressed.
-    virtual QMenu* menuForEvent();
+    QMenu* menuForEvent() override;
     QMenu* makeFolderMenu();
     void openFolder();
     void renameFolder();
@@ -104,8 +102,6 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
-    void mousePressEvent(QMouseEvent* event) override;
-    void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
     void layoutPreviewIcons(qreal glassSide);
@@ -114,7 +110,6 @@ private:
     void applyPreviewIcon(const QString& appId, const QUuid& token, const QImage& image);
     void configurePreviewLayer(platform::Layer& layer);
     QStringList displayAppIds() const;
-    void showMenu(const QPoint& globalPos);
 
     LaunchpadGroupPtr group_;
     TileGlassView* glassView_;
@@ -122,8 +117,6 @@ private:
     QHash<QString, std::shared_ptr<PreviewIcon>> previewIconLayers_;
     QStringList previewIconOrder_;
     QHash<QString, QUuid> previewIconTokens_;
-    platform::Layer highlightLayer_;
-    bool highlightHidden_ = true;
     bool isPressed_ = false;
     bool isDraggingMerge_ = false;
     bool isHighlight_ = false;
