@@ -475,18 +475,9 @@ void GeneralTabView::grantAccessibility()
 
 void GeneralTabView::applyHotCorner()
 {
-    HotCornersMonitor* monitor = services_.hotCorners;
-    if (!monitor) {
-        return;
+    if (HotCornersMonitor* monitor = services_.hotCorners) {
+        monitor->applyCorner(services_.appState->hotCorner());
     }
-    monitor->stopMonitoring();
-    const HotCorner corner = services_.appState->hotCorner();
-    if (corner == HotCorner::off) {
-        return;
-    }
-    monitor->setMonitoredCorner(corner);
-    monitor->reloadScreens();
-    monitor->startMonitoring();
 }
 
 void GeneralTabView::addToDock()

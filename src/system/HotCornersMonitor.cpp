@@ -37,6 +37,17 @@ void HotCornersMonitor::startMonitoring()
     installMonitors();
 }
 
+void HotCornersMonitor::applyCorner(HotCorner corner)
+{
+    stopMonitoring();
+    if (corner == HotCorner::off) {
+        return;
+    }
+    setMonitoredCorner(corner);
+    reloadScreens();
+    startMonitoring();
+}
+
 void HotCornersMonitor::stopMonitoring()
 {
     removeMonitors();

@@ -54,6 +54,9 @@ public:
     // removeMonitors; the targets and the corners' state are kept.
     virtual void stopMonitoring();
     virtual void handleScreensChanged();
+    // A corner chosen in the settings: stops watching, then, unless the choice is off, watches
+    // `corner` on the current screens.
+    void applyCorner(HotCorner corner);
     // One target per screen for the monitored corner, from the current screens (y-up frames);
     // a corner lying inside or on the border of another screen is left out.
     virtual void reloadScreens();
