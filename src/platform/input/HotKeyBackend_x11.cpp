@@ -1,6 +1,7 @@
 // Global hot keys on X11: passive key grabs on the root window over a connection of our own,
 // read on the main thread when the connection's socket has data.
 #include "platform/input/HotKeyBackend.h"
+#include "platform/ui/X11Support_p.h"
 #include "platform/system/PlatformLog.h"
 
 #include <QDebug>
@@ -137,23 +138,12 @@ private:
 
 X11HotKeyBackend::X11HotKeyBackend()
 {
-    int screenNumber = 0;
-    xcb_connection_t* connection = xcb_connect(nullptr, &screenNumber);
-    if (xcb_connection_has_error(connection)) {
-        xcb_disconnect(connection);
-        reason_ = QStringLiteral("no X server could be reached");
+    const char* error = nullptr;
+    connection_ = x11::openOwnConnection(&root_, &error);
+    if (connection_ == nullptr) {
+        reason_ = QString::fromLatin1(error);
         return;
     }
-    connection_ = connection;
-    xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(connection_));
-    for (int i = 0; i < screenNumber && screens.rem > 0; ++i) {
-        xcb_screen_next(&screens);
-    }
-    if (screens.rem == 0) {
-        reason_ = QStringLiteral("the X server has no screen");
-        return;
-    }
-    root_ = screens.data->root;
     symbols_ = xcb_key_symbols_alloc(connection_);
     readModifierMasks();
     if (!enableDetectableAutoRepeat()) {

@@ -1,4 +1,5 @@
 #include "platform/input/XInputSession_p.h"
+#include "platform/ui/X11Support_p.h"
 
 #include <QMetaObject>
 #include <QSocketNotifier>
@@ -13,23 +14,12 @@ XInputSession::XInputSession(int major, int minor)
         error_ = QStringLiteral("no X display");
         return;
     }
-    int screenNumber = 0;
-    xcb_connection_t* connection = xcb_connect(nullptr, &screenNumber);
-    if (xcb_connection_has_error(connection)) {
-        xcb_disconnect(connection);
-        error_ = QStringLiteral("no X server could be reached");
+    const char* error = nullptr;
+    connection_ = x11::openOwnConnection(&root_, &error);
+    if (connection_ == nullptr) {
+        error_ = QString::fromLatin1(error);
         return;
     }
-    connection_ = connection;
-    xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(connection_));
-    for (int i = 0; i < screenNumber && screens.rem > 0; ++i) {
-        xcb_screen_next(&screens);
-    }
-    if (screens.rem == 0) {
-        error_ = QStringLiteral("the X server has no screen");
-        return;
-    }
-    root_ = screens.data->root;
     const xcb_query_extension_reply_t* extension = xcb_get_extension_data(connection_, &xcb_input_id);
     if (extension == nullptr || !extension->present) {
         error_ = QStringLiteral("the X server has no XInput extension");

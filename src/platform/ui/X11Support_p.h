@@ -1,6 +1,6 @@
 #pragma once
 
-// Shared xcb plumbing of the *_x11.cpp files of this folder; included by nothing else.
+// Shared xcb plumbing of the platform layer's *_x11.cpp files; included by nothing else.
 
 #include <xcb/xcb.h>
 #include <xcb/xcb_ewmh.h>
@@ -17,6 +17,11 @@ xcb_ewmh_connection_t* ewmh();
 // The X screen number that Qt's connection uses by default, and its root window.
 int screenNumber();
 xcb_window_t rootWindow();
+
+// A connection of its own to the default display (for grabs and event selections that must not
+// go through Qt's), with the root window of its default screen. Null when there is none, with
+// the reason in `error`.
+xcb_connection_t* openOwnConnection(xcb_window_t* root, const char** error);
 
 // The atom of `name` on the connection's server (XCB_ATOM_NONE when the request fails). Atoms
 // belong to the server, so the answers are remembered for the process.

@@ -116,4 +116,26 @@ xcb_atom_t internAtom(xcb_connection_t* conn, const char* name)
     return atom;
 }
 
+xcb_connection_t* openOwnConnection(xcb_window_t* root, const char** error)
+{
+    int screenNumber = 0;
+    xcb_connection_t* connection = xcb_connect(nullptr, &screenNumber);
+    if (xcb_connection_has_error(connection)) {
+        xcb_disconnect(connection);
+        *error = "no X server could be reached";
+        return nullptr;
+    }
+    xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(connection));
+    for (int i = 0; i < screenNumber && screens.rem > 0; ++i) {
+        xcb_screen_next(&screens);
+    }
+    if (screens.rem == 0) {
+        xcb_disconnect(connection);
+        *error = "the X server has no screen";
+        return nullptr;
+    }
+    *root = screens.data->root;
+    return connection;
+}
+
 } // namespace ambrix::platform::x11
