@@ -61,7 +61,12 @@ bool ApplicationRestart::run() const
         if (released && reclaimInstanceName) {
             reclaimInstanceName();
         }
-        LogManager::shared().log(QStringLiteral("Failed to restart app: ") + error, LogLevel::error);
+        const QString message = QStringLiteral("Failed to restart app: ") + error;
+        if (logFailure) {
+            logFailure(message);
+        } else {
+            LogManager::shared().log(message, LogLevel::error);
+        }
         return false;
     }
     if (terminate) {

@@ -17,6 +17,8 @@ struct ApplicationRestart {
     // Starts the program detached; false with the reason when it could not be started.
     std::function<bool(const QString& program, QString* error)> startDetached;
     std::function<void()> terminate;
+    // Where the failure goes; empty: the log.
+    std::function<void(const QString& message)> logFailure;
 
     static ApplicationRestart standard();
 

@@ -5,15 +5,13 @@
 #include "app/LauncherWindow.h"
 #include "app/Localized.h"
 #include "app/UpdateManager.h"
-#include "platform/defaults/UserDefaults.h"
+#include "grid/ApplicationRestart.h"
 
 #include <QApplication>
-#include <QDBusConnection>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPainter>
 #include <QPixmap>
-#include <QProcess>
 #include <QPushButton>
 #include <QSystemTrayIcon>
 #include <QWidget>
@@ -79,26 +77,11 @@ MenuBarManager::MenuBarManager(QObject* parent) : QObject(parent)
         alert.exec();
         return alert.buttonRole(alert.clickedButton()) == QMessageBox::AcceptRole;
     };
-    startProgram = [](const QString& program, QString* error) {
-        QProcess process;
-        process.setProgram(program);
-        if (process.startDetached()) {
-            return true;
-        }
-        *error = process.errorString();
-        return false;
-    };
+    const ApplicationRestart restart = ApplicationRestart::standard();
+    startProgram = restart.startDetached;
     terminate = [] { QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection); };
-    instanceName = [](bool release) {
-        QDBusConnection bus = QDBusConnection::sessionBus();
-        if (!bus.isConnected()) {
-            return;
-        }
-        if (release) {
-            bus.unregisterService(platform::UserDefaults::applicationDomain());
-        } else {
-            bus.registerService(platform::UserDefaults::applicationDomain());
-        }
+    instanceName = [release = restart.releaseInstanceName, reclaim = restart.reclaimInstanceName](bool releasing) {
+        releasing ? release() : reclaim();
     };
     openSettings = [] {
         if (PreferencesWindow::isInstalled()) {
@@ -241,20 +224,21 @@ void MenuBarManager::confirmQuit()
 
 void MenuBarManager::restartApp()
 {
-    if (instanceName) {
-        instanceName(true);
-    }
-    QString error;
-    if (startProgram && startProgram(QCoreApplication::applicationFilePath(), &error)) {
-        if (terminate) {
-            terminate();
+    ApplicationRestart restart = ApplicationRestart::standard();
+    restart.releaseInstanceName = [this] {
+        if (instanceName) {
+            instanceName(true);
         }
-        return;
-    }
-    if (instanceName) {
-        instanceName(false);
-    }
-    writeLog(QStringLiteral("Failed to restart app: ") + error, LogLevel::error);
+    };
+    restart.reclaimInstanceName = [this] {
+        if (instanceName) {
+            instanceName(false);
+        }
+    };
+    restart.startDetached = startProgram;
+    restart.terminate = terminate;
+    restart.logFailure = [this](const QString& message) { writeLog(message, LogLevel::error); };
+    restart.run();
 }
 
 } // namespace ambrix
