@@ -119,4 +119,12 @@ TEST(AssetCatalogTest, GrabsTheArtwork)
     }
     painter.end();
     test::saveGrab(sheet, QStringLiteral("assets"));
+    // Every icon variant in both forms, and both placard images, fill a good part of their cell.
+    for (int i = 0; i < 5; ++i) {
+        for (int form = 0; form < 2; ++form) {
+            EXPECT_GT(test::shareUnlikeBackground(sheet, QRect(i * cell, form * cell, cell, cell)), 0.4) << i << " " << form;
+        }
+    }
+    EXPECT_GT(test::shareUnlikeBackground(sheet, QRect(0, 2 * cell, cell, cell)), 0.05) << "Loading";
+    EXPECT_GT(test::shareUnlikeBackground(sheet, QRect(cell, 2 * cell, cell, cell)), 0.05) << "SearchEmpty";
 }

@@ -127,7 +127,10 @@ TEST(StatusViewWidget, GrabsTheLoadingAndNoResultPlacards)
         backdrop.resize(480, 360);
         StatusView* view = new StatusView(type, &backdrop);
         view->setGeometry(backdrop.rect());
-        test::saveGrab(backdrop, QStringLiteral("status-") + type.iconName());
+        const QImage picture = backdrop.grab().toImage();
+        test::saveGrab(picture, QStringLiteral("status-") + type.iconName());
+        // The placard's picture and text stand out from the backdrop around the middle.
+        EXPECT_GT(test::shareUnlikeBackground(picture, QRect(90, 60, 300, 240)), 0.02) << type.iconName().toStdString();
     }
 }
 

@@ -375,6 +375,11 @@ TEST_F(ToastsTest, GrabsTheToastStack)
                        QStringLiteral("The backup could not be restored because the file is damaged or was made by a newer version"),
                        0.0);
     test::saveGrab(*window, QStringLiteral("toasts"));
+    // Three cards, each showing its text on its plate.
+    ASSERT_EQ(stack()->cards().size(), 3);
+    for (ToastView* card : stack()->cards()) {
+        EXPECT_GT(test::shareUnlikeBackground(card->grab().toImage()), 0.02);
+    }
 }
 
 TEST_F(ToastsTest, ACardRisesOnTheClockAndSettlesWhereTheLayoutPutsIt)

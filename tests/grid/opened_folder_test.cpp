@@ -542,12 +542,17 @@ TEST_F(OpenedFolderTest, GrabOfAnOpenedFolder)
     setGrid(7, 5);
     loadFolder(12, QStringLiteral("Productivity"));
     open();
-    saveGrab(view, QStringLiteral("opened-folder"));
+    const QImage opened = view.grab().toImage();
+    saveGrab(opened, QStringLiteral("opened-folder"));
     view.openFolder(tile(), IconPrimaryActionSource::pointer);
     view.closeFolder(true);
     advance(0.14);
-    saveGrab(view, QStringLiteral("opened-folder-closing"));
+    const QImage closing = view.grab().toImage();
+    saveGrab(closing, QStringLiteral("opened-folder-closing"));
     advance(0.3);
+    // Mid-close the picture differs from the open panel: the panel is shrinking into its tile.
+    EXPECT_NE(opened, closing);
+    EXPECT_GT(test::shareUnlikeBackground(opened), 0.05);
 }
 
 } // namespace

@@ -307,7 +307,10 @@ TEST_F(TitleEditorTest, GrabsTheEditor)
     editor->titleField()->setText(QStringLiteral("Productivity"));
     editor->setGeometry(20, 18, 260, editor->sizeHint().height());
     editor->beginEditing();
-    test::grabAt2x(*window, QStringLiteral("title_editor"));
+    const QImage picture = test::grabAt2x(*window, QStringLiteral("title_editor"));
+    // The field with its text stands out from the window.
+    const QRect field = editor->geometry();
+    EXPECT_GT(test::shareUnlikeBackground(picture, QRect(field.topLeft() * 2, field.size() * 2)), 0.05);
     editor->endEditing(true);
 }
 

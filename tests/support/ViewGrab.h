@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 namespace ambrix::test {
 
 inline QString grabPath(const QString& name)
@@ -32,6 +34,31 @@ inline void saveGrab(const QImage& image, const QString& name)
 inline void saveGrab(QWidget& widget, const QString& name)
 {
     saveGrab(widget.grab().toImage(), name);
+}
+
+// The share (0…1) of the pixels of `region` (the whole image when empty) that differ from the
+// colour of the region's top-left pixel by more than a faint tint: how much a picture shows
+// beyond its background.
+inline double shareUnlikeBackground(const QImage& picture, QRect region = {})
+{
+    const QImage image = picture.convertToFormat(QImage::Format_ARGB32);
+    region = region.isEmpty() ? image.rect() : region.intersected(image.rect());
+    if (region.isEmpty()) {
+        return 0.0;
+    }
+    const QRgb background = image.pixel(region.topLeft());
+    const auto far = [background](QRgb c) {
+        return std::abs(qRed(c) - qRed(background)) + std::abs(qGreen(c) - qGreen(background))
+                   + std::abs(qBlue(c) - qBlue(background)) + std::abs(qAlpha(c) - qAlpha(background))
+               > 24;
+    };
+    qint64 unlike = 0;
+    for (int y = region.top(); y <= region.bottom(); ++y) {
+        for (int x = region.left(); x <= region.right(); ++x) {
+            unlike += far(image.pixel(x, y)) ? 1 : 0;
+        }
+    }
+    return double(unlike) / (double(region.width()) * region.height());
 }
 
 } // namespace ambrix::test
