@@ -28,6 +28,9 @@ public:
     };
 
     static LaunchpadGroupPtr make(Fields fields);
+    // A new object with the same values (the applications themselves are shared): what a view
+    // edits in place without touching the object the display model holds.
+    LaunchpadGroupPtr copy() const { return make(fields_); }
 
     LaunchpadGroup(const LaunchpadGroup&) = delete;
     LaunchpadGroup& operator=(const LaunchpadGroup&) = delete;

@@ -273,7 +273,9 @@ void LaunchpadContentView::requestApplicationRescan()
 
 void LaunchpadContentView::runDeferredApplicationRescan()
 {
-    if (!needRefreshLocalApplications_ || !delegate_) {
+    // A page animation that ends under a tile drag (an edge flip) does not start it: its reload
+    // would rebuild the pages out of the drag's hands. The drag's end runs it.
+    if (!needRefreshLocalApplications_ || !delegate_ || isTileDragging()) {
         return;
     }
     needRefreshLocalApplications_ = false;

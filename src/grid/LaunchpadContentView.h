@@ -171,6 +171,8 @@ public:
     QStringList currentPageTitles() const;
     int rescanRequestCount() const { return rescanRequests_; }
     int gridLayoutCount() const { return gridLayouts_; }
+    // A layout asked for while a tile drag or its drop's write was under way waits for its end.
+    bool isGridLayoutDeferred() const { return gridLayoutAfterDrag_; }
     // How many cells were created so far (reuse checks).
     int createdCellCount() const { return createdCells_; }
 
@@ -378,6 +380,9 @@ private:
     void installEventMonitors();
     void layoutSubviews();
     void placePageIndicator();
+    // From a tile's lift until its drop has written the order: the tile lists are the drag's.
+    bool isDragSessionActive() const;
+    void runDeferredGridLayout();
     void dismissLauncher();
     bool isTileDragging() const { return draggingItem_.has_value(); }
     AppState& appState() const;
@@ -520,6 +525,7 @@ private:
     bool needRefreshLocalApplications_ = false;
     int rescanRequests_ = 0;
     int gridLayouts_ = 0;
+    bool gridLayoutAfterDrag_ = false;
 
     // Tile drag (the drag loop, targets and reflow; the drop; the edge flips).
     void stopDraggingDisplayLink();
@@ -552,9 +558,14 @@ private:
     void finishDockSession(platform::FileUrlDragOperation operation, const QPointF& globalReleasePoint, quint64 token);
     void updateEdgeZone(double screenX);
     void flipPageWhileDragging(DragEdgeZone zone);
+    // A page turn during a drag: the armed spot is dropped and, in custom sort, the dragged tile
+    // goes from the current page to `newPage` with the pages.
+    void carryDraggedTileToPage(int newPage);
     void insertEmptyPage(int index);
     void layoutPageViews();
     void trackDragPointer(QEvent* event);
+    // Where the drag's pointer is (global): the Dock session's once it runs.
+    QPointF dragPointer() const;
 
     // Tile drags inside an opened folder and out of it (LaunchpadContentViewFolderDrag.cpp).
     // The folder's tiles, last to first, while the folder is open and still.
@@ -589,6 +600,8 @@ private:
     // The pointer as the application's mouse events last reported it (global), and the button.
     QPointF dragPointerGlobal_;
     bool dragButtonHeld_ = false;
+    // The pointer when the pages last turned under the drag; spots wait until it moves.
+    std::optional<QPointF> pointerAtPageTurn_;
     // Cells under way to a new frame: the frame the reflow gives them (the model).
     QHash<const QWidget*, QRectF> relayoutTargets_;
     std::vector<std::shared_ptr<CellFrameAnimator>> relayouts_;

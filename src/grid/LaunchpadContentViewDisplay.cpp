@@ -267,7 +267,10 @@ LaunchpadGroupView* LaunchpadContentView::findCell(const LaunchpadGroupPtr& grou
         return cell;
     }
     ++createdCells_;
-    return new LaunchpadGroupView(group, poolHolder_);
+    // The cell gets a group object of its own, which later updates overwrite by value: what a
+    // drag edits in a cell (a folder's applications, a tile's page) never reaches the display
+    // model before the drop writes it, and a drag cut off leaves the model as it was loaded.
+    return new LaunchpadGroupView(group->copy(), poolHolder_);
 }
 
 void LaunchpadContentView::poolCell(LaunchpadGroupView* cell)

@@ -112,6 +112,7 @@ void LaunchpadContentView::beginDragging(LaunchpadGroupView* cell, const QPointF
         commitDragOrder(orderWriteInOpenedFolder_);
     }
     emptiedFolderIds_.clear();
+    pointerAtPageTurn_.reset();
     platform::cancelAndReset(pendingDropActionTask_);
     pendingDropAction_.reset();
     draggingSession_.reset();
@@ -190,6 +191,11 @@ void LaunchpadContentView::trackDragPointer(QEvent* event)
 
 // --- The per-frame step ----------------------------------------------------------------------------
 
+QPointF LaunchpadContentView::dragPointer() const
+{
+    return draggingSession_ ? draggingSession_->pointer().value_or(dragPointerGlobal_) : dragPointerGlobal_;
+}
+
 void LaunchpadContentView::trackDrag()
 {
     if (!draggingItem_ || draggingEnded_) {
@@ -201,8 +207,14 @@ void LaunchpadContentView::trackDrag()
         endDragging(false);
         return;
     }
-    const QPointF m = draggingSession_ ? draggingSession_->pointer().value_or(dragPointerGlobal_) : dragPointerGlobal_;
-    updateDropTarget(mapFromGlobal(m));
+    const QPointF m = dragPointer();
+    if (pointerAtPageTurn_ && *pointerAtPageTurn_ == m) {
+        // The pages turned under a pointer at rest: the tile now beneath it was never aimed at.
+        clearDropTarget();
+    } else {
+        pointerAtPageTurn_.reset();
+        updateDropTarget(mapFromGlobal(m));
+    }
     if (!draggingItem_) {
         return;
     }
@@ -475,11 +487,15 @@ void LaunchpadContentView::applyMoveToEnd()
     if (!list || list->last() == source) {
         return;
     }
+    LaunchpadGroupView* formerLast = list->last();
     list->removeOne(source);
     list->append(source);
     if (list == &openedFolderAppViews_) {
         animateOpenedFolderLayout(commitOrderIfDragEndedCompletion(true));
     } else if (list == &scrollGroupViews_) {
+        // The sheet's order is written page by page: the tile joins the page of the tile it now
+        // follows, or paging would put it back before the tiles of later pages.
+        source->group()->setPage(formerLast->group()->page());
         animateScrollLayout(commitOrderIfDragEndedCompletion(true));
     } else {
         animatePageLayout(pageIndexOf(source), commitOrderIfDragEndedCompletion(true));

@@ -105,6 +105,7 @@ void LaunchpadContentView::endDragging(bool cancelled)
             && *item.pageIndex < totalPages_) {
             scrollToPage(*item.pageIndex, true);
         }
+        runDeferredGridLayout();
         return;
     }
 
@@ -282,6 +283,7 @@ void LaunchpadContentView::finishSettle(quint64 token)
     if (auto write = std::exchange(pendingDropWrite_, {})) {
         write(false);
     }
+    runDeferredGridLayout();
 }
 
 // --- Writing the order -----------------------------------------------------------------------------
@@ -351,13 +353,13 @@ void LaunchpadContentView::commitOrderIfDragEnded(bool inOpenedFolder, quint64 t
         return;
     }
     orderWriteAfterRelayouts_.reset();
-    if (!DragRules::canReorder(appState().sortBy()) || hasSearchText()) {
-        return;
+    if (DragRules::canReorder(appState().sortBy()) && !hasSearchText()) {
+        // The drop that left its write here said where it belongs (the folder's order or the
+        // grid's), whichever reflow ends last.
+        Q_UNUSED(inOpenedFolder)
+        commitDragOrder(orderWriteInOpenedFolder_);
     }
-    // The drop that left its write here said where it belongs (the folder's order or the
-    // grid's), whichever reflow ends last.
-    Q_UNUSED(inOpenedFolder)
-    commitDragOrder(orderWriteInOpenedFolder_);
+    runDeferredGridLayout();
 }
 
 // --- Clean-up --------------------------------------------------------------------------------------
@@ -394,6 +396,7 @@ void LaunchpadContentView::finishDrag()
     draggingEnded_ = false;
     edgeHover_ = {};
     runDeferredApplicationRescan();
+    runDeferredGridLayout();
 }
 
 void LaunchpadContentView::cancelInteractions()
@@ -423,10 +426,12 @@ void LaunchpadContentView::cancelInteractions()
             commitDragOrder(orderWriteInOpenedFolder_);
         }
     } else if (wasDragging && delegate_) {
-        // A drag cut off writes nothing; the grid shows the stored arrangement again. A folder a
-        // drag out took an application from is reloaded by the rescan after the hide.
+        // A drag cut off writes nothing; the grid shows the model's arrangement again, which
+        // the drag never touched (the cells edit their own group objects), a folder a drag out
+        // took an application from included.
         delegate_->dataManager().publishDisplayUpdate(DisplayUpdateMode::structure);
     }
+    runDeferredGridLayout();
 }
 
 // --- Handing the application to the Dock --------------------------------------------------------

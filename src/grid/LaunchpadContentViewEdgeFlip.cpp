@@ -1,6 +1,7 @@
 // Turning pages while a tile is dragged: resting 0.6 s within 10 points of the safe frame's left
 // or right edge turns the page (again every 0.6 s), carrying the tile along in custom sort, and
-// offers an empty page before the first or after the last one.
+// offers an empty page before the first or after the last one. Every other page turn during a
+// drag (keys, wheel, trackpad) carries the tile the same way.
 #include "grid/LaunchpadContentView.h"
 
 #include "app/AppState.h"
@@ -48,15 +49,30 @@ void LaunchpadContentView::flipPageWhileDragging(DragEdgeZone zone)
     if (plan.kind != DragRules::EdgeFlipPlan::Kind::flip || c < 0 || c >= pageViews_.size()) {
         return;
     }
-    // The armed spot belonged to the page that goes.
-    clearDropTarget();
-    if (custom && pageIndexOf(source) == c) {
-        moveDraggedCell(source, plan.page, c);
-    }
+    carryDraggedTileToPage(plan.page);
     currentPage_ = plan.page;
     if (plan.page < totalPages_) {
         pageViews_[plan.page]->show();
         scrollToPage(plan.page, true);
+    }
+}
+
+void LaunchpadContentView::carryDraggedTileToPage(int newPage)
+{
+    if (!draggingItem_ || draggingEnded_ || appState().browsingStyle() != BrowsingStyleType::paged
+        || newPage == currentPage_) {
+        return;
+    }
+    // The armed spot, or the one about to arm, belonged to the page that goes; the tile the new
+    // page brings under the pointer arms only once the pointer moves.
+    clearDropTarget();
+    pointerAtPageTurn_ = dragPointer();
+    LaunchpadGroupView* source = draggingItem_->source;
+    if (!source || source->isSearching() || hasSearchText() || !DragRules::canReorder(appState().sortBy())) {
+        return;
+    }
+    if (pageIndexOf(source) == currentPage_) {
+        moveDraggedCell(source, newPage, currentPage_);
     }
 }
 

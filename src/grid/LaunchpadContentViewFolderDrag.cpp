@@ -3,9 +3,9 @@
 // while the folder closes behind it. As everywhere in a drag, only the views and the cells' groups
 // change until the drop writes.
 //
-// A drag out edits the folder's group in memory (the application leaves it). The drop's write
-// carries that edit to the store; when the drag is cut off instead, nothing is written and the
-// rescan after the next hide reloads the folder from the store.
+// A drag out edits the folder cell's own group object (the application leaves it), never the
+// display model's. The drop's write carries that edit to the store; when the drag is cut off
+// instead, nothing is written and the next display update shows the folder whole again.
 #include "grid/LaunchpadContentView.h"
 
 #include "app/AppState.h"

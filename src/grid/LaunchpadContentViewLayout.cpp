@@ -47,6 +47,14 @@ void LaunchpadContentView::updateGridLayout()
         LogManager::shared().log(QStringLiteral("Layout failed: no available screen"), LogLevel::error);
         return;
     }
+    if (isDragSessionActive()) {
+        // The pages and the sheet hold the drag's working order until the drop has written it; a
+        // rebuild now would put the carried tile back in its stored place. The layout runs once
+        // the drag is over.
+        gridLayoutAfterDrag_ = true;
+        return;
+    }
+    gridLayoutAfterDrag_ = false;
 
     AppState& state = appState();
     GridGeometryInput input;
@@ -75,6 +83,18 @@ void LaunchpadContentView::updateGridLayout()
         rebuildPages();
     }
     layoutSubviews();
+}
+
+bool LaunchpadContentView::isDragSessionActive() const
+{
+    return draggingItem_.has_value() || static_cast<bool>(pendingDropWrite_) || orderWriteAfterRelayouts_ == dragToken_;
+}
+
+void LaunchpadContentView::runDeferredGridLayout()
+{
+    if (gridLayoutAfterDrag_ && !isDragSessionActive()) {
+        updateGridLayout();
+    }
 }
 
 void LaunchpadContentView::placePageIndicator()

@@ -147,6 +147,7 @@ void LaunchpadContentView::previousPage()
         return;
     }
     const int target = std::max(currentPage_ - 1, 0);
+    carryDraggedTileToPage(target);
     currentPage_ = target;
     if (target < totalPages_) {
         scrollToPage(target, true);
@@ -164,6 +165,7 @@ void LaunchpadContentView::nextPage()
         return;
     }
     if (target >= 0 && target < totalPages_) {
+        carryDraggedTileToPage(target);
         currentPage_ = target;
         scrollToPage(target, true);
     }

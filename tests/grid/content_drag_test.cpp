@@ -10,6 +10,7 @@
 
 #include <QApplication>
 #include <QImage>
+#include <QKeyEvent>
 #include <QMouseEvent>
 
 using namespace ambrix;
@@ -316,6 +317,167 @@ TEST_F(ContentDragTest, AReflowCompletionAfterACancelWritesNothing)
     // The grid shows the stored order again.
     EXPECT_EQ(titlesOfPage(0), (QStringList{"a", "b", "c", "d"}));
     EXPECT_FALSE(cell("a")->isDragging());
+}
+
+TEST_F(ContentDragTest, AHideDuringTheSettleStillMakesTheDropsWrite)
+{
+    load({{"a", "b", "c", "d"}});
+    lift("a");
+    moveTo(rightOf("c"), 0.15);
+    release(rightOf("c"));
+    run(0.1); // the preview is still flying into its slot
+    ASSERT_TRUE(view.draggingItem());
+    ASSERT_TRUE(store.writeBacks.empty());
+    view.cancelInteractions();
+    ASSERT_EQ(store.writeBacks.size(), 1u) << "the drop was made before the hide";
+    EXPECT_EQ(lastWrite(), (QStringList{"b@0.0", "c@0.1", "a@0.2", "d@0.3"}));
+    settle();
+    EXPECT_EQ(store.writeBacks.size(), 1u);
+    EXPECT_EQ(titlesOfPage(0), (QStringList{"b", "c", "a", "d"}));
+}
+
+TEST_F(ContentDragTest, ADropKeepsEveryGroupTheGridDoesNotShow)
+{
+    load({{"a", "b", "c", "d"}, {"e"}});
+    // The grid still shows a publish from before e arrived; the model holds e.
+    view.applyDisplayUpdate(data.allGroups().mid(0, 4), 1, LaunchpadDisplayChangeKind::structure);
+    ASSERT_EQ(view.totalPages(), 1);
+    lift("a");
+    moveTo(rightOf("c"), 0.15);
+    release(rightOf("c"));
+    settle();
+    EXPECT_EQ(lastWrite(), (QStringList{"b@0.0", "c@0.1", "a@0.2", "d@0.3", "e@1.0"}));
+}
+
+TEST_F(ContentDragTest, AFolderChangeDuringADragRescansOnceWhenTheDragEnds)
+{
+    load({{"a", "b", "c", "d", "e", "f", "g", "h"}, {"i"}});
+    lift("a");
+    view.requestApplicationRescan();
+    view.requestApplicationRescan();
+    // An edge flip's page animation ends mid-drag: still no rescan, whose reload would rebuild the
+    // pages under the carried tile.
+    moveTo({view.width() - 5.0, 300}, 0.62);
+    ASSERT_EQ(view.currentPage(), 1);
+    moveTo({500, 60}, 3.0);
+    ASSERT_FALSE(view.isPagedScrollAnimating());
+    EXPECT_TRUE(store.calls.isEmpty());
+    EXPECT_TRUE(view.needsRescan());
+    release({500, 60});
+    settle();
+    EXPECT_EQ(store.calls, QStringList{"scan normal"});
+    EXPECT_FALSE(view.needsRescan());
+    store.finishScans();
+    drainMainQueue();
+    EXPECT_EQ(store.calls, QStringList{"scan normal"});
+}
+
+TEST_F(ContentDragTest, OnTheScrollingSheetATileMovedToTheEndStaysThere)
+{
+    AppState::shared().setBrowsingStyle(BrowsingStyleType::scroll);
+    // d is stored on a later page than the others; the sheet shows them in one run.
+    load({{"a", "b", "c"}, {"d"}});
+    const auto sheet = [this] {
+        QStringList ids;
+        for (const LaunchpadGroupView* c : view.scrollGroupViews()) {
+            ids.append(c->group()->id());
+        }
+        return ids;
+    };
+    ASSERT_EQ(sheet(), (QStringList{"a", "b", "c", "d"}));
+    lift("a");
+    const QPointF afterTheLastRow(view.width() / 2.0, frameOf("d").bottom() + 40);
+    moveTo(afterTheLastRow, 0.15);
+    EXPECT_EQ(sheet(), (QStringList{"b", "c", "d", "a"}));
+    release(afterTheLastRow);
+    settle();
+    EXPECT_EQ(lastWrite(), (QStringList{"b@0.0", "c@0.1", "d@1.0", "a@1.1"}));
+    EXPECT_EQ(sheet(), (QStringList{"b", "c", "d", "a"}));
+}
+
+TEST_F(ContentDragTest, TurningThePageByKeyWheelOrTrackpadCarriesTheTileAndArmsNothing)
+{
+    using Phase = LaunchpadContentView::ScrollInput::Phase;
+    const struct {
+        const char* name;
+        std::function<void()> turn;
+    } turns[] = {
+        {"Ctrl+Right",
+         [this] {
+             QKeyEvent key(QEvent::KeyPress, Qt::Key_Right, Qt::ControlModifier);
+             EXPECT_TRUE(view.handleKeyDown(&key));
+         }},
+        {"wheel",
+         [this] {
+             LaunchpadContentView::ScrollInput input;
+             input.deltaY = -1;
+             input.timestamp = platform::Clock::current().mediaTime();
+             view.handleScroll(input);
+         }},
+        {"trackpad",
+         [this] {
+             LaunchpadContentView::ScrollInput input;
+             input.hasPreciseDeltas = true;
+             input.scrollingDeltaX = -150;
+             for (Phase phase : {Phase::began, Phase::changed, Phase::ended}) {
+                 input.phase = phase;
+                 view.handleScroll(input);
+             }
+         }},
+    };
+    for (const auto& each : turns) {
+        SCOPED_TRACE(each.name);
+        load({{"a", "b", "c", "d", "e", "f", "g", "h"}, {"i", "j"}});
+        view.scrollToPage(0, false);
+        lift("a");
+        const QPointF p = over("b");
+        moveTo(p, 0.05); // a merge with b about to arm
+        each.turn();
+        ASSERT_EQ(view.currentPage(), 1);
+        EXPECT_EQ(titlesOfPage(1), (QStringList{"i", "j", "a"}));
+        // Resting where b was: neither b, on the page that went, nor j, which the turn brought
+        // under the pointer, is armed.
+        run(0.3);
+        ASSERT_TRUE(view.draggingItem());
+        EXPECT_FALSE(view.draggingItem()->target);
+        EXPECT_FALSE(cell("b")->isDraggingMerge());
+        EXPECT_FALSE(cell("j")->isDraggingMerge());
+        release(p);
+        settle();
+        EXPECT_EQ(lastWrite(), (QStringList{"b@0.0", "c@0.1", "d@0.2", "e@0.3", "f@0.4", "g@0.5", "h@0.6", "i@1.0",
+                                            "j@1.1", "a@1.2"}));
+        EXPECT_TRUE(store.calls.filter(QStringLiteral("merge")).isEmpty());
+    }
+}
+
+TEST_F(ContentDragTest, ALayoutPassDuringADragOrItsSettleWaitsForTheDropsWrite)
+{
+    load({{"a", "b", "c", "d"}});
+    lift("a");
+    moveTo(rightOf("c"), 0.15);
+    ASSERT_EQ(titlesOfPage(0), (QStringList{"b", "c", "a", "d"}));
+    // The Dock takes 80 points of the screen (a screen change, a resize, the Dock hand-over).
+    const QSizeF columnBefore = view.columnSize();
+    view.screenLookup = [](const QWidget*) {
+        platform::ScreenInfo screen;
+        screen.frame = QRectF(0, 0, width, height);
+        screen.visibleFrame = QRectF(0, 80, width, height - 80);
+        return std::optional<platform::ScreenInfo>(screen);
+    };
+    view.updateGridLayout();
+    EXPECT_EQ(titlesOfPage(0), (QStringList{"b", "c", "a", "d"}));
+    EXPECT_TRUE(view.isGridLayoutDeferred());
+    release(rightOf("c"));
+    run(0.1);
+    view.updateGridLayout(); // during the settle
+    EXPECT_EQ(titlesOfPage(0), (QStringList{"b", "c", "a", "d"}));
+    settle();
+    EXPECT_EQ(lastWrite(), (QStringList{"b@0.0", "c@0.1", "a@0.2", "d@0.3"}));
+    // Once written, the layout ran with the new screen.
+    EXPECT_FALSE(view.isGridLayoutDeferred());
+    EXPECT_NE(view.columnSize(), columnBefore);
+    EXPECT_EQ(titlesOfPage(0), (QStringList{"b", "c", "a", "d"}));
+    EXPECT_EQ(QRectF(cell("a")->geometry()), view.cellFrameOnPage(0, 2));
 }
 
 TEST_F(ContentDragTest, ACellTakenOutOfTheGridStillEndsTheDragOnRelease)

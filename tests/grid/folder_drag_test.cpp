@@ -336,6 +336,31 @@ TEST_F(FolderDragTest, ATileCarriedOutAndDroppedOnAnotherTileFillsItAndWritesThe
     EXPECT_EQ(view.pageGroupViews()[0].size(), 3);
 }
 
+TEST_F(FolderDragTest, ADragOutCutOffLeavesTheModelAsLoadedAndTheNextDropKeepsTheFolderWhole)
+{
+    openFolder();
+    lift(folderCell("y"));
+    carryOut();
+    ASSERT_EQ(view.draggingItem()->folderId, QStringLiteral("F"));
+    const int loads = store.loadCount;
+    // The launcher hides mid-drag and is shown again before the rescan of the hide could run.
+    view.cancelInteractions();
+    run(1.0);
+    EXPECT_EQ(store.loadCount, loads);
+    EXPECT_TRUE(store.writeBacks.empty());
+    EXPECT_EQ(storedAppsOf("F"), (QStringList{"x", "y", "z"}));
+    ASSERT_NE(gridCell("F"), nullptr);
+    EXPECT_EQ(appIds(gridCell("F")->group()->apps()), (QStringList{"x", "y", "z"}));
+
+    // An ordinary drop writes the whole arrangement: the folder keeps y.
+    grabbed = nullptr;
+    lift(gridCell("b"));
+    moveTo(leftOf(gridCell("a")), 0.15);
+    release(leftOf(gridCell("a")));
+    run(1.0);
+    EXPECT_EQ(lastWrite(), (QStringList{"b@0.0", "a@0.1", "F@0.2[x,y,z]"}));
+}
+
 TEST_F(FolderDragTest, ADragOutCutOffWritesNothingAndTheRescanAfterTheHideHealsTheFolder)
 {
     openFolder();
