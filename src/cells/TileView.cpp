@@ -21,8 +21,10 @@ void TileView::showMenu(const QPoint& globalPos)
 
 void TileView::mousePressEvent(QMouseEvent* event)
 {
-    if (event->button() == Qt::LeftButton && event->modifiers().testFlag(Qt::ControlModifier)) {
-        // A Control-click is a right click: it opens the menu and never reaches the cell.
+    // The same modifier as on the grid's background: Meta is the menu's modifier, while Ctrl
+    // is the command key (Ctrl+comma, Ctrl+Q).
+    if (event->button() == Qt::LeftButton && event->modifiers().testFlag(Qt::MetaModifier)) {
+        // A Meta-click is a right click: it opens the menu and never reaches the cell.
         event->accept();
         showMenu(event->globalPosition().toPoint());
         return;

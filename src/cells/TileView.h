@@ -9,7 +9,7 @@ namespace ambrix {
 
 // What the application tile and the folder tile share: the rounded highlight plate of keyboard
 // selection, painted from its layer, and the tile menu, opened by a right click or a
-// Control-click (which then never reaches the cell).
+// Meta-click (which then never reaches the cell; the grid's background takes the same modifier).
 class TileView : public CellPaintedView {
     Q_OBJECT
 
@@ -19,7 +19,7 @@ public:
     platform::Layer& highlightLayer() { return highlightLayer_; }
     bool isHighlightLayerHidden() const { return highlightHidden_; }
 
-    // The tile's menu for a right click or a Control-click; null for none. The caller owns it.
+    // The tile's menu for a right click or a Meta-click; null for none. The caller owns it.
     virtual QMenu* menuForEvent() = 0;
 
 protected:

@@ -80,6 +80,9 @@ void LaunchpadContentView::setupSubviews()
 
     pagedModeView_ = new QWidget(this);
     pagedModeView_->setAttribute(Qt::WA_NoSystemBackground);
+    // The pages span the whole view; the search bar stays above them, or its clicks would land
+    // on a page and count as clicks on empty space.
+    pagedModeView_->stackUnder(searchView_);
     pagesLayer_.setAnchorPoint(QPointF(0, 0));
     pagesLayer_.setNeedsDisplayHandler([weakSelf] {
         if (weakSelf) {

@@ -124,11 +124,13 @@ bool LaunchpadContentView::dragOutOfOpenedFolder()
     LaunchpadGroupView* oldTile = draggingItem_->source;
     QWidget* preview = draggingItem_->preview;
     if (!oldTile || oldTile->isSearching() || hasSearchText() || !openedFolderAppViews_.contains(oldTile)
-        || oldTile->group()->apps().isEmpty() || !preview || !preview->parentWidget()
+        || oldTile->group()->apps().isEmpty() || !preview
         || appState().sortBy() != SortByType::custom || openedFolderClipView_->isHidden()) {
         return false;
     }
-    const QRectF previewFrame(QPointF(preview->parentWidget()->mapTo(this, preview->pos())), QSizeF(preview->size()));
+    // The preview floats in the top-level window, above the grid rather than inside it: it is
+    // placed in the grid's coordinates through the screen's.
+    const QRectF previewFrame(QPointF(mapFromGlobal(preview->mapToGlobal(QPoint(0, 0)))), QSizeF(preview->size()));
     const QRectF folderArea(QPointF(openedFolderScrollView_->mapTo(this, QPoint(0, 0))),
                             QSizeF(openedFolderScrollView_->size()));
     if (previewFrame.intersects(folderArea)) {

@@ -40,9 +40,12 @@ protected:
     }
     void closeEvent(QCloseEvent* event) override
     {
-        if (controller_ && !controller_->closing_) {
-            // Closed from outside (the window manager): finish the guide first; its end closes
-            // the window.
+        // Only the user's own close (the window manager's close button, Alt+F4) is spontaneous.
+        // Any other close from outside is the application quitting (Qt closes every window first
+        // and gives up quitting when one refuses): that close is taken and writes none of the
+        // guide's choices.
+        if (controller_ && !controller_->closing_ && event->spontaneous()) {
+            // Finish the guide first; its end closes the window.
             event->ignore();
             controller_->finish();
             return;

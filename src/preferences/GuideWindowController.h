@@ -19,7 +19,8 @@ struct PreferencesServices;
 // the first show and released when it closes; the next show builds a fresh guide. When the guide
 // has finished, the window closes and the launcher is shown 0.5 s later. A close by the window
 // manager (Alt+F4) runs the guide's finish first, so that the first launch never ends with no
-// window and nothing to open the launcher. Main thread only.
+// window and nothing to open the launcher; the close of an application quit is simply taken, and
+// leaves the guide's choices unwritten. Main thread only.
 class GuideWindowController : public QObject {
     Q_OBJECT
 

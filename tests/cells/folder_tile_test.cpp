@@ -6,7 +6,9 @@
 #include "grid/LaunchTextFieldView.h"
 #include "platform/anim/BasicAnimation.h"
 
+#include <QApplication>
 #include <QMenu>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -238,6 +240,63 @@ TEST_F(FolderTileTest, MenuOpensRenamesAndIsAbsentWhilePressed)
     cell->setPressed(true);
     EXPECT_TRUE(tile->isPressed());
     EXPECT_EQ(tile->menuForEvent(), nullptr);
+}
+
+TEST_F(FolderTileTest, AMetaClickOpensTheMenuLikeTheBackgroundAndNeverReachesTheCell)
+{
+    // The grid's background takes Meta for its menu; a tile takes the same, and Ctrl (the
+    // command key) is an ordinary click.
+    struct Row {
+        const char* name;
+        Qt::KeyboardModifiers modifiers;
+        bool menu;
+    } rows[] = {
+        {"Meta", Qt::MetaModifier, true},
+        {"no modifier", Qt::NoModifier, false},
+        {"Ctrl", Qt::ControlModifier, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        auto grid = std::make_unique<GridStub>();
+        auto* cell = new LaunchpadGroupView(makeFolder(makeApps(2)), grid.get());
+        cell->setItemSide(100);
+        cell->setGeometry(0, 0, 120, 150);
+        cell->layoutIfNeeded();
+        LaunchpadFolderView* tile = cell->folderView();
+
+        // The menu runs its own loop: look at what pops up, then close it.
+        QStringList shown;
+        QTimer closer;
+        closer.setInterval(0);
+        QObject::connect(&closer, &QTimer::timeout, [&shown] {
+            if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
+                for (QAction* action : menu->actions()) {
+                    if (!action->isSeparator()) {
+                        shown.append(action->text());
+                    }
+                }
+                menu->close();
+            }
+        });
+        closer.start();
+        const QPointF at = QRectF(tile->rect()).center();
+        for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+            QMouseEvent event(type, at, tile->mapToGlobal(at), Qt::LeftButton,
+                              type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, row.modifiers);
+            QApplication::sendEvent(tile, &event);
+        }
+        QCoreApplication::processEvents();
+        closer.stop();
+
+        if (row.menu) {
+            EXPECT_EQ(shown, (QStringList{"Open", "Rename", "Ungroup"}));
+            EXPECT_TRUE(grid->openedFolders.isEmpty()) << "the click must not open the folder too";
+        } else {
+            EXPECT_TRUE(shown.isEmpty());
+            EXPECT_EQ(grid->openedFolders.size(), 1);
+        }
+        EXPECT_FALSE(cell->isPressed());
+    }
 }
 
 TEST_F(FolderTileTest, FramesForTheFolderAnimationsAreInWindowCoordinates)

@@ -131,6 +131,31 @@ TEST_F(ContentInteractionTest, DragsOnEmptySpaceFlipSnapBackOrClick)
     EXPECT_EQ(launcher.dismissals, 1);
 }
 
+TEST_F(ContentInteractionTest, TheSearchBarTakesItsOwnClicksInBothBrowsingStyles)
+{
+    pagesOf({3, 2});
+    LaunchpadSearchView* bar = view.searchView();
+    // A click goes to the widget under the pointer: a page lying above the bar would take it as
+    // a click on empty space and hide the launcher.
+    const auto expectOnTop = [this](QWidget* part) {
+        ASSERT_TRUE(part->isVisibleTo(&view)) << part->metaObject()->className();
+        QWidget* hit = view.childAt(part->mapTo(&view, part->rect().center()));
+        EXPECT_TRUE(hit == part || part->isAncestorOf(hit))
+            << part->metaObject()->className() << " is covered by " << (hit ? hit->metaObject()->className() : "nothing");
+    };
+    for (BrowsingStyleType style : {BrowsingStyleType::paged, BrowsingStyleType::scroll}) {
+        SCOPED_TRACE(style == BrowsingStyleType::paged ? "paged" : "scroll");
+        AppState::shared().setBrowsingStyle(style);
+        data.publishDisplayUpdate(DisplayUpdateMode::structure);
+        view.updateGridLayout();
+        expectOnTop(bar->inputField());
+        expectOnTop(bar->settingsButton()); // "…", while the field is empty
+        QTest::keyClicks(bar->inputField(), QStringLiteral("x")); // the clear button shows
+        expectOnTop(bar->clearButton());
+        bar->inputField()->clear();
+    }
+}
+
 TEST_F(ContentInteractionTest, ADragFollowsSmoothlyWithARubberBandAtTheEnds)
 {
     pagesOf({2, 2});

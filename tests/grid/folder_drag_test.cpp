@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QMouseEvent>
 #include <QRegularExpression>
+#include <QScopeGuard>
 
 using namespace ambrix;
 using namespace ambrix::test;
@@ -385,6 +386,34 @@ TEST_F(FolderDragTest, ADragOutCutOffWritesNothingAndTheRescanAfterTheHideHealsT
         EXPECT_FALSE(cell->isDragging());
     }
     EXPECT_EQ(onPage, (QStringList{"a", "F", "b"}));
+}
+
+// In the program the grid lies inside the launcher's window, and the drag preview floats in that
+// window rather than in the grid: reordering in the folder and carrying a tile out work there too.
+TEST_F(FolderDragTest, InsideAWindowATileReordersInTheFolderAndIsCarriedOut)
+{
+    QWidget window;
+    window.resize(width, height + 40);
+    view.setParent(&window);
+    view.move(0, 40);
+    // The window must not take the grid (a member of the fixture) with it.
+    const auto giveBack = qScopeGuard([this] { view.setParent(nullptr); });
+
+    openFolder();
+    lift(folderCell("x"));
+    ASSERT_EQ(view.draggingItem()->preview->parentWidget(), &window);
+    moveTo(rightOf(folderCell("y")), 0.2);
+    EXPECT_EQ(folderCellIds(), (QStringList{"y", "x", "z"}));
+    EXPECT_TRUE(view.isFolderOpen());
+
+    moveTo(outsideTheFolder());
+    ASSERT_TRUE(view.draggingItem());
+    EXPECT_EQ(view.draggingItem()->folderId, QStringLiteral("F"));
+    run(0.4);
+    EXPECT_FALSE(view.isFolderOpen());
+    release(outsideTheFolder());
+    run(1.0);
+    EXPECT_EQ(lastWriteNamed(), (QStringList{"a@0.0", "F@0.1[y,z]", "b@0.2", "new@0.3"}));
 }
 
 } // namespace

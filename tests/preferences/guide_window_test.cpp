@@ -9,9 +9,11 @@
 #include "system/LaunchAtLogin.h"
 
 #include <QCloseEvent>
+#include <QApplication>
 #include <QCoreApplication>
 #include <QPushButton>
 #include <QTest>
+#include <QtTest/qtestspontaneevent.h>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -45,6 +47,14 @@ struct GuideTest : ::testing::Test {
         fakes.log.clear();
     }
     GuideView& view() { return *guide->guideView(); }
+    // The close the window manager delivers (its close button, Alt+F4): a spontaneous event, unlike
+    // the closes the program makes itself.
+    void closeByWindowManager()
+    {
+        QCloseEvent close;
+        QSpontaneKeyEvent::setSpontaneous(&close);
+        QCoreApplication::sendEvent(guide->window(), &close);
+    }
 
     platform::FakeLoginItem loginItem;
     LaunchAtLogin::Observable login;
@@ -132,7 +142,7 @@ TEST_F(GuideTest, FinishRunsInOrderAndShowsTheLauncherOnceHalfASecondAfterTheWin
 
         // Finish again while loading (the close control, the window manager): ignored.
         view().finish();
-        guide->window()->close();
+        closeByWindowManager();
         EXPECT_EQ(ops.log, c.calls);
         ASSERT_EQ(ops.scanCompletions.size(), 1u);
         ASSERT_NE(guide->window(), nullptr);
@@ -154,7 +164,7 @@ TEST_F(GuideTest, FinishRunsInOrderAndShowsTheLauncherOnceHalfASecondAfterTheWin
 TEST_F(GuideTest, AWindowManagerCloseRunsTheFinishSoTheLauncherStillOpens)
 {
     open();
-    guide->window()->close();
+    closeByWindowManager();
     EXPECT_FALSE(fakes.state->isFirstLaunch());
     EXPECT_EQ(ops.log, (Log{"login", "scan"}));
     ASSERT_NE(guide->window(), nullptr) << "the window stays until the rescan ends";
@@ -163,6 +173,25 @@ TEST_F(GuideTest, AWindowManagerCloseRunsTheFinishSoTheLauncherStillOpens)
     EXPECT_EQ(guide->window(), nullptr);
     test::advance(0.5);
     EXPECT_EQ(fakes.launcher.calls, Log{"show"});
+}
+
+TEST_F(GuideTest, AQuitClosesTheGuideAndWritesNoneOfItsChoices)
+{
+    fakes.state->setIsFirstLaunch(true);
+    loginItem.setStatus(platform::LoginItemStatus::enabled);
+    open();
+    view().advance();
+    view().importSwitch()->click();
+    // What an application quit does first (SIGTERM, the tray's Quit): close every window, and
+    // go on quitting only when none refuses.
+    QApplication::closeAllWindows();
+    test::drainMainQueue();
+    EXPECT_EQ(guide->window(), nullptr) << "the guide's window must not hold the quit back";
+    EXPECT_TRUE(fakes.state->isFirstLaunch());
+    EXPECT_EQ(loginItem.status(), platform::LoginItemStatus::enabled) << "the login item stays";
+    EXPECT_TRUE(ops.log.empty()) << "neither the import nor the rescan ran";
+    test::advance(1);
+    EXPECT_TRUE(fakes.launcher.calls.empty()) << "the launcher does not open on the way out";
 }
 
 TEST_F(GuideTest, AScanEndingAfterTheGuideIsGoneTouchesNothing)
