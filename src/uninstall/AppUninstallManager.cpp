@@ -18,6 +18,7 @@
 #include <dirent.h>
 #include <sys/stat.h>
 #include <thread>
+#include <unicode/uloc.h>
 
 namespace ambrix {
 
@@ -111,12 +112,38 @@ void AppUninstallManager::insertIdentityToken(QStringList& tokens, const QString
     if (std::all_of(lower.begin(), lower.end(), [](QChar character) { return character.isNumber(); })) {
         return;
     }
+    // "com", "org", "de"…: the first label of every other vendor's identifier, never one's own.
+    if (isGenericLabel(lower)) {
+        return;
+    }
     if (rule == TokenRule::identifier && lower.size() <= 3 && !lower.contains(u'.')) {
         return;
     }
     if (!tokens.contains(trimmed)) {
         tokens.append(trimmed);
     }
+}
+
+bool AppUninstallManager::isGenericLabel(const QString& value)
+{
+    const QString lower = value.toLower();
+    if (lower.size() < 2 || lower.size() > 3
+        || !std::all_of(lower.begin(), lower.end(), [](QChar c) { return c >= u'a' && c <= u'z'; })) {
+        return false;
+    }
+    static const QSet<QString> labels = [] {
+        // The generic top-level labels of two or three letters that identifiers begin with…
+        QSet<QString> set = {QStringLiteral("com"), QStringLiteral("org"), QStringLiteral("net"), QStringLiteral("edu"),
+                             QStringLiteral("gov"), QStringLiteral("mil"), QStringLiteral("int"), QStringLiteral("biz"),
+                             QStringLiteral("app"), QStringLiteral("dev"), QStringLiteral("pro"), QStringLiteral("xyz"),
+                             QStringLiteral("top"), QStringLiteral("io"), QStringLiteral("uk"), QStringLiteral("eu")};
+        // …and every country's, which are the ISO 3166 country codes.
+        for (const char* const* country = uloc_getISOCountries(); country && *country; ++country) {
+            set.insert(QString::fromLatin1(*country).toLower());
+        }
+        return set;
+    }();
+    return labels.contains(lower);
 }
 
 std::optional<QString> AppUninstallManager::bundleExecutableName(const QString& bundlePath)
@@ -261,14 +288,14 @@ QStringList AppUninstallManager::matchingEntries(const UninstallPaths::Root& roo
     const QString lowerBundleId = bundleId.toLower();
     const QStringList bundlePieces = lowerBundleId.split(u'.', Qt::SkipEmptyParts);
     const QString vendorPrefix = bundlePieces.isEmpty() ? QString() : bundlePieces.mid(0, 2).join(u'.') + u'.';
-    const QString trash = QDir::cleanPath(environment_.paths.trash());
+    // Every autostart entry ends in ".desktop": only the rest of its name can tell whose it is.
+    const bool isAutostart = QDir::cleanPath(root.path) == QDir::cleanPath(environment_.paths.autostart());
     for (const QString& name : names) {
         const QString path = QDir::cleanPath(root.path + u'/' + name);
-        // The data folder holds the Trash itself, which is never part of an application.
-        if (path == trash) {
-            continue;
+        QString lower = name.toLower();
+        if (isAutostart && lower.endsWith(QStringLiteral(".desktop"))) {
+            lower.chop(8);
         }
-        const QString lower = name.toLower();
         if (isIdentifierLike(name) && !lowerBundleId.isEmpty() && lower != lowerBundleId) {
             if (vendorPrefix.isEmpty() || !lower.startsWith(vendorPrefix)) {
                 continue;
@@ -428,7 +455,9 @@ void AppUninstallManager::appendExisting(QStringList& paths, QSet<QString>& seen
 {
     const QString standardized = QDir::cleanPath(path);
     const QString key = standardized.toLower();
-    if (seen.contains(key) || !lexists(standardized)) {
+    // What the whole desktop shares (the Trash, keyrings, settings, the user's own folders) is
+    // never an application's, however its name matches.
+    if (seen.contains(key) || !lexists(standardized) || !environment_.paths.mayOffer(standardized)) {
         return;
     }
     seen.insert(key);
@@ -443,6 +472,12 @@ QList<AppUninstallItem> AppUninstallManager::scanItems(const LaunchpadApp& app) 
 QList<AppUninstallItem> AppUninstallManager::scanItems(const AppIdentity& app) const
 {
     const QString appPath = QDir::cleanPath(app.url.toLocalFile());
+    // A stored application path is outside input: one that names the home folder, a folder the
+    // scan searches or "/" (or leads there through a link) is no application and gets nothing.
+    if (!environment_.paths.mayOffer(appPath)) {
+        environment_.log(QStringLiteral("Uninstall scan refused the application path=") + appPath, LogLevel::warning);
+        return {};
+    }
     // On Linux an alias is a symbolic link: only the link itself is offered.
     if (QFileInfo(appPath).isSymLink()) {
         return {makeItem(appPath, AppUninstallItem::Category::aliasFile)};

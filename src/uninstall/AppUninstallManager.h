@@ -75,6 +75,9 @@ public:
     // "/" or NUL, nor "." or "..", so that no token can name a path outside its folder.
     static void insertIdentityToken(QStringList& tokens, const QString& value, TokenRule rule);
     QStringList identityTokens(const AppIdentity& app) const;
+    // Whether a value is only a generic top-level label ("com", "org", "io", a country's "de"):
+    // such a value names every vendor and so never becomes a token.
+    static bool isGenericLabel(const QString& value);
     // CFBundleExecutable of the bundle's Info.plist without folder and extension; none when absent.
     static std::optional<QString> bundleExecutableName(const QString& bundlePath);
     // The candidate paths of the tokens: each lies directly inside the folder it was built for.

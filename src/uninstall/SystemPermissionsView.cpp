@@ -83,26 +83,21 @@ QString SystemPermissionsView::stepText(const QString& text, const QString& bold
         + text.mid(at + bold.size()).toHtmlEscaped();
 }
 
-SystemPermissionsView::SystemPermissionsView(std::function<void(const QUrl&)> openUrl, QWidget* parent)
+SystemPermissionsView::SystemPermissionsView(std::function<void(const QUrl&)> openUrl,
+                                             std::function<void(const QString&)> showInFileManager, QWidget* parent)
     : QWidget(parent)
     , openUrl_(std::move(openUrl))
+    , showInFileManager_(std::move(showInFileManager))
     , headerCard_(new PermissionsCard(this))
     , stepsCard_(new PermissionsCard(this))
     , iconView_(new QLabel(headerCard_))
-    , titleLabel_(new QLabel(QCoreApplication::translate("Permission Alert", "Full Disk Access"), headerCard_))
-    , reasonLabel_(new QLabel(QCoreApplication::translate(
-                                  "Permission Alert",
-                                  "Due to macOS restrictions, Full Disk Access is required to uninstall apps. \nAmbrix only "
-                                  "uses this permission for app uninstallation and never accesses or collects your personal "
-                                  "data."),
-                              headerCard_))
+    , titleLabel_(new QLabel(headerCard_))
+    , reasonLabel_(new QLabel(headerCard_))
     , stepOneLabel_(new QLabel(stepsCard_))
     , stepTwoLabel_(new QLabel(stepsCard_))
-    , stepHintLabel_(new QLabel(QCoreApplication::translate("Permission Alert",
-                                                            "Click add icon and add manually if Ambrix not found"),
-                                stepsCard_))
+    , stepHintLabel_(new QLabel(stepsCard_))
     , cancelButton_(new PaddedButton(QCoreApplication::translate("", "Cancel"), this))
-    , authorizeButton_(new PaddedButton(QCoreApplication::translate("Permission Alert", "Grant Permission"), this))
+    , authorizeButton_(new PaddedButton(QString(), this))
 {
     iconView_->setFixedSize(36, 36);
     iconView_->setPixmap(driveSymbol(palette().color(QPalette::WindowText), devicePixelRatioF()));
@@ -112,12 +107,9 @@ SystemPermissionsView::SystemPermissionsView(std::function<void(const QUrl&)> op
     reasonLabel_->setWordWrap(true);
     reasonLabel_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::MinimumExpanding);
 
-    const QString grant = QCoreApplication::translate("Permission Alert", "Grant Permission");
     stepOneLabel_->setTextFormat(Qt::RichText);
-    stepOneLabel_->setText(stepText(QCoreApplication::translate("Permission Alert", "1. Click Grant Permission"), grant));
     stepTwoLabel_->setTextFormat(Qt::RichText);
-    stepTwoLabel_->setText(
-        stepText(QCoreApplication::translate("Permission Alert", "2. Find and enable Ambrix"), QStringLiteral("Ambrix")));
+    applyTexts();
 
     stepHintLabel_->setFont(scaledFont(font(), -2));
     useSecondaryColour(stepHintLabel_);
@@ -171,6 +163,43 @@ SystemPermissionsView::SystemPermissionsView(std::function<void(const QUrl&)> op
     layout->addLayout(buttons);
 }
 
+void SystemPermissionsView::applyTexts()
+{
+    const auto text = [](const char* key) { return QCoreApplication::translate("Permission Alert", key); };
+    if (unlistableFolder_.isEmpty()) {
+        titleLabel_->setText(text("Full Disk Access"));
+        reasonLabel_->setText(text("Due to macOS restrictions, Full Disk Access is required to uninstall apps. \nAmbrix only "
+                                   "uses this permission for app uninstallation and never accesses or collects your "
+                                   "personal data."));
+        const QString grant = text("Grant Permission");
+        stepOneLabel_->setText(stepText(text("1. Click Grant Permission"), grant));
+        stepTwoLabel_->setText(stepText(text("2. Find and enable Ambrix"), QStringLiteral("Ambrix")));
+        stepHintLabel_->setText(text("Click add icon and add manually if Ambrix not found"));
+        authorizeButton_->setText(grant);
+    } else {
+        titleLabel_->setText(text("Folder Access"));
+        reasonLabel_->setText(text("Ambrix cannot list the folder %1, where it looks for the files of apps to uninstall. "
+                                   "\nAmbrix only uses this permission for app uninstallation and never accesses or "
+                                   "collects your personal data.")
+                                  .arg(unlistableFolder_));
+        const QString show = text("Show Folder");
+        stepOneLabel_->setText(stepText(text("1. Click Show Folder"), show));
+        stepTwoLabel_->setText(stepText(text("2. Allow your user to read and open it"), QString()));
+        stepHintLabel_->setText(text("Then choose Uninstall again"));
+        authorizeButton_->setText(show);
+    }
+    authorizeButton_->updateGeometry();
+}
+
+void SystemPermissionsView::setUnlistableFolder(const QString& folder)
+{
+    if (folder == unlistableFolder_) {
+        return;
+    }
+    unlistableFolder_ = folder;
+    applyTexts();
+}
+
 void SystemPermissionsView::cancel()
 {
     if (window() != this) {
@@ -180,6 +209,12 @@ void SystemPermissionsView::cancel()
 
 void SystemPermissionsView::openFullDiskAccessSettings()
 {
+    if (!unlistableFolder_.isEmpty()) {
+        if (showInFileManager_) {
+            showInFileManager_(unlistableFolder_);
+        }
+        return;
+    }
     const QUrl url(QString::fromLatin1(fullDiskAccessSettingsAddress));
     if (url.isValid() && openUrl_) {
         openUrl_(url);

@@ -13,19 +13,31 @@ class PaddedButton;
 
 // The prompt shown instead of the uninstall window when the uninstaller may not read other
 // applications' data: why the permission is needed, the two steps to grant it, and "Cancel"
-// and "Grant Permission". It keeps no state and checks nothing itself.
+// and "Grant Permission". It checks nothing itself.
+//
+// Linux has no settings page for such a permission: what stops the uninstaller is a folder it
+// searches that cannot be listed. Once told that folder, the prompt names it and its button
+// shows the folder in the file manager, where the user can fix its permissions.
 class SystemPermissionsView : public QWidget {
     Q_OBJECT
 
 public:
-    // `openUrl` opens the settings page; it may be empty.
-    explicit SystemPermissionsView(std::function<void(const QUrl&)> openUrl, QWidget* parent = nullptr);
+    // `openUrl` opens the settings page and `showInFileManager` shows a folder selected in the
+    // file manager; either may be empty.
+    explicit SystemPermissionsView(std::function<void(const QUrl&)> openUrl,
+                                   std::function<void(const QString&)> showInFileManager = {},
+                                   QWidget* parent = nullptr);
 
     static const char* fullDiskAccessSettingsAddress;
 
+    // The folder that cannot be listed; empty: the settings-page prompt.
+    void setUnlistableFolder(const QString& folder);
+    QString unlistableFolder() const { return unlistableFolder_; }
+
     // "Cancel": closes the window the view is in.
     void cancel();
-    // "Grant Permission": opens the settings page; the prompt stays.
+    // "Grant Permission": opens the settings page, or "Show Folder": shows the unlistable
+    // folder; the prompt stays.
     void openFullDiskAccessSettings();
 
     // A step text with the first occurrence of `bold` set in bold (rich text, the rest escaped);
@@ -43,7 +55,11 @@ public:
     QWidget* stepsCard() const { return stepsCard_; }
 
 private:
+    void applyTexts();
+
     std::function<void(const QUrl&)> openUrl_;
+    std::function<void(const QString&)> showInFileManager_;
+    QString unlistableFolder_;
     QWidget* headerCard_;
     QWidget* stepsCard_;
     QLabel* iconView_;

@@ -11,7 +11,8 @@ namespace ambrix {
 UninstallEnvironment UninstallEnvironment::system()
 {
     UninstallEnvironment environment;
-    environment.hasFullDiskAccess = [] { return true; };
+    environment.unlistableFolder = [] { return UninstallPaths::system().firstUnlistableFolder(); };
+    environment.hasFullDiskAccess = [] { return UninstallPaths::system().firstUnlistableFolder().isEmpty(); };
     environment.scan = [](const AppIdentity& app) { return AppUninstallManager::shared().scanItems(app); };
     environment.remove = [](const QList<AppUninstallItem>& items) { return AppUninstallManager::shared().removeItems(items); };
     environment.runScan = [](std::function<void()> work) {
@@ -21,6 +22,7 @@ UninstallEnvironment UninstallEnvironment::system()
         platform::DispatchQueue::global(platform::QualityOfService::utility).async(std::move(work));
     };
     environment.reveal = [](const QStringList& paths) { platform::revealInFileManager(paths); };
+    environment.showInFileManager = [](const QString& path) { platform::showItemInFileManager(path); };
     environment.openUrl = [](const QUrl& url) { QDesktopServices::openUrl(url); };
     environment.log = [](const QString& message, LogLevel level) { LogManager::shared().log(message, level); };
     environment.postScanApp = [] { NotificationChannel::center().post(NotificationChannel::scanApp); };

@@ -19,8 +19,11 @@ struct UninstallEnvironment {
     // takes no input while the permissions window is open. Empty until the grid offers one.
     std::function<void(bool active)> setInteractionOverlayActive;
     // Whether the uninstaller may read other applications' data. Linux has no such permission:
-    // true unless a test says otherwise.
+    // true unless a folder the uninstaller searches cannot be listed.
     std::function<bool()> hasFullDiskAccess;
+    // The first folder the uninstaller searches that exists but cannot be listed; empty when
+    // every one can. The permissions prompt names it.
+    std::function<QString()> unlistableFolder;
     // The related-file scan and the removal; both block and run off the main thread.
     std::function<QList<AppUninstallItem>(const AppIdentity& app)> scan;
     std::function<QList<AppUninstallFailure>(const QList<AppUninstallItem>& items)> remove;
@@ -30,6 +33,8 @@ struct UninstallEnvironment {
     std::function<void(std::function<void()> work)> runRemoval;
     // Shows files selected in the file manager.
     std::function<void(const QStringList& paths)> reveal;
+    // Shows one folder selected in the file manager, else opens its parent folder.
+    std::function<void(const QString& path)> showInFileManager;
     // Opens an address (the settings page the permissions prompt points at).
     std::function<void(const QUrl& url)> openUrl;
     // The success sound; empty: no sound.

@@ -1,6 +1,14 @@
 #include "uninstall/UninstallPaths.h"
 
+#include "uninstall/SharedXdgEntries.h"
+
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <algorithm>
+#include <dirent.h>
+#include <sys/stat.h>
 
 namespace ambrix {
 
@@ -13,6 +21,31 @@ QString xdgFolder(const char* variable, const QString& home, const QString& fall
         return QDir::cleanPath(value);
     }
     return home + fallback;
+}
+
+// `folder` itself or a folder above it.
+bool isSameOrAbove(const QString& path, const QString& folder)
+{
+    if (path == folder) {
+        return true;
+    }
+    const QString base = path.endsWith(u'/') ? path : path + u'/';
+    return folder.startsWith(base);
+}
+
+// The path as a rename would reach it: its parent with every link resolved, then its own name
+// (a link at the end is the item itself and is not followed). Empty when the parent is missing.
+QString resolvedThroughParent(const QString& path)
+{
+    const QFileInfo info(path);
+    if (path == QStringLiteral("/")) {
+        return path;
+    }
+    const QString parent = QFileInfo(info.absolutePath()).canonicalFilePath();
+    if (parent.isEmpty()) {
+        return {};
+    }
+    return parent == QStringLiteral("/") ? u'/' + info.fileName() : parent + u'/' + info.fileName();
 }
 
 } // namespace
@@ -79,6 +112,84 @@ QList<UninstallPaths::Root> UninstallPaths::searchRoots() const
         }
     }
     return roots;
+}
+
+QStringList UninstallPaths::protectedFolders() const
+{
+    QStringList folders = {QStringLiteral("/"), home, userLibrary(), systemLibrary, applicationsFolder, configHome,
+                           dataHome, cacheHome, stateHome, autostart(), trash()};
+    for (const Root& root : searchRoots()) {
+        folders.append(root.path);
+    }
+    QStringList cleaned;
+    for (const QString& folder : std::as_const(folders)) {
+        if (!folder.isEmpty() && QDir::isAbsolutePath(folder)) {
+            cleaned.append(QDir::cleanPath(folder));
+        }
+    }
+    cleaned.removeDuplicates();
+    return cleaned;
+}
+
+bool UninstallPaths::isSharedXdgEntry(const QString& path) const
+{
+    const QString cleaned = QDir::cleanPath(path);
+    const QFileInfo info(cleaned);
+    const QString parent = info.absolutePath();
+    for (const QString& base : {configHome, dataHome, cacheHome, stateHome}) {
+        if (!base.isEmpty() && (QDir::cleanPath(base) == parent || QFileInfo(base).canonicalFilePath() == parent)) {
+            return SharedXdgEntries::contains(info.fileName());
+        }
+    }
+    return false;
+}
+
+bool UninstallPaths::mayOffer(const QString& path) const
+{
+    if (path.isEmpty() || !QDir::isAbsolutePath(path)) {
+        return false;
+    }
+    const QString cleaned = QDir::cleanPath(path);
+    if (isSharedXdgEntry(cleaned)) {
+        return false;
+    }
+    const QStringList folders = protectedFolders();
+    if (std::any_of(folders.begin(), folders.end(), [&](const QString& folder) { return isSameOrAbove(cleaned, folder); })) {
+        return false;
+    }
+    // A link on the way ("/tmp/link/al" with "/tmp/link" leading to "/home") must not carry the
+    // move to a protected folder either: compare where a rename would really act.
+    const QString resolved = resolvedThroughParent(cleaned);
+    if (resolved.isEmpty() || resolved == cleaned) {
+        return true;
+    }
+    if (isSharedXdgEntry(resolved)) {
+        return false;
+    }
+    return std::none_of(folders.begin(), folders.end(), [&](const QString& folder) {
+        const QString real = QFileInfo(folder).canonicalFilePath();
+        return isSameOrAbove(resolved, real.isEmpty() ? folder : real);
+    });
+}
+
+QString UninstallPaths::firstUnlistableFolder() const
+{
+    QStringList folders = {home, userLibrary(), systemLibrary};
+    for (const Root& root : searchRoots()) {
+        folders.append(root.path);
+    }
+    for (const QString& folder : std::as_const(folders)) {
+        struct stat info {};
+        if (folder.isEmpty() || ::stat(QFile::encodeName(folder).constData(), &info) != 0) {
+            continue;
+        }
+        DIR* directory = ::opendir(QFile::encodeName(folder).constData());
+        if (!directory) {
+            return QDir::cleanPath(folder);
+        }
+        ::closedir(directory);
+    }
+    return {};
 }
 
 UninstallPaths UninstallPaths::system()

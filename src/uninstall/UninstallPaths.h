@@ -44,6 +44,20 @@ struct UninstallPaths {
     // caches, state, autostart) that are searchable.
     QList<Root> searchRoots() const;
 
+    // Whether the uninstaller may offer `path` as an item at all. Never: "/", the home folder,
+    // the Library folders, the Applications folder, an XDG base folder, a search root, the Trash,
+    // or a folder holding one of these (also when a link on the way leads there); nor a direct
+    // entry of an XDG base folder that the whole desktop shares (see SharedXdgEntries).
+    bool mayOffer(const QString& path) const;
+    // The folders no item may be, or hold.
+    QStringList protectedFolders() const;
+    // Whether `path` lies directly in an XDG base folder under a name the desktop shares.
+    bool isSharedXdgEntry(const QString& path) const;
+
+    // The first folder the uninstaller reads that exists but cannot be listed (the home folder,
+    // the Library folders, then the search roots in order); empty when every one can.
+    QString firstUnlistableFolder() const;
+
     // The running system's folders (XDG defaults where a variable is unset or relative).
     static UninstallPaths system();
 };

@@ -195,7 +195,7 @@ StandardWindow* PermissionsWindowController::makeWindow()
 {
     StandardWindow* window = buildWindow(WindowIdentifier::permissions, defaultWidth, defaultHeight);
     window->setFixedSize(defaultWidth, defaultHeight);
-    window->layout()->addWidget(new SystemPermissionsView(environment_.openUrl, window));
+    window->layout()->addWidget(new SystemPermissionsView(environment_.openUrl, environment_.showInFileManager, window));
     platform::setWindowLevel(window, platform::WindowLevel::aboveLauncher);
     connect(window, &StandardWindow::windowWillClose, this, &PermissionsWindowController::windowWillClose);
     return window;
@@ -210,6 +210,10 @@ void PermissionsWindowController::show()
 {
     if (!window_) {
         window_ = makeWindow();
+    }
+    // Probed on every show: the folder that stops the uninstaller may have changed meanwhile.
+    if (SystemPermissionsView* view = contentView()) {
+        view->setUnlistableFolder(environment_.unlistableFolder ? environment_.unlistableFolder() : QString());
     }
     if (environment_.setInteractionOverlayActive) {
         environment_.setInteractionOverlayActive(true);

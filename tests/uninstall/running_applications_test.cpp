@@ -40,24 +40,35 @@ TEST(RunningApplications, BundleOfAnExecutable)
     EXPECT_EQ(SystemRunningApplications::bundlePathForExecutable("/A/Foo/Contents/MacOS/Foo"), QString());
 }
 
-// A process table of the test's own: this process, a zombie and an ordinary program are never
-// running applications.
-TEST(RunningApplications, TableSkipsItselfZombiesAndPlainPrograms)
+// A process table of the test's own: this process, a zombie, an ordinary program and another
+// user's instance of the bundle are never running applications.
+TEST(RunningApplications, TableSkipsItselfZombiesPlainProgramsAndOtherUsers)
 {
     const QString root = test::makeTempDir(QStringLiteral("proc"));
     const QString bundle = writeBundle(root, QStringLiteral("Foo"), QStringLiteral("com.example.foo"), QString());
     const QString executable = bundle + QStringLiteral("/Contents/MacOS/Foo");
     test::writeFile(executable, "#!/bin/sh\n");
-    const auto process = [&](pid_t pid, const QString& exe, const char* state) {
+    const uid_t me = ::getuid();
+    const auto process = [&](pid_t pid, const QString& exe, const char* state, const QByteArray& uids) {
         const QString folder = root + QStringLiteral("/proc/") + QString::number(pid);
         QDir().mkpath(folder);
         QFile::link(exe, folder + QStringLiteral("/exe"));
         test::writeFile(folder + QStringLiteral("/stat"), QByteArray::number(pid) + " (my (odd) name) " + state + " 1 2 3\n");
+        if (!uids.isNull()) {
+            test::writeFile(folder + QStringLiteral("/status"), "Name:\tFoo\nState:\tS (sleeping)\nUid:\t" + uids + "\nGid:\t0\t0\t0\t0\n");
+        }
     };
-    process(::getpid(), executable, "S");
-    process(4001, executable, "R");
-    process(4002, executable, "Z");
-    process(4003, QStringLiteral("/usr/bin/sleep"), "S");
+    const QByteArray mine = QByteArray::number(me) + '\t' + QByteArray::number(me) + '\t' + QByteArray::number(me) + '\t'
+        + QByteArray::number(me);
+    const QByteArray other = QByteArray::number(me + 1);
+    process(::getpid(), executable, "S", mine);
+    process(4001, executable, "R", mine);
+    process(4002, executable, "Z", mine);
+    process(4003, QStringLiteral("/usr/bin/sleep"), "S", mine);
+    // Another user's, also when only its effective user is this one (a setuid program of theirs).
+    process(4004, executable, "S", other + '\t' + other + '\t' + other + '\t' + other);
+    process(4005, executable, "S", other + '\t' + QByteArray::number(me) + '\t' + other + '\t' + other);
+    process(4006, executable, "S", QByteArray()); // its status cannot be read
     test::writeFile(root + QStringLiteral("/proc/self/stat"), "1 (x) S\n");
 
     SystemRunningApplications table(root + QStringLiteral("/proc"));

@@ -1,6 +1,7 @@
 #include "UninstallFixture.h"
 
 #include "uninstall/AppUninstallManager.h"
+#include "uninstall/SharedXdgEntries.h"
 
 #include <QFile>
 
@@ -38,6 +39,19 @@ TEST(UninstallTokens, AdmissionTable)
         {".", Rule::identifier, false},
         {"../../Documents", Rule::name, false},
         {"a/b", Rule::name, false},
+        // Generic top-level labels name every vendor: "com" would match com.<anyone>.<app>.
+        {"com", Rule::name, false},
+        {"COM", Rule::name, false},
+        {"org", Rule::name, false},
+        {"net", Rule::identifier, false},
+        {"io", Rule::name, false},
+        {"de", Rule::name, false},
+        {"UK", Rule::name, false},
+        {"jp", Rule::name, false},
+        {"dev", Rule::name, false},
+        {"Qt", Rule::name, true}, // no label: names of two or three letters still count
+        {"Mpv", Rule::name, true},
+        {"com.example", Rule::identifier, true},
     };
     for (const Case& c : cases) {
         QStringList tokens;
@@ -101,7 +115,179 @@ TEST(UninstallItems, SortIsAStrictWeakOrderingWithApplicationsFirst)
     EXPECT_EQ(order, (QStringList{"/Apps/A.app", "/Apps/B.app", "~/a", "~/c/x 2", "~/c/x 10"}));
 }
 
+TEST(SharedXdgEntries, DesktopWideNamesAreRefusedInAnyCase)
+{
+    const char* shared[] = {"keyrings", "Keyrings", "dconf", "autostart", "applications", "icons", "fonts", "mime",
+                            "menus", "sounds", "themes", "Trash", "user-dirs.dirs", "user-dirs.locale", "systemd",
+                            "gtk-3.0", "GTK-4.0", "gtk-2.0", "pulse", "recently-used.xbel", "mimeapps.list",
+                            "desktop-directories", "gnome-shell", "gnome-session", "kwalletd", "kdeglobals",
+                            "fontconfig", "thumbnails", "xdg-desktop-portal", "user-places.xbel", "flatpak",
+                            "plasma-org.kde.plasma.desktop-appletsrc", "ksycoca5_en_abc", "mesa_shader_cache"};
+    for (const char* name : shared) {
+        EXPECT_TRUE(SharedXdgEntries::contains(QString::fromUtf8(name))) << name;
+    }
+    const char* own[] = {"editor", "com.example.editor", "keyrings-viewer", "gtkwave", "fontforge", "soundconverter",
+                         "mimetic", "menusetup", "Desktop Notes", "user", "plasmatic"};
+    for (const char* name : own) {
+        EXPECT_FALSE(SharedXdgEntries::contains(QString::fromUtf8(name))) << name;
+    }
+    // The table is kept lower-case, as the comparison expects.
+    for (const QString& name : SharedXdgEntries::names() + SharedXdgEntries::prefixes()) {
+        EXPECT_EQ(name, name.toLower());
+    }
+}
+
 class UninstallScan : public test::UninstallTree {};
+
+// What may never become an item: the folders the uninstaller searches, the user's own folders,
+// "/" and anything holding them, also when reached through a link on the way; and the shared
+// entries of the XDG folders, which only count directly inside them.
+TEST_F(UninstallScan, ProtectedFoldersAreNeverOffered)
+{
+    make(QStringLiteral("home/al/.local/share/Trash/files/"));
+    make(QStringLiteral("home/al/.config/autostart/"));
+    make(QStringLiteral("home/al/.config/editor/keyrings/"));
+    ASSERT_TRUE(QFile::link(root + QStringLiteral("/home"), root + QStringLiteral("/through")));
+    ASSERT_TRUE(QFile::link(paths.home, root + QStringLiteral("/homeLink")));
+    const QString h = paths.home;
+    const QPair<QString, bool> cases[] = {
+        {QStringLiteral("/"), false},
+        {h, false},
+        {h + QStringLiteral("/"), false},
+        {root + QStringLiteral("/home"), false},
+        {root, false},
+        {paths.configHome, false},
+        {paths.dataHome, false},
+        {h + QStringLiteral("/.local"), false},
+        {paths.dataHome + QStringLiteral("/Trash"), false},
+        {paths.dataHome + QStringLiteral("/trash"), false},
+        {paths.configHome + QStringLiteral("/autostart"), false},
+        {paths.configHome + QStringLiteral("/dconf"), false},
+        {paths.cacheHome + QStringLiteral("/fontconfig"), false},
+        {paths.stateHome + QStringLiteral("/wireplumber"), false},
+        {paths.userLibrary() + QStringLiteral("/Caches"), false},
+        {paths.systemLibrary, false},
+        {paths.applicationsFolder, false},
+        {root + QStringLiteral("/through/al"), false},                // a link on the way leads home
+        {root + QStringLiteral("/through/al/.config/dconf"), false},
+        {QStringLiteral("relative/path"), false},
+        {paths.applicationsFolder + QStringLiteral("/Editor.app"), true},
+        {paths.configHome + QStringLiteral("/editor"), true},
+        {paths.configHome + QStringLiteral("/editor/keyrings"), true}, // only directly in an XDG folder
+        {root + QStringLiteral("/homeLink"), true},                   // the link itself, never followed
+        {root + QStringLiteral("/through/al/.config/editor"), true},
+    };
+    for (const auto& [path, offered] : cases) {
+        EXPECT_EQ(paths.mayOffer(path), offered) << path.toStdString();
+    }
+}
+
+// A sandboxed home as a desktop leaves it, with other vendors' files beside: an application
+// named like a shared folder gets its own files and nothing of the desktop's or anyone else's.
+TEST_F(UninstallScan, ApplicationsNamedLikeSharedFoldersGetOnlyTheirOwnFiles)
+{
+    const QStringList desktop = {
+        ".local/share/keyrings/login.keyring", ".local/share/Trash/files/old.txt",
+        ".local/share/Trash/info/old.txt.trashinfo", ".local/share/applications/org.other.Viewer.desktop",
+        ".local/share/icons/hicolor/index.theme", ".local/share/fonts/Font.ttf", ".local/share/mime/packages/x.xml",
+        ".local/share/sounds/bell.oga", ".local/share/themes/Dark/index.theme", ".local/share/recently-used.xbel",
+        ".local/share/desktop-directories/x.directory", ".local/share/systemd/timers/x.timer",
+        ".local/share/gnome-shell/extensions/x", ".local/share/user-places.xbel", ".local/share/xdg-desktop-portal/x",
+        ".config/dconf/user", ".config/autostart/other.desktop", ".config/menus/applications-merged/x.menu",
+        ".config/mimeapps.list", ".config/user-dirs.dirs", ".config/user-dirs.locale", ".config/systemd/user/x.service",
+        ".config/gtk-3.0/settings.ini", ".config/gtk-4.0/settings.ini", ".config/pulse/cookie",
+        ".config/gnome-session/saved-session/x", ".cache/fontconfig/x.cache", ".cache/thumbnails/normal/x.png",
+        ".local/state/wireplumber/default-nodes", "Desktop/notes.txt",
+        // Nine other vendors' files, each named by its reverse-domain identifier.
+        ".config/com.vendor1.one/settings", ".local/share/com.vendor2.two/data", ".cache/com.vendor3.three/x",
+        ".local/state/com.vendor4.four/log", ".config/autostart/com.vendor5.five.desktop",
+        "Library/Preferences/com.vendor6.six.plist", "Library/Caches/com.vendor7.seven/x",
+        "Library/Application Support/com.vendor8.eight/x", "Library/Saved Application State/com.vendor9.nine.savedState/x",
+    };
+    for (const QString& file : desktop) {
+        make(QStringLiteral("home/al/") + file);
+    }
+    struct Case {
+        const char* name;
+        const char* bundleId;
+    };
+    const Case cases[] = {
+        {"Keyrings", "com.example.keyrings"}, {"Fonts", "com.example.fonts"},     {"Icons", "com.example.icons"},
+        {"Applications", "com.example.applications"}, {"Autostart", "com.example.autostart"},
+        {"Desktop", "com.example.desktop"},   {"Dconf", "com.example.dconf"},     {"Systemd", "com.example.systemd"},
+        {"Mime", "com.example.mime"},         {"Menus", "com.example.menus"},     {"Sounds", "com.example.sounds"},
+        {"Themes", "com.example.themes"},     {"User", "com.example.user"},       {"Gnome", "com.example.gnome"},
+        {"Trash", "com.example.trash"},       {"Pulse", "com.example.pulse"},     {"Gtk-3.0", "com.example.gtk"},
+        {"Recently-Used", "com.example.recently"}, {"com", "com"},               {"org", "org"},
+    };
+    for (const Case& c : cases) {
+        const QString name = QString::fromUtf8(c.name);
+        const QString identifier = QString::fromUtf8(c.bundleId);
+        SCOPED_TRACE(c.name);
+        const QString bundle = makeBundle(QStringLiteral("Applications/") + name + QStringLiteral(".app"), identifier, name);
+        // The application's own file, which the scan must still find.
+        const bool hasIdentity = identifier.contains(u'.');
+        if (hasIdentity) {
+            make(QStringLiteral("home/al/.config/") + identifier + QStringLiteral("/settings"));
+        }
+        logLines.clear();
+        AppUninstallManager manager(environment());
+        AppIdentity app;
+        app.url = QUrl::fromLocalFile(bundle);
+        app.bundleId = identifier;
+        app.name = name;
+        app.defaultName = name;
+        app.bundleName = name;
+        QStringList found;
+        for (const AppUninstallItem& item : manager.scanItems(app)) {
+            found.append(item.displayPath);
+        }
+        QStringList expected = {bundle};
+        if (hasIdentity) {
+            expected.append(QStringLiteral("~/.config/") + identifier);
+        }
+        EXPECT_EQ(found.join(u'\n').toStdString(), expected.join(u'\n').toStdString());
+        EXPECT_EQ(logged(LogLevel::warning).size(), hasIdentity ? 0 : 1); // "com" and "org" identify nothing
+    }
+    // Nothing was touched: every desktop file is still in place.
+    for (const QString& file : desktop) {
+        EXPECT_TRUE(QFileInfo::exists(paths.home + u'/' + file)) << file.toStdString();
+    }
+}
+
+TEST_F(UninstallScan, TheProbeNamesTheFirstSearchedFolderThatCannotBeListed)
+{
+    make(QStringLiteral("home/al/Library/Caches/"));
+    EXPECT_EQ(paths.firstUnlistableFolder(), QString());
+    // A file where a folder belongs cannot be listed, whatever the user's rights.
+    ASSERT_TRUE(QDir(paths.cacheHome).removeRecursively());
+    make(QStringLiteral("home/al/.cache"));
+    EXPECT_EQ(paths.firstUnlistableFolder(), paths.cacheHome);
+    ASSERT_TRUE(QDir(paths.userLibrary() + QStringLiteral("/Caches")).removeRecursively());
+    make(QStringLiteral("home/al/Library/Caches"));
+    EXPECT_EQ(paths.firstUnlistableFolder(), paths.userLibrary() + QStringLiteral("/Caches"));
+}
+
+// A stored application path is outside input (a restored store takes any absolute path).
+TEST_F(UninstallScan, AnApplicationPathNamingAProtectedFolderGivesNothing)
+{
+    make(QStringLiteral("home/al/.config/com.example.editor/"));
+    ASSERT_TRUE(QFile::link(root + QStringLiteral("/home"), root + QStringLiteral("/through")));
+    for (const QString& path : {QStringLiteral("/"), paths.home, paths.configHome, paths.dataHome,
+                                paths.home + QStringLiteral("/.local/share/Trash"), root + QStringLiteral("/through/al"),
+                                root + QStringLiteral("/home")}) {
+        SCOPED_TRACE(path.toStdString());
+        make(QStringLiteral("home/al/.local/share/Trash/files/"));
+        logLines.clear();
+        AppUninstallManager manager(environment());
+        AppIdentity app;
+        app.url = QUrl::fromLocalFile(path);
+        app.bundleId = QStringLiteral("com.example.editor");
+        app.name = QStringLiteral("Editor");
+        EXPECT_TRUE(manager.scanItems(app).isEmpty());
+        EXPECT_EQ(logged(LogLevel::warning), QStringList{"Uninstall scan refused the application path=" + QDir::cleanPath(path)});
+    }
+}
 
 TEST_F(UninstallScan, FindsRelatedFilesByCategoryAndSkipsOtherVendors)
 {

@@ -4,15 +4,23 @@
 #include "uninstall/AdministratorTrash.h"
 #include "uninstall/AppUninstallManager.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
 
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstring>
 #include <deque>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace ambrix {
 namespace {
@@ -78,6 +86,165 @@ TEST_F(FreedesktopTrashOnDisk, ReturnsTheErrnoAndLeavesNoInfoBehind)
         EXPECT_TRUE(QFileInfo::exists(locked));
         EXPECT_TRUE(QDir(paths.dataHome + QStringLiteral("/Trash/info")).isEmpty());
     }
+}
+
+TEST_F(FreedesktopTrashOnDisk, PlantedLinksInThePlaceOfTheTrashAreRefused)
+{
+    // A folder with real files that a planted link would have the trash write into.
+    make(QStringLiteral("decoy/files/kept.txt"), "kept");
+    make(QStringLiteral("decoy/info/kept.txt.trashinfo"), "[Trash Info]\n");
+    const QString decoy = root + QStringLiteral("/decoy");
+    const auto decoyListing = [&] {
+        QStringList entries;
+        QDirIterator walk(decoy, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDirIterator::Subdirectories);
+        while (walk.hasNext()) {
+            entries.append(walk.next());
+        }
+        entries.sort();
+        return entries;
+    };
+    const QStringList before = decoyListing();
+    const QString trash = paths.dataHome + QStringLiteral("/Trash");
+
+    // The Trash itself a link, then its "files" folder a link.
+    ASSERT_TRUE(QFile::link(decoy, trash));
+    const QString victim = make(QStringLiteral("home/al/notes.txt"), "mine");
+    EXPECT_EQ(platform::Trash::moveToTrash(victim, paths.dataHome).error, ENOTDIR);
+    EXPECT_EQ(test::readFile(victim), QByteArray("mine"));
+    ASSERT_TRUE(QFile::remove(trash));
+
+    make(QStringLiteral("home/al/.local/share/Trash/info/"));
+    ASSERT_TRUE(QFile::link(decoy + QStringLiteral("/files"), trash + QStringLiteral("/files")));
+    EXPECT_EQ(platform::Trash::moveToTrash(victim, paths.dataHome).error, ENOTDIR);
+    EXPECT_EQ(test::readFile(victim), QByteArray("mine"));
+    EXPECT_TRUE(QDir(trash + QStringLiteral("/info")).isEmpty());
+    EXPECT_EQ(decoyListing(), before);
+}
+
+TEST_F(FreedesktopTrashOnDisk, AFailedMoveTakesAwayTheTrashFoldersItMade)
+{
+    // Trashing the folder that holds the Trash: the folders are made, then the rename fails.
+    const QString outer = make(QStringLiteral("outer/"));
+    make(QStringLiteral("outer/data.txt"));
+    const QString dataHome = outer + QStringLiteral("/share");
+    const platform::TrashResult result = platform::Trash::moveToTrash(outer, dataHome);
+    EXPECT_EQ(result.error, EINVAL);
+    EXPECT_TRUE(QFileInfo::exists(outer + QStringLiteral("/data.txt")));
+    EXPECT_FALSE(QFileInfo::exists(dataHome + QStringLiteral("/Trash")));
+}
+
+// The Trash of another device and of a mount point need file systems mounted for the test. A
+// user and mount namespace of its own lets this executable mount them without privileges: the
+// test runs the TrashInMountNamespace cases again inside one.
+TEST(FreedesktopTrashOnAnotherDevice, CasesRunInAMountNamespaceOfTheirOwn)
+{
+    const QString unshare = QStandardPaths::findExecutable(QStringLiteral("unshare"));
+    if (unshare.isEmpty()) {
+        GTEST_SKIP() << "no unshare program here";
+    }
+    const QStringList namespaceArguments = {QStringLiteral("--user"), QStringLiteral("--map-root-user"),
+                                            QStringLiteral("--mount"), QStringLiteral("--")};
+    QProcess probe;
+    probe.start(unshare, namespaceArguments + QStringList{QStringLiteral("true")});
+    if (!probe.waitForFinished(30000) || probe.exitStatus() != QProcess::NormalExit || probe.exitCode() != 0) {
+        GTEST_SKIP() << "this system allows no user namespaces: " << probe.readAllStandardError().toStdString();
+    }
+    QProcess child;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("AMBRIX_IN_MOUNT_NAMESPACE"), QStringLiteral("1"));
+    child.setProcessEnvironment(environment);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(unshare, namespaceArguments
+                             + QStringList{QCoreApplication::applicationFilePath(),
+                                           QStringLiteral("--gtest_filter=TrashInMountNamespace.*")});
+    ASSERT_TRUE(child.waitForFinished(240000));
+    const QString output = QString::fromLocal8Bit(child.readAll());
+    EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
+    EXPECT_TRUE(output.contains(QStringLiteral("[  PASSED  ] 3 tests"))) << output.toStdString();
+}
+
+class TrashInMountNamespace : public test::UninstallTree {
+protected:
+    void SetUp() override
+    {
+        if (qEnvironmentVariableIsEmpty("AMBRIX_IN_MOUNT_NAMESPACE")) {
+            GTEST_SKIP() << "runs inside the namespace that FreedesktopTrashOnAnotherDevice makes";
+        }
+        UninstallTree::SetUp();
+    }
+
+    // Unmounted again so that the temporary folders can be removed.
+    void TearDown() override
+    {
+        for (const QString& folder : std::as_const(mounted)) {
+            ::umount2(QFile::encodeName(folder).constData(), MNT_DETACH);
+        }
+    }
+
+    // A fresh file system mounted at `relative`, on a device of its own.
+    QString mountDevice(const QString& relative)
+    {
+        const QString folder = make(relative + u'/');
+        if (::mount("tmpfs", QFile::encodeName(folder).constData(), "tmpfs", 0, "mode=0755") != 0) {
+            ADD_FAILURE() << "mount failed: " << std::strerror(errno);
+        } else {
+            mounted.append(folder);
+        }
+        return folder;
+    }
+
+    QStringList mounted;
+
+    static dev_t deviceOf(const QString& path)
+    {
+        struct stat info {};
+        return ::lstat(QFile::encodeName(path).constData(), &info) == 0 ? info.st_dev : dev_t(0);
+    }
+
+    QString trashName() const { return QStringLiteral(".Trash-") + QString::number(::getuid()); }
+};
+
+TEST_F(TrashInMountNamespace, AnItemOnAnotherDeviceGoesToThatDevicesTrash)
+{
+    const QString device = mountDevice(QStringLiteral("device"));
+    ASSERT_NE(deviceOf(device), deviceOf(paths.dataHome));
+    const QString file = make(QStringLiteral("device/folder/notes.txt"), "notes");
+    const platform::TrashResult result = platform::Trash::moveToTrash(file, paths.dataHome);
+    ASSERT_TRUE(result.ok()) << std::strerror(result.error);
+    const QString trash = device + u'/' + trashName();
+    EXPECT_EQ(result.trashedPath, trash + QStringLiteral("/files/notes.txt"));
+    EXPECT_EQ(test::readFile(result.trashedPath), QByteArray("notes"));
+    EXPECT_FALSE(QFileInfo::exists(file));
+    EXPECT_EQ(QFileInfo(trash).permissions() & (QFileDevice::ReadOther | QFileDevice::ReadGroup), QFileDevice::Permissions());
+    EXPECT_EQ(platform::Trash::parseTrashInfo(test::readFile(trash + QStringLiteral("/info/notes.txt.trashinfo"))).originalPath,
+              file);
+    EXPECT_FALSE(QFileInfo::exists(paths.dataHome + QStringLiteral("/Trash/files/notes.txt")));
+}
+
+TEST_F(TrashInMountNamespace, APlantedLinkForTheDevicesTrashIsRefused)
+{
+    const QString device = mountDevice(QStringLiteral("device"));
+    make(QStringLiteral("device/decoy/files/kept.txt"), "kept");
+    make(QStringLiteral("device/decoy/info/"));
+    ASSERT_TRUE(QFile::link(device + QStringLiteral("/decoy"), device + u'/' + trashName()));
+    const QString file = make(QStringLiteral("device/notes.txt"), "notes");
+    EXPECT_EQ(platform::Trash::moveToTrash(file, paths.dataHome).error, ENOTDIR);
+    EXPECT_EQ(test::readFile(file), QByteArray("notes"));
+    EXPECT_EQ(QDir(device + QStringLiteral("/decoy/files")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+              QStringList{"kept.txt"});
+    EXPECT_TRUE(QDir(device + QStringLiteral("/decoy/info")).isEmpty());
+}
+
+TEST_F(TrashInMountNamespace, AMountPointStaysAndLeavesNoTrashInItsParent)
+{
+    const QString mounted = mountDevice(QStringLiteral("parent/mounted"));
+    make(QStringLiteral("parent/mounted/data.txt"), "data");
+    EXPECT_EQ(platform::Trash::moveToTrash(mounted, paths.dataHome).error, EBUSY);
+    EXPECT_EQ(test::readFile(mounted + QStringLiteral("/data.txt")), QByteArray("data"));
+    EXPECT_NE(deviceOf(mounted), deviceOf(root + QStringLiteral("/parent")));
+    EXPECT_EQ(QDir(root + QStringLiteral("/parent")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+              QStringList{"mounted"});
 }
 
 // A file system and trash whose answers the test scripts, for the retry rules.

@@ -113,7 +113,9 @@ TEST_F(UninstallWindows, ScanFillsTheListByCategoryRankWithEverythingSelected)
     EXPECT_EQ(view->rowViews()[2]->item().name, QStringLiteral("editor x 10"));
     EXPECT_TRUE(view->removeButton()->isEnabled());
     EXPECT_EQ(view->allCheckbox()->checkState(), Qt::Checked);
-    EXPECT_EQ(view->sizeLabel()->text(), QStringLiteral("50.02 MB").left(0) + ByteCountFormatter::fileString(view->selectedTotalSize()));
+    // 50,000,000 + 2,000 + 3,000 + 4,000 + 5,000 + 1,000 + 1,000 bytes.
+    EXPECT_EQ(view->selectedTotalSize(), 50'016'000);
+    EXPECT_EQ(view->sizeLabel()->text(), QStringLiteral("50 MB"));
     EXPECT_EQ(view->titleLabel()->text(), QStringLiteral("Editor"));
 
     StandardWindow* window = controller->window();
@@ -185,16 +187,35 @@ TEST_F(UninstallWindows, LateScanResultAfterCloseIsDropped)
     controller->show(app, QImage());
     test::drainMainQueue();
     QPointer<UninstallContentView> view = controller->contentView();
+    ASSERT_TRUE(view);
+    ASSERT_EQ(pendingScans.size(), 1);
     QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
     QApplication::sendEvent(controller->window(), &escape);
     EXPECT_FALSE(controller->window());
     EXPECT_FALSE(controller->contentView());
-    runScans();
-    if (view) {
-        EXPECT_TRUE(view->isClosed());
-        EXPECT_TRUE(view->items().isEmpty());
+    // The closed view lives on until the event loop deletes it; the result reaching it then
+    // must fill nothing. (Only the result is delivered here, not the deferred deletion.)
+    ASSERT_TRUE(view);
+    const auto scans = pendingScans;
+    pendingScans.clear();
+    for (const auto& scan : scans) {
+        scan();
     }
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
+    ASSERT_TRUE(view);
+    EXPECT_TRUE(view->isClosed());
+    EXPECT_TRUE(view->items().isEmpty());
+    EXPECT_TRUE(view->rowViews().isEmpty());
+
+    // A result that arrives after the view is gone is dropped too.
+    controller->show(app, QImage());
+    test::drainMainQueue();
+    view = controller->contentView();
+    ASSERT_TRUE(view);
+    QApplication::sendEvent(controller->window(), &escape);
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(view);
+    runScans();
 }
 
 TEST_F(UninstallWindows, SecondShowReplacesTheContentAtTheDefaultSize)
@@ -427,6 +448,38 @@ TEST_F(UninstallWindows, PermissionsPromptRaisesTheOverlayAndItsButtonsWork)
     view->cancelButton()->click();
     EXPECT_FALSE(permissions.window());
     EXPECT_EQ(overlay, (QList<bool>{true, false}));
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+TEST_F(UninstallWindows, PermissionsPromptNamesTheUnlistableFolderAndShowsIt)
+{
+    QString unlistable = QStringLiteral("/home/al/.config");
+    environment.unlistableFolder = [&] { return unlistable; };
+    QStringList shown;
+    environment.showInFileManager = [&](const QString& path) { shown.append(path); };
+    PermissionsWindowController permissions(environment);
+    permissions.show();
+    test::drainMainQueue();
+    SystemPermissionsView* view = permissions.contentView();
+    ASSERT_TRUE(view);
+    EXPECT_EQ(view->titleLabel()->text(), QStringLiteral("Folder Access"));
+    EXPECT_TRUE(view->reasonLabel()->text().startsWith(QStringLiteral("Ambrix cannot list the folder /home/al/.config, ")))
+        << view->reasonLabel()->text().toStdString();
+    EXPECT_EQ(view->authorizeButton()->text(), QStringLiteral("Show Folder"));
+    EXPECT_EQ(view->stepOneLabel()->text(), QStringLiteral("1. Click <b>Show Folder</b>"));
+    test::saveGrab(*permissions.window(), QStringLiteral("permissions-window-folder"));
+
+    view->authorizeButton()->click();
+    EXPECT_EQ(shown, QStringList{"/home/al/.config"});
+    EXPECT_TRUE(opened.isEmpty()); // no settings address that nothing here would handle
+    EXPECT_TRUE(permissions.window());
+
+    // Shown again while open: probed afresh.
+    unlistable = QStringLiteral("/home/al/.cache");
+    permissions.show();
+    view->authorizeButton()->click();
+    EXPECT_EQ(shown, (QStringList{"/home/al/.config", "/home/al/.cache"}));
+    view->cancelButton()->click();
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 

@@ -27,8 +27,11 @@ bool lexists(const QString& path)
 }
 
 // Makes `path` as a folder of the user's own (0700) unless it is one already; the errno else.
-int ensurePrivateFolder(const QString& path)
+// A link is refused, never followed: a planted link must not carry the user's files elsewhere.
+// `created` tells whether this call made the folder.
+int ensurePrivateFolder(const QString& path, bool& created)
 {
+    created = false;
     struct stat info {};
     if (::lstat(encoded(path).constData(), &info) == 0) {
         if (!S_ISDIR(info.st_mode)) {
@@ -39,9 +42,10 @@ int ensurePrivateFolder(const QString& path)
     if (errno != ENOENT) {
         return errno;
     }
-    if (::mkdir(encoded(path).constData(), 0700) != 0 && errno != EEXIST) {
-        return errno;
+    if (::mkdir(encoded(path).constData(), 0700) != 0) {
+        return errno == EEXIST ? 0 : errno;
     }
+    created = true;
     return 0;
 }
 
@@ -82,18 +86,47 @@ struct TrashFolder {
     QString files;
     QString info;
     int error = 0;
+    // The folders this move made, outermost first: taken away again when the move fails, so
+    // that a refused item leaves no trash folder behind.
+    QStringList created;
+
+    void removeCreated() const
+    {
+        for (auto folder = created.crbegin(); folder != created.crend(); ++folder) {
+            ::rmdir(encoded(*folder).constData());
+        }
+    }
 };
 
 TrashFolder prepare(const QString& trash)
 {
-    TrashFolder folder{trash + QStringLiteral("/files"), trash + QStringLiteral("/info"), 0};
+    TrashFolder folder{trash + QStringLiteral("/files"), trash + QStringLiteral("/info"), 0, {}};
     for (const QString& path : {trash, folder.files, folder.info}) {
-        if (const int error = ensurePrivateFolder(path); error != 0) {
-            folder.error = error;
+        bool created = false;
+        folder.error = ensurePrivateFolder(path, created);
+        if (created) {
+            folder.created.append(path);
+        }
+        if (folder.error != 0) {
+            folder.removeCreated();
             return folder;
         }
     }
     return folder;
+}
+
+// Whether `path` (already lstat'ed as `item`) is where a file system is mounted: "/" or a folder
+// whose parent lies on another device. Such a folder cannot be renamed and is never trashed.
+bool isMountPoint(const QString& path, const struct stat& item)
+{
+    if (path == QStringLiteral("/")) {
+        return true;
+    }
+    if (!S_ISDIR(item.st_mode)) {
+        return false;
+    }
+    struct stat parent {};
+    return ::lstat(encoded(QFileInfo(path).absolutePath()).constData(), &parent) == 0 && parent.st_dev != item.st_dev;
 }
 
 QString resolvedDataHome(const QString& dataHome)
@@ -170,6 +203,12 @@ TrashResult moveToTrash(const QString& path, const QString& dataHome)
         result.error = errno;
         return result;
     }
+    // The walk below would otherwise find the device's top above the mount point and make a
+    // trash folder there for a move that cannot succeed.
+    if (isMountPoint(source, item)) {
+        result.error = EBUSY;
+        return result;
+    }
 
     const QString home = homeTrash(dataHome);
     QDir().mkpath(QFileInfo(home).absolutePath());
@@ -208,6 +247,7 @@ TrashResult moveToTrash(const QString& path, const QString& dataHome)
                 continue;
             }
             result.error = errno;
+            folder.removeCreated();
             return result;
         }
         const bool written = ::write(fd, info.constData(), size_t(info.size())) == info.size();
@@ -216,18 +256,21 @@ TrashResult moveToTrash(const QString& path, const QString& dataHome)
         if (!written) {
             ::unlink(encoded(infoPath).constData());
             result.error = writeError != 0 ? writeError : EIO;
+            folder.removeCreated();
             return result;
         }
         const QString destination = folder.files + u'/' + name;
         if (!renameNoReplace(source, destination)) {
             result.error = errno;
             ::unlink(encoded(infoPath).constData());
+            folder.removeCreated();
             return result;
         }
         result.trashedPath = destination;
         return result;
     }
     result.error = EEXIST;
+    folder.removeCreated();
     return result;
 }
 

@@ -7,6 +7,7 @@
 #include <QFileInfo>
 
 #include <atomic>
+#include <optional>
 #include <cerrno>
 #include <csignal>
 #include <unistd.h>
@@ -31,6 +32,26 @@ char processState(const QString& procRoot, pid_t pid)
         return 0;
     }
     return stat.at(close + 2);
+}
+
+// The real user of a process: the first number of the "Uid:" line of /proc/<pid>/status.
+// None when it cannot be read (the process is gone, or the table hides it).
+std::optional<uid_t> processOwner(const QString& procRoot, pid_t pid)
+{
+    QFile file(procRoot + u'/' + QString::number(pid) + QStringLiteral("/status"));
+    if (!file.open(QIODevice::ReadOnly)) {
+        return std::nullopt;
+    }
+    const QList<QByteArray> lines = file.read(16384).split('\n');
+    for (const QByteArray& line : lines) {
+        if (line.startsWith("Uid:")) {
+            const QList<QByteArray> fields = line.mid(4).simplified().split(' ');
+            bool ok = false;
+            const qulonglong uid = fields.isEmpty() ? 0 : fields.first().toULongLong(&ok);
+            return ok ? std::optional<uid_t>(uid_t(uid)) : std::nullopt;
+        }
+    }
+    return std::nullopt;
 }
 
 } // namespace
@@ -71,6 +92,7 @@ QList<RunningApplication> SystemRunningApplications::runningApplications() const
 {
     QList<RunningApplication> result;
     const pid_t self = ::getpid();
+    const uid_t selfUser = ::getuid();
     const QStringList entries = QDir(procRoot_).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
     for (const QString& entry : entries) {
         bool numeric = false;
@@ -80,6 +102,11 @@ QList<RunningApplication> SystemRunningApplications::runningApplications() const
         }
         const char state = processState(procRoot_, pid);
         if (state == 'Z' || state == 'X' || state == 0) {
+            continue;
+        }
+        // Another user's instance of the same bundle is not this user's to quit (and could not
+        // be force-quit anyway).
+        if (processOwner(procRoot_, pid) != std::optional<uid_t>(selfUser)) {
             continue;
         }
         // The link reads " (deleted)" after the file was replaced; such a process still runs

@@ -22,8 +22,8 @@ class RunningApplications {
 public:
     virtual ~RunningApplications() = default;
 
-    // Every running application except this process itself: the launcher never offers to
-    // force-quit itself.
+    // Every running application of the current user except this process itself: the launcher
+    // never offers to force-quit itself, nor another user's programs.
     virtual QList<RunningApplication> runningApplications() const = 0;
     // Sends a forced termination (SIGKILL on Linux). Returns whether the request was delivered.
     virtual bool forceTerminate(pid_t processIdentifier) = 0;
@@ -35,8 +35,8 @@ public:
     static void install(RunningApplications* applications);
 };
 
-// Linux: the processes of /proc whose executable lies in "<bundle>.app/Contents/MacOS/"; the
-// identifier comes from that bundle's Info.plist.
+// Linux: the current user's processes of /proc (real user id) whose executable lies in
+// "<bundle>.app/Contents/MacOS/"; the identifier comes from that bundle's Info.plist.
 class SystemRunningApplications final : public RunningApplications {
 public:
     // `procRoot` is where the process table is read ("/proc"; tests may point elsewhere).
