@@ -53,7 +53,9 @@ struct GuideTest : ::testing::Test {
     {
         QCloseEvent close;
         QSpontaneKeyEvent::setSpontaneous(&close);
-        QCoreApplication::sendEvent(guide->window(), &close);
+        // Delivered straight to the window: sending it through the application would clear the
+        // spontaneous mark.
+        static_cast<QObject*>(guide->window())->event(&close);
     }
 
     platform::FakeLoginItem loginItem;
