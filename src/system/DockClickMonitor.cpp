@@ -4,6 +4,7 @@
 #include "app/LauncherWindow.h"
 #include "platform/dispatch/DispatchQueue.h"
 #include "platform/input/PointerMonitor.h"
+#include "platform/ui/DockWindows.h"
 #include "platform/ui/Screens.h"
 #include "system/DockFunctions.h"
 
@@ -62,6 +63,15 @@ std::optional<QPointF> DockClickMonitor::dockScreenPoint(const QPointF& yUpPoint
 
 void DockClickMonitor::handleGlobalMouseDown()
 {
+    // Every press anywhere comes here: while the launcher is hidden nothing is looked up.
+    if (!LauncherWindow::isInstalled() || !LauncherWindow::shared().isVisible()) {
+        return;
+    }
+    // A press on the launcher itself (which may cover a panel) or on any other window than the
+    // panel is no Dock click, whatever lies beneath it.
+    if (!platform::DockWindows::current().isPointerOverDockWindow()) {
+        return;
+    }
     const std::optional<QPointF> point = dockScreenPoint(platform::Screens::current().mouseLocation());
     if (!point) {
         return;
@@ -74,9 +84,7 @@ void DockClickMonitor::handleGlobalMouseDown()
     if (!own || item->bundleIdentifier == own) {
         return;
     }
-    if (LauncherWindow::isInstalled() && LauncherWindow::shared().isVisible()) {
-        LauncherWindow::shared().dismissLauncher(nullptr);
-    }
+    LauncherWindow::shared().dismissLauncher(nullptr);
 }
 
 } // namespace ambrix

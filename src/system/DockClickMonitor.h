@@ -32,7 +32,8 @@ public:
     void stopMonitoring();
     bool isMonitoring() const { return token_ != 0; }
 
-    // The check for one press at the pointer's current position.
+    // The check for one press at the pointer's current position: only while the launcher is
+    // shown, and only when the press reached a dock panel (not the launcher covering one).
     void handleGlobalMouseDown();
 
     // The pointer events (the system's unless set).

@@ -142,7 +142,9 @@ void addAppToDockAndRestart(const QUrl& url, platform::UserDefaults& dock)
     if (isAppInDock(url, dock)) {
         return;
     }
-    std::optional<QVariantList> tiles = persistentApps(dock);
+    // No Dock has written a list here yet (every fresh system): the first add starts it. A value
+    // of another shape is someone else's and is left alone.
+    std::optional<QVariantList> tiles = dock.contains(persistentAppsKey) ? persistentApps(dock) : QVariantList();
     if (!tiles) {
         return;
     }

@@ -69,9 +69,9 @@ bool isAppInDock(const QUrl& url, const platform::UserDefaults& dock = platform:
 // {"tile-type": "file-tile", "tile-data": {"file-data": {"_CFURLString": …, "_CFURLStringType": 15}}}.
 QVariantMap makeDockFileTile(const QUrl& url);
 
-// Adds `url` to "persistent-apps" when it is not there and the list exists (the launcher itself
-// at index 1, anything else at the end), writes the list back with every other key kept and
-// restarts the Dock.
+// Adds `url` to "persistent-apps" when it is not there (the launcher itself at index 1, anything
+// else at the end), writes the list back with every other key kept and restarts the Dock. An
+// absent list is created with this one tile; a value that is not a list of tiles is left alone.
 void addAppToDockAndRestart(const QUrl& url, platform::UserDefaults& dock = platform::UserDefaults::domain(dockDomainName));
 
 // The launcher's own bundle URL, for the index rule above (replaceable for tests).

@@ -4,8 +4,11 @@
 #include "catalog/ApplicationManager.h"
 #include "platform/files/DirectoryWatcher.h"
 #include "platform/files/MountWatcher.h"
+#include "platform/files/Mounts.h"
 
 #include <QFileInfo>
+
+#include <algorithm>
 
 namespace ambrix {
 
@@ -23,7 +26,7 @@ FinderMonitor::FinderMonitor()
         for (const AppDirectoryPath& folder : folders) {
             paths.append(folder.fullPath());
         }
-        return existingFolders(paths);
+        return paths;
     };
 }
 
@@ -70,7 +73,8 @@ void FinderMonitor::startMonitoring()
     }
     // Before the folders are known: a volume that brings the first folder must be seen.
     addVolumeObservers();
-    const QStringList paths = appDirectoryPaths ? existingFolders(appDirectoryPaths()) : QStringList();
+    folderPaths_ = appDirectoryPaths ? appDirectoryPaths() : QStringList();
+    const QStringList paths = existingFolders(folderPaths_);
     if (paths.isEmpty()) {
         return;
     }
@@ -109,14 +113,14 @@ void FinderMonitor::addVolumeObservers()
     }
     auto observer = std::make_unique<platform::MountWatcher>();
     const std::weak_ptr<bool> alive = alive_;
-    observer->onMount = [this, alive](const QStringList&) {
+    observer->onMount = [this, alive](const QStringList& mountPoints) {
         if (alive.lock()) {
-            handleVolumeMount();
+            handleVolumesChanged(mountPoints, {});
         }
     };
-    observer->onUnmount = [this, alive](const QStringList&) {
+    observer->onUnmount = [this, alive](const QStringList& mountPoints) {
         if (alive.lock()) {
-            handleVolumeUnmount();
+            handleVolumesChanged({}, mountPoints);
         }
     };
     // Without /proc there are no volume events to observe; the folders are still watched.
@@ -127,6 +131,26 @@ void FinderMonitor::addVolumeObservers()
 void FinderMonitor::removeVolumeObservers()
 {
     volumeObserver_.reset();
+}
+
+bool FinderMonitor::concernsApplications(const QString& mountPoint) const
+{
+    return platform::Mounts::isExternalVolume(mountPoint) || platform::Mounts::touchesFolders(mountPoint, folderPaths_);
+}
+
+void FinderMonitor::handleVolumesChanged(const QStringList& mounted, const QStringList& unmounted)
+{
+    // Containers, sandboxes and the system mount and unmount all the time, each a change of the
+    // table; only volumes that may bring or take applications are worth a rescan.
+    const auto any = [this](const QStringList& points) {
+        return std::any_of(points.begin(), points.end(), [this](const QString& point) { return concernsApplications(point); });
+    };
+    if (any(mounted)) {
+        handleVolumeMount();
+    }
+    if (any(unmounted)) {
+        handleVolumeUnmount();
+    }
 }
 
 void FinderMonitor::handleVolumeMount()

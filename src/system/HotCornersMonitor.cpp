@@ -8,6 +8,7 @@
 #include <QVariant>
 
 #include <cmath>
+#include <optional>
 
 namespace ambrix {
 
@@ -137,11 +138,20 @@ QString HotCornersMonitor::cornerKey(const CornerInfo& corner)
 
 void HotCornersMonitor::handleMouseLocation(const QPointF& point)
 {
+    // Motion events carry no buttons: they are asked of the pointer's source, and only at a corner.
+    std::optional<bool> dragging;
     for (const ScreenConfig& config : std::as_const(screenConfigs_)) {
         for (const CornerInfo& corner : config.corners) {
             const QString key = cornerKey(corner);
             if (pointerTouchesCorner(point, corner.point)) {
                 if (isCornerActive_.value(key, false)) {
+                    continue;
+                }
+                if (!dragging) {
+                    dragging = installedOn_ != nullptr && installedOn_->pressedButtons() != Qt::NoButton;
+                }
+                if (*dragging) {
+                    // A window, a file or a selection dragged into the corner: not an entry.
                     continue;
                 }
                 const double now = platform::Clock::current().now();

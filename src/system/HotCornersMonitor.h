@@ -21,9 +21,10 @@ class UserDefaults;
 // Watches the pointer and calls back when it reaches the chosen corner of a screen.
 //
 // One corner per screen, left out where it touches another screen. A corner fires once per
-// entry, and two triggers of one corner are at least 0.2 s apart. Pointer motion comes from the
-// global pointer monitor (raw motion on X11), else from polling the pointer. Main thread only;
-// the operations are virtual so that tests can record the calls.
+// entry, and two triggers of one corner are at least 0.2 s apart; dragging into a corner is no
+// entry. Pointer motion comes from the global pointer monitor (raw motion on X11), else from
+// polling the pointer. Main thread only; the operations are virtual so that tests can record
+// the calls.
 class HotCornersMonitor {
 public:
     static constexpr double debounceInterval = 0.2;
@@ -62,7 +63,9 @@ public:
     virtual void reloadScreens();
     virtual void installMonitors();
     virtual void removeMonitors();
-    // The hit test and debounce for one pointer position (y-up).
+    // The hit test and debounce for one pointer position (y-up). Only plain moves enter a
+    // corner: while a mouse button is held (a drag) the pointer may leave a corner but does not
+    // enter one, so a drag that ends in the corner fires on the first plain move after it.
     virtual void handleMouseLocation(const QPointF& point);
     virtual void triggerCorner(const CornerInfo& corner);
 

@@ -122,9 +122,8 @@ void MenuBarManager::showStatusItem()
         return;
     }
     shown_ = true;
-    if (!QSystemTrayIcon::isSystemTrayAvailable()) {
-        return;
-    }
+    // Made even when no tray exists yet: at login the tray often starts after the launcher, and
+    // the item shows itself as soon as a tray takes the system tray selection.
     menu_ = std::make_unique<QMenu>();
     // Built afresh each time it opens.
     connect(menu_.get(), &QMenu::aboutToShow, this, [this] { buildMenu(*menu_); });

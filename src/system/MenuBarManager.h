@@ -14,7 +14,8 @@ class QSystemTrayIcon;
 
 namespace ambrix {
 
-// The menu-bar item: a tray icon on Linux desktops (shown only where the desktop offers a tray).
+// The menu-bar item: a tray icon on Linux desktops. It is made whether or not a tray runs, and
+// appears in whichever tray starts, then or later.
 // A left click toggles the launcher; the context menu, built afresh each time it opens, offers
 // the settings, the version, the update check, feedback, restart and quit (with a confirmation).
 // Main thread only. Show and hide are virtual so that tests can record them.
@@ -27,7 +28,7 @@ public:
     explicit MenuBarManager(QObject* parent = nullptr);
     ~MenuBarManager() override;
 
-    // Does nothing when the item exists.
+    // Makes the item; does nothing when it exists.
     virtual void showStatusItem();
     // Removes the item when it exists.
     virtual void hideStatusItem();

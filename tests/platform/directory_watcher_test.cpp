@@ -56,6 +56,36 @@ TEST_F(DirectoryWatcherTest, SeesFilesAndFoldersAtEveryWatchedLevel)
     EXPECT_TRUE(changeArrives());
 }
 
+TEST_F(DirectoryWatcherTest, FoldersMadeInsideARenamedFolderAreWatched)
+{
+    ASSERT_TRUE(QDir().mkpath(root + QStringLiteral("/Tools/Sub")));
+    ASSERT_TRUE(watcher.start({root}));
+    ASSERT_EQ(watcher.watchCount(), 3);
+
+    ASSERT_TRUE(QDir(root).rename(QStringLiteral("Tools"), QStringLiteral("Utilities")));
+    EXPECT_TRUE(changeArrives());
+    waitUntil([] { return false; }, 100);
+    EXPECT_EQ(watcher.watchCount(), 3);
+
+    // Bundles made inside the new name and inside a folder that moved with it: every folder
+    // of them down to the depth limit (3) is watched, so a file written there still counts.
+    struct Case {
+        QString folders;
+        int added;
+        QString file;
+    };
+    for (const Case& made : {Case{QStringLiteral("/Utilities/Made.app/Contents"), 2, QStringLiteral("/Utilities/Made.app/Contents/Info.plist")},
+                             Case{QStringLiteral("/Utilities/Sub/Deep.app"), 1, QStringLiteral("/Utilities/Sub/Deep.app/Info.plist")}}) {
+        SCOPED_TRACE(made.file.toStdString());
+        const int watches = watcher.watchCount();
+        ASSERT_TRUE(QDir().mkpath(root + made.folders));
+        EXPECT_TRUE(waitUntil([&] { return watcher.watchCount() == watches + made.added; }, 5000));
+        waitUntil([] { return false; }, 100);
+        ASSERT_TRUE(writeFile(root + made.file, "<plist/>"));
+        EXPECT_TRUE(changeArrives());
+    }
+}
+
 TEST_F(DirectoryWatcherTest, RemovingAWatchedFolderCountsAndFreesItsWatch)
 {
     ASSERT_TRUE(QDir().mkpath(root + QStringLiteral("/Gone.app")));

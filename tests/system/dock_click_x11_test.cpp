@@ -4,7 +4,11 @@
 #include "system/DockFunctions.h"
 #include "system/FakeLauncherWindow.h"
 
+#include <QGuiApplication>
 #include <QProcess>
+#include <QScreen>
+#include <QTest>
+#include <QWidget>
 #include <QRect>
 
 #include <xcb/xcb.h>
@@ -87,6 +91,39 @@ TEST(DockClickX11Test, ARealClickOnTheDockPanelHidesTheLauncher)
     EXPECT_TRUE(launcher.calls.isEmpty());
 
     ASSERT_TRUE(xdotool({QStringLiteral("mousemove"), QStringLiteral("700"), QStringLiteral("1050")}));
+    ASSERT_TRUE(xdotool({QStringLiteral("click"), QStringLiteral("1")}));
+    EXPECT_TRUE(test::waitUntil([&] { return !launcher.calls.isEmpty(); }, 5000));
+    EXPECT_EQ(launcher.calls, QStringList({QStringLiteral("dismiss")}));
+}
+
+TEST(DockClickX11Test, AClickOnTheLauncherCoveringThePanelIsNoDockClick)
+{
+    PanelClient panel;
+    panel.addDock(QRect(600, 1020, 720, 60));
+    test::FakeLauncherWindow launcher;
+    launcher.visible = true;
+    DockClickMonitor monitor;
+    monitor.startMonitoring();
+    ASSERT_TRUE(monitor.isMonitoring());
+
+    // A window of ours over the whole screen, as the shown launcher is.
+    QWidget cover;
+    cover.setWindowFlag(Qt::FramelessWindowHint);
+    cover.setGeometry(QGuiApplication::primaryScreen()->geometry());
+    cover.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&cover));
+    cover.raise();
+    test::waitUntil([] { return false; }, 150);
+
+    ASSERT_TRUE(xdotool({QStringLiteral("mousemove"), QStringLiteral("700"), QStringLiteral("1050")}));
+    ASSERT_TRUE(xdotool({QStringLiteral("click"), QStringLiteral("1")}));
+    test::waitUntil([] { return false; }, 300);
+    test::drainMainQueue();
+    EXPECT_TRUE(launcher.calls.isEmpty());
+
+    // Gone: the same click reaches the panel.
+    cover.hide();
+    test::waitUntil([] { return false; }, 150);
     ASSERT_TRUE(xdotool({QStringLiteral("click"), QStringLiteral("1")}));
     EXPECT_TRUE(test::waitUntil([&] { return !launcher.calls.isEmpty(); }, 5000));
     EXPECT_EQ(launcher.calls, QStringList({QStringLiteral("dismiss")}));

@@ -144,13 +144,40 @@ INSTANTIATE_TEST_SUITE_P(Table, AddToDockTest,
                                            AddCase{"OtherIntoEmpty", 0, "Notes.app", 0}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(PersistentAppsTest, AMissingOrMalformedListIsLeftAlone)
+TEST_F(PersistentAppsTest, AFreshDockGetsItsListFromTheFirstAdd)
 {
-    DockFunctions::addAppToDockAndRestart(QUrl::fromLocalFile(apps + QStringLiteral("/Notes.app")), *dock);
-    EXPECT_FALSE(dock->contains(DockFunctions::persistentAppsKey));
-    dock->setObject(DockFunctions::persistentAppsKey, QVariantList{QStringLiteral("not a tile")});
-    DockFunctions::addAppToDockAndRestart(QUrl::fromLocalFile(apps + QStringLiteral("/Notes.app")), *dock);
-    EXPECT_EQ(tiles().size(), 1);
+    // The domain as a fresh system has it: other keys, no kept applications.
+    dock->setInteger(QStringLiteral("tilesize"), 48);
+    dock->setString(QStringLiteral("orientation"), QStringLiteral("left"));
+    const QUrl self = QUrl::fromLocalFile(apps + QStringLiteral("/Ambrix.app"));
+    const QUrl notes = QUrl::fromLocalFile(apps + QStringLiteral("/Notes.app"));
+    ASSERT_FALSE(DockFunctions::isAppInDock(self, *dock));
+
+    DockFunctions::addAppToDockAndRestart(self, *dock);
+    EXPECT_EQ(tiles(), QVariantList{DockFunctions::makeDockFileTile(self)});
+    EXPECT_TRUE(DockFunctions::isAppInDock(self, *dock));
+    EXPECT_EQ(restarts, 1);
+    EXPECT_EQ(dock->integerValue(QStringLiteral("tilesize"), 0), 48);
+    EXPECT_EQ(dock->stringValue(QStringLiteral("orientation"), {}), QStringLiteral("left"));
+
+    // It is in the file, for the next reader: a second add finds the first.
+    platform::UserDefaults reread(dock->domainName());
+    EXPECT_TRUE(DockFunctions::isAppInDock(self, reread));
+    DockFunctions::addAppToDockAndRestart(self, reread);
+    DockFunctions::addAppToDockAndRestart(notes, reread);
+    EXPECT_EQ(reread.object(DockFunctions::persistentAppsKey).value_or(QVariant()).toList(),
+              (QVariantList{DockFunctions::makeDockFileTile(self), DockFunctions::makeDockFileTile(notes)}));
+    EXPECT_EQ(restarts, 2);
+}
+
+TEST_F(PersistentAppsTest, AMalformedListIsLeftAlone)
+{
+    const QUrl notes = QUrl::fromLocalFile(apps + QStringLiteral("/Notes.app"));
+    for (const QVariant& value : {QVariant(QStringLiteral("not a list")), QVariant(QVariantList{QStringLiteral("not a tile")})}) {
+        dock->setObject(DockFunctions::persistentAppsKey, value);
+        DockFunctions::addAppToDockAndRestart(notes, *dock);
+        EXPECT_EQ(dock->object(DockFunctions::persistentAppsKey), value);
+    }
     EXPECT_EQ(restarts, 0);
 }
 
@@ -182,9 +209,11 @@ protected:
         platform::DockWindows::install(nullptr);
     }
 
+    // A press that reaches whatever window lies there: the panel inside its frame.
     void clickAt(const QPoint& topLeftPixel)
     {
         screens.setMouseLocation(screens.coordinates().pixelToYUp(topLeftPixel));
+        windows.pointerOverDock = QRect(600, 1020, 720, 60).contains(topLeftPixel);
         events.send(platform::PointerEventKind::leftButtonDown);
     }
 
@@ -215,10 +244,13 @@ TEST_F(DockClickTest, ClicksElsewhereOrWhileHiddenDoNothing)
     test::drainMainQueue();
     EXPECT_TRUE(launcher.calls.isEmpty());
 
+    // Hidden: the windows are not even looked at.
     launcher.visible = false;
+    windows.queries = 0;
     clickAt({700, 1050});
     test::drainMainQueue();
     EXPECT_TRUE(launcher.calls.isEmpty());
+    EXPECT_EQ(windows.queries, 0);
 
     launcher.visible = true;
     monitor.stopMonitoring();

@@ -2,6 +2,7 @@
 #include "support/TestSupport.h"
 
 #include <QDir>
+#include <QFileInfo>
 
 #include <gtest/gtest.h>
 
@@ -150,6 +151,49 @@ TEST_F(FinderMonitorTest, AVolumeChangeLogsRebuildsAndRefreshesEvenWithoutFolder
     EXPECT_EQ(changes, 1);
     advance(0.1);
     EXPECT_EQ(changes, 2);
+}
+
+TEST_F(FinderMonitorTest, OnlyVolumesThatMayHoldApplicationsCount)
+{
+    // One folder that exists and one that only a volume would bring.
+    paths = {folder, QStringLiteral("/srv/Shared/Apps")};
+    const QString parent = QFileInfo(folder).path();
+    struct Case {
+        QString mountPoint;
+        bool counts;
+    };
+    const QList<Case> cases{
+        {QStringLiteral("/var/lib/docker/overlay2/0f3a/merged"), false},
+        {QStringLiteral("/run/user/1000/doc"), false},
+        {QStringLiteral("/snap/core22/1380"), false},
+        {parent, true},                               // above the folder
+        {folder, true},                               // the folder itself
+        {folder + QStringLiteral("/Games"), true},    // inside it
+        {folder + QStringLiteral("x"), false},        // a sibling whose name only starts alike
+        {QStringLiteral("/srv"), true},               // above a folder not there yet
+        {QStringLiteral("/srv/Other"), false},
+        {QStringLiteral("/media/user/USB"), true},
+        {QStringLiteral("/run/media/user/Backup"), true},
+        {QStringLiteral("/mnt"), true},
+        {QStringLiteral("/Volumes/Disk"), true},
+        {QStringLiteral("/mediafiles"), false},
+    };
+    for (const Case& change : cases) {
+        SCOPED_TRACE(change.mountPoint.toStdString());
+        monitor.restartMonitoring();
+        lines.clear();
+        monitor.handleVolumesChanged({change.mountPoint}, {});
+        monitor.handleVolumesChanged({}, {change.mountPoint});
+        test::drainMainQueue();
+        EXPECT_EQ(lines, change.counts ? QStringList({QStringLiteral("[INFO]Volume Mount"), QStringLiteral("[INFO]Volume Unmount")})
+                                       : QStringList());
+        EXPECT_EQ(monitor.hasPendingRefresh(), change.counts);
+    }
+    // One that counts among others that do not is enough.
+    monitor.restartMonitoring();
+    lines.clear();
+    monitor.handleVolumesChanged({QStringLiteral("/run/user/1000/doc"), QStringLiteral("/media/user/USB")}, {});
+    EXPECT_EQ(lines, QStringList({QStringLiteral("[INFO]Volume Mount")}));
 }
 
 } // namespace

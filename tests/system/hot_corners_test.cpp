@@ -146,6 +146,35 @@ TEST_F(HotCornersTest, FiresOncePerEntryAndNotAgainWithinTheDebounce)
     EXPECT_EQ(triggers, 3);
 }
 
+TEST_F(HotCornersTest, DraggingIntoTheCornerIsNoEntry)
+{
+    screens.addScreen(QStringLiteral("Main"), QRectF(0, 0, 1920, 1080));
+    monitor.setMonitoredCorner(HotCorner::bottomRight);
+    monitor.startMonitoring();
+
+    // Any button held: a drag, whichever button it is.
+    for (const Qt::MouseButton button : {Qt::LeftButton, Qt::RightButton, Qt::MiddleButton}) {
+        events.setPressedButtons(button);
+        moveTo(1800, 300);
+        moveTo(1919, 0);
+        moveTo(1919.5, 0.5);
+    }
+    EXPECT_EQ(triggers, 0);
+
+    // Released in the corner: the next plain move there is the entry.
+    events.setPressedButtons(Qt::NoButton);
+    moveTo(1919, 0);
+    EXPECT_EQ(triggers, 1);
+
+    // A drag out of an active corner leaves it, and a plain move back in fires again.
+    test::advance(0.5);
+    events.setPressedButtons(Qt::LeftButton);
+    moveTo(1800, 300);
+    events.setPressedButtons(Qt::NoButton);
+    moveTo(1919, 0);
+    EXPECT_EQ(triggers, 2);
+}
+
 TEST_F(HotCornersTest, StoppingInTheCornerKeepsItActiveUntilThePointerLeaves)
 {
     screens.addScreen(QStringLiteral("Main"), QRectF(0, 0, 1920, 1080));

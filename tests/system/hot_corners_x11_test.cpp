@@ -29,6 +29,12 @@ bool movePointerBy(int dx, int dy)
     test::waitUntil([] { return false; }, 150);
     return moved;
 }
+bool button(const char* action)
+{
+    const bool done = QProcess::execute(QStringLiteral("xdotool"), {QString::fromLatin1(action), QStringLiteral("1")}) == 0;
+    test::waitUntil([] { return false; }, 150);
+    return done;
+}
 
 TEST(HotCornersX11Test, ARealPointerPushedIntoTheCornerFiresOnce)
 {
@@ -71,6 +77,35 @@ TEST(HotCornersX11Test, ARealPointerPushedIntoTheCornerFiresOnce)
     ASSERT_TRUE(movePointerBy(200, 200));
     test::waitUntil([] { return false; }, 300);
     EXPECT_EQ(triggers, 2);
+}
+
+TEST(HotCornersX11Test, ARealDragIntoTheCornerDoesNotFire)
+{
+    const QRect geometry = QGuiApplication::primaryScreen()->geometry();
+    HotCornersMonitor monitor;
+    int triggers = 0;
+    monitor.onTriggered = [&] { ++triggers; };
+    monitor.setMonitoredCorner(HotCorner::topLeft);
+    ASSERT_TRUE(warpPointer(geometry.center()));
+    monitor.startMonitoring();
+
+    // The left button held through XTest, as a window or a file is dragged; released whatever
+    // happens, so that no later test starts with it held.
+    struct Release {
+        ~Release() { button("mouseup"); }
+    } release;
+    ASSERT_TRUE(button("mousedown"));
+    ASSERT_TRUE(movePointerBy(-5000, -5000));
+    ASSERT_TRUE(movePointerBy(-10, -10));
+    test::waitUntil([] { return false; }, 300);
+    EXPECT_EQ(QCursor::pos(), geometry.topLeft());
+    EXPECT_EQ(triggers, 0);
+
+    // Released there: a plain push against the corner is the entry.
+    ASSERT_TRUE(button("mouseup"));
+    ASSERT_TRUE(movePointerBy(-10, -10));
+    EXPECT_TRUE(test::waitUntil([&] { return triggers == 1; }, 5000));
+    monitor.stopMonitoring();
 }
 
 } // namespace

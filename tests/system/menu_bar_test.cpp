@@ -128,8 +128,10 @@ TEST_F(MenuBarTest, ALeftClickTogglesAndTheItemIsMadeOnce)
     manager.handleActivation(QSystemTrayIcon::DoubleClick);
     EXPECT_EQ(calls, QStringList({"toggle"}));
 
+    // Made even though no tray runs here: a tray that starts later shows it.
     manager.showStatusItem();
     QSystemTrayIcon* item = manager.statusItem();
+    ASSERT_NE(item, nullptr);
     manager.showStatusItem();
     EXPECT_EQ(manager.statusItem(), item);
     EXPECT_TRUE(manager.isStatusItemShown());

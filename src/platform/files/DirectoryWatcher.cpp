@@ -29,6 +29,7 @@ struct FolderKey {
     {
         return std::pair(device, inode) < std::pair(other.device, other.inode);
     }
+    bool operator==(const FolderKey&) const = default;
 };
 
 struct Watch {
@@ -48,6 +49,10 @@ struct DirectoryWatcher::Impl {
 
     void addTree(const QString& path, int depth, bool followLink);
     bool addOne(const QString& path, int depth, bool followLink);
+    // A folder that appeared at `path` by a move. Moved within the tree, its watches still name
+    // its old place, so folders made inside it later would be looked for there: they are
+    // dropped and the folder is watched afresh under its new name.
+    void addMoved(const QString& path, int depth);
     // Reads what is waiting; true when anything counted as a change.
     bool readEvents();
 };
@@ -102,6 +107,38 @@ void DirectoryWatcher::Impl::addTree(const QString& path, int depth, bool follow
     }
 }
 
+void DirectoryWatcher::Impl::addMoved(const QString& path, int depth)
+{
+    struct stat info {};
+    if (::lstat(QFile::encodeName(path).constData(), &info) != 0 || !S_ISDIR(info.st_mode)) {
+        return;
+    }
+    const FolderKey key{info.st_dev, info.st_ino};
+    QString oldPath;
+    if (watched.count(key) > 0) {
+        for (const auto& [wd, watch] : watches) {
+            if (watch.key == key) {
+                oldPath = watch.path;
+                break;
+            }
+        }
+    }
+    if (!oldPath.isEmpty()) {
+        const QString oldPrefix = oldPath + QLatin1Char('/');
+        for (auto it = watches.begin(); it != watches.end();) {
+            if (it->second.path == oldPath || it->second.path.startsWith(oldPrefix)) {
+                // Its IN_IGNORED finds no watch any more and passes.
+                ::inotify_rm_watch(fd, it->first);
+                watched.erase(it->second.key);
+                it = watches.erase(it);
+            } else {
+                ++it;
+            }
+        }
+    }
+    addTree(path, depth, false);
+}
+
 bool DirectoryWatcher::Impl::readEvents()
 {
     alignas(inotify_event) char buffer[16384];
@@ -128,7 +165,12 @@ bool DirectoryWatcher::Impl::readEvents()
                 if (const auto found = watches.find(event->wd); found != watches.end()) {
                     const Watch parent = found->second;
                     if (parent.depth < limits.maxDepth) {
-                        addTree(parent.path + QLatin1Char('/') + QFile::decodeName(event->name), parent.depth + 1, false);
+                        const QString path = parent.path + QLatin1Char('/') + QFile::decodeName(event->name);
+                        if (event->mask & IN_MOVED_TO) {
+                            addMoved(path, parent.depth + 1);
+                        } else {
+                            addTree(path, parent.depth + 1, false);
+                        }
                     }
                 }
             }

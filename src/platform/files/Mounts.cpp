@@ -128,6 +128,40 @@ bool isOnVolumeMountedBelow(const QString& path, const QString& root, const Moun
     return false;
 }
 
+const QStringList& externalVolumeRoots()
+{
+    static const QStringList roots{QStringLiteral("/media"), QStringLiteral("/run/media"), QStringLiteral("/mnt"),
+                                   QStringLiteral("/Volumes")};
+    return roots;
+}
+
+bool isExternalVolume(const QString& mountPoint)
+{
+    const QString point = BundlePaths::standardized(mountPoint);
+    for (const QString& root : externalVolumeRoots()) {
+        if (BundlePaths::isSameOrInside(point, root)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool touchesFolders(const QString& mountPoint, const QStringList& folders)
+{
+    const QString point = BundlePaths::standardized(mountPoint);
+    if (point.isEmpty()) {
+        return false;
+    }
+    for (const QString& folder : folders) {
+        const QString standardized = BundlePaths::standardized(folder);
+        if (!standardized.isEmpty()
+            && (BundlePaths::isSameOrInside(standardized, point) || BundlePaths::isSameOrInside(point, standardized))) {
+            return true;
+        }
+    }
+    return false;
+}
+
 } // namespace Mounts
 
 } // namespace ambrix::platform

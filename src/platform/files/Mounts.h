@@ -40,6 +40,16 @@ bool isMountPoint(const QString& path, const MountTable& table);
 // An empty folder left behind where a volume was mounted is not on a mounted volume.
 bool isOnVolumeMountedBelow(const QString& path, const QString& root, const MountTable& table);
 
+// The folders under which the desktop mounts removable and external volumes: "/media",
+// "/run/media", "/mnt" and "/Volumes".
+const QStringList& externalVolumeRoots();
+// Whether `mountPoint` is one of those folders or lies inside one.
+bool isExternalVolume(const QString& mountPoint);
+// Whether mounting or unmounting at `mountPoint` can change what one of `folders` holds: the
+// mount point is one of them, lies above one (its volume brings or takes the folder) or inside
+// one. Paths are compared standardized, by whole components.
+bool touchesFolders(const QString& mountPoint, const QStringList& folders);
+
 } // namespace Mounts
 
 } // namespace ambrix::platform

@@ -97,6 +97,11 @@ void PollingPointerMonitor::remove(int token)
     }
 }
 
+Qt::MouseButtons PollingPointerMonitor::pressedButtons() const
+{
+    return QGuiApplication::mouseButtons();
+}
+
 void PollingPointerMonitor::poll()
 {
     const QPoint position = QCursor::pos();

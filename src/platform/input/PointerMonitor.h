@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <Qt>
 
 #include <functional>
 #include <map>
@@ -27,6 +28,9 @@ public:
     virtual int add(PointerEventKind kind, Handler handler) = 0;
     // Removes a handler; unknown tokens are ignored.
     virtual void remove(int token) = 0;
+    // The mouse buttons held now (left, middle, right), wherever the pointer is: a motion with
+    // any of them held is a drag. Motion events themselves do not tell.
+    virtual Qt::MouseButtons pressedButtons() const = 0;
 
     // The monitor in use: the installed one, else the system's (X11 with XInput 2.2 or later;
     // elsewhere one that refuses every handler).
@@ -50,11 +54,13 @@ private:
 };
 
 // Global pointer events on X11: XInput 2 raw events selected on the root window over a connection
-// of its own. Raw events reach the root window whatever window has the pointer or a grab.
+// of its own. Raw events reach the root window whatever window has the pointer or a grab. The
+// buttons held are asked of the server's core pointer.
 std::unique_ptr<PointerMonitor> makeX11PointerMonitor();
 
 // Pointer motion found by asking where the pointer is, every `intervalMs` milliseconds: for
-// systems without raw events. It reports no buttons.
+// systems without raw events. It reports no button presses; of the buttons held it knows only
+// those pressed over this application's windows.
 class PollingPointerMonitor final : public PointerMonitor {
 public:
     explicit PollingPointerMonitor(int intervalMs = 50);
@@ -62,6 +68,7 @@ public:
 
     int add(PointerEventKind kind, Handler handler) override;
     void remove(int token) override;
+    Qt::MouseButtons pressedButtons() const override;
 
 private:
     void poll();
@@ -79,15 +86,18 @@ class FakePointerMonitor final : public PointerMonitor {
 public:
     int add(PointerEventKind kind, Handler handler) override;
     void remove(int token) override { handlers_.remove(token); }
+    Qt::MouseButtons pressedButtons() const override { return buttons_; }
 
     // Refuse every handler, as a system without global events does.
     void setAvailable(bool available) { available_ = available; }
     bool has(PointerEventKind kind) const { return handlers_.has(kind); }
     void send(PointerEventKind kind) const { handlers_.fire(kind); }
+    void setPressedButtons(Qt::MouseButtons buttons) { buttons_ = buttons; }
 
 private:
     PointerHandlers handlers_;
     bool available_ = true;
+    Qt::MouseButtons buttons_ = Qt::NoButton;
 };
 
 } // namespace ambrix::platform

@@ -2,6 +2,8 @@
 #include "platform/input/PointerMonitor.h"
 #include "platform/input/XInputSession_p.h"
 
+#include <cstdlib>
+
 namespace ambrix::platform {
 
 namespace {
@@ -32,6 +34,25 @@ public:
     {
         handlers_.remove(token);
         updateSelection();
+    }
+
+    Qt::MouseButtons pressedButtons() const override
+    {
+        if (!session_.isOpen()) {
+            return Qt::NoButton;
+        }
+        xcb_connection_t* conn = session_.connection();
+        xcb_query_pointer_reply_t* pointer = xcb_query_pointer_reply(conn, xcb_query_pointer(conn, session_.root()), nullptr);
+        if (pointer == nullptr) {
+            return Qt::NoButton;
+        }
+        // Buttons 4 and 5 are the wheel, whose press and release come together.
+        Qt::MouseButtons buttons;
+        buttons.setFlag(Qt::LeftButton, (pointer->mask & XCB_KEY_BUT_MASK_BUTTON_1) != 0);
+        buttons.setFlag(Qt::MiddleButton, (pointer->mask & XCB_KEY_BUT_MASK_BUTTON_2) != 0);
+        buttons.setFlag(Qt::RightButton, (pointer->mask & XCB_KEY_BUT_MASK_BUTTON_3) != 0);
+        std::free(pointer);
+        return buttons;
     }
 
 private:

@@ -24,6 +24,10 @@ public:
 
     // Whether `point` (Qt's global coordinates) lies inside a visible dock window.
     bool isInsideDockWindow(const QPoint& point) const;
+    // Whether the window under the pointer, the one a press there reaches, is a visible dock
+    // window of another program. This application's own windows never count, even where they
+    // cover a dock window (the full-screen launcher does).
+    virtual bool isPointerOverDockWindow() const = 0;
 
     static DockWindows& current();
     // Installs a set (not owned); nullptr restores the system's.
@@ -36,7 +40,16 @@ DockWindows& systemDockWindows();
 // A set described by hand, for tests.
 class FakeDockWindows final : public DockWindows {
 public:
-    QList<QRect> dockWindowFrames() const override { return frames; }
+    QList<QRect> dockWindowFrames() const override
+    {
+        ++queries;
+        return frames;
+    }
+    bool isPointerOverDockWindow() const override
+    {
+        ++queries;
+        return pointerOverDock;
+    }
     bool isShowingDesktop() const override { return showingDesktop; }
     void requestShowingDesktop(bool show) override
     {
@@ -45,8 +58,11 @@ public:
     }
 
     QList<QRect> frames;
+    bool pointerOverDock = false;
     bool showingDesktop = false;
     QList<bool> requests;
+    // How often the windows were looked at (frames or the window under the pointer).
+    mutable int queries = 0;
 };
 
 } // namespace ambrix::platform

@@ -2,15 +2,75 @@
 #include "platform/ui/DockWindows.h"
 #include "platform/ui/X11Support_p.h"
 
+#include <QGuiApplication>
+#include <QWindow>
+
 #include <algorithm>
+#include <optional>
+#include <set>
 #include <vector>
 
 namespace ambrix::platform {
 
 namespace {
 
+// Whether a client window has the dock type; none when it names no type at all (a window
+// manager's frame, or a window inside a client).
+std::optional<bool> hasDockType(xcb_ewmh_connection_t* atoms, xcb_window_t window)
+{
+    xcb_ewmh_get_atoms_reply_t types;
+    if (!xcb_ewmh_get_wm_window_type_reply(atoms, xcb_ewmh_get_wm_window_type(atoms, window), &types, nullptr)) {
+        return std::nullopt;
+    }
+    const bool isDock = std::find(types.atoms, types.atoms + types.atoms_len, atoms->_NET_WM_WINDOW_TYPE_DOCK)
+        != types.atoms + types.atoms_len;
+    xcb_ewmh_get_atoms_reply_wipe(&types);
+    return isDock;
+}
+
+// The X windows of this application that exist now.
+std::set<xcb_window_t> ownWindows()
+{
+    std::set<xcb_window_t> windows;
+    const QWindowList all = QGuiApplication::allWindows();
+    for (const QWindow* window : all) {
+        if (window->handle() != nullptr) {
+            windows.insert(static_cast<xcb_window_t>(window->winId()));
+        }
+    }
+    return windows;
+}
+
 class X11DockWindows final : public DockWindows {
 public:
+    bool isPointerOverDockWindow() const override
+    {
+        xcb_ewmh_connection_t* atoms = x11::ewmh();
+        const xcb_window_t root = x11::rootWindow();
+        if (atoms == nullptr || root == XCB_WINDOW_NONE) {
+            return false;
+        }
+        xcb_connection_t* conn = atoms->connection;
+        const std::set<xcb_window_t> own = ownWindows();
+        // The top-level window under the pointer, then down through a window manager's frame to
+        // the client inside it. Only viewable windows take the pointer, so the one found is shown.
+        xcb_window_t window = root;
+        for (int level = 0; level < 3; ++level) {
+            auto pointer = x11::adopt(xcb_query_pointer_reply(conn, xcb_query_pointer(conn, window), nullptr));
+            if (!pointer || pointer->same_screen == 0 || pointer->child == XCB_WINDOW_NONE) {
+                return false;
+            }
+            window = pointer->child;
+            if (own.count(window) > 0) {
+                return false;
+            }
+            if (const std::optional<bool> isDock = hasDockType(atoms, window)) {
+                return *isDock;
+            }
+        }
+        return false;
+    }
+
     QList<QRect> dockWindowFrames() const override
     {
         QList<QRect> frames;
