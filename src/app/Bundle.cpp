@@ -21,6 +21,7 @@ const Bundle& Bundle::main()
             {QStringLiteral("CFBundleExecutable"), QStringLiteral("Ambrix")},
             {QStringLiteral("CFBundleShortVersionString"), QStringLiteral(AMBRIX_VERSION)},
             {QStringLiteral("CFBundleVersion"), QStringLiteral(AMBRIX_BUILD)},
+            {QStringLiteral("NSHumanReadableCopyright"), QStringLiteral("Copyright © 2026 Veltrano. All rights reserved.")},
         },
         QCoreApplication::instance() ? QCoreApplication::applicationDirPath() : QString());
     return bundle;

@@ -28,11 +28,13 @@ void GlassPainter::paint(QPainter& painter, const QPainterPath& shape, const QCo
     painter.fillPath(shape, sheen);
 
     // The rim: a hairline along the inside of the edge, brighter at the top where light falls.
+    // It is what outlines a glass shape whose fill comes out close to the backdrop (a folder
+    // with little in it on a dark picture), so even its faintest part stands at 3:1 there.
     painter.setClipPath(shape, Qt::IntersectClip);
     QLinearGradient rim(bounds.topLeft(), bounds.bottomLeft());
-    rim.setColorAt(0.0, QColor(255, 255, 255, 70));
-    rim.setColorAt(0.5, QColor(255, 255, 255, 22));
-    rim.setColorAt(1.0, QColor(255, 255, 255, 38));
+    rim.setColorAt(0.0, QColor(255, 255, 255, 120));
+    rim.setColorAt(0.5, QColor(255, 255, 255, 92));
+    rim.setColorAt(1.0, QColor(255, 255, 255, 100));
     painter.setBrush(Qt::NoBrush);
     painter.setPen(QPen(QBrush(rim), 2.0));
     painter.drawPath(shape);

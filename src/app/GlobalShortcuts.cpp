@@ -62,31 +62,7 @@ bool Shortcut::isValid() const
 
 QString Shortcut::displayText() const
 {
-    if (!isValid()) {
-        return {};
-    }
-    QString text;
-    if (modifiers.testFlag(Qt::ControlModifier)) {
-        text += QStringLiteral("\u2303");
-    }
-    if (modifiers.testFlag(Qt::AltModifier)) {
-        text += QStringLiteral("\u2325");
-    }
-    if (modifiers.testFlag(Qt::ShiftModifier)) {
-        text += QStringLiteral("\u21E7");
-    }
-    if (modifiers.testFlag(Qt::MetaModifier)) {
-        text += QStringLiteral("\u2318");
-    }
-    if (key == Qt::Key_Space && !isKeypad()) {
-        text += QStringLiteral("Space");
-    } else if (isSpecialKey(key, isKeypad())) {
-        text += specialKeySymbol(key, isKeypad());
-    } else {
-        const QString typed = ambrix::keyText(key, isKeypad());
-        text += typed.size() == 1 ? typed.toUpper() : typed;
-    }
-    return text;
+    return isValid() ? shortcutText(key, modifiers) : QString();
 }
 
 QString Shortcut::keyText() const

@@ -19,8 +19,8 @@ class UserDefaults;
 
 namespace ambrix {
 
-// A keyboard shortcut: a Qt key with Shift, Control, Alt (Option) and Meta (Command, the Super
-// key on Linux), plus Qt::KeypadModifier when the key is on the numeric keypad.
+// A keyboard shortcut: a Qt key with Ctrl, Alt, Shift and Meta (the Super key), plus
+// Qt::KeypadModifier when the key is on the numeric keypad.
 struct Shortcut {
     int key = 0;
     Qt::KeyboardModifiers modifiers;
@@ -33,8 +33,8 @@ struct Shortcut {
     bool isKeypad() const { return modifiers.testFlag(Qt::KeypadModifier); }
     platform::KeyChord chord() const { return {key, modifiers}; }
 
-    // The shortcut as one line of text: modifier glyphs in the order ⌃⌥⇧⌘, then the key
-    // ("⌥Space", "⌃⇧F5", "⌘K").
+    // The shortcut as one line of text with the keys' Linux names ("Alt+Space", "Ctrl+Shift+F5",
+    // "Super+K"); see `modifierKeys`.
     QString displayText() const;
     // The text of the key: a special key's identifier ("space"), else the typed character ("k").
     QString keyText() const;
@@ -42,7 +42,7 @@ struct Shortcut {
     QList<DisplaySymbol> displaySymbols() const;
 
     // The shortcut that a key press records, or none: a lone modifier key or an unknown key
-    // records nothing, and so does a key without Control, Option or Command unless it is a
+    // records nothing, and so does a key without Ctrl, Alt or Super unless it is a
     // function key, so that plain typing is never taken from every other program.
     static std::optional<Shortcut> fromKeyPress(int key, Qt::KeyboardModifiers modifiers);
 
@@ -66,7 +66,7 @@ public:
     GlobalShortcuts(platform::UserDefaults& defaults, platform::GlobalHotKeys& hotKeys, QObject* parent = nullptr);
     ~GlobalShortcuts() override;
 
-    // The shortcut that toggles the launcher; default Option+Space (Alt+Space on Linux).
+    // The shortcut that toggles the launcher; default Alt+Space.
     static const QString launchApp;
 
     // The shortcut a name has when nothing is recorded for it.

@@ -1,6 +1,7 @@
 #include "app/KeySymbols.h"
 
 #include <QKeySequence>
+#include <QStringList>
 
 #include <optional>
 
@@ -136,23 +137,27 @@ QString capitalizedWords(const QString& text)
     return result;
 }
 
+const QList<ModifierKey>& modifierKeys()
+{
+    static const QList<ModifierKey> keys{
+        {Qt::ControlModifier, QStringLiteral("Ctrl"), QString()},
+        {Qt::AltModifier, QStringLiteral("Alt"), QString()},
+        {Qt::ShiftModifier, QStringLiteral("Shift"), QStringLiteral("\u21E7")},
+        {Qt::MetaModifier, QStringLiteral("Super"), QString()},
+    };
+    return keys;
+}
+
 QList<DisplaySymbol> displaySymbols(int key, Qt::KeyboardModifiers modifiers)
 {
     QList<DisplaySymbol> symbols;
     if (key == 0 || key == Qt::Key_unknown) {
         return symbols;
     }
-    if (modifiers.testFlag(Qt::MetaModifier)) {
-        symbols.append({QStringLiteral("Command"), QStringLiteral("\u2318")});
-    }
-    if (modifiers.testFlag(Qt::ShiftModifier)) {
-        symbols.append({QStringLiteral("Shift"), QStringLiteral("\u21E7")});
-    }
-    if (modifiers.testFlag(Qt::AltModifier)) {
-        symbols.append({QStringLiteral("Option"), QStringLiteral("\u2325")});
-    }
-    if (modifiers.testFlag(Qt::ControlModifier)) {
-        symbols.append({QStringLiteral("Control"), QStringLiteral("\u2303")});
+    for (const ModifierKey& modifier : modifierKeys()) {
+        if (modifiers.testFlag(modifier.modifier)) {
+            symbols.append({modifier.name, modifier.symbol});
+        }
     }
     const bool keypad = modifiers.testFlag(Qt::KeypadModifier);
     const QString text = keyText(key, keypad);
@@ -165,6 +170,19 @@ QList<DisplaySymbol> displaySymbols(int key, Qt::KeyboardModifiers modifiers)
         symbols.append({capitalizedWords(text), QString()});
     }
     return symbols;
+}
+
+QString shortcutText(int key, Qt::KeyboardModifiers modifiers)
+{
+    const QList<DisplaySymbol> symbols = displaySymbols(key, modifiers);
+    if (symbols.isEmpty()) {
+        return {};
+    }
+    QStringList names;
+    for (const DisplaySymbol& symbol : symbols) {
+        names.append(symbol.name);
+    }
+    return names.join(u'+');
 }
 
 } // namespace ambrix

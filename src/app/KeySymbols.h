@@ -48,10 +48,26 @@ QString keyText(int key, bool keypad = false);
 // The first letter of every word in upper case, the rest in lower case ("page up" → "Page Up").
 QString capitalizedWords(const QString& text);
 
-// The keycaps of a shortcut: one per modifier in the fixed order Command (Meta), Shift,
-// Option (Alt), Control, then one for the key. A special key shows its capitalised identifier
-// and its glyph; any other key its capitalised text and no glyph. No key gives no keycaps.
+// A modifier key as Linux keyboards and desktops name it, with the glyph printed on the key
+// where there is one (only Shift has one that every keyboard shows).
+struct ModifierKey {
+    Qt::KeyboardModifier modifier;
+    QString name;
+    QString symbol;
+};
+
+// The one table of modifier names, in the order a shortcut names them: Ctrl, Alt, Shift, Super
+// (Qt's Meta is the Super key here). The recorder, the guide's keycaps and the menus all read it.
+const QList<ModifierKey>& modifierKeys();
+
+// The keycaps of a shortcut: one per modifier in the order of `modifierKeys`, then one for the
+// key. A special key shows its capitalised identifier and its glyph; any other key its
+// capitalised text and no glyph. No key gives no keycaps.
 QList<DisplaySymbol> displaySymbols(int key, Qt::KeyboardModifiers modifiers);
+
+// The shortcut as one line of text, the keycaps' names joined by "+" ("Alt+Space",
+// "Ctrl+Shift+F5"); empty for no key.
+QString shortcutText(int key, Qt::KeyboardModifiers modifiers);
 
 } // namespace ambrix
 

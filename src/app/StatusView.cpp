@@ -7,6 +7,7 @@
 #include "app/Localized.h"
 
 #include <QFontMetricsF>
+#include <QGraphicsDropShadowEffect>
 #include <QLabel>
 
 #include <algorithm>
@@ -90,7 +91,14 @@ StatusView::StatusView(const StatusViewType& type, QWidget* parent)
     titleLabel_->setWordWrap(false);
     titleLabel_->setTextInteractionFlags(Qt::NoTextInteraction);
     titleLabel_->setAutoFillBackground(false);
-    titleLabel_->setStyleSheet(QStringLiteral("QLabel { color: rgba(255, 255, 255, 153); background: transparent; border: none; }"));
+    // The title lies on whatever the desktop picture gives behind the launcher, bright parts
+    // included: near-white text on a soft dark halo stays readable (4.5:1 or more) on all of them.
+    titleLabel_->setStyleSheet(QStringLiteral("QLabel { color: rgba(255, 255, 255, 242); background: transparent; border: none; }"));
+    auto* halo = new QGraphicsDropShadowEffect(titleLabel_);
+    halo->setColor(QColor(0, 0, 0, 200));
+    halo->setBlurRadius(14);
+    halo->setOffset(0, 0);
+    titleLabel_->setGraphicsEffect(halo);
     applyType();
 }
 

@@ -79,8 +79,108 @@ QPainterPath xmark(double half, double width, QPointF centre = {0.5, 0.5})
     return cross.united(stroked(line(centre + QPointF(half, -half), centre + QPointF(-half, half)), width));
 }
 
+// The outline of a shape: a stroke along its edge.
+QPainterPath outlined(const QPainterPath& unitShape, double width)
+{
+    return stroked(scaled(unitShape), width);
+}
+
+QPainterPath folderShape()
+{
+    QPainterPath folder;
+    folder.moveTo(0.1, 0.26);
+    folder.lineTo(0.38, 0.26);
+    folder.lineTo(0.46, 0.34);
+    folder.lineTo(0.9, 0.34);
+    folder.lineTo(0.9, 0.8);
+    folder.lineTo(0.1, 0.8);
+    folder.closeSubpath();
+    return folder;
+}
+
+QPainterPath eyeShape(double w)
+{
+    QPainterPath almond(QPointF(0.08, 0.5));
+    almond.quadTo(0.5, 0.1, 0.92, 0.5);
+    almond.quadTo(0.5, 0.9, 0.08, 0.5);
+    return outlined(almond, w).united(circle({0.5, 0.5}, 0.12));
+}
+
+// The symbols of the launcher's menus, drawn as line art in one weight.
+QPainterPath menuSymbolPath(const QString& name, double s)
+{
+    const double w = 0.075 * s;
+    if (name == QLatin1String("arrow.up.forward.app")) {
+        QPainterPath box;
+        box.addRoundedRect(QRectF(0.12, 0.12, 0.76, 0.76), 0.18, 0.18);
+        const QPainterPath arrow = stroked(line({0.36, 0.64}, {0.64, 0.36}), w)
+                                       .united(stroked(line({0.42, 0.36}, {0.64, 0.36}), w))
+                                       .united(stroked(line({0.64, 0.36}, {0.64, 0.58}), w));
+        return outlined(box, w).united(arrow);
+    }
+    if (name == QLatin1String("finder")) {
+        QPainterPath box;
+        box.addRoundedRect(QRectF(0.12, 0.12, 0.76, 0.76), 0.16, 0.16);
+        QPainterPath smile(QPointF(0.32, 0.64));
+        smile.quadTo(0.5, 0.76, 0.68, 0.64);
+        return outlined(box, w)
+            .united(stroked(line({0.5, 0.14}, {0.46, 0.56}), w))
+            .united(circle({0.34, 0.38}, 0.05))
+            .united(circle({0.66, 0.38}, 0.05))
+            .united(outlined(smile, w));
+    }
+    if (name == QLatin1String("dock.rectangle")) {
+        QPainterPath box;
+        box.addRoundedRect(QRectF(0.1, 0.16, 0.8, 0.68), 0.12, 0.12);
+        return outlined(box, w).united(stroked(line({0.26, 0.68}, {0.74, 0.68}), w * 1.4));
+    }
+    if (name == QLatin1String("folder")) {
+        return outlined(folderShape(), w);
+    }
+    if (name == QLatin1String("folder.badge.minus")) {
+        return outlined(folderShape(), w).united(stroked(line({0.36, 0.57}, {0.64, 0.57}), w));
+    }
+    if (name == QLatin1String("eye")) {
+        return eyeShape(w);
+    }
+    if (name == QLatin1String("eye.slash")) {
+        const QPainterPath slash = line({0.16, 0.14}, {0.84, 0.86});
+        return eyeShape(w).subtracted(stroked(slash, w + 0.08)).united(stroked(slash, w));
+    }
+    if (name == QLatin1String("info.circle")) {
+        QPainterPath ring;
+        ring.addEllipse(QPointF(0.5, 0.5), 0.4, 0.4);
+        return outlined(ring, w).united(circle({0.5, 0.32}, 0.05)).united(stroked(line({0.5, 0.46}, {0.5, 0.7}), w));
+    }
+    if (name == QLatin1String("pencil")) {
+        QPainterPath body;
+        body.moveTo(0.66, 0.16);
+        body.lineTo(0.84, 0.34);
+        body.lineTo(0.36, 0.82);
+        body.lineTo(0.14, 0.86);
+        body.lineTo(0.18, 0.64);
+        body.closeSubpath();
+        return outlined(body, w).united(stroked(line({0.56, 0.26}, {0.74, 0.44}), w));
+    }
+    if (name == QLatin1String("xmark.bin")) {
+        QPainterPath bin;
+        bin.moveTo(0.2, 0.3);
+        bin.lineTo(0.26, 0.86);
+        bin.lineTo(0.74, 0.86);
+        bin.lineTo(0.8, 0.3);
+        return outlined(bin, w)
+            .united(stroked(line({0.12, 0.24}, {0.88, 0.24}), w))
+            .united(stroked(line({0.4, 0.14}, {0.6, 0.14}), w))
+            .united(xmark(0.1, w, {0.5, 0.56}));
+    }
+    return QPainterPath();
+}
+
 QPainterPath unitPath(const QString& name, double s)
 {
+    if (QPainterPath symbol = menuSymbolPath(name, s); !symbol.isEmpty()) {
+        return symbol;
+    }
     if (name == QLatin1String("xmark")) {
         return xmark(0.3, 0.1 * s);
     }
@@ -145,7 +245,12 @@ QStringList SystemSymbols::names()
 {
     return {QStringLiteral("lock"), QStringLiteral("wifi.slash"), QStringLiteral("info.circle.fill"),
             QStringLiteral("exclamationmark.triangle.fill"), QStringLiteral("xmark.octagon.fill"),
-            QStringLiteral("xmark"), QStringLiteral("minus")};
+            QStringLiteral("xmark"), QStringLiteral("minus"),
+            // The menus' symbols.
+            QStringLiteral("arrow.up.forward.app"), QStringLiteral("finder"), QStringLiteral("dock.rectangle"),
+            QStringLiteral("folder"), QStringLiteral("folder.badge.minus"), QStringLiteral("eye"),
+            QStringLiteral("eye.slash"), QStringLiteral("info.circle"), QStringLiteral("pencil"),
+            QStringLiteral("xmark.bin")};
 }
 
 bool SystemSymbols::contains(const QString& name)

@@ -3,7 +3,7 @@
 // in place and uninstall.
 #include "cells/LaunchpadAppView.h"
 
-#include "app/AssetCatalog.h"
+#include "app/LauncherMenu.h"
 #include "app/LauncherWindow.h"
 #include "app/Localized.h"
 #include "app/LogManager.h"
@@ -26,10 +26,7 @@ const char* const kSymbolProperty = "symbolName";
 void setSymbol(QAction* item, const QString& symbol)
 {
     item->setProperty(kSymbolProperty, symbol);
-    const NamedImage image = AssetCatalog::imageOrSymbol(symbol);
-    if (!image.isNull()) {
-        item->setIcon(QIcon(QPixmap::fromImage(image.render(QSize(32, 32), QColor(Qt::white)))));
-    }
+    item->setIcon(LauncherMenu::symbolIcon(symbol));
 }
 
 // Runs `step` once the launcher has gone: at once when it is not on screen, else in the
@@ -51,7 +48,7 @@ QMenu* LaunchpadAppView::buildAppMenu()
     const AppTileMenuState state =
         AppTileMenuState::make(*group_, services.dataManager().allGroups(), isUninstallable(), services.isAppInDock);
 
-    auto* menu = new QMenu(QStringLiteral("AppMenu"));
+    auto* menu = new LauncherMenu(QStringLiteral("AppMenu"));
     QPointer<LaunchpadAppView> self(this);
     const auto add = [&](const char* title, const QString& symbol, bool enabled, void (LaunchpadAppView::*action)()) {
         QAction* item = menu->addAction(localized(title, "Menu Item"));
@@ -76,7 +73,7 @@ QMenu* LaunchpadAppView::buildAppMenu()
     if (!state.targetFolders.isEmpty()) {
         QAction* moveTo = add("Move to", QStringLiteral("folder"), !state.isHidden, nullptr);
         moveTo->setStatusTip(localized("Move to folder", "Menu Item"));
-        auto* submenu = new QMenu(localized("Move to", "Menu Item"), menu);
+        auto* submenu = new LauncherMenu(localized("Move to", "Menu Item"), menu);
         for (const LaunchpadGroupPtr& folder : state.targetFolders) {
             QAction* item = submenu->addAction(folder->displayTitle());
             item->setData(folder->id());

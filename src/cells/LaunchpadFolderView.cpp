@@ -1,6 +1,7 @@
 #include "cells/LaunchpadFolderView.h"
 
 #include "app/AssetCatalog.h"
+#include "app/LauncherMenu.h"
 #include "app/Localized.h"
 #include "catalog/AppIconRepository.h"
 #include "catalog/LaunchpadDataManager.h"
@@ -393,13 +394,10 @@ QMenu* LaunchpadFolderView::menuForEvent()
 
 QMenu* LaunchpadFolderView::makeFolderMenu()
 {
-    auto* menu = new QMenu(QStringLiteral("AppMenu"));
+    auto* menu = new LauncherMenu(QStringLiteral("AppMenu"));
     const auto add = [this, menu](const char* title, const QString& symbol, void (LaunchpadFolderView::*action)()) {
         QAction* item = menu->addAction(localized(title, "Menu Item"));
-        const NamedImage image = AssetCatalog::imageOrSymbol(symbol);
-        if (!image.isNull()) {
-            item->setIcon(QIcon(QPixmap::fromImage(image.render(QSize(32, 32), QColor(Qt::white)))));
-        }
+        item->setIcon(LauncherMenu::symbolIcon(symbol));
         item->setEnabled(true);
         QPointer<LaunchpadFolderView> self(this);
         connect(item, &QAction::triggered, menu, [self, action] {

@@ -5,6 +5,7 @@
 
 #include "app/AppState.h"
 #include "app/BadgedMenuTitle.h"
+#include "app/LauncherMenu.h"
 #include "app/LauncherWindow.h"
 #include "app/Localized.h"
 #include "app/NotificationChannel.h"
@@ -72,7 +73,7 @@ LaunchpadContentView::Commands LaunchpadContentView::Commands::standard()
 
 QMenu* LaunchpadContentView::makeBackgroundMenu()
 {
-    auto* menu = new QMenu(this);
+    auto* menu = new LauncherMenu(this);
     menu->setTitle(QStringLiteral("BackgroundMenu"));
     QPointer<LaunchpadContentView> weakSelf(this);
     AppState& state = appState();
@@ -89,11 +90,15 @@ QMenu* LaunchpadContentView::makeBackgroundMenu()
     addHeading(menu, localized("Sort By", "Menu Item"));
     const SortByType sortBy = state.sortBy();
     const SortOrderType sortOrder = state.sortOrder();
+    // One sort key and one browsing style at a time: each set is exclusive, shown as radio marks.
+    auto* sortKeys = new QActionGroup(menu);
+    sortKeys->setExclusive(true);
     for (SortByType key : {SortByType::custom, SortByType::name, SortByType::added, SortByType::opened}) {
         QAction* item = menu->addAction(title(key));
         item->setData(rawValue(key));
         item->setCheckable(true);
         item->setChecked(sortBy == key);
+        sortKeys->addAction(item);
         connect(item, &QAction::triggered, this, [weakSelf, key] {
             if (weakSelf) {
                 weakSelf->handleSortByMenuItem(key);
@@ -103,10 +108,13 @@ QMenu* LaunchpadContentView::makeBackgroundMenu()
         if (orders.isEmpty()) {
             continue;
         }
-        auto* submenu = new QMenu(title(key), menu);
+        auto* submenu = new LauncherMenu(title(key), menu);
+        auto* orderGroup = new QActionGroup(submenu);
+        orderGroup->setExclusive(true);
         for (SortOrderType order : orders) {
             QAction* orderItem = submenu->addAction(title(order, key));
             orderItem->setCheckable(true);
+            orderGroup->addAction(orderItem);
             orderItem->setChecked(sortBy == key && sortOrder == order);
             connect(orderItem, &QAction::triggered, this, [weakSelf, key, order] {
                 if (weakSelf) {
@@ -120,6 +128,8 @@ QMenu* LaunchpadContentView::makeBackgroundMenu()
 
     addHeading(menu, localized("Browsing Style", "Menu Item"));
     const BrowsingStyleType style = state.browsingStyle();
+    auto* styleGroup = new QActionGroup(menu);
+    styleGroup->setExclusive(true);
     const std::pair<const char*, BrowsingStyleType> styles[] = {{"Paged", BrowsingStyleType::paged},
                                                                 {"Scroll", BrowsingStyleType::scroll}};
     for (const auto& [text, value] : styles) {
@@ -128,6 +138,7 @@ QMenu* LaunchpadContentView::makeBackgroundMenu()
         item->setData(tag);
         item->setCheckable(true);
         item->setChecked(style == value);
+        styleGroup->addAction(item);
         connect(item, &QAction::triggered, this, [weakSelf, tag] {
             if (weakSelf) {
                 weakSelf->handleBrowsingStyleMenuItem(tag);

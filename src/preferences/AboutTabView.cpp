@@ -120,9 +120,17 @@ AboutTabView::AboutTabView(const Bundle& bundle, const QStringList& preferredLan
     rights->setPalette(tertiary);
     root->addWidget(rights, 0, Qt::AlignHCenter);
 
+    // A hairline in the page's separator colour, as under the tab bar, not a hard black rule.
     auto* divider = new QFrame(this);
+    divider->setObjectName(QStringLiteral("AboutDivider"));
     divider->setFrameShape(QFrame::HLine);
     divider->setFrameShadow(QFrame::Plain);
+    divider->setFixedHeight(1);
+    QPalette line = divider->palette();
+    QColor lineColor = line.color(QPalette::WindowText);
+    lineColor.setAlphaF(0.12f);
+    line.setColor(QPalette::WindowText, lineColor);
+    divider->setPalette(line);
     root->addWidget(divider);
 
     auto* actions = new QHBoxLayout;

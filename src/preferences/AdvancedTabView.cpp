@@ -1,6 +1,7 @@
 #include "preferences/AdvancedTabView.h"
 
 #include "app/AppState.h"
+#include "app/BusySpinner.h"
 #include "app/Localized.h"
 #include "app/NotificationChannel.h"
 #include "app/SettingsEnums.h"
@@ -204,8 +205,8 @@ void AdvancedTabView::refreshFromSettings()
 
 void AdvancedTabView::refreshLogsButton()
 {
-    logsButton_->setEnabled(!isLogExporting_);
-    logsButton_->setText(isLogExporting_ ? localized("Exporting…", "Advanced tab") : localized("Export", "Advanced tab"));
+    BusySpinner::showInButton(logsButton_, isLogExporting_, localized("Export", "Advanced tab"),
+                              localized("Exporting…", "Advanced tab"));
 }
 
 void AdvancedTabView::requestSystemImport()

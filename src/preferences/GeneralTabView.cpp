@@ -2,6 +2,7 @@
 
 #include "app/AppState.h"
 #include "app/AssetCatalog.h"
+#include "app/BusySpinner.h"
 #include "app/GlobalShortcuts.h"
 #include "app/LauncherWindow.h"
 #include "app/Localized.h"
@@ -391,8 +392,7 @@ void GeneralTabView::refreshDockRow()
 {
     // It slides in and out only while the page is on screen; a page being built jumps.
     dockHost_->setShown(!hasDockIcon_, isVisible());
-    addToDockButton_->setEnabled(!addDockLoading_);
-    addToDockButton_->setText(addDockLoading_ ? QStringLiteral("…") : localized("Add to Dock", "General tab"));
+    BusySpinner::showInButton(addToDockButton_, addDockLoading_, localized("Add to Dock", "General tab"));
 }
 
 void GeneralTabView::showEvent(QShowEvent* event)

@@ -3,6 +3,7 @@
 #include "app/AppState.h"
 #include "app/AssetCatalog.h"
 #include "app/Bundle.h"
+#include "app/BusySpinner.h"
 #include "app/GlobalShortcuts.h"
 #include "app/LauncherWindow.h"
 #include "app/Localized.h"
@@ -10,6 +11,7 @@
 #include "app/ShortcutRecorder.h"
 #include "platform/anim/Layer.h"
 #include "platform/dispatch/DispatchQueue.h"
+#include "platform/system/Appearance.h"
 #include "preferences/PreferencesOperations.h"
 #include "preferences/PreferencesServices.h"
 #include "preferences/RowTransitions.h"
@@ -270,6 +272,38 @@ void GuideKeycaps::mouseReleaseEvent(QMouseEvent* event)
     }
 }
 
+namespace {
+
+// The colours of controls on the guide's dark card.
+QPalette cardPalette(QPalette palette)
+{
+    const QColor text(242, 242, 245);
+    for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
+        palette.setColor(group, QPalette::Window, QColor(36, 38, 46));
+        palette.setColor(group, QPalette::WindowText, text);
+        palette.setColor(group, QPalette::Base, QColor(28, 30, 37));
+        palette.setColor(group, QPalette::AlternateBase, QColor(44, 46, 54));
+        palette.setColor(group, QPalette::Text, text);
+        palette.setColor(group, QPalette::Button, QColor(62, 64, 74));
+        palette.setColor(group, QPalette::ButtonText, text);
+        palette.setColor(group, QPalette::Light, QColor(92, 94, 104));
+        palette.setColor(group, QPalette::Midlight, QColor(76, 78, 88));
+        palette.setColor(group, QPalette::Mid, QColor(52, 54, 62));
+        palette.setColor(group, QPalette::Dark, QColor(20, 21, 26));
+        palette.setColor(group, QPalette::Shadow, QColor(0, 0, 0));
+        palette.setColor(group, QPalette::Highlight, QColor(48, 100, 214));
+        palette.setColor(group, QPalette::HighlightedText, QColor(255, 255, 255));
+        palette.setColor(group, QPalette::PlaceholderText, QColor(160, 162, 170));
+    }
+    palette.setColor(QPalette::Disabled, QPalette::WindowText, QColor(150, 152, 160));
+    palette.setColor(QPalette::Disabled, QPalette::Text, QColor(150, 152, 160));
+    palette.setColor(QPalette::Disabled, QPalette::ButtonText, QColor(150, 152, 160));
+    palette.setColor(QPalette::Disabled, QPalette::Button, QColor(52, 54, 62));
+    return palette;
+}
+
+} // namespace
+
 // MARK: GuideView
 
 GuideView::GuideView(std::function<void()> onFinished, QWidget* parent)
@@ -288,6 +322,7 @@ GuideView::GuideView(PreferencesServices& services, PreferencesOperations& opera
     NotificationChannel::center().addObserver(NotificationChannel::refreshPreferencesData, this,
                                               [this](const platform::Notification&) { refreshPreferencesData(); });
     connect(services_.appState, &AppState::settingChanged, this, [this] { refreshFromSettings(); });
+    connect(&platform::Appearance::current(), &platform::Appearance::changed, this, qOverload<>(&QWidget::update));
     if (services_.shortcuts) {
         connect(services_.shortcuts, &GlobalShortcuts::shortcutChanged, this, [this](const QString& name) {
             if (name == GlobalShortcuts::launchApp && !recording_) {
@@ -525,6 +560,9 @@ QWidget* GuideView::buildSetupPage()
     // The card shows through around the sections.
     form->setFrameShape(QFrame::NoFrame);
     form->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; } QLabel { color: white; }"));
+    // The card is dark in light mode too: its controls take a dark palette, so that pickers,
+    // switches and buttons stand out against it rather than keep the desktop's light look.
+    form->setPalette(cardPalette(form->palette()));
     form->viewport()->setAutoFillBackground(false);
     if (QWidget* content = form->widget()) {
         content->setAutoFillBackground(false);
@@ -640,12 +678,8 @@ void GuideView::refreshKeycaps()
 
 void GuideView::refreshBottomButton()
 {
-    bottomButton_->setEnabled(!loading_);
-    if (loading_) {
-        bottomButton_->setText(QStringLiteral("…"));
-    } else {
-        bottomButton_->setText(idx_ == 0 ? localized("Continue", "Guide") : localized("Get Started", "Guide"));
-    }
+    BusySpinner::showInButton(bottomButton_, loading_,
+                              idx_ == 0 ? localized("Continue", "Guide") : localized("Get Started", "Guide"));
 }
 
 void GuideView::showEvent(QShowEvent* event)
@@ -819,10 +853,12 @@ void GuideView::paintEvent(QPaintEvent*)
     QPainterPath inner;
     inner.addRoundedRect(card.adjusted(8, 8, -8, -8), 18, 18);
     QLinearGradient wash(card.topLeft(), card.bottomRight());
-    wash.setColorAt(0, QColor(0x5B, 0x6C, 0xFF, 110));
-    wash.setColorAt(0.5, QColor(0xB0, 0x5C, 0xE0, 70));
-    wash.setColorAt(1, QColor(0xFF, 0x8A, 0x5B, 90));
+    wash.setColorAt(0, QColor(0x5B, 0x6C, 0xFF, 255));
+    wash.setColorAt(0.5, QColor(0xB0, 0x5C, 0xE0, 170));
+    wash.setColorAt(1, QColor(0xFF, 0x8A, 0x5B, 215));
+    painter.setOpacity(backgroundPictureOpacity(platform::Appearance::current().isDark()));
     painter.fillPath(inner, wash);
+    painter.setOpacity(1.0);
     painter.setPen(QPen(QColor(0, 0, 0, 41), 1));
     painter.setBrush(Qt::NoBrush);
     painter.drawPath(shape);

@@ -83,6 +83,9 @@ public:
     static constexpr int pageWidth = 440;
     static constexpr int cardHeight = 580;
     static constexpr int margin = 50;
+    // How strongly the background picture shows inside the card: fainter in dark mode, where the
+    // same colours stand out more.
+    static constexpr double backgroundPictureOpacity(bool dark) { return dark ? 0.4 : 0.6; }
 
     // The elements that slide, each by idx × −pageWidth with its own spring delay (the spring:
     // response 0.8, critically damped).

@@ -11,6 +11,7 @@
 #include "preferences/InterfaceTabView.h"
 #include "preferences/PreferencesArtwork.h"
 
+#include <QCoreApplication>
 #include <QEvent>
 #include <QFrame>
 #include <QIcon>
@@ -21,6 +22,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 
 namespace ambrix {
@@ -102,9 +104,13 @@ void PreferencesViewController::setupToolbar()
 {
     toolbar_ = new QWidget(this);
     toolbar_->setObjectName(QStringLiteral("PreferencesToolbar"));
-    toolbar_->setFixedHeight(toolbarHeight + 1);
+    // The bar is exactly as high as the window adds above a page; the separator lies just below
+    // it, over the page's first line (which every page leaves empty), so that a page fitted to
+    // its height gets all of it.
+    toolbar_->setFixedHeight(toolbarHeight);
     layout()->addWidget(toolbar_);
-    auto* separator = new QFrame(toolbar_);
+    auto* separator = new QFrame(this);
+    separator->setObjectName(QStringLiteral("PreferencesToolbarSeparator"));
     separator->setFrameShape(QFrame::HLine);
     separator->setFrameShadow(QFrame::Plain);
     QPalette palette = separator->palette();
@@ -180,6 +186,9 @@ void PreferencesViewController::setupTabView()
         tabView_->addWidget(placeholder);
     }
     showTab(selectedTabIndex_);
+    if (auto* separator = findChild<QFrame*>(QStringLiteral("PreferencesToolbarSeparator"))) {
+        separator->raise();
+    }
 }
 
 void PreferencesViewController::showTab(int index)
@@ -234,6 +243,10 @@ void PreferencesViewController::tearDownTabs()
 
 double PreferencesViewController::fittingHeight(QWidget* page) const
 {
+    // A row added deep inside a page (a hidden application's row in a form's list) reaches the
+    // page's own layout one posted layout request per level: deliver those now, so that the page
+    // is measured with what it holds, not with what its layouts cached before the change.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
     if (QLayout* pageLayout = page->layout()) {
         pageLayout->activate();
     }
@@ -242,7 +255,8 @@ double PreferencesViewController::fittingHeight(QWidget* page) const
     if (h < 0) {
         h = page->sizeHint().height();
     }
-    h = std::min(h, page->maximumHeight());
+    // The page never gets less than its own minimum, which would push its bottom out of the window.
+    h = std::clamp(h, page->minimumHeight(), page->maximumHeight());
     return std::ceil(double(h));
 }
 

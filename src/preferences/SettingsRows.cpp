@@ -2,20 +2,25 @@
 
 #include "preferences/PreferencesArtwork.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QButtonGroup>
 #include <QEvent>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPainter>
 #include <QPainterPath>
 #include <QRadioButton>
+#include <QRegularExpressionValidator>
 #include <QScrollBar>
 #include <QStandardItemModel>
+#include <QStyledItemDelegate>
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 
 namespace ambrix {
@@ -202,8 +207,9 @@ void SettingsSwitch::paintEvent(QPaintEvent*)
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF track = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
     QColor on = palette().color(QPalette::Highlight);
+    // Off is a mid-tone track: at least 3:1 against a light page and against the guide's dark card.
     QColor off = palette().color(QPalette::WindowText);
-    off.setAlphaF(0.18f);
+    off.setAlphaF(0.45f);
     QColor fill = isChecked() ? on : off;
     if (!isEnabled()) {
         fill.setAlphaF(fill.alphaF() * 0.45f);
@@ -383,9 +389,59 @@ QString SettingsCell::subtitle() const
 
 // MARK: MenuPicker
 
+namespace {
+
+constexpr int kDetailRole = Qt::UserRole + 1;
+
+// The open menu shows a choice's detail after its title ("Four Fingers — System default"); the
+// closed picker shows the title alone, so that it keeps to the width of its titles.
+class PickerItemDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        if (isSeparator(index)) {
+            QColor line = option.palette.color(QPalette::WindowText);
+            line.setAlphaF(0.2f);
+            const int y = option.rect.center().y();
+            painter->setPen(line);
+            painter->drawLine(option.rect.left() + 6, y, option.rect.right() - 6, y);
+            return;
+        }
+        QStyledItemDelegate::paint(painter, option, index);
+    }
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        if (isSeparator(index)) {
+            return {0, 7};
+        }
+        return QStyledItemDelegate::sizeHint(option, index);
+    }
+
+protected:
+    // QComboBox::insertSeparator marks its separators this way.
+    static bool isSeparator(const QModelIndex& index)
+    {
+        return index.data(Qt::AccessibleDescriptionRole).toString() == QLatin1String("separator");
+    }
+
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override
+    {
+        QStyledItemDelegate::initStyleOption(option, index);
+        const QString detail = index.data(kDetailRole).toString();
+        if (!detail.isEmpty()) {
+            option->text += QStringLiteral("  —  ") + detail;
+        }
+    }
+};
+
+} // namespace
+
 MenuPicker::MenuPicker(const QList<PickerOption>& options, QWidget* parent) : QComboBox(parent)
 {
     setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    setItemDelegate(new PickerItemDelegate(this));
     setOptions(options);
     connect(this, &QComboBox::activated, this, [this](int index) {
         const QVariant value = itemData(index);
@@ -400,9 +456,13 @@ void MenuPicker::setOptions(const QList<PickerOption>& options)
     const QSignalBlocker blocker(this);
     clear();
     for (const PickerOption& option : options) {
-        const QString text = option.detail.isEmpty() ? option.title : option.title + QStringLiteral("  —  ") + option.detail;
-        addItem(text, option.value);
+        addItem(option.title, option.value);
+        if (!option.detail.isEmpty()) {
+            setItemData(count() - 1, option.detail, kDetailRole);
+        }
     }
+    // The open menu is as wide as its widest choice with its detail.
+    view()->setMinimumWidth(view()->sizeHintForColumn(0) + 2 * view()->frameWidth() + 8);
 }
 
 void MenuPicker::addSeparatorAfter(int index)
@@ -504,9 +564,14 @@ Stepper::Stepper(int minimum, int maximum, QWidget* parent)
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 1, 2, 1);
     layout->setSpacing(0);
-    text_ = makePlainLabel(QString(), this);
+    text_ = new QLineEdit(this);
     text_->setFixedWidth(32);
     text_->setAlignment(Qt::AlignCenter);
+    text_->setFrame(false);
+    text_->setMaxLength(3);
+    // Digits only; a number outside the range is brought into it when applied.
+    text_->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,3}")), text_));
+    text_->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; }"));
     auto* buttons = new QVBoxLayout;
     buttons->setSpacing(0);
     up_ = new QToolButton(this);
@@ -523,6 +588,8 @@ Stepper::Stepper(int minimum, int maximum, QWidget* parent)
     setStyleSheet(QStringLiteral("ambrix--Stepper { border: 0.8px solid rgba(128,128,128,0.35); border-radius: 6px; }"));
     connect(up_, &QToolButton::clicked, this, &Stepper::stepUp);
     connect(down_, &QToolButton::clicked, this, &Stepper::stepDown);
+    // Return and losing the focus both finish an edit.
+    connect(text_, &QLineEdit::editingFinished, this, &Stepper::applyTypedValue);
     refresh();
 }
 
@@ -550,9 +617,26 @@ void Stepper::stepDown()
     }
 }
 
+void Stepper::applyTypedValue()
+{
+    bool ok = false;
+    const int typed = text_->text().toInt(&ok);
+    if (!ok) {
+        refresh();
+        return;
+    }
+    const int value = std::clamp(typed, minimum_, maximum_);
+    const bool changed = value != value_;
+    value_ = value;
+    refresh();
+    if (changed) {
+        emit steppedByUser(value_);
+    }
+}
+
 void Stepper::refresh()
 {
-    text_->setText(QLocale().toString(value_));
+    text_->setText(QString::number(value_));
     up_->setEnabled(value_ < maximum_);
     down_->setEnabled(value_ > minimum_);
 }

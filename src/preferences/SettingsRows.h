@@ -12,6 +12,7 @@
 
 class QButtonGroup;
 class QLabel;
+class QLineEdit;
 class QHBoxLayout;
 class QVBoxLayout;
 class QToolButton;
@@ -258,17 +259,21 @@ public:
     // One step up or down as a click would; reports a change only when the value moved.
     void stepUp();
     void stepDown();
+    // The field where a number can be typed; Return or leaving the field applies it.
+    QLineEdit* field() const { return text_; }
 
 signals:
     void steppedByUser(int value);
 
 private:
     void refresh();
+    // Applies the typed number, brought into the range; anything else puts the value back.
+    void applyTypedValue();
 
     int minimum_;
     int maximum_;
     int value_;
-    QLabel* text_;
+    QLineEdit* text_;
     QToolButton* up_;
     QToolButton* down_;
 };

@@ -322,12 +322,12 @@ TEST(Shortcut, DisplayTextAndKeycaps)
         Shortcut shortcut;
         const char16_t* text;
     } cases[] = {
-        {Shortcut(Qt::Key_Space, Qt::AltModifier), u"\u2325Space"},
-        {Shortcut(Qt::Key_F5, Qt::ControlModifier | Qt::ShiftModifier), u"\u2303\u21E7F5"},
+        {Shortcut(Qt::Key_Space, Qt::AltModifier), u"Alt+Space"},
+        {Shortcut(Qt::Key_F5, Qt::ControlModifier | Qt::ShiftModifier), u"Ctrl+Shift+F5"},
         {Shortcut(Qt::Key_K, Qt::MetaModifier | Qt::ShiftModifier | Qt::AltModifier | Qt::ControlModifier),
-         u"\u2303\u2325\u21E7\u2318K"},
-        {Shortcut(Qt::Key_Return, Qt::MetaModifier), u"\u2318\u21A9"},
-        {Shortcut(Qt::Key_Plus, Qt::AltModifier | Qt::KeypadModifier), u"\u2325+\u20E3"},
+         u"Ctrl+Alt+Shift+Super+K"},
+        {Shortcut(Qt::Key_Return, Qt::MetaModifier), u"Super+Return"},
+        {Shortcut(Qt::Key_Plus, Qt::AltModifier | Qt::KeypadModifier), u"Alt+Keypad Plus"},
     };
     for (const auto& entry : cases) {
         EXPECT_EQ(entry.shortcut.displayText(), QString::fromUtf16(entry.text));

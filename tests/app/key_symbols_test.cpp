@@ -98,21 +98,28 @@ TEST(KeySymbols, KeyTextIsTheIdentifierOrTheTypedCharacter)
     EXPECT_EQ(capitalizedWords(QStringLiteral("kEYPAD  enter")), QStringLiteral("Keypad  Enter"));
 }
 
-TEST(KeySymbols, KeycapsListModifiersInTheGuidesOrderThenTheKey)
+TEST(KeySymbols, KeycapsListModifiersByTheirLinuxNamesThenTheKey)
 {
-    const QList<DisplaySymbol> optionSpace = displaySymbols(Qt::Key_Space, Qt::AltModifier);
-    const QList<DisplaySymbol> expectedOptionSpace = {{QStringLiteral("Option"), QStringLiteral("\u2325")},
-                                                      {QStringLiteral("Space"), QStringLiteral("\u2423")}};
-    EXPECT_EQ(optionSpace, expectedOptionSpace);
+    const QList<DisplaySymbol> altSpace = displaySymbols(Qt::Key_Space, Qt::AltModifier);
+    const QList<DisplaySymbol> expectedAltSpace = {{QStringLiteral("Alt"), QString()},
+                                                   {QStringLiteral("Space"), QStringLiteral("\u2423")}};
+    EXPECT_EQ(altSpace, expectedAltSpace);
 
     const QList<DisplaySymbol> all = displaySymbols(
         Qt::Key_K, Qt::ControlModifier | Qt::AltModifier | Qt::ShiftModifier | Qt::MetaModifier);
-    const QList<DisplaySymbol> expectedAll = {{QStringLiteral("Command"), QStringLiteral("\u2318")},
+    const QList<DisplaySymbol> expectedAll = {{QStringLiteral("Ctrl"), QString()},
+                                              {QStringLiteral("Alt"), QString()},
                                               {QStringLiteral("Shift"), QStringLiteral("\u21E7")},
-                                              {QStringLiteral("Option"), QStringLiteral("\u2325")},
-                                              {QStringLiteral("Control"), QStringLiteral("\u2303")},
+                                              {QStringLiteral("Super"), QString()},
                                               {QStringLiteral("K"), QString()}};
     EXPECT_EQ(all, expectedAll);
+    // No name of another system's keys is left in the table.
+    for (const ModifierKey& modifier : modifierKeys()) {
+        for (const char* foreign : {"Option", "Command", "Control", "\u2325", "\u2318", "\u2303"}) {
+            EXPECT_FALSE(modifier.name.contains(QString::fromUtf8(foreign))) << foreign;
+            EXPECT_FALSE(modifier.symbol.contains(QString::fromUtf8(foreign))) << foreign;
+        }
+    }
 
     const QList<DisplaySymbol> keypad = displaySymbols(Qt::Key_Enter, Qt::ControlModifier | Qt::KeypadModifier);
     ASSERT_EQ(keypad.size(), 2);

@@ -54,7 +54,7 @@ protected:
 
 TEST_F(ShortcutRecorderTest, RecordsTheNextCombinationWithTheGlobalKeysLetGo)
 {
-    EXPECT_EQ(recorder->text(), QStringLiteral("\u2325Space"));
+    EXPECT_EQ(recorder->text(), QStringLiteral("Alt+Space"));
     QSignalSpy changed(recorder.get(), &ShortcutRecorder::shortcutChanged);
 
     startRecording();
@@ -73,7 +73,7 @@ TEST_F(ShortcutRecorderTest, RecordsTheNextCombinationWithTheGlobalKeysLetGo)
     const Shortcut controlShiftK(Qt::Key_K, Qt::ControlModifier | Qt::ShiftModifier);
     EXPECT_EQ(shortcuts->shortcut(GlobalShortcuts::launchApp), controlShiftK);
     EXPECT_EQ(fake->grabbedChords(), QList<KeyChord>{controlShiftK.chord()});
-    EXPECT_EQ(recorder->text(), QStringLiteral("\u2303\u21E7K"));
+    EXPECT_EQ(recorder->text(), QStringLiteral("Ctrl+Shift+K"));
 }
 
 TEST_F(ShortcutRecorderTest, EscapeKeepsTheShortcutAndDeleteRemovesIt)
@@ -95,7 +95,7 @@ TEST_F(ShortcutRecorderTest, EscapeKeepsTheShortcutAndDeleteRemovesIt)
 
     // A reset elsewhere shows at once.
     shortcuts->reset(GlobalShortcuts::launchApp);
-    EXPECT_EQ(recorder->text(), QStringLiteral("\u2325Space"));
+    EXPECT_EQ(recorder->text(), QStringLiteral("Alt+Space"));
 }
 
 TEST_F(ShortcutRecorderTest, TheClearMarkRemovesTheShortcut)

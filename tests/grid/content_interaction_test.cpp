@@ -3,6 +3,7 @@
 // mode) and the background menu with its commands.
 #include "ContentViewFixture.h"
 
+#include "app/KeySymbols.h"
 #include "app/LaunchpadConfig.h"
 #include "grid/ApplicationRestart.h"
 #include "grid/LaunchpadPageIndicatorView.h"
@@ -13,6 +14,7 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QActionGroup>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QTest>
@@ -400,6 +402,21 @@ TEST_F(ContentInteractionTest, TheBackgroundMenuShowsAndChangesTheSettings)
     }
     EXPECT_TRUE(items["Paged"]->isChecked());
     EXPECT_FALSE(items["Scroll"]->isChecked());
+    // The sort keys, the orders of one key and the browsing styles are each one exclusive choice,
+    // shown with radio marks.
+    const std::pair<const char*, const char*> together[] = {
+        {"Custom", "Date Last Opened"}, {"Name/A → Z", "Name/Z → A"}, {"Paged", "Scroll"}};
+    for (const auto& [first, second] : together) {
+        QActionGroup* group = items[QString::fromUtf8(first)]->actionGroup();
+        ASSERT_NE(group, nullptr) << first;
+        EXPECT_TRUE(group->isExclusive()) << first;
+        EXPECT_EQ(items[QString::fromUtf8(second)]->actionGroup(), group) << second;
+    }
+    EXPECT_NE(items["Custom"]->actionGroup(), items["Paged"]->actionGroup());
+    // The keys the menu shows are named as everywhere else in the launcher.
+    EXPECT_EQ(items["Settings"]->shortcut().toString(QKeySequence::NativeText),
+              shortcutText(Qt::Key_Comma, Qt::ControlModifier));
+    EXPECT_EQ(items["Quit"]->shortcut().toString(QKeySequence::NativeText), shortcutText(Qt::Key_Q, Qt::ControlModifier));
 
     int publishes = 0;
     data.setDidDataChange([&](const LaunchpadDisplayUpdate& update) {

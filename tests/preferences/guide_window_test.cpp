@@ -2,6 +2,7 @@
 #include "PreferencesFakes.h"
 
 #include "app/ShortcutRecorder.h"
+#include "platform/system/Appearance.h"
 #include "platform/system/LoginItem.h"
 #include "preferences/GuideView.h"
 #include "preferences/GuideWindowController.h"
@@ -15,6 +16,8 @@
 #include <QTest>
 #include <QtTest/qtestspontaneevent.h>
 #include <QWidget>
+
+#include <algorithm>
 
 #include <gtest/gtest.h>
 
@@ -75,10 +78,10 @@ TEST(GuideKeycapTable, ModifiersInTheirFixedOrderThenTheKey)
         QList<DisplaySymbol> expected;
     };
     const Case cases[] = {
-        {Shortcut(Qt::Key_Space, Qt::AltModifier), {{"Option", "⌥"}, {"Space", space}}},
-        {Shortcut(Qt::Key_K, Qt::MetaModifier | Qt::ShiftModifier), {{"Command", "⌘"}, {"Shift", "⇧"}, {"K", ""}}},
+        {Shortcut(Qt::Key_Space, Qt::AltModifier), {{"Alt", ""}, {"Space", space}}},
+        {Shortcut(Qt::Key_K, Qt::MetaModifier | Qt::ShiftModifier), {{"Shift", "⇧"}, {"Super", ""}, {"K", ""}}},
         {Shortcut(Qt::Key_F5, Qt::ControlModifier | Qt::AltModifier | Qt::ShiftModifier | Qt::MetaModifier),
-         {{"Command", "⌘"}, {"Shift", "⇧"}, {"Option", "⌥"}, {"Control", "⌃"}, {"F5", "F5"}}},
+         {{"Ctrl", ""}, {"Alt", ""}, {"Shift", "⇧"}, {"Super", ""}, {"F5", "F5"}}},
         {std::nullopt, {}},
     };
     test::PreferencesFakes fakes;
@@ -210,7 +213,7 @@ TEST_F(GuideTest, RecordingShowsBlankKeysAndARecordedShortcutEndsIt)
 {
     open();
     guide->window()->activateWindow();
-    QCoreApplication::processEvents();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(guide->window()));
     view().advance();
     view().toggleRecording();
     EXPECT_TRUE(view().isRecording());
@@ -224,14 +227,14 @@ TEST_F(GuideTest, RecordingShowsBlankKeysAndARecordedShortcutEndsIt)
     EXPECT_FALSE(view().keycapView()->showsBlankKeys());
     EXPECT_EQ(view().recordButton()->text(), QStringLiteral("Record New Hotkey"));
 
+    // The key reaches the hidden recorder, which has the focus, and the recorder alone stores it.
     view().toggleRecording();
+    ASSERT_TRUE(view().recorder()->hasFocus());
+    ASSERT_TRUE(view().recorder()->isRecording());
     QTest::keyClick(view().recorder(), Qt::Key_K, Qt::ControlModifier | Qt::ShiftModifier);
-    if (view().recorder()->isRecording() || fakes.shortcuts->shortcut(GlobalShortcuts::launchApp)
-                                                != Shortcut(Qt::Key_K, Qt::ControlModifier | Qt::ShiftModifier)) {
-        // Without an active window the recorder never had the focus; record through its signal.
-        fakes.shortcuts->setShortcut(GlobalShortcuts::launchApp, Shortcut(Qt::Key_K, Qt::ControlModifier | Qt::ShiftModifier));
-        emit view().recorder()->shortcutChanged(Shortcut(Qt::Key_K, Qt::ControlModifier | Qt::ShiftModifier));
-    }
+    EXPECT_EQ(fakes.shortcuts->shortcut(GlobalShortcuts::launchApp),
+              Shortcut(Qt::Key_K, Qt::ControlModifier | Qt::ShiftModifier));
+    EXPECT_FALSE(view().recorder()->isRecording());
     EXPECT_FALSE(view().isRecording());
     EXPECT_FALSE(view().recorder()->hasFocus());
     ASSERT_EQ(view().keycaps().size(), 3);
@@ -276,4 +279,36 @@ TEST_F(GuideTest, TheHotCornerAppliesAtOnceAndOffOnlyStops)
     fakes.log.clear();
     emit view().hotCornerPicker()->pickedByUser(rawValue(HotCorner::off));
     EXPECT_EQ(fakes.log, Log{"corner.stop"});
+}
+
+TEST(GuideBackground, ThePictureShowsAtFortyPercentInDarkAndSixtyInLight)
+{
+    test::PreferencesFakes fakes;
+    test::OperationsFakes ops;
+    platform::FakeAppearance appearance(false);
+    platform::Appearance::install(&appearance);
+    GuideView guide(fakes.services, ops.ops, {});
+    guide.show();
+    QCoreApplication::processEvents();
+    // The card alone (outside the picture's inset) and a spot of the picture with nothing on it.
+    const QPoint bare(GuideView::margin + 4, GuideView::margin + 200);
+    const QPoint picture(GuideView::margin + GuideView::pageWidth - 40, GuideView::margin + 40);
+    const QImage light = guide.grab().toImage();
+    appearance.setDark(true);
+    const QImage dark = guide.grab().toImage();
+    platform::Appearance::install(nullptr);
+
+    const QColor card = light.pixelColor(bare);
+    ASSERT_EQ(card, dark.pixelColor(bare));
+    const QColor inLight = light.pixelColor(picture);
+    const QColor inDark = dark.pixelColor(picture);
+    // What the picture adds to the card grows with its opacity: 0.6 / 0.4 in every channel.
+    const std::pair<int, int> added[] = {{inLight.red() - card.red(), inDark.red() - card.red()},
+                                         {inLight.green() - card.green(), inDark.green() - card.green()},
+                                         {inLight.blue() - card.blue(), inDark.blue() - card.blue()}};
+    const auto strongest = *std::max_element(std::begin(added), std::end(added), [](auto a, auto b) {
+        return std::abs(a.second) < std::abs(b.second);
+    });
+    ASSERT_GE(std::abs(strongest.second), 20);
+    EXPECT_NEAR(double(strongest.first) / strongest.second, 0.6 / 0.4, 0.12);
 }

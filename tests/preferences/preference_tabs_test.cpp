@@ -11,6 +11,7 @@
 
 #include <QLabel>
 #include <QLayout>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
 
@@ -313,6 +314,52 @@ TEST_F(InterfaceTabTest, EachControlWritesItsKeyAndPostsItsCode)
         EXPECT_EQ(fakes.posted, c.codes) << c.name;
     }
     EXPECT_EQ(fakes.launcher.calls, std::vector<std::string>{"updateWindowLevel"});
+}
+
+TEST_F(InterfaceTabTest, ANumberTypedIntoAStepperIsAppliedWithinItsRange)
+{
+    AppState& s = *fakes.state;
+    struct Case {
+        const char* name;
+        Stepper* stepper;
+        const char* typed;
+        bool leaveField; // else Return
+        int expected;
+        std::function<int()> stored;
+    };
+    const auto columns = [&] { return s.columnsPerPage(); };
+    const auto rows = [&] { return s.rowsPerPage(); };
+    const Case cases[] = {
+        {"columns by Return", view.columnsStepper(), "11", false, 11, columns},
+        {"rows by leaving the field", view.rowsStepper(), "9", true, 9, rows},
+        {"too many columns", view.columnsStepper(), "99", false, 15, columns},
+        {"too few rows", view.rowsStepper(), "2", false, 4, rows},
+        {"zero columns", view.columnsStepper(), "0", true, 4, columns},
+    };
+    QLineEdit other(&view);
+    other.show();
+    view.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&view));
+    for (const Case& c : cases) {
+        QLineEdit* field = c.stepper->field();
+        field->setFocus();
+        field->selectAll();
+        QTest::keyClicks(field, QString::fromLatin1(c.typed));
+        if (c.leaveField) {
+            other.setFocus();
+        } else {
+            QTest::keyClick(field, Qt::Key_Return);
+        }
+        EXPECT_EQ(c.stepper->value(), c.expected) << c.name;
+        EXPECT_EQ(c.stored(), c.expected) << c.name;
+        EXPECT_EQ(field->text(), QString::number(c.expected)) << c.name;
+    }
+    // Nothing typed puts the value back and changes nothing.
+    fakes.posted.clear();
+    view.rowsStepper()->field()->clear();
+    QTest::keyClick(view.rowsStepper()->field(), Qt::Key_Return);
+    EXPECT_EQ(view.rowsStepper()->field()->text(), QStringLiteral("4"));
+    EXPECT_TRUE(fakes.posted.empty());
 }
 
 TEST_F(InterfaceTabTest, ChangingTheSortKeyResetsTheOrderAndPostsOnceLater)
