@@ -1,11 +1,14 @@
 #include "backup/BackupCoding.h"
 
+#include "platform/bundle/BundlePaths.h"
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonParseError>
 #include <QJsonValue>
 #include <QRegularExpression>
+#include <QStringList>
 
 #include <algorithm>
 #include <cmath>
@@ -261,7 +264,7 @@ std::optional<SourceDTO> decodeSource(const QJsonObject& object)
     source.path = reader.string("path");
     source.type = reader.integer("type");
     source.enabled = reader.boolean("enabled");
-    if (!reader.ok() || !id) {
+    if (!reader.ok() || !id || !BackupCoding::isRestorableFolderPath(source.type, source.path)) {
         return std::nullopt;
     }
     source.id = *id;
@@ -287,6 +290,38 @@ std::optional<QList<T>> decodeArray(const QJsonArray& array, Decode decode)
 }
 
 } // namespace
+
+bool BackupCoding::isRestorableFolderPath(qint64 type, const QString& path)
+{
+    // The kind of folder whose path is kept below the home folder.
+    constexpr qint64 userHome = 1;
+    if (path.contains(QChar(0))) {
+        return false;
+    }
+    if (type == userHome && path.isEmpty()) {
+        return true; // the home folder itself
+    }
+    // Absolute, and every component a name: none empty (no "//", no trailing "/", not the root
+    // alone), none "." or "..".
+    if (!path.startsWith(QLatin1Char('/'))) {
+        return false;
+    }
+    const QStringList components = path.mid(1).split(QLatin1Char('/'));
+    for (const QString& component : components) {
+        if (component.isEmpty() || component == QLatin1String(".") || component == QLatin1String("..")) {
+            return false;
+        }
+    }
+    if (type == userHome) {
+        return true;
+    }
+    for (const char* system : {"/proc", "/sys", "/dev"}) {
+        if (platform::BundlePaths::isSameOrInside(path, QLatin1String(system))) {
+            return false;
+        }
+    }
+    return true;
+}
 
 double BackupCoding::referenceSeconds(const QDateTime& date)
 {

@@ -15,8 +15,9 @@ namespace ambrix {
 //
 // The reader is strict about what the document must hold and lenient about the rest: a
 // missing, null or ill-typed required member, a browsing style other than 0 or 1, an
-// application URL that is not an absolute "file" URL or a source id that is no UUID makes the
-// whole document unreadable; members it does not know are ignored, optional members holding
+// application URL that is not an absolute "file" URL, a source id that is no UUID or a source
+// path that is no restorable folder path (isRestorableFolderPath) makes the whole document
+// unreadable; members it does not know are ignored, optional members holding
 // null count as absent, and the columns and rows are brought into the range the preferences
 // offer. Nothing here checks the version: that is the file reader's last step.
 class BackupCoding {
@@ -31,6 +32,13 @@ public:
 
     static QByteArray encode(const BackupContainer& container);
     static std::optional<BackupContainer> decode(const QByteArray& json);
+
+    // Whether an application folder's stored path may be restored: for the kind below the home
+    // folder (type 1) empty (the home folder itself) or "/" and a normalised relative path; for
+    // every other kind an absolute, normalised path ("." and ".." folded, no empty or trailing
+    // component) that is neither the root nor inside the kernel's own file systems (/proc,
+    // /sys, /dev), whose scan would walk the whole system. No NUL character in either.
+    static bool isRestorableFolderPath(qint64 type, const QString& path);
 
     static double referenceSeconds(const QDateTime& date);
     static QDateTime dateFromReferenceSeconds(double seconds);

@@ -2,19 +2,30 @@
 
 #include "app/LogManager.h"
 
+#include <QDir>
+#include <QFile>
 #include <QSet>
 #include <QStringList>
-#include <QUrl>
+#include <QTemporaryDir>
 
 #include <sqlite3.h>
 
+#include <cerrno>
+#include <fcntl.h>
 #include <memory>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace ambrix {
 
 namespace {
 
 using Statement = std::unique_ptr<sqlite3_stmt, decltype(&sqlite3_finalize)>;
+using Connection = std::unique_ptr<sqlite3, decltype(&sqlite3_close)>;
+
+// The files SQLite keeps beside a database: the write-ahead log, its index, and the rollback
+// journal of an interrupted transaction.
+constexpr const char* kCompanionSuffixes[] = {"-wal", "-shm", "-journal"};
 
 Statement prepare(sqlite3* db, const char* sql)
 {
@@ -36,18 +47,116 @@ std::optional<QString> text(sqlite3_stmt* statement, int column)
     return QString::fromUtf8(reinterpret_cast<const char*>(value), sqlite3_column_bytes(statement, column));
 }
 
+// Steps through the rows of `statement`, handing each to `row`. False when a step fails (a
+// damaged page, a value too big) or the table holds more rows than any real layout: a half-read
+// layout must not pass for the whole one.
+template <typename Row>
+bool readRows(sqlite3_stmt* statement, Row&& row)
+{
+    for (int count = 0;; ++count) {
+        const int step = sqlite3_step(statement);
+        if (step == SQLITE_DONE) {
+            return true;
+        }
+        if (step != SQLITE_ROW || count >= NativeLaunchpadDatabase::maxRowsPerTable) {
+            return false;
+        }
+        row(statement);
+    }
+}
+
+enum class Copy { copied, absent, failed };
+
+// Copies the regular file at `source` to a new file `target` readable by the user alone.
+Copy copyRegularFile(const QString& source, const QString& target)
+{
+    // Non-blocking, so that a pipe in the file's place cannot hold the open; it is refused below.
+    const int in = ::open(QFile::encodeName(source).constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (in < 0) {
+        return errno == ENOENT ? Copy::absent : Copy::failed;
+    }
+    struct stat info {};
+    if (::fstat(in, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(in);
+        return Copy::failed;
+    }
+    const int out = ::open(QFile::encodeName(target).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (out < 0) {
+        ::close(in);
+        return Copy::failed;
+    }
+    bool ok = true;
+    char buffer[64 * 1024];
+    for (;;) {
+        const ssize_t got = ::read(in, buffer, sizeof buffer);
+        if (got == 0) {
+            break;
+        }
+        if (got < 0) {
+            if (errno == EINTR || errno == EAGAIN) {
+                continue;
+            }
+            ok = false;
+            break;
+        }
+        for (ssize_t done = 0; ok && done < got;) {
+            const ssize_t put = ::write(out, buffer + done, static_cast<size_t>(got - done));
+            if (put > 0) {
+                done += put;
+            } else if (put == 0 || errno != EINTR) {
+                ok = false;
+            }
+        }
+        if (!ok) {
+            break;
+        }
+    }
+    ::close(in);
+    if (::close(out) != 0) {
+        ok = false;
+    }
+    return ok ? Copy::copied : Copy::failed;
+}
+
+// Opens a connection for reading a database that another program wrote: the schema's functions
+// and views are not trusted, the defensive mode refuses what could damage the file, and no
+// statement may write.
+bool readDefensively(sqlite3* db)
+{
+    return sqlite3_db_config(db, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr) == SQLITE_OK
+        && sqlite3_db_config(db, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr) == SQLITE_OK
+        && sqlite3_exec(db, "PRAGMA trusted_schema=OFF", nullptr, nullptr, nullptr) == SQLITE_OK
+        && sqlite3_exec(db, "PRAGMA query_only=ON", nullptr, nullptr, nullptr) == SQLITE_OK;
+}
+
 } // namespace
 
 std::variant<NativeLaunchpadTree, NativeLaunchpadError> NativeLaunchpadDatabase::read(const QString& path)
 {
-    // The URI form carries the read-only and immutable flags; the path is percent-encoded in it,
-    // so no character of it can add parameters of its own.
-    const QByteArray uri = QUrl::fromLocalFile(path).toEncoded() + "?mode=ro&immutable=1";
+    const NativeLaunchpadError cantOpen{NativeLaunchpadError::Kind::cantOpenDatabase};
+    // The file belongs to another program, which may be writing it: its latest changes can lie in
+    // the write-ahead log beside it. The database is read from a copy, with its companion files,
+    // in a folder of our own, so that SQLite replays the log there while the user's files stay
+    // as they are and nothing appears beside them.
+    QTemporaryDir copyFolder(QDir::tempPath() + QStringLiteral("/ambrix-launchpad-XXXXXX"));
+    if (!copyFolder.isValid()) {
+        return cantOpen;
+    }
+    const QString copy = copyFolder.filePath(QStringLiteral("db"));
+    if (copyRegularFile(path, copy) != Copy::copied) {
+        return cantOpen;
+    }
+    for (const char* suffix : kCompanionSuffixes) {
+        if (copyRegularFile(path + QLatin1String(suffix), copy + QLatin1String(suffix)) == Copy::failed) {
+            return cantOpen;
+        }
+    }
+
     sqlite3* raw = nullptr;
-    const int opened = sqlite3_open_v2(uri.constData(), &raw, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr);
-    std::unique_ptr<sqlite3, decltype(&sqlite3_close)> db(raw, &sqlite3_close);
-    if (opened != SQLITE_OK) {
-        return NativeLaunchpadError{NativeLaunchpadError::Kind::cantOpenDatabase};
+    const int opened = sqlite3_open_v2(QFile::encodeName(copy).constData(), &raw, SQLITE_OPEN_READWRITE, nullptr);
+    Connection db(raw, &sqlite3_close);
+    if (opened != SQLITE_OK || !readDefensively(db.get())) {
+        return cantOpen;
     }
     if (!checkNativeTables(db.get())) {
         return NativeLaunchpadError{NativeLaunchpadError::Kind::dataError};
@@ -74,10 +183,13 @@ bool NativeLaunchpadDatabase::checkNativeTables(sqlite3* db)
         return false;
     }
     QSet<QString> names;
-    while (sqlite3_step(statement.get()) == SQLITE_ROW) {
-        if (std::optional<QString> name = text(statement.get(), 0)) {
+    const bool read = readRows(statement.get(), [&](sqlite3_stmt* row) {
+        if (std::optional<QString> name = text(row, 0)) {
             names.insert(*name);
         }
+    });
+    if (!read) {
+        return false;
     }
     QStringList missing;
     for (const char* table : {"apps", "groups", "items"}) {
@@ -100,14 +212,14 @@ std::optional<QHash<QString, NativeLaunchpadApp>> NativeLaunchpadDatabase::readN
         return std::nullopt;
     }
     QHash<QString, NativeLaunchpadApp> apps;
-    while (sqlite3_step(statement.get()) == SQLITE_ROW) {
+    const bool read = readRows(statement.get(), [&](sqlite3_stmt* row) {
         NativeLaunchpadApp app;
-        app.itemId = QString::number(sqlite3_column_int(statement.get(), 0));
-        app.title = text(statement.get(), 1).value_or(QStringLiteral("Unknown App"));
-        app.bundleId = text(statement.get(), 2).value_or(QString());
+        app.itemId = QString::number(sqlite3_column_int(row, 0));
+        app.title = text(row, 1).value_or(QStringLiteral("Unknown App"));
+        app.bundleId = text(row, 2).value_or(QString());
         apps.insert(app.itemId, app);
-    }
-    return apps;
+    });
+    return read ? std::optional(std::move(apps)) : std::nullopt;
 }
 
 std::optional<QHash<QString, NativeLaunchpadGroup>> NativeLaunchpadDatabase::readNativeGroups(sqlite3* db)
@@ -117,16 +229,16 @@ std::optional<QHash<QString, NativeLaunchpadGroup>> NativeLaunchpadDatabase::rea
         return std::nullopt;
     }
     QHash<QString, NativeLaunchpadGroup> groups;
-    while (sqlite3_step(statement.get()) == SQLITE_ROW) {
+    const bool read = readRows(statement.get(), [&](sqlite3_stmt* row) {
         NativeLaunchpadGroup group;
-        group.itemId = QString::number(sqlite3_column_int(statement.get(), 0));
-        group.title = text(statement.get(), 1).value_or(QString()).trimmed();
+        group.itemId = QString::number(sqlite3_column_int(row, 0));
+        group.title = text(row, 1).value_or(QString()).trimmed();
         if (group.title.isEmpty()) {
             group.title = QStringLiteral("Untitled");
         }
         groups.insert(group.itemId, group);
-    }
-    return groups;
+    });
+    return read ? std::optional(std::move(groups)) : std::nullopt;
 }
 
 std::optional<QList<NativeLaunchpadItem>> NativeLaunchpadDatabase::readNativeItems(sqlite3* db)
@@ -138,15 +250,15 @@ std::optional<QList<NativeLaunchpadItem>> NativeLaunchpadDatabase::readNativeIte
         return std::nullopt;
     }
     QList<NativeLaunchpadItem> items;
-    while (sqlite3_step(statement.get()) == SQLITE_ROW) {
+    const bool read = readRows(statement.get(), [&](sqlite3_stmt* row) {
         NativeLaunchpadItem item;
-        item.rowId = QString::number(sqlite3_column_int(statement.get(), 0));
-        item.type = nativeLaunchpadItemType(sqlite3_column_int(statement.get(), 3));
-        item.parentId = sqlite3_column_int(statement.get(), 4);
-        item.ordering = sqlite3_column_int(statement.get(), 5);
+        item.rowId = QString::number(sqlite3_column_int(row, 0));
+        item.type = nativeLaunchpadItemType(sqlite3_column_int(row, 3));
+        item.parentId = sqlite3_column_int(row, 4);
+        item.ordering = sqlite3_column_int(row, 5);
         items.append(item);
-    }
-    return items;
+    });
+    return read ? std::optional(std::move(items)) : std::nullopt;
 }
 
 } // namespace ambrix

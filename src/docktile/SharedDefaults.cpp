@@ -1,14 +1,11 @@
 #include "docktile/SharedDefaults.h"
 
-#include <QDir>
-#include <QFile>
+#include "platform/defaults/PropertyList.h"
 
-#include <plist/plist.h>
+#include <QDir>
+#include <QVariantMap>
 
 #include <cmath>
-#include <cstdlib>
-#include <limits>
-#include <memory>
 
 namespace ambrix {
 
@@ -17,29 +14,15 @@ namespace {
 // A larger file is not a user-defaults file worth reading.
 constexpr qint64 kMaxDefaultsFileSize = 16 * 1024 * 1024;
 
-struct PlistFree {
-    void operator()(plist_t node) const { plist_free(node); }
-};
-using PlistPtr = std::unique_ptr<void, PlistFree>;
-
-// The top-level dictionary of the file, or none.
-PlistPtr readDictionary(const QString& path)
+// The top-level dictionary of the file, or none. The file may have been edited by hand: it is
+// read by the same checked reader as the application's own.
+std::optional<QVariantMap> readDictionary(const QString& path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly) || file.size() > kMaxDefaultsFileSize) {
-        return nullptr;
+    const std::optional<QVariant> root = platform::PropertyList::readFile(path, kMaxDefaultsFileSize);
+    if (!root || root->typeId() != QMetaType::QVariantMap) {
+        return std::nullopt;
     }
-    const QByteArray data = file.read(kMaxDefaultsFileSize + 1);
-    if (data.isEmpty() || data.size() > kMaxDefaultsFileSize) {
-        return nullptr;
-    }
-    plist_t root = nullptr;
-    plist_from_memory(data.constData(), static_cast<uint32_t>(data.size()), &root);
-    PlistPtr owned(root);
-    if (!root || plist_get_node_type(root) != PLIST_DICT) {
-        return nullptr;
-    }
-    return owned;
+    return root->toMap();
 }
 
 } // namespace
@@ -72,25 +55,14 @@ SharedDefaults::SharedDefaults(const QString& domainName)
 
 std::optional<qint64> SharedDefaults::integer(const QString& key) const
 {
-    const PlistPtr root = readDictionary(path_);
-    if (!root) {
-        return std::nullopt;
-    }
-    plist_t node = plist_dict_get_item(root.get(), key.toUtf8().constData());
-    if (!node) {
-        return std::nullopt;
-    }
-    switch (plist_get_node_type(node)) {
-    case PLIST_UINT: {
-        uint64_t value = 0;
-        plist_get_uint_val(node, &value);
-        return static_cast<qint64>(value);
-    }
-    case PLIST_REAL: {
-        double value = 0;
-        plist_get_real_val(node, &value);
-        if (std::isfinite(value) && std::trunc(value) == value && value >= -9.2e18 && value <= 9.2e18) {
-            return static_cast<qint64>(value);
+    const std::optional<QVariantMap> root = readDictionary(path_);
+    const QVariant value = root ? root->value(key) : QVariant();
+    switch (value.typeId()) {
+    case QMetaType::LongLong: return value.toLongLong();
+    case QMetaType::Double: {
+        const double real = value.toDouble();
+        if (std::isfinite(real) && std::trunc(real) == real && real >= -9.2e18 && real <= 9.2e18) {
+            return static_cast<qint64>(real);
         }
         return std::nullopt;
     }
@@ -100,19 +72,12 @@ std::optional<qint64> SharedDefaults::integer(const QString& key) const
 
 std::optional<QString> SharedDefaults::string(const QString& key) const
 {
-    const PlistPtr root = readDictionary(path_);
-    if (!root) {
+    const std::optional<QVariantMap> root = readDictionary(path_);
+    const QVariant value = root ? root->value(key) : QVariant();
+    if (value.typeId() != QMetaType::QString) {
         return std::nullopt;
     }
-    plist_t node = plist_dict_get_item(root.get(), key.toUtf8().constData());
-    if (!node || plist_get_node_type(node) != PLIST_STRING) {
-        return std::nullopt;
-    }
-    char* text = nullptr;
-    plist_get_string_val(node, &text);
-    QString value = text ? QString::fromUtf8(text) : QString();
-    std::free(text);
-    return value;
+    return value.toString();
 }
 
 } // namespace ambrix

@@ -102,7 +102,7 @@ protected:
               {QStringLiteral("G-HID"), -1, 0, false, QString(), {QStringLiteral("Spy")}}});
         execute(QStringLiteral("UPDATE AppEntity SET alias = 'My Notes', version = '2.0' WHERE id = 'Notes'"));
         addSource(QStringLiteral("/opt/apps"), 0, true);
-        addSource(QStringLiteral("~/Games"), 1, false);
+        addSource(QStringLiteral("/Games"), 1, false);
     }
 
     BackupContainer exported()

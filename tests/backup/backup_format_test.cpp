@@ -58,7 +58,7 @@ BackupContainer sampleContainer()
     bare.hidden = true;
     container.data.apps = {full, bare};
     container.data.sources = {{QUuid::fromString(QStringLiteral("0f8fad5b-d9cb-469f-a165-70867728950e")),
-                               QStringLiteral("~/Games"), 1, false}};
+                               QStringLiteral("/Games"), 1, false}};
     return container;
 }
 
@@ -168,7 +168,7 @@ TEST(BackupJson, TheWriterIsCompactEscapesSlashesAndLeavesOutAbsentOptionals)
         }
     }
     EXPECT_TRUE(json.contains(R"("url":"file:\/\/\/Applications\/My%20Notes.app\/")")) << json.constData();
-    EXPECT_TRUE(json.contains(R"("path":"~\/Games")"));
+    EXPECT_TRUE(json.contains(R"("path":"\/Games")"));
     // Every "/" in the text is escaped.
     for (qsizetype i = json.indexOf('/'); i >= 0; i = json.indexOf('/', i + 1)) {
         ASSERT_EQ(json.at(i - 1), '\\') << json.constData();
@@ -312,6 +312,57 @@ TEST(BackupJson, TheDecodeTable)
                       QStringLiteral("Backup version is not supported"))
                 << each.name;
             break;
+        }
+    }
+}
+
+TEST(BackupJson, RestoredApplicationFoldersAreNormalisedAbsoluteFolderPaths)
+{
+    // type 0 system, 1 below the home folder (kept from the home folder on), 2 external.
+    const struct {
+        qint64 type;
+        const char* path;
+        bool reads;
+    } cases[] = {
+        {0, "/srv/apps", true},
+        {2, "/media/usb/Apps", true},
+        {0, "/opt/My Apps", true},
+        {0, "/proceedings", true}, // a name that only starts like /proc
+        {1, "/Applications", true},
+        {1, "", true}, // the home folder itself
+        {0, "/", false},
+        {2, "/", false},
+        {1, "/", false},
+        {0, "/proc", false},
+        {0, "/proc/self/root", false},
+        {0, "/sys/kernel", false},
+        {2, "/dev", false},
+        {0, "../../etc", false},
+        {1, "/../../etc", false},
+        {1, "Applications", false},
+        {0, "", false},
+        {0, "srv/apps", false},
+        {0, "/srv/../etc", false},
+        {0, "/srv/./apps", false},
+        {0, "/srv//apps", false},
+        {0, "/srv/apps/", false},
+        {2, "/media/usb\\0/Apps", false},
+        {7, "../x", false}, // a kind this program does not know is still no relative path
+    };
+    for (const auto& c : cases) {
+        QString path = QString::fromUtf8(c.path);
+        path.replace(QStringLiteral("\\0"), QString(QChar(0)));
+        SCOPED_TRACE(testing::Message() << c.type << " '" << c.path << "'");
+        QJsonObject root = documentObject();
+        setAt(root, {"data", "sources", "0", "type"}, c.type);
+        setAt(root, {"data", "sources", "0", "path"}, path);
+        const auto read = BackupFile::decodeDocument(QJsonDocument(root).toJson(QJsonDocument::Compact));
+        if (c.reads) {
+            ASSERT_TRUE(std::holds_alternative<BackupContainer>(read));
+            EXPECT_EQ(std::get<BackupContainer>(read).data.sources.value(0).path, path);
+        } else {
+            ASSERT_TRUE(std::holds_alternative<BackupImportError>(read));
+            EXPECT_EQ(std::get<BackupImportError>(read), BackupImportError::decodeFailed());
         }
     }
 }

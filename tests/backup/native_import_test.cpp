@@ -9,6 +9,7 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QMap>
 
 namespace ambrix::test {
 namespace {
@@ -208,6 +209,107 @@ TEST_F(NativeImportTest, TheDatabaseIsReadOnlyAndLeftByteIdentical)
     EXPECT_EQ(importCounts(), (NativeImportCounts{1, 0, 1}));
     EXPECT_EQ(readFile(dbPath), before);
     EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden), filesBefore);
+}
+
+// The files of the database folder and their bytes.
+QMap<QString, QByteArray> filesIn(const QString& folder)
+{
+    QMap<QString, QByteArray> files;
+    for (const QString& name : QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot)) {
+        files.insert(name, readFile(folder + QLatin1Char('/') + name));
+    }
+    return files;
+}
+
+QStringList importCopies()
+{
+    return QDir(QDir::tempPath()).entryList({QStringLiteral("ambrix-launchpad-*")}, QDir::AllEntries | QDir::Hidden);
+}
+
+TEST_F(NativeImportTest, TheLatestChangesInTheWriteAheadLogAreReadAndTheFilesStayAsTheyAre)
+{
+    install({"Mail", "Notes", "Chess"});
+    // The system keeps its connection open and has not checkpointed: the whole layout lies in
+    // the -wal file, the main file holds only its header.
+    LaunchpadDatabaseBuilder writer(dbPath, /*wal=*/true);
+    writer.exec("PRAGMA wal_autocheckpoint=0");
+    writer.schema();
+    const qint64 page = writer.page(0);
+    writer.app(page, 0, "Notes", bundle("Notes"));
+    const auto [row, folderPage] = writer.folder(page, 1, "Work");
+    (void)row;
+    writer.app(folderPage, 0, "Mail", bundle("Mail"));
+    const QMap<QString, QByteArray> before = filesIn(folder);
+    ASSERT_EQ(before.keys(), (QStringList{"db", "db-shm", "db-wal"}));
+    ASSERT_GT(before.value(QStringLiteral("db-wal")).size(), 0);
+
+    EXPECT_EQ(importCounts(), (NativeImportCounts{2, 1, 1}));
+    EXPECT_EQ(layout(), (QStringList{"p0 o0 [Notes]", "p0 o1 folder 'Work' [Mail]", "p1 o0 [Chess]"}));
+    // Not a byte of the user's files changed, nothing appeared beside them, and the private copy
+    // is gone.
+    EXPECT_EQ(filesIn(folder), before);
+    EXPECT_EQ(importCopies(), QStringList());
+
+    // A copy of the three files taken while the log was unwritten reads the same.
+    const QString copied = makeTempDir(QStringLiteral("launchpad-copy"));
+    for (auto it = before.constBegin(); it != before.constEnd(); ++it) {
+        ASSERT_TRUE(writeFile(copied + QLatin1Char('/') + it.key(), it.value()));
+    }
+    EXPECT_EQ(native->importNativeLaunchpad(copied + QStringLiteral("/db")),
+              (std::variant<NativeImportCounts, NativeLaunchpadError>(NativeImportCounts{2, 1, 1})));
+    EXPECT_EQ(filesIn(copied), before);
+}
+
+TEST_F(NativeImportTest, ADamagedOrOverlongTableFailsInsteadOfImportingPartOfIt)
+{
+    seedArrangement();
+    const StoreDump before = dump();
+    install({"Mail"});
+    {
+        LaunchpadDatabaseBuilder db(dbPath);
+        db.schema();
+        db.app(db.page(0), 0, "Mail", bundle("Mail"));
+        // Enough items for the table to span many pages.
+        db.exec("WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n WHERE x < 2000) "
+                "INSERT INTO items (uuid, flags, type, parent_id, ordering) "
+                "SELECT printf('%0100d', x), 0, 4, 99999, x FROM n");
+    }
+    const auto whole = NativeLaunchpadDatabase::read(dbPath);
+    ASSERT_TRUE(std::holds_alternative<NativeLaunchpadTree>(whole));
+    ASSERT_EQ(std::get<NativeLaunchpadTree>(whole).items.size(), 2003);
+
+    // One page of the items table overwritten: reading stops in the middle of the table.
+    QByteArray bytes = readFile(dbPath);
+    ASSERT_GT(bytes.size(), 40 * 4096);
+    bytes.replace(bytes.size() - 3 * 4096, 4096, QByteArray(4096, '\xff'));
+    ASSERT_TRUE(writeFile(dbPath, bytes));
+    EXPECT_EQ(importError(), QStringLiteral("Database Read Error"));
+    EXPECT_EQ(dump(), before);
+
+    // A table longer than any layout a person made is not read into memory.
+    auto readError = [&] {
+        const auto read = NativeLaunchpadDatabase::read(dbPath);
+        return std::holds_alternative<NativeLaunchpadError>(read) ? std::optional(std::get<NativeLaunchpadError>(read))
+                                                                  : std::nullopt;
+    };
+    for (const int rows : {NativeLaunchpadDatabase::maxRowsPerTable, NativeLaunchpadDatabase::maxRowsPerTable + 1}) {
+        SCOPED_TRACE(rows);
+        QFile::remove(dbPath);
+        {
+            LaunchpadDatabaseBuilder db(dbPath);
+            db.schema();
+            db.exec(QStringLiteral("WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n WHERE x < %1) "
+                                   "INSERT INTO groups (item_id, title) SELECT x, 'Folder' FROM n")
+                        .arg(rows)
+                        .toUtf8()
+                        .constData());
+        }
+        if (rows > NativeLaunchpadDatabase::maxRowsPerTable) {
+            EXPECT_EQ(readError(), NativeLaunchpadError{Kind::dataError});
+        } else {
+            EXPECT_EQ(readError(), std::nullopt);
+        }
+    }
 }
 
 TEST_F(NativeImportTest, FailuresBeforeTheStoreIsTouchedLeaveItAsItWas)

@@ -78,6 +78,23 @@ TEST_F(DockTileTest, ImageTable)
     }
 }
 
+TEST_F(DockTileTest, AThemeWithANulCharacterReadsAsNoTheme)
+{
+    // A hand-edited global settings file whose theme holds binary bytes used to stop the Dock
+    // inside the plist library; the tile now takes it as no theme, light.
+    bundle().putImages(sixImages());
+    DockTileBundle::setAppIcon(QVariant(1));
+    const QString file = platform::UserDefaults::domain(platform::UserDefaults::globalDomain()).filePath();
+    constexpr char text[] = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>"
+                            "<key>AppleIconAppearanceTheme</key><string>Clear\0Dark</string></dict></plist>\n";
+    ASSERT_TRUE(writeFile(file, QByteArray(text, sizeof text - 1)));
+
+    auto tile = bundle().host().serve();
+    EXPECT_EQ(DockTileBundle::shownImage(*tile, allNames()), QStringLiteral("BrandLight"));
+    bundle().host().stop();
+    QFile::remove(file);
+}
+
 TEST_F(DockTileTest, MissingImagesLeaveTheTileAsItWas)
 {
     bundle().putImages({QStringLiteral("BrandLight")});

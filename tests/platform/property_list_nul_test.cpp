@@ -1,10 +1,13 @@
-// Inputs the fuzzer found: a binary property list whose string or key holds a NUL character used
-// to stop the program inside the plist library, at the scan of a bundle carrying it. Such a list
-// is refused, and the bundle passed over like one with a broken Info.plist.
+// Inputs the fuzzer found: property lists, binary and XML, whose string or key holds a NUL
+// character used to stop the program inside the plist library, at the scan of a bundle carrying
+// one or at the first read of such a settings file. Such a list is refused: the bundle is passed
+// over like one with a broken Info.plist, the settings file is unreadable.
 #include "platform/bundle/BundleReader.h"
 #include "platform/defaults/PropertyList.h"
+#include "platform/defaults/UserDefaults.h"
 #include "support/TestSupport.h"
 
+#include <QFile>
 #include <QVariantMap>
 
 #include <gtest/gtest.h>
@@ -46,6 +49,42 @@ TEST(PropertyListFindings, AStringOrKeyWithANulInsideIsRefusedWithoutStoppingThe
     repaired.replace(QByteArray("\x8f\x01\0\0\0\0\0\0", 8), QByteArray("\x8f\x01xxxxxx", 8));
     ASSERT_NE(repaired, nulInString);
     EXPECT_TRUE(platform::PropertyList::parse(repaired));
+}
+
+// An Info.plist in the XML form with binary bytes, a NUL among them, inside a <string>: it
+// stopped the program at every start while the bundle was in an application folder.
+constexpr char xmlWithBinaryStringText[] =
+    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">\n<dict>\n"
+    "\t<key>CFBundleIdentifier</key>\n\t<string>org.example.Notes</string>\n"
+    "\t<key>CFBundleName</key>\n\t<string>No\0\x01\x7f" "tes</string>\n</dict>\n</plist>\n";
+const QByteArray xmlWithBinaryString(xmlWithBinaryStringText, sizeof xmlWithBinaryStringText - 1);
+
+TEST(PropertyListFindings, AnXmlStringWithBinaryBytesIsRefusedByEveryReader)
+{
+    ASSERT_TRUE(xmlWithBinaryString.contains('\0'));
+    ASSERT_TRUE(xmlWithBinaryString.endsWith("</plist>\n"));
+    EXPECT_FALSE(platform::PropertyList::parse(xmlWithBinaryString));
+
+    const QString bundle = makeTempDir(QStringLiteral("plist-xml-nul")) + QStringLiteral("/Notes.app");
+    ASSERT_TRUE(writeFile(bundle + QStringLiteral("/Contents/Info.plist"), xmlWithBinaryString));
+    EXPECT_FALSE(platform::BundleReader::read(bundle));
+
+    // The settings file: nothing reads from it, and the first write keeps it aside for a person.
+    platform::UserDefaults& defaults = platform::UserDefaults::domain(QStringLiteral("test.plist-nul"));
+    for (const QByteArray& input : {xmlWithBinaryString, nulInString}) {
+        ASSERT_TRUE(writeFile(defaults.filePath(), input));
+        EXPECT_FALSE(defaults.object(QStringLiteral("CFBundleIdentifier")));
+        defaults.setString(QStringLiteral("after"), QStringLiteral("written"));
+        EXPECT_EQ(defaults.stringValue(QStringLiteral("after"), QString()), QStringLiteral("written"));
+        QFile::remove(defaults.filePath());
+    }
+
+    // Without the NUL the same list reads.
+    QByteArray repaired = xmlWithBinaryString;
+    repaired.replace(QByteArray("No\0\x01\x7f" "tes", 8), "Notes");
+    const std::optional<QVariant> value = platform::PropertyList::parse(repaired);
+    ASSERT_TRUE(value);
+    EXPECT_EQ(value->toMap().value(QStringLiteral("CFBundleName")), QVariant(QStringLiteral("Notes")));
 }
 
 } // namespace
