@@ -559,7 +559,14 @@ QWidget* GuideView::buildSetupPage()
     form->setContentsMargins(20, 16, 20, 0);
     // The card shows through around the sections.
     form->setFrameShape(QFrame::NoFrame);
-    form->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; } QLabel { color: white; }"));
+    // The form's style sheet would override a palette for the pickers and buttons: they get
+    // their dark look here, with a rim that stands at 3:1 against the card.
+    form->setStyleSheet(QStringLiteral(
+        "QScrollArea { background: transparent; } QLabel { color: white; }"
+        "QComboBox, QPushButton { background: #3E404A; color: #F2F2F5; border: 1px solid #8A8C96;"
+        " border-radius: 5px; padding: 2px 8px; }"
+        "QComboBox QAbstractItemView { background: #2C2E36; color: #F2F2F5; selection-background-color: #3064D6;"
+        " selection-color: white; }"));
     // The card is dark in light mode too: its controls take a dark palette, so that pickers,
     // switches and buttons stand out against it rather than keep the desktop's light look.
     form->setPalette(cardPalette(form->palette()));
