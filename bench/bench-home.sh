@@ -58,12 +58,14 @@ memory_line() {
       -v threads="$(proc_field "$pid" Threads)" '
     /^[0-9a-f]+-[0-9a-f]+ / {
       split($1, range, "-")
-      start = strtonum("0x" range[1])
+      # Aligned to 64 MiB: the low 26 bits are zero (six hex zeros, and 0, 4, 8 or c before them).
+      low = substr(range[1], length(range[1]) - 6)
+      aligned = substr(low, 2) == "000000" && index("048c", substr(low, 1, 1)) > 0
       path = $6
       kind = "files"
       if (path == "[heap]") kind = "heap"
       else if (path ~ /^\[stack/) kind = "stack"
-      else if (path == "" ) kind = (start % 67108864 == 0) ? "heap" : "buffers"
+      else if (path == "" ) kind = aligned ? "heap" : "buffers"
       else if (path ~ /^\/(SYSV|dev\/shm|memfd)/ || $0 ~ /SYSV|memfd:/) kind = "shared"
       else if (path ~ /^\[/) kind = "other"
       next

@@ -6,6 +6,7 @@
 #include "platform/defaults/UserDefaults.h"
 #include "platform/dispatch/DispatchQueue.h"
 #include "platform/system/PlatformLog.h"
+#include "platform/system/ProcessMemory.h"
 #include "platform/system/SingleInstance.h"
 #include "platform/system/TerminationSignals.h"
 
@@ -17,6 +18,7 @@ namespace ambrix {
 
 int AmbrixApplication::run(int argc, char** argv)
 {
+    platform::ProcessMemory::configureAllocator();
     QApplication application(argc, argv);
     // What the platform layer reports (an unreadable settings file kept aside…) goes to the log.
     platform::setPlatformLogHandler([](platform::PlatformLogLevel level, const QString& message) {

@@ -16,6 +16,7 @@
 #include <QPointer>
 #include <QScreen>
 
+#include <algorithm>
 #include <cmath>
 
 namespace ambrix {
@@ -160,6 +161,8 @@ void LaunchpadAppIconView::hideEvent(QHideEvent* event)
     // Only a picture the repository can give back is let go (a drag copy has no application).
     if (app_ && !currentResolvedImage_.isNull()) {
         currentResolvedImage_ = QImage();
+        borderedImage_ = QImage();
+        borderedSourceKey_ = 0;
         scaledForSize_ = QSizeF();
         scaledForScale_ = 0;
         pictureReleased_ = true;
@@ -427,6 +430,36 @@ LaunchpadAppIconView* LaunchpadAppIconView::makeIconCopy(const QRectF& frame) co
 
 namespace {
 
+// Qt's raster engine splits the fill of a turned picture taller than about a hundred device rows
+// into pieces for its thread pool and waits for them; for a picture of icon size the hand-over
+// costs more than the drawing, and a page of jiggling tiles turns 35 of them every frame. So a
+// turned picture is drawn in bands short enough to stay on the painting thread. Without
+// antialiasing the bands meet exactly, each pixel painted by one band; a band samples only its
+// own rows, which changes no more than a half-pixel blend along the seams.
+void drawImageInBands(QPainter& painter, const QRectF& target, const QImage& image)
+{
+    constexpr qreal maxBandDeviceRows = 64;
+    const QTransform transform = painter.combinedTransform();
+    const int rows = image.height();
+    const bool turned = transform.m12() != 0 || transform.m21() != 0;
+    if (!turned || rows <= 1 || transform.mapRect(target).height() <= maxBandDeviceRows) {
+        painter.drawImage(target, image);
+        return;
+    }
+    const qreal rowHeight = target.height() / rows;
+    int bandRows = rows;
+    while (bandRows > 1
+           && transform.mapRect(QRectF(target.left(), target.top(), target.width(), bandRows * rowHeight)).height()
+                  > maxBandDeviceRows) {
+        bandRows = (bandRows + 1) / 2;
+    }
+    for (int top = 0; top < rows; top += bandRows) {
+        const int bottom = std::min(rows, top + bandRows);
+        const QRectF band(target.left(), target.top() + top * rowHeight, target.width(), (bottom - top) * rowHeight);
+        painter.drawImage(band, image, QRectF(0, top, image.width(), bottom - top));
+    }
+}
+
 QImage withTransparentBorder(const QImage& image)
 {
     QImage bordered(image.width() + 2, image.height() + 2, QImage::Format_ARGB32_Premultiplied);
@@ -463,7 +496,7 @@ void LaunchpadAppIconView::paintContent(QPainter& painter)
             const qreal borderY = fitted.height() / currentResolvedImage_.height();
             painter.setRenderHint(QPainter::SmoothPixmapTransform);
             painter.setRenderHint(QPainter::Antialiasing, false);
-            painter.drawImage(target.adjusted(-borderX, -borderY, borderX, borderY), borderedImage_);
+            drawImageInBands(painter, target.adjusted(-borderX, -borderY, borderX, borderY), borderedImage_);
             painter.restore();
         }
     }

@@ -56,6 +56,8 @@ public:
     const LaunchpadAppPtr& app() const { return app_; }
     // The image shown now, scaled to the displayed size; null when none.
     const QImage& currentResolvedImage() const { return currentResolvedImage_; }
+    // The picture with its transparent border that the last paint drew; null when none is kept.
+    const QImage& borderedImage() const { return borderedImage_; }
     const QUuid& currentRequestToken() const { return currentRequestToken_; }
     const std::optional<QString>& lastLoadedCacheKey() const { return lastLoadedCacheKey_; }
     bool isBadgeVisible() const { return !badgeHidden_; }

@@ -571,6 +571,13 @@ void LaunchpadGroupView::resizeEvent(QResizeEvent* event)
     layoutIfNeeded();
 }
 
+void LaunchpadGroupView::hideEvent(QHideEvent* event)
+{
+    CellPaintedView::hideEvent(event);
+    // Out of view (its page, the pool, the closed launcher): the title is drawn again when shown.
+    titleLayer_.releasePicture();
+}
+
 QRectF LaunchpadGroupView::tileFrame() const
 {
     return contentView_ ? QRectF(contentView_->geometry()) : QRectF();

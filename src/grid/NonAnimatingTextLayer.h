@@ -61,6 +61,10 @@ public:
     qreal lineHeight() const;
 
     void paint(QPainter& painter) const;
+    // Lets go of the picture kept between paints (the owner is out of view); the next paint
+    // draws it again.
+    void releasePicture() { cache_ = QImage(); }
+    bool hasPicture() const { return !cache_.isNull(); }
 
 private:
     void changed();

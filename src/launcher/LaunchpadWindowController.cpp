@@ -13,6 +13,7 @@
 #include "platform/anim/BasicAnimation.h"
 #include "platform/anim/Transaction.h"
 #include "platform/dispatch/Clock.h"
+#include "platform/system/ProcessMemory.h"
 #include "platform/ui/Compositor.h"
 #include "platform/ui/MenuBarAlpha.h"
 #include "platform/ui/Screens.h"
@@ -522,6 +523,8 @@ void LaunchpadWindowController::orderOut()
     if (launchpadVC_) {
         launchpadVC_->viewDidDisappear();
     }
+    // The hidden launcher let go of its pictures; the pages they took go back to the system.
+    platform::ProcessMemory::releaseFreePages();
 }
 
 void LaunchpadWindowController::setPanelAlpha(double alpha)

@@ -71,6 +71,34 @@ TEST_F(GroupViewTest, LaysOutTheTileAboveTheTitle)
     EXPECT_EQ(cell->titleText(), QStringLiteral("Notes"));
 }
 
+TEST_F(GroupViewTest, ACellOutOfViewKeepsNoPictures)
+{
+    const LaunchpadAppPtr app = makeApp();
+    icons.cache(*app, platform::FakeIconProvider::solidImage(Qt::red));
+    LaunchpadGroupView* cell = mount(makeAppGroup(app));
+    LaunchpadAppIconView* icon = cell->appView()->iconView();
+    grid->show();
+    drainMainQueue();
+    grid->grab();
+    ASSERT_TRUE(cell->titleLayer().hasPicture());
+    ASSERT_FALSE(icon->borderedImage().isNull());
+
+    // A page out of view, the pool or the closed launcher: every picture of the cell goes.
+    grid->hide();
+    EXPECT_FALSE(cell->titleLayer().hasPicture());
+    EXPECT_TRUE(icon->borderedImage().isNull());
+    EXPECT_TRUE(icon->currentResolvedImage().isNull());
+
+    // Shown again, the cell paints as before without asking the provider for anything.
+    grid->show();
+    const QImage shown = grid->grab().toImage();
+    EXPECT_TRUE(cell->titleLayer().hasPicture());
+    EXPECT_FALSE(icon->borderedImage().isNull());
+    const QPoint tileCentre = cell->mapTo(grid.get(), cell->contentView()->geometry().center());
+    EXPECT_EQ(shown.pixelColor(tileCentre), QColor(Qt::red));
+    EXPECT_EQ(icons.provider.totalRequests(), 0);
+}
+
 // --- Pointer ------------------------------------------------------------------------------------
 
 TEST_F(GroupViewTest, PointerTable)
