@@ -3,6 +3,7 @@
 #include "app/AppState.h"
 #include "app/LaunchpadManager.h"
 #include "app/LogManager.h"
+#include "catalog/ApplicationManager.h"
 #include "launcher/LaunchpadWindowController.h"
 #include "platform/dispatch/DispatchQueue.h"
 #include "platform/system/AuthorizationDialog.h"
@@ -28,6 +29,7 @@ AppDelegate::Environment AppDelegate::Environment::standard()
     environment.isAuthorizationDialogFrontmost = [] { return platform::isAuthorizationDialogFrontmost(); };
     environment.launcher = []() -> LaunchpadWindowController& { return LaunchpadWindowController::shared(); };
     environment.manager = []() -> LaunchpadManager& { return LaunchpadManager::shared(); };
+    environment.stopCatalogSync = [] { ApplicationManager::shared().sync().stop(); };
     environment.state = &AppState::shared();
     environment.log = [](const QString& message) { LogManager::shared().log(message, LogLevel::info); };
     environment.shortVersion = QStringLiteral(AMBRIX_VERSION);
@@ -149,6 +151,12 @@ void AppDelegate::applicationWillTerminate()
     manager.inputEventMonitor().stopMonitoring();
     manager.hotCornersMonitor().stopMonitoring();
     manager.finderMonitor().stopMonitoring();
+    // The process quits once the background queues are idle; a sync of many applications
+    // (after a restore) would otherwise hold the quit for minutes. What it had not saved is
+    // discarded, and the next start syncs again.
+    if (environment_.stopCatalogSync) {
+        environment_.stopCatalogSync();
+    }
 }
 
 } // namespace ambrix

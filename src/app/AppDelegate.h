@@ -28,6 +28,8 @@ public:
         std::function<bool()> isAuthorizationDialogFrontmost;
         std::function<LaunchpadWindowController&()> launcher;
         std::function<LaunchpadManager&()> manager;
+        // Stops the catalogue's scan and sync, so that a quit need not wait for a long sync.
+        std::function<void()> stopCatalogSync;
         AppState* state = nullptr;
         // Writes a line to the file log at level info.
         std::function<void(const QString&)> log;

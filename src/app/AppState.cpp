@@ -80,19 +80,15 @@ void AppState::setIsFirstLaunch(bool value) { writeBool(Keys::isFirstLaunch, val
 IconGridLayout AppState::iconGrid() const { return readEnum(Keys::iconGrid, IconGridLayout::grid7x5); }
 void AppState::setIconGrid(IconGridLayout value) { writeEnum(Keys::iconGrid, value); }
 
-namespace {
-
-int gridDimension(qint64 stored)
+int AppState::clampedGridDimension(qint64 value)
 {
-    return static_cast<int>(std::clamp<qint64>(stored, 1, AppState::maxGridDimension));
+    return static_cast<int>(std::clamp<qint64>(value, minimumGridDimension, maximumGridDimension));
 }
 
-} // namespace
-
-int AppState::columnsPerPage() const { return gridDimension(readInt(Keys::columnsPerPage, 7)); }
+int AppState::columnsPerPage() const { return clampedGridDimension(readInt(Keys::columnsPerPage, 7)); }
 void AppState::setColumnsPerPage(int value) { writeInt(Keys::columnsPerPage, value); }
 
-int AppState::rowsPerPage() const { return gridDimension(readInt(Keys::rowsPerPage, 5)); }
+int AppState::rowsPerPage() const { return clampedGridDimension(readInt(Keys::rowsPerPage, 5)); }
 void AppState::setRowsPerPage(int value) { writeInt(Keys::rowsPerPage, value); }
 
 BrowsingStyleType AppState::browsingStyle() const { return readEnum(Keys::browsingStyle, BrowsingStyleType::paged); }

@@ -32,10 +32,14 @@ public:
     void setIsFirstLaunch(bool value);
     IconGridLayout iconGrid() const;
     void setIconGrid(IconGridLayout value);
-    // Columns and rows of a page, read through one clamp: at least 1 and at most
-    // maxGridDimension (the preferences offer 4 to 15), whatever a hand-edited or restored
-    // settings file holds, so that no product of them overflows.
-    static constexpr int maxGridDimension = 100;
+    // The columns and rows a page may have: the range the preferences offer.
+    static constexpr int minimumGridDimension = 4;
+    static constexpr int maximumGridDimension = 15;
+    // The one clamp of a column or row count, whoever reads it (these settings, a backup, a
+    // restore): a hand-edited or restored value outside the range would give unusable pages
+    // (icons of a few points, tiles over each other) and products that overflow.
+    static int clampedGridDimension(qint64 value);
+    // Columns and rows of a page, read through clampedGridDimension.
     int columnsPerPage() const;
     void setColumnsPerPage(int value);
     int rowsPerPage() const;

@@ -1,5 +1,6 @@
 #include "backup/BackupCoding.h"
 
+#include "app/AppState.h"
 #include "platform/bundle/BundlePaths.h"
 
 #include <QJsonArray>
@@ -199,18 +200,12 @@ std::optional<QUuid> uuidFromText(const QString& text)
     return QUuid::fromString(text);
 }
 
-int gridSize(qint64 value)
-{
-    return static_cast<int>(
-        std::clamp<qint64>(value, BackupCoding::minimumGridSize, BackupCoding::maximumGridSize));
-}
-
 std::optional<SettingDTO> decodeSetting(const QJsonObject& object)
 {
     Reader reader(object);
     SettingDTO setting;
-    setting.columns = gridSize(reader.integer("columns"));
-    setting.rows = gridSize(reader.integer("rows"));
+    setting.columns = AppState::clampedGridDimension(reader.integer("columns"));
+    setting.rows = AppState::clampedGridDimension(reader.integer("rows"));
     const qint64 style = reader.integer("browsingStyle");
     if (!reader.ok() || (style != 0 && style != 1)) {
         return std::nullopt;

@@ -26,10 +26,6 @@ public:
 
     // The seconds between the Unix epoch and 2001-01-01 00:00:00 UTC.
     static constexpr double referenceDateOffset = 978307200.0;
-    // The columns and rows a restore may bring, as the preferences offer them.
-    static constexpr int minimumGridSize = 4;
-    static constexpr int maximumGridSize = 15;
-
     static QByteArray encode(const BackupContainer& container);
     static std::optional<BackupContainer> decode(const QByteArray& json);
 

@@ -16,6 +16,7 @@
 #include "platform/bundle/BundleReader.h"
 #include "platform/dispatch/DispatchQueue.h"
 #include "platform/store/Store.h"
+#include "platform/store/StoreStatement.h"
 #include "platform/store/StoreTransaction.h"
 
 #include <QFileInfo>
@@ -28,6 +29,8 @@
 namespace ambrix {
 
 using platform::DispatchQueue;
+using platform::StoreError;
+using platform::StoreStatement;
 using platform::StoreTransaction;
 
 const QStringList CatalogSync::blocklistAppsId = {
@@ -112,7 +115,7 @@ void CatalogSync::runScans(ScanQueue::Request request)
     // The queue outlives this manager's last run even when the manager does not.
     const std::shared_ptr<ScanQueue> queue = scanQueue_;
     for (;;) {
-        {
+        if (!queue->stopped.load(std::memory_order_relaxed)) {
             bool storedFoldersRead = false;
             ApplicationScanner::ScanResult scan =
                 ApplicationScanner::scan(sources_.enabledAppDirectoryScanPaths(&storedFoldersRead));
@@ -162,6 +165,16 @@ quint64 CatalogSync::finishedScanRuns() const
     return scanQueue_->finishedRuns;
 }
 
+void CatalogSync::stop()
+{
+    scanQueue_->stopped.store(true, std::memory_order_relaxed);
+}
+
+bool CatalogSync::isStopped() const
+{
+    return scanQueue_->stopped.load(std::memory_order_relaxed);
+}
+
 // ---- Sync --------------------------------------------------------------------------------------
 
 void CatalogSync::syncScannedApps(StoreTransaction& unit, bool fromBackup, const QList<LaunchpadAppPtr>& scanned)
@@ -171,6 +184,9 @@ void CatalogSync::syncScannedApps(StoreTransaction& unit, bool fromBackup, const
 
 void CatalogSync::syncScannedApps(StoreTransaction& unit, bool fromBackup, const ApplicationScanner::ScanResult& scan)
 {
+    if (isStopped()) {
+        return;
+    }
     const QList<LaunchpadAppPtr>& scanned = scan.apps;
     const AppState& state = AppState::shared();
     const int capacity = pageCapacity(state);
@@ -312,9 +328,22 @@ void CatalogSync::syncIncrementally(StoreTransaction& unit, bool fromBackup,
     }
     unavailable->append(unreadableFolders);
 
+    // A quit does not wait for a long sync: it gives up between rows, and the unit's unsaved
+    // writes are discarded with it.
+    auto stopping = [this, &unit] {
+        if (!isStopped()) {
+            return false;
+        }
+        unit.discard();
+        return true;
+    };
+
     // Rows stored before bundle names and versions were kept learn them now, so that they take
     // part in the identity keys below.
     for (AppEntity& row : rows) {
+        if (stopping()) {
+            return;
+        }
         if (!row.bundleName.isEmpty() || !row.version.isEmpty() || !row.build.isEmpty()) {
             continue;
         }
@@ -377,6 +406,9 @@ void CatalogSync::syncIncrementally(StoreTransaction& unit, bool fromBackup,
     }
     // Pass 2: same place and identifier, or same identifier and bundle name.
     for (qsizetype row = 0; row < rows.size(); ++row) {
+        if (stopping()) {
+            return;
+        }
         if (!rows[row].group || matchedRows.contains(row)) {
             continue;
         }
@@ -385,8 +417,8 @@ void CatalogSync::syncIncrementally(StoreTransaction& unit, bool fromBackup,
         }
     }
     // Pass 3: rows whose application is gone. Those under an external folder that is not
-    // there now stay until it comes back.
-    QList<qsizetype> doomed;
+    // there now stay until it comes back. They go all at once, however many there are.
+    QList<AppEntity> doomed;
     for (qsizetype row = 0; row < rows.size(); ++row) {
         if (matchedRows.contains(row)) {
             continue;
@@ -394,18 +426,25 @@ void CatalogSync::syncIncrementally(StoreTransaction& unit, bool fromBackup,
         if (rows[row].group && ApplicationSources::isUnderUnavailableSource(rows[row].url, *unavailable)) {
             continue;
         }
-        doomed.append(row);
+        doomed.append(rows[row]);
     }
-    for (qsizetype row : doomed) {
-        deleteStoredApp(rows[row], unit);
+    if (stopping()) {
+        return;
     }
-    if (!doomed.isEmpty() && unit.hasChanges()) {
-        unit.save();
+    if (!doomed.isEmpty()) {
+        // A removal that fails leaves its row for the next sync; what went is kept.
+        (void)deleteStoredApps(doomed, unit);
+        if (unit.hasChanges()) {
+            unit.save();
+        }
     }
     // Pass 4: new applications, each a single cell of its own, in name order.
     QList<QUrl> newUrls;
     const bool scroll = browsingStyle == BrowsingStyleType::scroll;
     for (qsizetype index = 0; index < apps.size(); ++index) {
+        if (stopping()) {
+            return;
+        }
         if (usedIndices.contains(index)) {
             continue;
         }
@@ -448,13 +487,35 @@ bool CatalogSync::updateStoredApp(StoreTransaction& unit, AppEntity& entity, con
 
 void CatalogSync::deleteStoredApp(const AppEntity& entity, StoreTransaction& unit)
 {
-    if (entity.group) {
-        const std::optional<GroupEntity> group = GroupEntity::fetchByRowid(unit, *entity.group);
-        if (group && !group->isFolder) {
-            group->remove(unit);
+    deleteStoredApps({entity}, unit);
+}
+
+StoreError CatalogSync::deleteStoredApps(const QList<AppEntity>& entities, StoreTransaction& unit)
+{
+    // A single cell goes with its application. A folder stays, emptied or not, until the next
+    // layout load; its other applications are not read, so the cost of a row does not grow
+    // with its folder.
+    StoreStatement dropSingle = unit.prepare(QStringLiteral("DELETE FROM GroupEntity WHERE pk = ? AND isFolder = 0"));
+    StoreStatement dropApp = unit.prepare(QStringLiteral("DELETE FROM AppEntity WHERE pk = ?"));
+    for (const AppEntity& entity : entities) {
+        if (entity.group) {
+            dropSingle.bind(1, *entity.group);
+            if (StoreError error = dropSingle.run()) {
+                return error;
+            }
+        }
+        dropApp.bind(1, entity.rowid);
+        if (StoreError error = dropApp.run()) {
+            return error;
         }
     }
-    entity.remove(unit);
+    if (dropSingle.failed()) {
+        return dropSingle.error();
+    }
+    if (dropApp.failed()) {
+        return dropApp.error();
+    }
+    return {};
 }
 
 } // namespace ambrix

@@ -4,11 +4,13 @@
 #include "catalog/ApplicationScanner.h"
 #include "catalog/LaunchpadApp.h"
 #include "platform/store/StoreContext.h"
+#include "platform/store/StoreError.h"
 
 #include <QList>
 #include <QString>
 #include <QStringList>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -47,6 +49,11 @@ public:
     void scanAndSync(bool fromBackup, std::function<void()> completion = {});
     // How many runs have finished (their completions queued) so far.
     quint64 finishedScanRuns() const;
+    // For a quit: no run starts any more, and the running sync gives up at its next step with
+    // nothing of it saved, so that the process need not wait for a long sync to end. Completions
+    // are still queued. Safe on any thread; it cannot be undone.
+    void stop();
+    bool isStopped() const;
 
     // The sync of one scan into the store, inside a unit of a "syncContext" context.
     void syncScannedApps(platform::StoreTransaction& unit, bool fromBackup, const ApplicationScanner::ScanResult& scan);
@@ -67,6 +74,10 @@ public:
     static bool updateStoredApp(platform::StoreTransaction& unit, AppEntity& entity, const LaunchpadApp& app);
     // Removes the row and, when it is a single cell, its group.
     static void deleteStoredApp(const AppEntity& entity, platform::StoreTransaction& unit);
+    // The same for many rows at once, in the unit's one transaction: each costs the same
+    // whatever the size of its folder, so removing every application of a large folder stays
+    // linear. Stops at the first error, which it returns.
+    static platform::StoreError deleteStoredApps(const QList<AppEntity>& entities, platform::StoreTransaction& unit);
 
 private:
     // Runs of scanAndSync, one at a time.
@@ -79,6 +90,7 @@ private:
         bool running = false;
         std::optional<Request> pending;
         quint64 finishedRuns = 0;
+        std::atomic<bool> stopped = false;
     };
     void runScans(ScanQueue::Request request);
     platform::StoreContext newBackgroundContext() const;

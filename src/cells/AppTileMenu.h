@@ -20,7 +20,7 @@ class LaunchpadDataManager;
 // no uninstaller. The display model
 // and the file manager are the shared ones unless a test installs others. Main thread only.
 struct AppTileServices {
-    // The display model whose edits the actions make.
+    // The display model whose edits the actions and the cell's title editor make.
     std::function<LaunchpadDataManager&()> dataManager;
     // Whether the application at a file URL is kept in the Dock.
     std::function<bool(const QUrl& url)> isAppInDock;

@@ -4,6 +4,7 @@
 #include "app/LaunchpadConfig.h"
 #include "catalog/LaunchpadDataManager.h"
 #include "cells/AppIconDraggingDelegate.h"
+#include "cells/AppTileMenu.h"
 #include "cells/CellAnimation.h"
 #include "cells/CellGeometry.h"
 #include "cells/LaunchpadAppIconView.h"
@@ -429,8 +430,19 @@ void LaunchpadGroupView::updateTitleEditorVisibility()
     titleLayer_.setHidden(editing);
 }
 
+bool LaunchpadGroupView::canRename() const
+{
+    if (group_->isFolder()) {
+        return true;
+    }
+    return !group_->apps().isEmpty() && !group_->apps().first()->hidden();
+}
+
 void LaunchpadGroupView::beginRename()
 {
+    if (!canRename()) {
+        return;
+    }
     if (!titleEditorView_->isEditing()) {
         // The editor is shown before it asks for the keyboard focus, which a hidden field
         // would not get.
@@ -442,15 +454,17 @@ void LaunchpadGroupView::beginRename()
 
 void LaunchpadGroupView::endRename(bool committed)
 {
-    if (committed) {
+    // An application hidden while its title was edited keeps its name: nothing would keep it.
+    if (committed && canRename()) {
         const QString text = titleEditorView_->titleField()->text();
+        LaunchpadDataManager& data = AppTileServices::shared().dataManager();
         if (group_->isFolder()) {
             group_->setName(text);
-            LaunchpadDataManager::shared().renameGroup(group_->id(), text);
-        } else if (!group_->apps().isEmpty()) {
+            data.renameGroup(group_->id(), text);
+        } else {
             const LaunchpadAppPtr app = group_->apps().first();
             app->setAlias(text);
-            LaunchpadDataManager::shared().setAppAlias(app->id(), text);
+            data.setAppAlias(app->id(), text);
         }
     }
     // A rescan put off while the title was edited waits no longer, whichever way the edit ended.
@@ -645,7 +659,7 @@ void LaunchpadGroupView::mousePressEvent(QMouseEvent* event)
     }
     const QPointF p = event->position();
     didTriggerUninstallLongPress_ = false;
-    if (!titleText().isEmpty() && CellGeometry::titleHit(titleTextFrame(), p)) {
+    if (canRename() && !titleText().isEmpty() && CellGeometry::titleHit(titleTextFrame(), p)) {
         beginRename();
         mouseDownPoint_.reset();
         setPressed(false);

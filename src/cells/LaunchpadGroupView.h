@@ -128,6 +128,11 @@ public:
     virtual QString titleText() const;
     // Where the title's text is drawn (zero when the title is empty).
     virtual QRectF titleTextFrame() const;
+    // Whether the title may be edited: a folder, or a cell whose application is not hidden. A
+    // hidden application's alias would have nowhere to be kept (its cell is not part of the
+    // arrangement), so its title is never offered for editing, as its menu's Rename is not.
+    bool canRename() const;
+    // Does nothing for a cell that cannot be renamed.
     virtual void beginRename();
     virtual void endRename(bool committed);
 

@@ -120,8 +120,8 @@ QList<std::pair<QString, QString>> AdvancedTabView::previewFigures(const BackupC
 SettingDTO AdvancedTabView::restoredSetting(const BackupContainer& backup)
 {
     SettingDTO setting = backup.data.setting;
-    setting.columns = std::clamp(setting.columns, 4, 15);
-    setting.rows = std::clamp(setting.rows, 4, 15);
+    setting.columns = AppState::clampedGridDimension(setting.columns);
+    setting.rows = AppState::clampedGridDimension(setting.rows);
     return setting;
 }
 

@@ -121,9 +121,9 @@ void InterfaceTabView::build()
     auto* sizeLayout = new QHBoxLayout(size);
     sizeLayout->setContentsMargins(0, 0, 0, 0);
     sizeLayout->setSpacing(8);
-    columns_ = new Stepper(minimumGridDimension, maximumGridDimension, size);
+    columns_ = new Stepper(AppState::minimumGridDimension, AppState::maximumGridDimension, size);
     columns_->setObjectName(QStringLiteral("ColumnsStepper"));
-    rows_ = new Stepper(minimumGridDimension, maximumGridDimension, size);
+    rows_ = new Stepper(AppState::minimumGridDimension, AppState::maximumGridDimension, size);
     rows_->setObjectName(QStringLiteral("RowsStepper"));
     auto* times = makePlainLabel(QStringLiteral("×"), size);
     QFont bold = times->font();

@@ -31,9 +31,6 @@ public:
     explicit InterfaceTabView(QWidget* parent = nullptr);
     InterfaceTabView(PreferencesServices& services, QWidget* parent = nullptr);
 
-    static constexpr int minimumGridDimension = 4;
-    static constexpr int maximumGridDimension = 15;
-
     // The "Order" choices of a sort key; the first is the one a change to the key restores.
     static QList<SortOrderType> orderChoices(SortByType sortBy);
 

@@ -34,6 +34,7 @@ protected:
         e.isAuthorizationDialogFrontmost = [this] { return authorizationInFront; };
         e.launcher = [this]() -> LaunchpadWindowController& { return world.launcher(); };
         e.manager = [this]() -> LaunchpadManager& { return manager; };
+        e.stopCatalogSync = [this] { world.log.push_back("sync.stop"); };
         e.state = &world.state;
         e.log = [this](const QString& line) { world.log.push_back("log:" + line.toStdString()); };
         e.shortVersion = QStringLiteral("2.3");
@@ -188,10 +189,10 @@ TEST_F(AppDelegateTest, AReopenDuringTheFirstLaunchDoesNothingAndLaterToggles)
     EXPECT_FALSE(world.launcherController->isVisible());
 }
 
-TEST_F(AppDelegateTest, TerminationStopsInputThenHotCornersThenTheFolderWatcher)
+TEST_F(AppDelegateTest, TerminationStopsInputThenHotCornersThenTheFolderWatcherThenTheSync)
 {
     delegate.applicationWillTerminate();
-    EXPECT_EQ(world.log, (CallLog{"input.stop", "corner.stop", "finder.stop"}));
+    EXPECT_EQ(world.log, (CallLog{"input.stop", "corner.stop", "finder.stop", "sync.stop"}));
 }
 
 TEST(AppDelegateWindows, ClosingTheLastWindowNeverQuits)

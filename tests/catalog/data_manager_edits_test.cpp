@@ -99,7 +99,7 @@ TEST_F(DataManagerEdits, RelayoutFillsEveryPageButTheLast)
     // Gaps left by edits that do not page.
     manager.allGroups()[1]->setOrder(2);
     manager.allGroups()[2]->setPage(2);
-    setGrid(2, 2);
+    setGrid(4, 4);
 
     manager.relayoutAllGroups();
     EXPECT_EQ(describe(manager.allGroups()), (QStringList{"A@0.0", "B@0.1", "C@0.2"}));
@@ -124,9 +124,9 @@ TEST_F(DataManagerEdits, RelayoutSortsStablyByPageThenOrder)
     place("first", 0, 0);
     place("tie2", 0, 3);
     place("late", 1, 0);
-    setGrid(1, 2);
+    setGrid(4, 4);
     manager.relayoutAllGroups();
-    EXPECT_EQ(describe(manager.allGroups()), (QStringList{"first@0.0", "tie1@0.1", "tie2@1.0", "late@1.1"}));
+    EXPECT_EQ(describe(manager.allGroups()), (QStringList{"first@0.0", "tie1@0.1", "tie2@0.2", "late@0.3"}));
 }
 
 TEST_F(DataManagerEdits, ShrinkingTheGridPushesOverflowOntoTheFollowingPages)
@@ -156,17 +156,24 @@ TEST_F(DataManagerEdits, ShrinkingTheGridPushesOverflowOntoTheFollowingPages)
 
 TEST_F(DataManagerEdits, ReplaceAfterADragKeepsPagesWithRoomAndWritesBack)
 {
-    load({single("A"), single("B", 0, 1), single("C", 1, 0)});
-    setGrid(2, 1);
-    const QList<LaunchpadGroupPtr> old = manager.allGroups();
-    // C dragged onto page 0 between A and B.
-    old[2]->setPage(0);
-    manager.replaceGroups({old[0], old[2], old[1]});
-    EXPECT_EQ(describe(manager.allGroups()), (QStringList{"A@0.0", "C@0.1", "B@1.0"}));
+    load(numbered(16, 0, QStringLiteral("a")) + QList<LaunchpadGroupPtr>{single("C", 1, 0)});
+    setGrid(4, 4);
+    QList<LaunchpadGroupPtr> dropped = manager.allGroups();
+    // C dragged onto the full page 0, after its first cell: the page's last cell moves on.
+    dropped[16]->setPage(0);
+    dropped.move(16, 1);
+    manager.replaceGroups(dropped);
+    QStringList expected = {QStringLiteral("a0@0.0"), QStringLiteral("C@0.1")};
+    for (int i = 1; i < 15; ++i) {
+        expected.append(QStringLiteral("a%1@0.%2").arg(i).arg(i + 1));
+    }
+    expected.append(QStringLiteral("a15@1.0"));
+    EXPECT_EQ(describe(manager.allGroups()), expected);
     expectOnePublishBeforeTheStore(Kind::structure);
     ASSERT_EQ(store.writeBacks.size(), 1u);
-    EXPECT_EQ(store.writeBacks[0], (QStringList{"A@0.0", "C@0.1", "B@1.0"}));
-    EXPECT_EQ(store.writeBackLayouts[0], (QSet<QString>{"A", "B", "C"}));
+    EXPECT_EQ(store.writeBacks[0], expected);
+    EXPECT_EQ(store.writeBackLayouts[0].size(), 17);
+    EXPECT_TRUE(store.writeBackLayouts[0].contains(QStringLiteral("C")));
 }
 
 // --- Hiding and unhiding --------------------------------------------------------------------

@@ -183,7 +183,8 @@ TEST(DisplayDataStructureSnapshot, DiffersByPageCountIdSequenceOrPlace)
 // --- Publishing -----------------------------------------------------------------------------
 
 // A hand-edited or restored settings file may hold any 64-bit number: the sync's placement and
-// the display model's paging read one bounded capacity, and no product of them overflows.
+// the display model's paging read one capacity, within the range the preferences offer (4 to
+// 15 columns and rows).
 TEST_F(DataManagerTest, ColumnsAndRowsAreReadThroughOneClampAndBothSidesAgreeOnTheCapacity)
 {
     struct Case {
@@ -192,9 +193,10 @@ TEST_F(DataManagerTest, ColumnsAndRowsAreReadThroughOneClampAndBothSidesAgreeOnT
         int capacity;
     };
     const Case cases[] = {
-        {(qint64(1) << 32) + 5, 1'000'000'000, AppState::maxGridDimension * AppState::maxGridDimension},
-        {0, -4, 1},
-        {std::numeric_limits<qint64>::min(), 3, 3},
+        {(qint64(1) << 32) + 5, 1'000'000'000'000, 15 * 15},
+        {0, -4, 4 * 4},
+        {std::numeric_limits<qint64>::min(), std::numeric_limits<qint64>::max(), 4 * 15},
+        {3, 16, 4 * 15},
         {9, 6, 54},
     };
     platform::UserDefaults& defaults = AppState::shared().defaults();

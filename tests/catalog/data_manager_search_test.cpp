@@ -237,7 +237,6 @@ TEST_F(DataManagerTest, DateOrdersOpenFoldersAndPutAbsentDatesInTheDistantPast)
     loadGroups({single(QStringLiteral("U1"), 0, 0, undated1),
                 folder(QStringLiteral("F"), QStringLiteral("Tools"), {recent, old}, 0, 1),
                 single(QStringLiteral("U2"), 0, 2, undated2), single(QStringLiteral("S"), 0, 3, sameDay)});
-    setGrid(2, 1);
 
     struct Case {
         SortByType sort;
@@ -255,7 +254,7 @@ TEST_F(DataManagerTest, DateOrdersOpenFoldersAndPutAbsentDatesInTheDistantPast)
         AppState::shared().setSortOrder(c.order);
         manager.publishDisplayUpdate(DisplayUpdateMode::structure);
         EXPECT_EQ(ids(lastUpdate().groups), c.expected) << rawValue(c.sort) << rawValue(c.order);
-        EXPECT_EQ(lastUpdate().totalPages, 3) << "every application is a cell: 5 cells, 2 a page";
+        EXPECT_EQ(lastUpdate().totalPages, 1);
         for (const LaunchpadGroupPtr& cell : lastUpdate().groups) {
             EXPECT_FALSE(cell->isFolder());
         }

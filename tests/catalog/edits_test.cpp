@@ -128,16 +128,19 @@ TEST_F(EditsTest, HidingTheLastApplicationOfAFolderDeletesTheFolder)
 
 TEST_F(EditsTest, UnhidingASingleCellPlacesItLikeANewApplication)
 {
-    AppState::shared().setColumnsPerPage(2);
-    AppState::shared().setRowsPerPage(1);
-    seed({{QStringLiteral("P0a"), 0, 0, false, {}, {QStringLiteral("p0a")}},
-          {QStringLiteral("P0b"), 0, 1, false, {}, {QStringLiteral("p0b")}},
-          {QStringLiteral("P1"), 1, 6, false, {}, {QStringLiteral("p1")}},
-          {QStringLiteral("H"), -1, 0, false, {}, {a}}});
+    AppState::shared().setColumnsPerPage(4);
+    AppState::shared().setRowsPerPage(4);
+    QList<Cell> seeded;
+    for (int i = 0; i < 16; ++i) {
+        seeded.append({QStringLiteral("P0-%1").arg(i), 0, i, false, {}, {QStringLiteral("p0-%1").arg(i)}});
+    }
+    seeded.append({QStringLiteral("P1"), 1, 6, false, {}, {QStringLiteral("p1")}});
+    seeded.append({QStringLiteral("H"), -1, 0, false, {}, {a}});
+    seed(seeded);
     hide(a, false);
     AppState::shared().setColumnsPerPage(7);
     AppState::shared().setRowsPerPage(5);
-    // Page 0 is full (capacity 2); page 1 has room: after its highest order.
+    // Page 0 is full (capacity 16); page 1 has room: after its highest order.
     EXPECT_EQ(cell(QStringLiteral("H")), (Cell{QStringLiteral("H"), 1, 7, false, {}, {a}}));
     EXPECT_EQ(appRow(a)->hidden, false);
     EXPECT_TRUE(manager->hiddenApps().isEmpty());

@@ -429,6 +429,107 @@ TEST_F(StoreSync, RowsWithoutVersionsLearnThemBeforeMatching)
     EXPECT_TRUE(refreshes.isEmpty());
 }
 
+// --- Applications gone after a restore ------------------------------------------------------
+
+// A restored arrangement names applications this machine does not have: a folder of many (and
+// one that is here), and single cells. They all go in the one sync, in one save; the folder stays
+// with what is left of it.
+TEST_F(StoreSync, MissingApplicationsGoAllAtOnceAndTheirFolderStays)
+{
+    bundle(QStringLiteral("/Applications/Here.app"), {QStringLiteral("com.example.here")});
+    scanAndSync();
+    const AppEntity here = *row(QStringLiteral("Here"));
+    constexpr int missing = 300;
+    inUnit([&](StoreTransaction& unit) {
+        GroupEntity restored;
+        restored.id = newEntityIdentifier();
+        restored.isFolder = true;
+        restored.name = QStringLiteral("Restored");
+        restored.order = 1;
+        ASSERT_FALSE(restored.insert(unit));
+        QList<AppEntity> members;
+        for (int i = 0; i < missing; ++i) {
+            AppEntity gone;
+            gone.id = newEntityIdentifier();
+            gone.bundleId = QStringLiteral("com.example.gone%1").arg(i);
+            gone.name = QStringLiteral("Gone %1").arg(i, 3, 10, QLatin1Char('0'));
+            gone.url = urlOf(QStringLiteral("/Applications/%1.app").arg(gone.name));
+            ASSERT_FALSE(gone.insert(unit));
+            members.append(gone);
+            if (i == missing / 2) {
+                members.append(here);
+            }
+        }
+        ASSERT_FALSE(restored.setApps(unit, members));
+        for (int i = 0; i < 2; ++i) {
+            GroupEntity cell;
+            cell.id = newEntityIdentifier();
+            cell.order = 2 + i;
+            ASSERT_FALSE(cell.insert(unit));
+            AppEntity gone;
+            gone.id = newEntityIdentifier();
+            gone.name = QStringLiteral("Single %1").arg(i);
+            gone.url = urlOf(QStringLiteral("/Applications/Single %1.app").arg(i));
+            gone.group = cell.rowid;
+            ASSERT_FALSE(gone.insert(unit));
+        }
+        ASSERT_FALSE(unit.execute(QStringLiteral("DELETE FROM GroupEntity WHERE pk = ?"), {*here.group}));
+        ASSERT_FALSE(unit.save());
+    });
+    ASSERT_EQ(rows().size(), missing + 3);
+
+    scanAndSync();
+
+    EXPECT_EQ(cells(), QList<Cell>{folder(0, 1, QStringLiteral("Restored"), {QStringLiteral("Here")})});
+    ASSERT_EQ(rows().size(), 1);
+    EXPECT_EQ(rows().first().id, here.id);
+}
+
+// A quit does not wait for a sync: once stopped, a sync under way or queued writes nothing, and
+// every caller's completion still runs.
+TEST_F(StoreSync, AStoppedSyncWritesNothing)
+{
+    bundle(QStringLiteral("/Applications/Alpha.app"), {QStringLiteral("com.example.alpha")});
+    const QString bravo = bundle(QStringLiteral("/Applications/Bravo.app"), {QStringLiteral("com.example.bravo")});
+    scanAndSync();
+    ASSERT_TRUE(QDir(bravo).removeRecursively());
+    bundle(QStringLiteral("/Applications/Charlie.app"), {QStringLiteral("com.example.charlie")});
+    const QList<Cell> before = cells();
+
+    // Stopped between the rows of an incremental sync.
+    const QList<LaunchpadAppPtr> scanned = manager->scanApplications();
+    ASSERT_EQ(scanned.size(), 2);
+    manager->sync().stop();
+    EXPECT_TRUE(manager->sync().isStopped());
+    inUnit([&](StoreTransaction& unit) {
+        manager->syncIncrementally(unit, false, scanned, AppEntity::fetch(unit).value(), 35, BrowsingStyleType::paged);
+        EXPECT_FALSE(unit.hasChanges());
+    });
+    EXPECT_EQ(cells(), before);
+
+    // Stopped while a run waits for the store thread; a later call does not sync either.
+    ApplicationManager other(store);
+    std::atomic<bool> holding{false};
+    std::atomic<bool> release{false};
+    store->newBackgroundContext(QStringLiteral("hold")).perform([&](StoreTransaction&) {
+        holding = true;
+        while (!release) {
+            QThread::msleep(1);
+        }
+    });
+    ASSERT_TRUE(waitUntil([&] { return holding.load(); }));
+    int finished = 0;
+    other.scanAndSync(false, [&] { ++finished; });
+    other.sync().stop();
+    release = true;
+    ASSERT_TRUE(waitUntil([&] { return finished == 1; }));
+    other.scanAndSync(false, [&] { ++finished; });
+    ASSERT_TRUE(waitUntil([&] { return finished == 2; }));
+    drainMainQueue();
+    EXPECT_EQ(cells(), before);
+    EXPECT_TRUE(refreshes.isEmpty());
+}
+
 // --- Placement of new applications -----------------------------------------------------------
 
 namespace {
@@ -454,9 +555,9 @@ class Placement : public StoreSync, public ::testing::WithParamInterface<Placeme
 TEST_P(Placement, NewApplicationsFindTheirPage)
 {
     const PlacementCase& c = GetParam();
-    // 2 × 2 cells per page keeps the layouts small.
-    AppState::shared().setColumnsPerPage(2);
-    AppState::shared().setRowsPerPage(2);
+    // 4 × 4 cells per page, the smallest grid, keeps the layouts small.
+    AppState::shared().setColumnsPerPage(4);
+    AppState::shared().setRowsPerPage(4);
     AppState::shared().setBrowsingStyle(c.style);
 
     // The cells already there hold applications that are on disk, so the sync keeps them; one
@@ -517,14 +618,14 @@ TEST_P(Placement, NewApplicationsFindTheirPage)
 INSTANTIATE_TEST_SUITE_P(
     Table, Placement,
     ::testing::Values(
-        PlacementCase{"paged: the first page with room", {4, 4, 3}, BrowsingStyleType::paged, false, 1, {{2, 3}}},
-        PlacementCase{"paged: a gap before the last page", {4, 2, 4}, BrowsingStyleType::paged, false, 2, {{1, 2}, {1, 3}}},
-        PlacementCase{"paged: every page full", {4, 4}, BrowsingStyleType::paged, false, 2, {{2, 1}, {2, 2}}},
+        PlacementCase{"paged: the first page with room", {16, 16, 15}, BrowsingStyleType::paged, false, 1, {{2, 15}}},
+        PlacementCase{"paged: a gap before the last page", {16, 14, 16}, BrowsingStyleType::paged, false, 2, {{1, 14}, {1, 15}}},
+        PlacementCase{"paged: every page full", {16, 16}, BrowsingStyleType::paged, false, 2, {{2, 1}, {2, 2}}},
         PlacementCase{"paged: no visible cell", {}, BrowsingStyleType::paged, false, 2, {{1, 1}, {1, 2}}},
-        PlacementCase{"scroll: the last page has room", {4, 2}, BrowsingStyleType::scroll, false, 1, {{1, 2}}},
-        PlacementCase{"scroll: the last page is full", {4, 4}, BrowsingStyleType::scroll, false, 1, {{2, 1}}},
-        PlacementCase{"scroll: a gap is not filled", {2, 4}, BrowsingStyleType::scroll, false, 1, {{2, 1}}},
-        PlacementCase{"after a restore", {4, 1}, BrowsingStyleType::paged, true, 3, {{100, 1}, {100, 2}, {100, 3}}}));
+        PlacementCase{"scroll: the last page has room", {16, 14}, BrowsingStyleType::scroll, false, 1, {{1, 14}}},
+        PlacementCase{"scroll: the last page is full", {16, 16}, BrowsingStyleType::scroll, false, 1, {{2, 1}}},
+        PlacementCase{"scroll: a gap is not filled", {14, 16}, BrowsingStyleType::scroll, false, 1, {{2, 1}}},
+        PlacementCase{"after a restore", {16, 1}, BrowsingStyleType::paged, true, 3, {{100, 1}, {100, 2}, {100, 3}}}));
 
 // --- External volumes ------------------------------------------------------------------------
 

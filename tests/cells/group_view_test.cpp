@@ -1,6 +1,8 @@
 #include "CellTestSupport.h"
 
+#include "catalog/DataManagerFixture.h"
 #include "catalog/LaunchpadDataManager.h"
+#include "cells/AppTileMenu.h"
 #include "cells/CellGeometry.h"
 #include "cells/LaunchpadAppIconView.h"
 #include "cells/LaunchpadAppView.h"
@@ -30,11 +32,23 @@ protected:
         grid->resize(400, 400);
         launcherScope = std::make_unique<ScopedLauncherWindow>(launcher);
         launcher.visible = false;
+        AppTileServices::shared().dataManager = [this]() -> LaunchpadDataManager& { return data; };
     }
     void TearDown() override
     {
         grid.reset();
         drainMainQueue();
+        AppTileServices::shared() = AppTileServices::standard();
+    }
+
+    // Makes `group` the display model's whole arrangement and returns the model's own copy.
+    LaunchpadGroupPtr loadIntoDataManager(const LaunchpadGroupPtr& group)
+    {
+        store.load = {{group}, true};
+        data.reloadFromStore();
+        drainMainQueue();
+        store.calls.clear();
+        return data.allGroups().first();
     }
 
     LaunchpadGroupView* mount(const LaunchpadGroupPtr& group)
@@ -55,6 +69,8 @@ protected:
     FakeLauncherWindow launcher;
     std::unique_ptr<ScopedLauncherWindow> launcherScope;
     std::unique_ptr<GridStub> grid;
+    FakeCatalogStore store;
+    LaunchpadDataManager data{store, AppState::shared()};
 };
 
 } // namespace
@@ -346,14 +362,28 @@ TEST_F(GroupViewTest, ApplyGroupRedrawsOnlyWhatChanged)
 
 TEST_F(GroupViewTest, SignatureIgnoresTheNameSort)
 {
-    const QList<LaunchpadAppPtr> apps = makeApps(3);
+    // Stored as Zed, Alpha, Mid; sorted by name the folder shows Alpha, Mid, Zed.
+    QList<LaunchpadAppPtr> apps;
+    for (const char* name : {"Zed", "Alpha", "Mid"}) {
+        TileAppValues spec;
+        spec.name = QString::fromUtf8(name);
+        apps.append(makeApp(spec));
+    }
     const LaunchpadGroupPtr folder = makeFolder(apps);
-    const GroupContentSignature before = GroupContentSignature::of(*folder);
-    // Sorted by name, the folder shows its applications in another order; its stored order and so
-    // its signature stay.
+    AppState& state = AppState::shared();
+    state.setSortBy(SortByType::custom);
+    const GroupContentSignature stored = GroupContentSignature::of(*folder);
+
+    state.setSortBy(SortByType::name);
+    state.setSortOrder(SortOrderType::ascending);
+    ASSERT_NE(folder->displayApps(), folder->apps()) << "the name sort shows another order";
+    // The signature, and so a cell's decision to redraw, follows the stored order only.
+    EXPECT_EQ(GroupContentSignature::of(*folder), stored);
+    EXPECT_EQ(mount(folder)->renderedContentSignature(), stored);
+    state.setSortBy(SortByType::custom);
+
     QList<LaunchpadAppPtr> reversed(apps.rbegin(), apps.rend());
-    EXPECT_EQ(GroupContentSignature::of(*makeFolder(apps)), before);
-    EXPECT_NE(GroupContentSignature::of(*makeFolder(reversed)), before);
+    EXPECT_NE(GroupContentSignature::of(*makeFolder(reversed)), stored);
 }
 
 TEST_F(GroupViewTest, PrepareForReuseLeavesAPlainCell)
@@ -425,7 +455,8 @@ TEST_F(GroupViewTest, RenameTable)
         TileAppValues spec;
         spec.alias = row.alias;
         const LaunchpadAppPtr app = makeApp(spec);
-        const LaunchpadGroupPtr group = row.folder ? makeFolder({app, makeApp()}) : makeAppGroup(app);
+        const LaunchpadGroupPtr group =
+            loadIntoDataManager(row.folder ? makeFolder({app, makeApp()}) : makeAppGroup(app));
         LaunchpadGroupView* cell = mount(group);
         LaunchTextFieldView* editor = cell->titleEditorView();
 
@@ -443,21 +474,63 @@ TEST_F(GroupViewTest, RenameTable)
         EXPECT_EQ(cell->titleText(), row.title);
         EXPECT_EQ(row.folder ? group->name() : app->alias(), row.stored);
         EXPECT_EQ(editor->titleField()->text(), row.title);
+        // A committed edit reaches the display model, which has the store keep it.
+        const QStringList stored = !row.commit ? QStringList()
+            : row.folder                       ? QStringList{QStringLiteral("rename F1=") + row.stored}
+                                               : QStringList{QStringLiteral("alias %1=%2").arg(app->id(), row.stored)};
+        EXPECT_EQ(store.calls, stored);
+        EXPECT_EQ(data.allGroups().first()->displayTitle(), row.title);
         // A rescan put off while editing resumes however the edit ended.
         EXPECT_EQ(grid->deferredRescans, 1);
     }
 }
 
+// A hidden application's tile (among search results) is outside the arrangement: an alias given
+// there would be shown and then lost, so its title cannot be edited, by a click or otherwise.
+TEST_F(GroupViewTest, AHiddenApplicationsTitleIsNotEditable)
+{
+    const LaunchpadAppPtr app = makeApp();
+    app->setHidden(true);
+    LaunchpadGroupView* cell = mount(makeAppGroup(app, QStringLiteral("S")));
+    EXPECT_FALSE(cell->canRename());
+    const QRectF text = cell->titleTextFrame();
+    ASSERT_FALSE(text.isNull());
+    sendMouse(cell, QEvent::MouseButtonPress, text.center());
+    EXPECT_FALSE(cell->titleEditorView()->isEditing());
+    EXPECT_EQ(grid->pressesSeen, 1) << "the press beside the tile goes on to the grid";
+    sendMouse(cell, QEvent::MouseButtonRelease, text.center());
+    cell->beginRename();
+    EXPECT_FALSE(cell->titleEditorView()->isEditing());
+    EXPECT_TRUE(cell->titleEditorView()->isHidden());
+    EXPECT_FALSE(cell->titleLayer().isHidden());
+
+    // Hidden while its title was being edited: the edit ends without a name that nothing keeps.
+    const LaunchpadAppPtr shown = makeApp();
+    LaunchpadGroupView* other = mount(loadIntoDataManager(makeAppGroup(shown)));
+    other->beginRename();
+    ASSERT_TRUE(other->titleEditorView()->isEditing());
+    other->titleEditorView()->titleField()->setStringValue(QStringLiteral("Lost"));
+    shown->setHidden(true);
+    other->titleEditorView()->endEditing(true);
+    EXPECT_EQ(shown->alias(), QString());
+    EXPECT_EQ(other->titleText(), QStringLiteral("Notes"));
+    EXPECT_TRUE(store.calls.isEmpty());
+}
+
 TEST_F(GroupViewTest, CommittedAliasIsSearchable)
 {
     const LaunchpadAppPtr app = makeApp();
-    LaunchpadGroupView* cell = mount(makeAppGroup(app));
+    LaunchpadGroupView* cell = mount(loadIntoDataManager(makeAppGroup(app)));
     cell->beginRename();
     cell->titleEditorView()->titleField()->setStringValue(QStringLiteral("Scratch Pad"));
     cell->titleEditorView()->endEditing(true);
     EXPECT_EQ(app->alias(), QStringLiteral("Scratch Pad"));
     EXPECT_TRUE(app->aliasFull().contains(QStringLiteral("scratch"), Qt::CaseInsensitive));
     EXPECT_FALSE(app->aliasAbbr().isEmpty());
+    // The display model's search finds the application by its new alias.
+    data.setCurrentSearchQuery(QStringLiteral("scratch"));
+    data.publishDisplayUpdate(DisplayUpdateMode::structure);
+    EXPECT_EQ(data.filteredGroups().size(), 1);
 }
 
 TEST_F(GroupViewTest, BeginRenameTwiceKeepsTheSession)

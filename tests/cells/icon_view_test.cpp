@@ -4,6 +4,8 @@
 #include "cells/LaunchpadAppIconView.h"
 #include "platform/anim/BasicAnimation.h"
 
+#include <QThread>
+
 #include <gtest/gtest.h>
 
 using namespace ambrix;
@@ -124,19 +126,36 @@ TEST_F(IconViewTest, LateCompletionForAReplacedApplicationIsDropped)
     EXPECT_EQ(centreColor(view->currentResolvedImage()), QColor(Qt::blue));
 }
 
+// The answer to an older request that arrives after a newer request was made is dropped: it
+// would show the picture the newer request is replacing.
 TEST_F(IconViewTest, ANewerRequestWins)
 {
     const LaunchpadAppPtr app = makeApp();
     icons.setIcon(*app, Qt::red);
     icons.provider.hold();
     const auto view = makeView(app);
-    drainMainQueue();
+    drainMainQueue(); // the layout pass asks for the icon
+    ASSERT_TRUE(icons.provider.waitForRequests(1));
+    // The first load ends and its answer waits on the main queue, which does not run yet.
+    icons.provider.release();
+    for (int waited = 0; !icons.repository->inFlightKeys().isEmpty() && waited < 10000; ++waited) {
+        QThread::msleep(1);
+    }
+    ASSERT_TRUE(icons.repository->inFlightKeys().isEmpty());
+    EXPECT_TRUE(view->currentResolvedImage().isNull());
+
+    icons.setIcon(*app, Qt::green);
+    icons.provider.hold();
     const QUuid first = view->currentRequestToken();
     view->reloadIcon({});
     EXPECT_NE(view->currentRequestToken(), first);
+    ASSERT_TRUE(icons.provider.waitForRequests(2));
+    drainMainQueue(); // the first answer arrives: red, for a request no longer current
+    EXPECT_TRUE(view->currentResolvedImage().isNull());
+
     icons.provider.release();
     icons.settle();
-    EXPECT_EQ(centreColor(view->currentResolvedImage()), QColor(Qt::red));
+    EXPECT_EQ(centreColor(view->currentResolvedImage()), QColor(Qt::green));
 }
 
 TEST_F(IconViewTest, TeardownWithALoadInFlight)

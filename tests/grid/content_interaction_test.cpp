@@ -91,9 +91,18 @@ TEST_F(ContentInteractionTest, APageSpringMovesThePagesAndAStaleCompletionIsVoid
     // Hit tests read the model: the cell frames of page 2 are already in place.
     EXPECT_EQ(view.cellFrameOnPage(2, 0).x(), view.geometry().contentX);
 
-    // A move without animation makes the first completion void.
+    // A newer slide makes the first one's completion void: the first spring, replaced, ends
+    // at once, and must neither end the newer slide nor start the rescan put off until it ends.
     view.requestApplicationRescan();
     ASSERT_TRUE(view.needsRescan());
+    EXPECT_TRUE(store.calls.isEmpty());
+    view.scrollToPage(1, true);
+    drainMainQueue();
+    EXPECT_TRUE(view.isPagedScrollAnimating());
+    EXPECT_TRUE(view.needsRescan());
+    EXPECT_TRUE(store.calls.isEmpty()) << "the replaced slide's completion started the rescan";
+
+    // A move without animation voids the slide's completion too, and resumes the rescan itself.
     view.scrollToPage(0, false);
     EXPECT_FALSE(view.isPagedScrollAnimating());
     EXPECT_EQ(store.calls.size(), 1) << "the immediate move resumed the rescan";
@@ -386,7 +395,7 @@ TEST_F(ContentInteractionTest, TheBackgroundMenuShowsAndChangesTheSettings)
 {
     pagesOf({3});
     AppState& state = AppState::shared();
-    state.setSortOrder(SortOrderType::descending);
+    state.setSortOrder(SortOrderType::ascending);
     std::unique_ptr<QMenu> menu(view.makeBackgroundMenu());
     QStringList titles;
     for (QAction* action : menu->actions()) {
@@ -433,7 +442,8 @@ TEST_F(ContentInteractionTest, TheBackgroundMenuShowsAndChangesTheSettings)
     EXPECT_TRUE(items["Name/Z → A"]->isChecked());
     EXPECT_FALSE(items["Name/A → Z"]->isChecked());
 
-    // A key picked by itself takes its first order.
+    // A key picked by itself takes its first order, whatever the order was.
+    state.setSortOrder(SortOrderType::ascending);
     view.handleSortByMenuItem(SortByType::added);
     EXPECT_EQ(state.sortOrder(), SortOrderType::descending);
     view.handleSortByMenuItem(SortByType::custom);
