@@ -43,8 +43,9 @@ protected:
     {
         drainMainQueue();
         AppState& state = AppState::shared();
+        // The smallest grid the settings allow: sixteen tiles a page.
         state.setColumnsPerPage(4);
-        state.setRowsPerPage(2);
+        state.setRowsPerPage(4);
         state.setSortBy(SortByType::custom);
         state.setBrowsingStyle(BrowsingStyleType::paged);
         state.setIsHideDock(false);

@@ -500,10 +500,21 @@ TEST_F(ContentDragTest, ACellTakenOutOfTheGridStillEndsTheDragOnRelease)
     source->setParent(view.pageViews()[0]);
 }
 
+// A full page of tiles named <prefix>00, <prefix>01, …
+QStringList fullPage(const QString& prefix)
+{
+    QStringList names;
+    for (int i = 0; i < 16; ++i) {
+        names.append(prefix + QStringLiteral("%1").arg(i, 2, 10, QLatin1Char('0')));
+    }
+    return names;
+}
+
 TEST_F(ContentDragTest, RestingAtTheEdgeFlipsAfter06sCarryingTheTileOntoAFullPage)
 {
-    load({{"a", "b", "c", "d", "e", "f", "g", "h"}, {"i", "j", "k", "l", "m", "n", "o", "p"}});
-    lift("a");
+    const QStringList first = fullPage(QStringLiteral("a")), second = fullPage(QStringLiteral("b"));
+    load({first, second});
+    lift("a00");
     const QPointF edge(view.width() - 5, 300);
     // The zone is entered at the first frame after the move (within 1/60 s).
     moveTo(edge, 0.59);
@@ -512,19 +523,26 @@ TEST_F(ContentDragTest, RestingAtTheEdgeFlipsAfter06sCarryingTheTileOntoAFullPag
     run(0.03);
     EXPECT_EQ(view.currentPage(), 1);
     // The tile takes the full page's last slot and its former last tile waits hidden.
-    EXPECT_EQ(titlesOfPage(1), (QStringList{"i", "j", "k", "l", "m", "n", "o", "a", "p"}));
+    EXPECT_EQ(titlesOfPage(1), second.mid(0, 15) + QStringList({"a00", "b15"}));
     // Leaving the zone and coming back waits the whole 0.6 s again.
     moveTo({500, 60}, 0.1);
     moveTo(edge, 0.3);
     EXPECT_EQ(view.totalPages(), 2);
     moveTo({500, 60}, 0.5);
-    EXPECT_TRUE(cell("p")->isHidden());
-    EXPECT_EQ(titlesOfPage(0), (QStringList{"b", "c", "d", "e", "f", "g", "h"}));
+    EXPECT_TRUE(cell("b15")->isHidden());
+    EXPECT_EQ(titlesOfPage(0), first.mid(1));
     release({500, 60});
     settle();
-    // The drop pages again: the carried-over tile pushes p onto a third page.
-    EXPECT_EQ(lastWrite(), (QStringList{"b@0.0", "c@0.1", "d@0.2", "e@0.3", "f@0.4", "g@0.5", "h@0.6", "i@1.0",
-                                        "j@1.1", "k@1.2", "l@1.3", "m@1.4", "n@1.5", "o@1.6", "a@1.7", "p@2.0"}));
+    // The drop pages again: the carried-over tile pushes b15 onto a third page.
+    QStringList expected;
+    for (int i = 1; i < 16; ++i) {
+        expected.append(QStringLiteral("%1@0.%2").arg(first[i]).arg(i - 1));
+    }
+    for (int i = 0; i < 15; ++i) {
+        expected.append(QStringLiteral("%1@1.%2").arg(second[i]).arg(i));
+    }
+    expected << QStringLiteral("a00@1.15") << QStringLiteral("b15@2.0");
+    EXPECT_EQ(lastWrite(), expected);
 }
 
 TEST_F(ContentDragTest, OnTheLastPageTheEdgeAddsAnEmptyPageAndTheNextRestFlipsOntoIt)
@@ -549,7 +567,7 @@ TEST_F(ContentDragTest, OnTheLastPageTheEdgeAddsAnEmptyPageAndTheNextRestFlipsOn
 TEST_F(ContentDragTest, OutsideCustomSortThePagesTurnWithoutTheTileAndNoPageIsAdded)
 {
     AppState::shared().setSortBy(SortByType::name);
-    load({{"a", "b", "c", "d", "e", "f", "g", "h"}, {"i"}});
+    load({fullPage(QStringLiteral("a")), {"b"}});
     const QString first = titlesOfPage(0).first();
     lift(first);
     const QPointF edge(view.width() - 5, 300);

@@ -344,13 +344,13 @@ TEST_F(OpenedFolderTest, RenameWithReturnStoresEscapeRestoresEmptyShowsUntitled)
     editor->endEditing(false);
 }
 
-TEST_F(OpenedFolderTest, ThirtyAppsAt7By3ScrollInsideThePanelAndTheGridDoesNotPage)
+TEST_F(OpenedFolderTest, FortyTwoAppsAt7By4ScrollInsideThePanelAndTheGridDoesNotPage)
 {
-    setGrid(7, 3);
-    loadFolder(30);
+    setGrid(7, 4);
+    loadFolder(42);
     // A second page, so that paging would be possible.
     QList<LaunchpadGroupPtr> groups = data.allGroups();
-    for (int i = 0; i < 25; ++i) {
+    for (int i = 0; i < 30; ++i) {
         groups.append(single(QStringLiteral("p%1").arg(i), 1, i));
     }
     loadGroups(groups);
@@ -358,9 +358,9 @@ TEST_F(OpenedFolderTest, ThirtyAppsAt7By3ScrollInsideThePanelAndTheGridDoesNotPa
     open();
 
     const double row = view.columnSize().height();
-    EXPECT_DOUBLE_EQ(view.openedFolderClipView()->modelFrame().height(), 2 * Panel::pad(row) + 3 * row);
+    EXPECT_DOUBLE_EQ(view.openedFolderClipView()->modelFrame().height(), 2 * Panel::pad(row) + 4 * row);
     EXPECT_TRUE(view.openedFolderScrollView()->allowsVerticalScrolling());
-    EXPECT_NEAR(view.openedFolderContentView()->height(), 5 * row, 1);
+    EXPECT_NEAR(view.openedFolderContentView()->height(), 6 * row, 1);
     EXPECT_NEAR(view.openedFolderScrollView()->verticalScrollBar()->maximum(), 2 * row, 1);
 
     // The wheel reaches the grid: it scrolls the panel, not the pages.
@@ -374,19 +374,19 @@ TEST_F(OpenedFolderTest, ThirtyAppsAt7By3ScrollInsideThePanelAndTheGridDoesNotPa
     // Keyboard paging is off too: the arrows scroll the panel by a row at its edge.
     view.setOpenedFolderScrollOffset(0);
     EXPECT_TRUE(key(Qt::Key_Down)); // selects the first cell
-    for (int i = 0; i < 3; ++i) {
+    for (int i = 0; i < 4; ++i) {
         key(Qt::Key_Down);
     }
-    EXPECT_EQ(view.activeIconView(), view.openedFolderAppViews().value(21));
+    EXPECT_EQ(view.activeIconView(), view.openedFolderAppViews().value(28));
     EXPECT_GT(view.openedFolderScrollOffset(), 0);
     EXPECT_EQ(view.currentPage(), 0);
 
-    // Eight columns: 4 rows, wider panel, the offset kept where it is still in range.
+    // Eight columns: 6 rows, wider panel, the offset kept where it is still in range.
     view.setOpenedFolderScrollOffset(row);
-    setGrid(8, 3);
+    setGrid(8, 4);
     const double row8 = view.columnSize().height();
     EXPECT_DOUBLE_EQ(view.openedFolderClipView()->modelFrame().width(), 8 * view.columnSize().width());
-    EXPECT_NEAR(view.openedFolderContentView()->height(), 4 * row8, 1);
+    EXPECT_NEAR(view.openedFolderContentView()->height(), 6 * row8, 1);
     EXPECT_NEAR(view.openedFolderScrollOffset(), std::min(row, row8), 1);
 }
 
