@@ -7,7 +7,6 @@
 #include "app/Localized.h"
 
 #include <QFontMetricsF>
-#include <QGraphicsDropShadowEffect>
 #include <QLabel>
 
 #include <algorithm>
@@ -92,13 +91,11 @@ StatusView::StatusView(const StatusViewType& type, QWidget* parent)
     titleLabel_->setTextInteractionFlags(Qt::NoTextInteraction);
     titleLabel_->setAutoFillBackground(false);
     // The title lies on whatever the desktop picture gives behind the launcher, bright parts
-    // included: near-white text on a soft dark halo stays readable (4.5:1 or more) on all of them.
-    titleLabel_->setStyleSheet(QStringLiteral("QLabel { color: rgba(255, 255, 255, 242); background: transparent; border: none; }"));
-    auto* halo = new QGraphicsDropShadowEffect(titleLabel_);
-    halo->setColor(QColor(0, 0, 0, 200));
-    halo->setBlurRadius(14);
-    halo->setOffset(0, 0);
-    titleLabel_->setGraphicsEffect(halo);
+    // included. A halo around the glyphs fades too fast to carry thin strokes, so the title sits on
+    // a soft dark plate that keeps near-white text at 4.5:1 or more even over a white picture.
+    titleLabel_->setStyleSheet(QStringLiteral(
+        "QLabel { color: rgba(255, 255, 255, 242); background: rgba(0, 0, 0, 150); border: none;"
+        " border-radius: 13px; padding: 3px 14px; }"));
     applyType();
 }
 

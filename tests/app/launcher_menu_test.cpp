@@ -1,5 +1,6 @@
 #include "app/BusySpinner.h"
 #include "app/LauncherMenu.h"
+#include "support/Contrast.h"
 #include "support/TestSupport.h"
 
 #include <QApplication>
@@ -8,24 +9,11 @@
 
 #include <gtest/gtest.h>
 
-#include <cmath>
 
 using namespace ambrix;
+using test::contrast;
 
 namespace {
-
-double luminance(const QColor& color)
-{
-    const auto channel = [](double c) { return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4); };
-    return 0.2126 * channel(color.redF()) + 0.7152 * channel(color.greenF()) + 0.0722 * channel(color.blueF());
-}
-
-double contrast(const QColor& a, const QColor& b)
-{
-    const double la = luminance(a);
-    const double lb = luminance(b);
-    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
-}
 
 // The colour of the most opaque pixel of a picture.
 QColor strongestPixel(const QImage& image)

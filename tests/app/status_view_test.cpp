@@ -5,6 +5,7 @@
 #include "app/LaunchpadConfig.h"
 #include "app/StatusView.h"
 #include "app/TitleBar.h"
+#include "support/Contrast.h"
 #include "support/ViewGrab.h"
 
 #include <QLabel>
@@ -131,6 +132,35 @@ TEST(StatusViewWidget, GrabsTheLoadingAndNoResultPlacards)
         test::saveGrab(picture, QStringLiteral("status-") + type.iconName());
         // The placard's picture and text stand out from the backdrop around the middle.
         EXPECT_GT(test::shareUnlikeBackground(picture, QRect(90, 60, 300, 240)), 0.02) << type.iconName().toStdString();
+    }
+}
+
+TEST(StatusViewWidget, TheTitleReadsOverAnyDesktopPicture)
+{
+    // The launcher's backdrop is the desktop picture, dimmed: from a white one to a dark one.
+    for (const QColor& behind : {QColor(Qt::white), QColor(170, 117, 96), QColor(0x1C, 0x22, 0x33)}) {
+        QWidget backdrop;
+        backdrop.setAutoFillBackground(true);
+        QPalette palette = backdrop.palette();
+        palette.setColor(QPalette::Window, behind);
+        backdrop.setPalette(palette);
+        backdrop.resize(480, 360);
+        StatusView* view = new StatusView(StatusViewType::searchNoResult(), &backdrop);
+        view->setGeometry(backdrop.rect());
+        const QImage picture = backdrop.grab().toImage();
+        const QRect title = view->titleLabel()->geometry();
+        ASSERT_FALSE(title.isEmpty());
+        // What lies right behind the letters: the title's own box just before its first letter.
+        const QColor plate = picture.pixelColor(title.left() + 6, title.center().y());
+        QColor letters = plate;
+        for (int y = title.top(); y <= title.bottom(); ++y) {
+            for (int x = title.left() + 6; x <= title.right() - 6; ++x) {
+                if (test::luminance(picture.pixelColor(x, y)) > test::luminance(letters)) {
+                    letters = picture.pixelColor(x, y);
+                }
+            }
+        }
+        EXPECT_GE(test::contrast(letters, plate), 4.5) << behind.name().toStdString();
     }
 }
 
