@@ -25,7 +25,8 @@
 
 namespace ambrix {
 
-LaunchpadContentView::LaunchpadContentView(QWidget* parent) : QWidget(parent)
+LaunchpadContentView::LaunchpadContentView(QWidget* parent)
+    : QWidget(parent), drag_(std::make_unique<LaunchpadDragController>(*this))
 {
     setupSubviews();
     installEventMonitors();
@@ -35,8 +36,7 @@ LaunchpadContentView::~LaunchpadContentView()
 {
     qApp->removeEventFilter(this);
     stopPagedDragDisplayLink();
-    stopDraggingDisplayLink();
-    platform::cancelAndReset(pendingDropActionTask_);
+    drag_.reset();
     platform::cancelAndReset(pendingLoadingStatusWorkItem_);
     pagesLayer_.setNeedsDisplayHandler({});
     pagesLayer_.removeAllAnimations();
@@ -333,7 +333,34 @@ void LaunchpadContentView::clearSearch()
     searchView_->clearSearch();
 }
 
-// Tile drags live in LaunchpadContentViewDrag.cpp and LaunchpadContentViewDrop.cpp.
+// --- Tile drags (the drag controller) ------------------------------------------------------------
+
+void LaunchpadContentView::beginDragging(LaunchpadGroupView* cell, const QPointF& grabOffset)
+{
+    drag_->begin(cell, grabOffset);
+}
+
+void LaunchpadContentView::endDragging(bool cancelled)
+{
+    drag_->end(cancelled);
+}
+
+bool LaunchpadContentView::draggingEnded() const
+{
+    return drag_->draggingEnded();
+}
+
+QRectF LaunchpadContentView::modelFrame(const QWidget* cell) const
+{
+    return drag_->modelFrame(cell);
+}
+
+void LaunchpadContentView::cancelInteractions()
+{
+    stopPagedDragDisplayLink();
+    isPagedDragging_ = false;
+    drag_->cancel();
+}
 
 void LaunchpadContentView::setInteractionOverlayActive(bool active)
 {

@@ -303,7 +303,8 @@ void LaunchpadContentView::syncOpenedFolderCells()
     if (!openedFolderGroupView_) {
         return;
     }
-    if (draggingItem_ && openedFolderAppViews_.contains(draggingItem_->source)) {
+    const std::optional<LaunchpadDraggingItem>& dragged = drag_->draggingItem();
+    if (dragged && openedFolderAppViews_.contains(dragged->source)) {
         // A tile drag in the folder: its cells are the drag's working copy until the drop.
         return;
     }

@@ -147,7 +147,7 @@ void LaunchpadContentView::previousPage()
         return;
     }
     const int target = std::max(currentPage_ - 1, 0);
-    carryDraggedTileToPage(target);
+    drag_->carryDraggedTileToPage(target);
     currentPage_ = target;
     if (target < totalPages_) {
         scrollToPage(target, true);
@@ -165,7 +165,7 @@ void LaunchpadContentView::nextPage()
         return;
     }
     if (target >= 0 && target < totalPages_) {
-        carryDraggedTileToPage(target);
+        drag_->carryDraggedTileToPage(target);
         currentPage_ = target;
         scrollToPage(target, true);
     }
@@ -408,6 +408,41 @@ void LaunchpadContentView::handleScroll(const ScrollInput& in)
         lastScrollTime_ = in.timestamp;
         flip(decision);
     }
+}
+
+// A page turn at the screen edge during a drag can offer an empty page.
+void LaunchpadContentView::insertEmptyPage(int index)
+{
+    if (index < 0 || index > pageViews_.size()) {
+        return;
+    }
+    auto* page = new QWidget(pagedModeView_);
+    page->setAttribute(Qt::WA_NoSystemBackground);
+    pageViews_.insert(index, page);
+    pageGroupViews_.insert(index, QList<LaunchpadGroupView*>());
+    ++totalPages_;
+    if (currentPage_ >= index) {
+        ++currentPage_;
+    }
+    layoutPageViews();
+    updatePageIndicator();
+}
+
+void LaunchpadContentView::layoutPageViews()
+{
+    const int w = width();
+    const int h = height();
+    for (qsizetype p = 0; p < pageViews_.size(); ++p) {
+        pageViews_[p]->setGeometry(static_cast<int>(p) * w, 0, w, h);
+    }
+    pagedModeView_->resize(std::max(totalPages_, 0) * w, h);
+    {
+        platform::TransactionScope transaction;
+        transaction.setDisableActions(true);
+        pagesLayer_.removeAllAnimations();
+        pagesLayer_.setPosition(QPointF(-currentPage_ * static_cast<double>(w), 0));
+    }
+    applyPagesPresentation();
 }
 
 } // namespace ambrix
