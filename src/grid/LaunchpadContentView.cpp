@@ -111,7 +111,7 @@ void LaunchpadContentView::setupSubviews()
     interactionOverlayView_->setAlpha(overlayAlpha);
     interactionOverlayView_->hide();
 
-    setupOpenedFolderViews();
+    folder_ = std::make_unique<OpenedFolderController>(*this);
 }
 
 void LaunchpadContentView::installEventMonitors()
@@ -135,7 +135,7 @@ void LaunchpadContentView::resizeEvent(QResizeEvent* event)
 void LaunchpadContentView::layoutSubviews()
 {
     interactionOverlayView_->setGeometry(rect());
-    relayoutOpenedFolder();
+    folder_->relayout();
 }
 
 bool LaunchpadContentView::hasSearchText() const
@@ -297,7 +297,7 @@ void LaunchpadContentView::reloadIcons(const QList<QUrl>& urls)
     QSet<LaunchpadGroupView*> visited;
     QList<LaunchpadGroupView*> cells = mountedGroupViewsByID_.values();
     cells += reusableGroupViewPool_.values();
-    cells += openedFolderAppViews_;
+    cells += folder_->appViews();
     for (LaunchpadGroupView* cell : std::as_const(cells)) {
         if (cell && !visited.contains(cell)) {
             visited.insert(cell);
@@ -308,7 +308,7 @@ void LaunchpadContentView::reloadIcons(const QList<QUrl>& urls)
 
 void LaunchpadContentView::resetToHomePage()
 {
-    closeFolder(false);
+    folder_->close(false);
     clearKeyboardSelection();
     if (appState().browsingStyle() == BrowsingStyleType::scroll) {
         restoreScrollOffset(0);
@@ -343,6 +343,11 @@ void LaunchpadContentView::beginDragging(LaunchpadGroupView* cell, const QPointF
 void LaunchpadContentView::endDragging(bool cancelled)
 {
     drag_->end(cancelled);
+}
+
+void LaunchpadContentView::openFolder(LaunchpadGroupView* cell, IconPrimaryActionSource source)
+{
+    folder_->open(cell, source);
 }
 
 bool LaunchpadContentView::draggingEnded() const

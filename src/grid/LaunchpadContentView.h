@@ -12,6 +12,7 @@
 #include "grid/DragRules.h"
 #include "grid/GridGeometry.h"
 #include "grid/LaunchpadDragController.h"
+#include "grid/OpenedFolderController.h"
 #include "grid/PagingRules.h"
 #include "grid/SelectionRules.h"
 #include "platform/anim/FrameTicker.h"
@@ -39,19 +40,8 @@ class QScrollArea;
 namespace ambrix {
 
 class AppState;
-class FlippedView;
-class FolderAnimationProxyHostView;
-class FolderBaseEffect;
-class FolderFloatingTitleView;
-class LaunchTextFieldView;
-class OpenedFolderBlurView;
-class OpenedFolderClipView;
-class VerticalOnlyScrollView;
-struct FolderAnimationGeometry;
-struct FolderProxyItem;
 class LaunchpadContentDelegate;
 class LaunchpadPageIndicatorView;
-class CellFrameAnimator;
 class LaunchpadSearchView;
 class OverlayView;
 
@@ -60,7 +50,8 @@ class OverlayView;
 // search bar, page dots, status placard, interaction overlay), keeps all grid state, turns display
 // updates into cells reused by group identifier, pages and scrolls, takes the keyboard, and offers
 // the background menu. Its concerns live in separate source files: geometry, display updates,
-// paging, keyboard and the background menu.
+// paging, keyboard and the background menu. The tile drag (LaunchpadDragController) and the opened
+// folder (OpenedFolderController) are collaborators with their own state.
 //
 // Every geometry rule is computed y-up in GridGeometry and flipped once where a subview is placed.
 // The page slide and the gesture offset are values of a layer (pagesLayer) painted by moving the
@@ -263,60 +254,8 @@ public:
     Commands commands = Commands::standard();
 
     // --- Opened folder ---
-    // One folder at a time opens as a panel over the dimmed grid; its cells are single-application
-    // cells in a scrolling document. Geometry is y-up in the grid view (FolderPanelGeometry) unless
-    // a name says Qt. The panel grows out of the tile and shrinks back in 0.28 s.
-    static constexpr double folderAnimationDuration = 0.28;
-    static constexpr double folderBaseScale = 0.94;
-    // The folder tile's parts where the panel starts from and returns to (y-up, grid view).
-    struct OpenFolderSourceFrames {
-        QRectF folderFrame;
-        qreal folderCornerRadius = 0;
-        QRectF titleFrame;
-        bool operator==(const OpenFolderSourceFrames&) const = default;
-    };
-    // Closes the open folder; nothing (and no completion) while a folder animates.
-    void closeFolder(bool animated, std::function<void()> completion = {});
-    // A display update reaches the open panel: the tile takes its new group and the cells follow.
-    void refreshOpenedFolder(const QList<LaunchpadGroupPtr>& groups);
-    bool isFolderOpen() const { return !openedFolderGroupView_.isNull(); }
-    LaunchpadGroupView* openedFolderGroupView() const { return openedFolderGroupView_; }
-    // The folder's cells in display order (drags inside the panel move and remove them).
-    const QList<LaunchpadGroupView*>& openedFolderAppViews() const { return openedFolderAppViews_; }
-    bool openedFolderIsAnimating() const { return openedFolderIsAnimating_; }
-    std::optional<IconPrimaryActionSource> openedFolderPrimaryActionSource() const { return openedFolderPrimaryActionSource_; }
-    const QHash<QString, QRectF>& openedFolderSourcePreviewFrames() const { return openedFolderSourcePreviewFrames_; }
-    const OpenFolderSourceFrames& openedFolderSourceFrame() const { return openedFolderSourceFrame_; }
-    OverlayView* openedFolderBackdropView() const { return openedFolderBackdropView_; }
-    OpenedFolderClipView* openedFolderClipView() const { return openedFolderClipView_; }
-    OpenedFolderBlurView* openedFolderBlurView() const { return openedFolderBlurView_; }
-    QWidget* openedFolderGlassContentView() const { return openedFolderGlassContentView_; }
-    VerticalOnlyScrollView* openedFolderScrollView() const { return openedFolderScrollView_; }
-    FlippedView* openedFolderContentView() const { return openedFolderContentView_; }
-    FolderFloatingTitleView* openedFolderTitleLabel() const { return openedFolderTitleLabel_; }
-    LaunchTextFieldView* openedFolderTitleEditorView() const { return openedFolderTitleEditorView_; }
-    // The proxies' host while a folder moves; null otherwise.
-    FolderAnimationProxyHostView* openedFolderProxyHost() const;
-    // The layer that shrinks and fades a view of the grid behind the panel; null when it has none.
-    platform::Layer* folderBaseLayer(QWidget* view) const;
-    // The panel for the current geometry and folder, y-up.
-    QRectF openedFolderPanelFrame() const;
-    double openedFolderPanelCornerRadius() const;
-    // The folder's name as shown: its name, or "Untitled".
-    static QString folderDisplayTitle(const QString& title);
-    // The panel's vertical scroll offset (0 at the top).
-    double openedFolderScrollOffset() const;
-    void setOpenedFolderScrollOffset(double offset);
-    // For a tile dragged inside or out of the panel (Qt coordinates of the grid view): whether a
-    // point lies on the panel (its model frame), the cell of the folder under a point, the frame
-    // of the folder's cell `index` in the grid view (scrolling included), and the place `index`
-    // a tile dropped at the point would take (nothing outside the panel).
-    bool isPointInOpenedFolderPanel(const QPointF& point) const;
-    LaunchpadGroupView* openedFolderCellAt(const QPointF& point) const;
-    QRectF openedFolderCellFrameInGrid(int index) const;
-    std::optional<int> openedFolderIndexAt(const QPointF& point) const;
-    // Lays the panel and its cells out again now (after a drag moved or removed cells).
-    void relayoutOpenedFolderPanel();
+    OpenedFolderController& openedFolder() { return *folder_; }
+    const OpenedFolderController& openedFolder() const { return *folder_; }
 
 signals:
     // The launcher should go away (used when no launcher window is installed for the grid).
@@ -371,49 +310,6 @@ private:
     void resetPagedGesture();
     void flip(PageFlip flip);
     void otherMouseDown(QMouseEvent* event);
-
-    // Opened folder.
-    void setupOpenedFolderViews();
-    void relayoutOpenedFolder();
-    void runOpenedFolderRelayoutSequence();
-    void syncOpenedFolderCells();
-    void buildOpenedFolderCells(const LaunchpadGroupPtr& group);
-    void layoutOpenedFolderPanel(bool keepScrollOffset, const QRectF& panelFrame);
-    void layoutOpenedFolderTitle(const QRectF& panelFrame);
-    QRectF folderTitleFrame(const QString& text, const QRectF& around) const;
-    QRectF folderTitleEditorFrame(const QRectF& panelFrame) const;
-    int openedFolderRowCount() const;
-    void finishFolderClose();
-    void tearDownOpenedFolderViews();
-    void endTextEditingByTakingFocus();
-    void handleFolderBackdropMouseDown(QMouseEvent* event);
-    void beginFolderRename();
-    void folderTitleEditingChanged();
-    void finishFolderRename(bool commit);
-    void handleFolderPanelMouseDown(QMouseEvent* event);
-    bool scrollOpenedFolder(QWheelEvent* event);
-    void placeFolderView(QWidget* view, const QRectF& yUpFrame);
-    QRectF yUpFrameInGrid(const QWidget* view, const QRectF& rectInView) const;
-    QRectF yUpFrameFromWindow(const QRectF& windowRect) const;
-    FolderAnimationProxyHostView* makeFolderProxyHost();
-    qreal folderProxyScale() const;
-
-    // Opened folder movements.
-    std::vector<FolderProxyItem> makeOpenProxyItems(const LaunchpadGroupPtr& group,
-                                                    const QHash<QString, QRectF>& previewFrames,
-                                                    const QRectF& sourceFrame, FolderAnimationProxyHostView* host);
-    void runFolderOpenAnimation(std::vector<FolderProxyItem>& items, const QRectF& sourceFrame, qreal sourceRadius,
-                                const QRectF& panelFrame, const QRectF& targetTitle);
-    void finishFolderOpen(FolderAnimationProxyHostView* host);
-    std::vector<FolderProxyItem> makeCloseProxyItems(const QHash<QString, QRectF>& previewFrames,
-                                                     FolderAnimationProxyHostView* host);
-    void runFolderCloseAnimation(std::vector<FolderProxyItem>& items, const OpenFolderSourceFrames& target);
-    void animateFolderBase(bool opening);
-    FolderAnimationGeometry folderCellGeometry(int index);
-    QRectF estimatedFolderIconFrame(int index) const;
-    void animateProxyItem(FolderProxyItem& item);
-    void animateFolderTitle(bool resize, const QRectF& target, double alpha);
-    void animateClipView(const QRectF& from, qreal fromRadius, const QRectF& to, qreal toRadius);
 
     // Keyboard.
     bool shouldHandleKeyEvent(QObject* target) const;
@@ -490,24 +386,9 @@ private:
     std::unique_ptr<LaunchpadDragController> drag_;
     bool isInteractionOverlayActive_ = false;
 
-    // Opened folder: the views are made once with the grid and reused for every folder.
-    OverlayView* openedFolderBackdropView_ = nullptr;
-    OpenedFolderClipView* openedFolderClipView_ = nullptr;
-    OpenedFolderBlurView* openedFolderBlurView_ = nullptr;
-    QWidget* openedFolderGlassContentView_ = nullptr;
-    VerticalOnlyScrollView* openedFolderScrollView_ = nullptr;
-    FlippedView* openedFolderContentView_ = nullptr;
-    FolderFloatingTitleView* openedFolderTitleLabel_ = nullptr;
-    LaunchTextFieldView* openedFolderTitleEditorView_ = nullptr;
-    QList<LaunchpadGroupView*> openedFolderAppViews_;
-    QPointer<LaunchpadGroupView> openedFolderGroupView_;
-    QHash<QString, QRectF> openedFolderSourcePreviewFrames_;
-    OpenFolderSourceFrames openedFolderSourceFrame_;
-    std::optional<IconPrimaryActionSource> openedFolderPrimaryActionSource_;
-    bool openedFolderIsAnimating_ = false;
-    QPointer<FolderAnimationProxyHostView> openedFolderProxyHost_;
-    // The movement under way; a later one makes an earlier completion do nothing.
-    int openedFolderAnimationGeneration_ = 0;
+    // The opened folder's panel; it is made with the subviews, above them.
+    friend class OpenedFolderController;
+    std::unique_ptr<OpenedFolderController> folder_;
 };
 
 } // namespace ambrix

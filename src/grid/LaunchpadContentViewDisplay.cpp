@@ -108,14 +108,14 @@ void LaunchpadContentView::applyDisplayUpdate(const QList<LaunchpadGroupPtr>& gr
                              && !mountedGroupViewsByID_.isEmpty() && snapshot_->browsingStyle == style
                              && snapshot_->totalPages == totalPages && snapshot_->pageGroupIDs == newIDs;
 
-    if (!contentOnly && openedFolderGroupView_ && !openedFolderIsAnimating_) {
-        const QString folderId = openedFolderGroupView_->group()->id();
+    if (!contentOnly && folder_->groupView() && !folder_->isAnimating()) {
+        const QString folderId = folder_->groupView()->group()->id();
         const bool folderStays = std::any_of(groups.cbegin(), groups.cend(),
                                              [&folderId](const LaunchpadGroupPtr& group) { return group->id() == folderId; });
         if (!folderStays) {
             // The open folder went away: it shrinks first, then the update is applied.
             QPointer<LaunchpadContentView> weakSelf(this);
-            closeFolder(true, [weakSelf, groups, totalPages, changeKind] {
+            folder_->close(true, [weakSelf, groups, totalPages, changeKind] {
                 if (weakSelf) {
                     weakSelf->applyDisplayUpdate(groups, totalPages, changeKind);
                 }
@@ -143,10 +143,10 @@ void LaunchpadContentView::applyDisplayUpdate(const QList<LaunchpadGroupPtr>& gr
                 }
             }
             refreshMountedGroupViews();
-            refreshOpenedFolder(groups);
-            relayoutOpenedFolder();
+            folder_->refresh(groups);
+            folder_->relayout();
         } else {
-            if (openedFolderGroupView_) {
+            if (folder_->groupView()) {
                 // The cells take their groups before the build, so the open folder's tile and
                 // its neighbours show the new values when the pages are laid out.
                 for (const LaunchpadGroupPtr& group : groups) {
@@ -167,7 +167,7 @@ void LaunchpadContentView::applyDisplayUpdate(const QList<LaunchpadGroupPtr>& gr
                 scrollModeView_->hide();
                 rebuildPages();
             }
-            refreshOpenedFolder(groups);
+            folder_->refresh(groups);
         }
         const bool showDots = totalPages >= 2 && style == BrowsingStyleType::paged;
         pageIndicatorView_->setVisible(showDots);
@@ -355,7 +355,7 @@ QList<LaunchpadGroupView*> LaunchpadContentView::allGroupViews() const
         cells += page;
     }
     cells += scrollGroupViews_;
-    cells += openedFolderAppViews_;
+    cells += folder_->appViews();
     return cells;
 }
 

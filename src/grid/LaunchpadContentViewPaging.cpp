@@ -245,7 +245,7 @@ void LaunchpadContentView::mouseMoveEvent(QMouseEvent* event)
     if (isTileDragging()) {
         return;
     }
-    const bool possible = appState().browsingStyle() == BrowsingStyleType::paged && !openedFolderGroupView_
+    const bool possible = appState().browsingStyle() == BrowsingStyleType::paged && !folder_->groupView()
                           && !LaunchTextFieldView::isAnyEditing();
     if (!possible || !pagedDragStartPoint_) {
         return;
@@ -303,7 +303,7 @@ void LaunchpadContentView::otherMouseDown(QMouseEvent* event)
     QWidget* window = this->window();
     const bool allowed = QApplication::activeWindow() == window && !QApplication::activeModalWidget()
                          && appState().browsingStyle() == BrowsingStyleType::paged && totalPages_ > 1
-                         && !displayGroups_.isEmpty() && !isTileDragging() && !openedFolderGroupView_
+                         && !displayGroups_.isEmpty() && !isTileDragging() && !folder_->groupView()
                          && !LaunchTextFieldView::isAnyEditing();
     if (!allowed) {
         QWidget::mousePressEvent(event);
@@ -322,7 +322,7 @@ void LaunchpadContentView::otherMouseDown(QMouseEvent* event)
 void LaunchpadContentView::wheelEvent(QWheelEvent* event)
 {
     // An open folder takes the wheel for its panel (or swallows it): the grid never pages.
-    if (scrollOpenedFolder(event)) {
+    if (folder_->scroll(event)) {
         return;
     }
     ScrollInput input;
@@ -350,7 +350,7 @@ void LaunchpadContentView::wheelEvent(QWheelEvent* event)
 
 void LaunchpadContentView::handleScroll(const ScrollInput& in)
 {
-    if (openedFolderGroupView_) {
+    if (folder_->groupView()) {
         return;
     }
     if (std::abs(in.deltaX) < 0.001 && std::abs(in.deltaY) < 0.001 && in.phase == ScrollInput::Phase::changed

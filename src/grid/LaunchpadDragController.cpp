@@ -240,7 +240,7 @@ void LaunchpadDragController::trackDrag()
 
 QList<LaunchpadGroupView*> LaunchpadDragController::dropCandidates() const
 {
-    if (view_.openedFolderGroupView_) {
+    if (view_.folder_->groupView_) {
         // The panel covers the grid: only its tiles are targets.
         return openedFolderDropCandidates();
     }
@@ -299,7 +299,7 @@ void LaunchpadDragController::updateDropTarget(const QPointF& p)
             continue;
         }
         QRectF frame = modelFrame(cell);
-        if (paged && !view_.openedFolderAppViews_.contains(cell)) {
+        if (paged && !view_.folder_->appViews_.contains(cell)) {
             frame.translate(pagesX + pageIndexOf(cell) * static_cast<double>(view_.width()), 0);
         } else if (QWidget* parent = cell->parentWidget()) {
             frame.moveTopLeft(QPointF(parent->mapTo(&view_, frame.topLeft().toPoint())));
@@ -329,8 +329,8 @@ void LaunchpadDragController::updateDropTarget(const QPointF& p)
 
 QList<LaunchpadGroupView*>* LaunchpadDragController::cellListContaining(LaunchpadGroupView* cell)
 {
-    if (view_.openedFolderAppViews_.contains(cell)) {
-        return &view_.openedFolderAppViews_;
+    if (view_.folder_->appViews_.contains(cell)) {
+        return &view_.folder_->appViews_;
     }
     if (appState().browsingStyle() == BrowsingStyleType::scroll) {
         return view_.scrollGroupViews_.contains(cell) ? &view_.scrollGroupViews_ : nullptr;
@@ -499,7 +499,7 @@ void LaunchpadDragController::applyMoveToEnd()
     LaunchpadGroupView* formerLast = list->last();
     list->removeOne(source);
     list->append(source);
-    if (list == &view_.openedFolderAppViews_) {
+    if (list == &view_.folder_->appViews_) {
         animateOpenedFolderLayout(commitOrderIfDragEndedCompletion());
     } else if (list == &view_.scrollGroupViews_) {
         // The sheet's order is written page by page: the tile joins the page of the tile it now

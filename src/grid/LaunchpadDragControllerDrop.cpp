@@ -208,7 +208,7 @@ void LaunchpadDragController::settleDraggedTile()
     QPointer<LaunchpadDragController> weakSelf(this);
     const bool searching = (source && source->isSearching()) || view_.hasSearchText();
     const QString groupId = source ? source->group()->id() : QString();
-    const bool inFolder = source && view_.openedFolderGroupView_ && view_.openedFolderAppViews_.contains(source);
+    const bool inFolder = source && view_.folder_->groupView_ && view_.folder_->appViews_.contains(source);
     pendingDropWrite_ = [weakSelf, searching, groupId, inFolder](bool immediate) {
         if (!weakSelf || searching) {
             return;
@@ -282,7 +282,7 @@ void LaunchpadDragController::commitDragOrder(bool inOpenedFolder)
     if (!view_.delegate_) {
         return;
     }
-    if (inOpenedFolder && view_.openedFolderGroupView_) {
+    if (inOpenedFolder && view_.folder_->groupView_) {
         commitOpenedFolderOrder();
         return;
     }

@@ -34,7 +34,7 @@ void LaunchpadDragController::flipPageWhileDragging(DragEdgeZone zone)
 {
     // No page turns under an opened folder.
     if (appState().browsingStyle() != BrowsingStyleType::paged || !item_ || !item_->source
-        || view_.openedFolderGroupView_) {
+        || view_.folder_->groupView_) {
         return;
     }
     LaunchpadGroupView* source = item_->source;

@@ -32,11 +32,11 @@ QList<LaunchpadGroupView*> LaunchpadDragController::openedFolderDropCandidates()
     QList<LaunchpadGroupView*> candidates;
     // While the panel moves its tiles are not where they are shown, and once it closes the
     // targets come from the grid.
-    if (!view_.openedFolderGroupView_ || view_.openedFolderIsAnimating_ || view_.openedFolderClipView_->isHidden()) {
+    if (!view_.folder_->groupView_ || view_.folder_->isAnimating_ || view_.folder_->clipView_->isHidden()) {
         return candidates;
     }
-    for (qsizetype i = view_.openedFolderAppViews_.size() - 1; i >= 0; --i) {
-        candidates.append(view_.openedFolderAppViews_[i]);
+    for (qsizetype i = view_.folder_->appViews_.size() - 1; i >= 0; --i) {
+        candidates.append(view_.folder_->appViews_[i]);
     }
     return candidates;
 }
@@ -44,8 +44,8 @@ QList<LaunchpadGroupView*> LaunchpadDragController::openedFolderDropCandidates()
 bool LaunchpadDragController::applyOpenedFolderDropAction(LaunchpadGroupView* cell, DragTargetAction action)
 {
     LaunchpadGroupView* source = item_ ? item_->source.data() : nullptr;
-    if (!view_.openedFolderGroupView_ || !source || !view_.openedFolderAppViews_.contains(source)
-        || !view_.openedFolderAppViews_.contains(cell)) {
+    if (!view_.folder_->groupView_ || !source || !view_.folder_->appViews_.contains(source)
+        || !view_.folder_->appViews_.contains(cell)) {
         return false;
     }
     setCellMergeHighlight(cell, false);
@@ -55,10 +55,10 @@ bool LaunchpadDragController::applyOpenedFolderDropAction(LaunchpadGroupView* ce
     if (action == DragTargetAction::merge || !DragRules::canReorder(appState().sortBy())) {
         return true;
     }
-    const int from = static_cast<int>(view_.openedFolderAppViews_.indexOf(source));
-    const int at = static_cast<int>(view_.openedFolderAppViews_.indexOf(cell));
+    const int from = static_cast<int>(view_.folder_->appViews_.indexOf(source));
+    const int at = static_cast<int>(view_.folder_->appViews_.indexOf(cell));
     if (const std::optional<int> to = DragRules::reorderedIndex(from, at, action)) {
-        view_.openedFolderAppViews_.move(from, *to);
+        view_.folder_->appViews_.move(from, *to);
         animateOpenedFolderLayout(commitOrderIfDragEndedCompletion());
     }
     return true;
@@ -66,7 +66,7 @@ bool LaunchpadDragController::applyOpenedFolderDropAction(LaunchpadGroupView* ce
 
 double LaunchpadDragController::openedFolderContentHeight(int count) const
 {
-    const double visible = view_.openedFolderScrollView_->viewport()->height();
+    const double visible = view_.folder_->scrollView_->viewport()->height();
     if (count <= 0) {
         return visible;
     }
@@ -77,15 +77,15 @@ double LaunchpadDragController::openedFolderContentHeight(int count) const
 
 void LaunchpadDragController::animateOpenedFolderLayout(std::function<void()> completion)
 {
-    const int count = static_cast<int>(view_.openedFolderAppViews_.size());
-    const double width = view_.openedFolderClipView_->modelFrame().width();
-    view_.openedFolderContentView_->resize(qRound(width), qRound(openedFolderContentHeight(count)));
+    const int count = static_cast<int>(view_.folder_->appViews_.size());
+    const double width = view_.folder_->clipView_->modelFrame().width();
+    view_.folder_->contentView_->resize(qRound(width), qRound(openedFolderContentHeight(count)));
     LaunchpadGroupView* source = item_ ? item_->source.data() : nullptr;
     const int columns = appState().columnsPerPage();
     QList<QWidget*> cells;
     QList<QRectF> targets;
     for (int i = 0; i < count; ++i) {
-        LaunchpadGroupView* cell = view_.openedFolderAppViews_[i];
+        LaunchpadGroupView* cell = view_.folder_->appViews_[i];
         const QRectF target = FolderPanelGeometry::documentCellFrame(i, columns, view_.geometry_.columnSize);
         if (cell == source) {
             // The dragged tile is hidden under the preview; it takes its slot at once.
@@ -103,42 +103,42 @@ void LaunchpadDragController::animateOpenedFolderLayout(std::function<void()> co
 
 void LaunchpadDragController::commitOpenedFolderOrder()
 {
-    if (!view_.delegate_ || !view_.openedFolderGroupView_) {
+    if (!view_.delegate_ || !view_.folder_->groupView_) {
         return;
     }
     QStringList ids;
-    for (const LaunchpadGroupView* cell : std::as_const(view_.openedFolderAppViews_)) {
+    for (const LaunchpadGroupView* cell : std::as_const(view_.folder_->appViews_)) {
         if (!cell->group()->apps().isEmpty()) {
             ids.append(cell->group()->apps().first()->id());
         }
     }
-    view_.delegate_->dataManager().reorderFolderApps(view_.openedFolderGroupView_->group()->id(), ids);
+    view_.delegate_->dataManager().reorderFolderApps(view_.folder_->groupView_->group()->id(), ids);
 }
 
 // --- Out of the folder -----------------------------------------------------------------------------
 
 bool LaunchpadDragController::dragOutOfOpenedFolder()
 {
-    if (!view_.openedFolderGroupView_ || view_.openedFolderIsAnimating_ || !item_ || ended_) {
+    if (!view_.folder_->groupView_ || view_.folder_->isAnimating_ || !item_ || ended_) {
         return false;
     }
     LaunchpadGroupView* oldTile = item_->source;
     QWidget* preview = item_->preview;
-    if (!oldTile || oldTile->isSearching() || view_.hasSearchText() || !view_.openedFolderAppViews_.contains(oldTile)
+    if (!oldTile || oldTile->isSearching() || view_.hasSearchText() || !view_.folder_->appViews_.contains(oldTile)
         || oldTile->group()->apps().isEmpty() || !preview
-        || appState().sortBy() != SortByType::custom || view_.openedFolderClipView_->isHidden()) {
+        || appState().sortBy() != SortByType::custom || view_.folder_->clipView_->isHidden()) {
         return false;
     }
     // The preview floats in the top-level window, above the grid rather than inside it: it is
     // placed in the grid's coordinates through the screen's.
     const QRectF previewFrame(QPointF(view_.mapFromGlobal(preview->mapToGlobal(QPoint(0, 0)))), QSizeF(preview->size()));
-    const QRectF folderArea(QPointF(view_.openedFolderScrollView_->mapTo(&view_, QPoint(0, 0))),
-                            QSizeF(view_.openedFolderScrollView_->size()));
+    const QRectF folderArea(QPointF(view_.folder_->scrollView_->mapTo(&view_, QPoint(0, 0))),
+                            QSizeF(view_.folder_->scrollView_->size()));
     if (previewFrame.intersects(folderArea)) {
         return false;
     }
 
-    LaunchpadGroupView* folderCell = view_.openedFolderGroupView_;
+    LaunchpadGroupView* folderCell = view_.folder_->groupView_;
     const LaunchpadGroupPtr folderGroup = folderCell->group();
     const LaunchpadAppPtr app = oldTile->group()->apps().first();
     LaunchpadGroupView* newCell = mountDraggedOutCell(app, folderGroup);
@@ -154,7 +154,7 @@ bool LaunchpadDragController::dragOutOfOpenedFolder()
     item_->folderId = folderGroup->id();
     item_->source = newCell;
 
-    view_.openedFolderAppViews_.removeOne(oldTile);
+    view_.folder_->appViews_.removeOne(oldTile);
     folderGroup->apps().removeIf([&app](const LaunchpadAppPtr& each) { return each->id() == app->id(); });
     QPointer<LaunchpadGroupView> emptied;
     if (folderGroup->apps().isEmpty()) {
@@ -170,7 +170,7 @@ bool LaunchpadDragController::dragOutOfOpenedFolder()
     oldTile->deleteLater();
 
     QPointer<LaunchpadDragController> weakSelf(this);
-    view_.closeFolder(true, [weakSelf, emptied] {
+    view_.folder_->close(true, [weakSelf, emptied] {
         if (weakSelf && emptied) {
             weakSelf->removeEmptiedCell(emptied);
         }

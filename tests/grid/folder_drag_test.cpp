@@ -54,14 +54,14 @@ protected:
         ASSERT_NE(tile, nullptr);
         view.openFolder(tile, IconPrimaryActionSource::pointer);
         run(0.4);
-        ASSERT_TRUE(view.isFolderOpen());
-        ASSERT_FALSE(view.openedFolderIsAnimating());
+        ASSERT_TRUE(view.openedFolder().isOpen());
+        ASSERT_FALSE(view.openedFolder().isAnimating());
     }
 
     LaunchpadGroupView* gridCell(const QString& id) const { return view.mountedGroupViews().value(id); }
     LaunchpadGroupView* folderCell(const QString& appId) const
     {
-        for (LaunchpadGroupView* cell : view.openedFolderAppViews()) {
+        for (LaunchpadGroupView* cell : view.openedFolder().appViews()) {
             if (cell->group()->id() == appId) {
                 return cell;
             }
@@ -71,7 +71,7 @@ protected:
     QStringList folderCellIds() const
     {
         QStringList result;
-        for (const LaunchpadGroupView* cell : view.openedFolderAppViews()) {
+        for (const LaunchpadGroupView* cell : view.openedFolder().appViews()) {
             result.append(cell->group()->id());
         }
         return result;
@@ -147,7 +147,7 @@ protected:
     {
         moveTo(outsideTheFolder());
         run(0.4);
-        ASSERT_FALSE(view.isFolderOpen());
+        ASSERT_FALSE(view.openedFolder().isOpen());
     }
 
     QStringList lastWrite() const { return store.writeBacks.empty() ? QStringList() : store.writeBacks.back(); }
@@ -188,7 +188,7 @@ TEST_F(FolderDragTest, ReorderInsideTheFolderReflowsItsTilesAndWritesTheFolderOr
 
     moveTo(rightOf(folderCell("z")), 0.2);
     EXPECT_EQ(folderCellIds(), (QStringList{"y", "z", "x"}));
-    EXPECT_TRUE(view.isFolderOpen()); // still over the panel
+    EXPECT_TRUE(view.openedFolder().isOpen()); // still over the panel
     const size_t writesBefore = store.writeBacks.size();
     run(0.4); // the reflow ends while the drag goes on: nothing is written yet
     saveGrab(view.grab().toImage(), QStringLiteral("folder-drag-reorder"));
@@ -200,11 +200,11 @@ TEST_F(FolderDragTest, ReorderInsideTheFolderReflowsItsTilesAndWritesTheFolderOr
     EXPECT_EQ(lastWrite(), (QStringList{"a@0.0", "F@0.1[y,z,x]", "b@0.2"}));
     EXPECT_EQ(storedAppsOf("F"), (QStringList{"y", "z", "x"}));
     // The folder stays open with its cells where the panel's grid puts them.
-    ASSERT_TRUE(view.isFolderOpen());
+    ASSERT_TRUE(view.openedFolder().isOpen());
     EXPECT_EQ(folderCellIds(), (QStringList{"y", "z", "x"}));
     const int columns = AppState::shared().columnsPerPage();
     for (int i = 0; i < 3; ++i) {
-        LaunchpadGroupView* cell = view.openedFolderAppViews()[i];
+        LaunchpadGroupView* cell = view.openedFolder().appViews()[i];
         EXPECT_EQ(QRectF(cell->geometry()), FolderPanelGeometry::documentCellFrame(i, columns, view.columnSize()))
             << i;
         EXPECT_FALSE(cell->isDragging());
@@ -219,10 +219,10 @@ TEST_F(FolderDragTest, OutsideCustomSortTheFolderNeitherReflowsNorLetsTheTileOut
     openFolder();
     const QStringList before = folderCellIds();
     lift(folderCell("x"));
-    moveTo(rightOf(view.openedFolderAppViews().last()), 0.2);
+    moveTo(rightOf(view.openedFolder().appViews().last()), 0.2);
     EXPECT_EQ(folderCellIds(), before);
     moveTo(outsideTheFolder(), 0.4);
-    EXPECT_TRUE(view.isFolderOpen());
+    EXPECT_TRUE(view.openedFolder().isOpen());
     const size_t writesBefore = store.writeBacks.size();
     release(outsideTheFolder());
     run(1.0);
@@ -243,9 +243,9 @@ TEST_F(FolderDragTest, ATileCarriedOutJoinsTheGridAndTheDropWritesTheGridOrder)
     EXPECT_EQ(view.pageGroupViews()[0].indexOf(carried), 3);
     EXPECT_TRUE(carried->isDragging());
     EXPECT_EQ(appIds(gridCell("F")->group()->apps()), (QStringList{"x", "z"}));
-    EXPECT_TRUE(view.openedFolderIsAnimating());
+    EXPECT_TRUE(view.openedFolder().isAnimating());
     run(0.4);
-    EXPECT_FALSE(view.isFolderOpen());
+    EXPECT_FALSE(view.openedFolder().isOpen());
     const size_t writesBefore = store.writeBacks.size();
 
     // Before a: the grid reflows and the drop writes the grid's order with the new cell.
@@ -404,13 +404,13 @@ TEST_F(FolderDragTest, InsideAWindowATileReordersInTheFolderAndIsCarriedOut)
     ASSERT_EQ(view.dragController().draggingItem()->preview->parentWidget(), &window);
     moveTo(rightOf(folderCell("y")), 0.2);
     EXPECT_EQ(folderCellIds(), (QStringList{"y", "x", "z"}));
-    EXPECT_TRUE(view.isFolderOpen());
+    EXPECT_TRUE(view.openedFolder().isOpen());
 
     moveTo(outsideTheFolder());
     ASSERT_TRUE(view.dragController().draggingItem());
     EXPECT_EQ(view.dragController().draggingItem()->folderId, QStringLiteral("F"));
     run(0.4);
-    EXPECT_FALSE(view.isFolderOpen());
+    EXPECT_FALSE(view.openedFolder().isOpen());
     release(outsideTheFolder());
     run(1.0);
     EXPECT_EQ(lastWriteNamed(), (QStringList{"a@0.0", "F@0.1[y,z]", "b@0.2", "new@0.3"}));
