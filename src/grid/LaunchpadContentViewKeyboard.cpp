@@ -335,7 +335,7 @@ bool LaunchpadContentView::moveSelection(SelectionDirection direction)
         return true;
     }
     const int n = static_cast<int>(cells.size());
-    const int columns = appState().columnsPerPage();
+    const int columns = geometry_.columns;
     if (const std::optional<int> next = SelectionRules::step(*index, n, columns, direction)) {
         selectGroupView(cells[*next], true);
         return true;
@@ -386,7 +386,7 @@ bool LaunchpadContentView::moveAcrossPageEdge(int index, SelectionDirection dire
     }
     const QList<LaunchpadGroupView*>& cells = pageGroupViews_[target];
     const std::optional<int> selected = SelectionRules::acrossPageEdge(
-        index, static_cast<int>(cells.size()), appState().columnsPerPage(), direction);
+        index, static_cast<int>(cells.size()), geometry_.columns, direction);
     if (selected) {
         selectGroupView(cells[*selected], false);
     } else {

@@ -104,7 +104,7 @@ void LaunchpadContentView::placePageIndicator()
 
 QRectF LaunchpadContentView::cellFrameOnPage(int page, int index) const
 {
-    const QRectF yUp = pageCellFrame(index, appState().columnsPerPage(), geometry_.columnSize, geometry_.contentX,
+    const QRectF yUp = pageCellFrame(index, geometry_.columns, geometry_.columnSize, geometry_.contentX,
                                      geometry_.contentY, height());
     // Page p lies at p × W inside the pages container, which shows page currentPage at x 0.
     return platform::toQtRect(yUp, height()).translated((page - currentPage_) * width(), 0);
@@ -112,14 +112,14 @@ QRectF LaunchpadContentView::cellFrameOnPage(int page, int index) const
 
 QRectF LaunchpadContentView::pageCellOrigin(int index) const
 {
-    const QRectF yUp = pageCellFrame(index, appState().columnsPerPage(), geometry_.columnSize, geometry_.contentX,
+    const QRectF yUp = pageCellFrame(index, geometry_.columns, geometry_.columnSize, geometry_.contentX,
                                      geometry_.contentY, height());
     return QRectF(platform::toQtRect(yUp, height()).toRect());
 }
 
 QRectF LaunchpadContentView::scrollCellOrigin(int index) const
 {
-    return QRectF(sheetCellFrame(index, appState().columnsPerPage(), geometry_.columnSize, geometry_.contentX,
+    return QRectF(sheetCellFrame(index, geometry_.columns, geometry_.columnSize, geometry_.contentX,
                                  geometry_.contentY)
                       .toRect());
 }

@@ -6,6 +6,7 @@
 
 #include "app/AppState.h"
 #include "app/LaunchpadConfig.h"
+#include "catalog/PageCapacity.h"
 #include "grid/CellFrameAnimator.h"
 #include "grid/FlippedView.h"
 #include "grid/LaunchpadContentView.h"
@@ -518,7 +519,7 @@ void LaunchpadDragController::animatePageLayout(int page, std::function<void()> 
     if (page < 0 || page >= view_.pageGroupViews_.size()) {
         return;
     }
-    const int capacity = std::max(1, appState().columnsPerPage() * appState().rowsPerPage());
+    const int capacity = pageCapacity(appState());
     QList<QWidget*> cells;
     QList<QRectF> targets;
     const QList<LaunchpadGroupView*>& list = view_.pageGroupViews_[page];
@@ -559,7 +560,7 @@ void LaunchpadDragController::moveDraggedCell(LaunchpadGroupView* cell, int newP
     }
     view_.pageGroupViews_[oldPage].removeOne(cell);
     if (newPage >= 0 && newPage < view_.pageViews_.size() && newPage < view_.pageGroupViews_.size()) {
-        const int capacity = std::max(1, appState().columnsPerPage() * appState().rowsPerPage());
+        const int capacity = pageCapacity(appState());
         QList<LaunchpadGroupView*>& list = view_.pageGroupViews_[newPage];
         const int index = static_cast<int>(std::min<qsizetype>(capacity - 1, list.size()));
         list.insert(index, cell);

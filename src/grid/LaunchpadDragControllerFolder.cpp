@@ -10,6 +10,7 @@
 
 #include "app/AppState.h"
 #include "catalog/LaunchpadDataManager.h"
+#include "catalog/PageCapacity.h"
 #include "grid/FlippedView.h"
 #include "grid/FolderPanelGeometry.h"
 #include "grid/LaunchpadContentDelegate.h"
@@ -70,7 +71,7 @@ double LaunchpadDragController::openedFolderContentHeight(int count) const
     if (count <= 0) {
         return visible;
     }
-    const int columns = std::max(1, appState().columnsPerPage());
+    const int columns = view_.geometry_.columns;
     const double rows = std::ceil(static_cast<double>(count) / columns);
     return std::max(visible, rows * view_.geometry_.columnSize.height());
 }
@@ -81,7 +82,7 @@ void LaunchpadDragController::animateOpenedFolderLayout(std::function<void()> co
     const double width = view_.folder_->clipView_->modelFrame().width();
     view_.folder_->contentView_->resize(qRound(width), qRound(openedFolderContentHeight(count)));
     LaunchpadGroupView* source = item_ ? item_->source.data() : nullptr;
-    const int columns = appState().columnsPerPage();
+    const int columns = view_.geometry_.columns;
     QList<QWidget*> cells;
     QList<QRectF> targets;
     for (int i = 0; i < count; ++i) {
@@ -220,7 +221,7 @@ LaunchpadGroupView* LaunchpadDragController::mountDraggedOutCell(const Launchpad
         container->resize(view_.width(), static_cast<int>(std::ceil(view_.sheetContentHeight())));
         return cell;
     }
-    const int capacity = std::max(1, appState().columnsPerPage() * appState().rowsPerPage());
+    const int capacity = pageCapacity(appState());
     QList<LaunchpadGroupView*>& list = view_.pageGroupViews_[view_.currentPage_];
     const int index = std::min(capacity - 1, static_cast<int>(list.size()));
     list.insert(index, cell);

@@ -168,13 +168,13 @@ int OpenedFolderController::rowCount() const
         return 1;
     }
     return Panel::rowCount(static_cast<int>(groupView_->group()->apps().size()),
-                           appState().columnsPerPage());
+                           view_.geometry_.columns);
 }
 
 QRectF OpenedFolderController::panelFrame() const
 {
-    return Panel::panelFrame(view_.geometry_.safeFrame, view_.geometry_.columnSize, appState().columnsPerPage(),
-                             appState().rowsPerPage(), rowCount());
+    return Panel::panelFrame(view_.geometry_.safeFrame, view_.geometry_.columnSize, view_.geometry_.columns,
+                             view_.geometry_.rows, rowCount());
 }
 
 double OpenedFolderController::panelCornerRadius() const
@@ -237,7 +237,7 @@ void OpenedFolderController::layoutPanel(bool keepScrollOffset, const QRectF& p)
     const Panel::Scrolling scrolling = Panel::scrolling(rowCount(), rowHeight, scrollHeight, previous);
     contentView_->resize(qRound(w), qRound(scrolling.documentHeight));
 
-    const int columns = appState().columnsPerPage();
+    const int columns = view_.geometry_.columns;
     for (qsizetype i = 0; i < appViews_.size(); ++i) {
         LaunchpadGroupView* cell = appViews_[i];
         if (cell->itemSide() != view_.geometry_.itemSide) {
@@ -707,7 +707,7 @@ bool OpenedFolderController::isPointInPanel(const QPointF& point) const
 
 QRectF OpenedFolderController::cellFrameInGrid(int index) const
 {
-    const QRectF document = Panel::documentCellFrame(index, appState().columnsPerPage(), view_.geometry_.columnSize);
+    const QRectF document = Panel::documentCellFrame(index, view_.geometry_.columns, view_.geometry_.columnSize);
     return QRectF(contentView_->mapTo(&view_, document.topLeft()), document.size());
 }
 
@@ -730,7 +730,7 @@ std::optional<int> OpenedFolderController::indexAt(const QPointF& point) const
         return std::nullopt;
     }
     const QPointF local = contentView_->mapFrom(&view_, point);
-    const int columns = std::max(1, appState().columnsPerPage());
+    const int columns = view_.geometry_.columns;
     const int column = std::clamp(static_cast<int>(std::floor(local.x() / view_.geometry_.columnSize.width())), 0, columns - 1);
     const int row = std::max(0, static_cast<int>(std::floor(local.y() / view_.geometry_.columnSize.height())));
     return std::min(row * columns + column, static_cast<int>(appViews_.size()));

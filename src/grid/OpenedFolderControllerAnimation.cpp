@@ -105,7 +105,7 @@ platform::Layer* OpenedFolderController::baseLayer(QWidget* view)
 
 QRectF OpenedFolderController::estimatedIconFrame(int index) const
 {
-    const QRectF document = Panel::documentCellFrame(index, appState().columnsPerPage(), view_.geometry_.columnSize);
+    const QRectF document = Panel::documentCellFrame(index, view_.geometry_.columns, view_.geometry_.columnSize);
     return Panel::estimatedIconFrame(yUpFrameInGrid(contentView_, document), labelLineHeight());
 }
 
@@ -113,7 +113,7 @@ FolderAnimationGeometry OpenedFolderController::cellGeometry(int index)
 {
     const QRectF estimate = estimatedIconFrame(index);
     const QRectF cellFrame = yUpFrameInGrid(
-        contentView_, Panel::documentCellFrame(index, appState().columnsPerPage(), view_.geometry_.columnSize));
+        contentView_, Panel::documentCellFrame(index, view_.geometry_.columns, view_.geometry_.columnSize));
     FolderAnimationGeometry geometry{estimate, QRectF()};
     bool measuredTitle = false;
     if (index >= 0 && index < appViews_.size()) {
@@ -142,8 +142,8 @@ std::vector<FolderProxyItem> OpenedFolderController::makeOpenProxyItems(const La
                                                                       const QRectF& sourceFrame,
                                                                       FolderAnimationProxyHostView* host)
 {
-    const int columns = std::max(1, appState().columnsPerPage());
-    const int rows = std::max(1, appState().rowsPerPage());
+    const int columns = view_.geometry_.columns;
+    const int rows = view_.geometry_.rows;
     const qreal scale = proxyScale();
     std::vector<FolderProxyItem> items;
     const QList<LaunchpadAppPtr> apps = group->displayApps();
@@ -182,8 +182,8 @@ std::vector<FolderProxyItem> OpenedFolderController::makeCloseProxyItems(const Q
     if (!groupView_) {
         return items;
     }
-    const int columns = std::max(1, appState().columnsPerPage());
-    const int rows = std::max(1, appState().rowsPerPage());
+    const int columns = view_.geometry_.columns;
+    const int rows = view_.geometry_.rows;
     const qreal scale = proxyScale();
     const QSizeF column = view_.geometry_.columnSize;
     const QRect viewport = scrollView_->viewport()->rect();
