@@ -42,7 +42,7 @@ void BM_DragLoopFrameFullPage(benchmark::State& state)
             screen.visibleFrame = screen.frame;
             return std::optional<platform::ScreenInfo>(screen);
         };
-        view.dragServices.dockRect = [] { return std::nullopt; };
+        view.dragController().services.dockRect = [] { return std::nullopt; };
         view.resize(1920, 1080);
         view.updateGridLayout();
         view.applyDisplayUpdate(groups, 2, LaunchpadDisplayChangeKind::structure);
@@ -65,9 +65,9 @@ void BM_DragLoopFrameFullPage(benchmark::State& state)
             const QPointF p = spots[turn++ & 1];
             QMouseEvent move(QEvent::MouseMove, p, view.mapToGlobal(p), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
             QApplication::sendEvent(&view, &move);
-            view.trackDrag();
+            view.dragController().trackDrag();
         }
-        benchmark::DoNotOptimize(view.pendingDropAction());
+        benchmark::DoNotOptimize(view.dragController().pendingDropAction());
         view.cancelInteractions();
     }
     platform::Clock::install(nullptr);

@@ -71,7 +71,7 @@ public:
     void settleClosed()
     {
         advance(0.5);
-        view_->closeFolder(false);
+        view_->openedFolder().close(false);
         advance(0.5);
     }
 
@@ -172,7 +172,7 @@ void FolderOpeningFrame(benchmark::State& state)
         // The frame before, as the screen showed it.
         bench.image().fill(Qt::transparent);
         bench.view().render(&bench.image(), QPoint(), QRegion(), QWidget::DrawChildren);
-        if (FolderAnimationProxyHostView* host = bench.view().openedFolderProxyHost()) {
+        if (FolderAnimationProxyHostView* host = bench.view().openedFolder().proxyHost()) {
             proxies = host->proxies().size();
         }
         state.ResumeTiming();

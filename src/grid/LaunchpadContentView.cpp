@@ -25,7 +25,8 @@
 
 namespace ambrix {
 
-LaunchpadContentView::LaunchpadContentView(QWidget* parent) : QWidget(parent)
+LaunchpadContentView::LaunchpadContentView(QWidget* parent)
+    : QWidget(parent), drag_(std::make_unique<LaunchpadDragController>(*this))
 {
     setupSubviews();
     installEventMonitors();
@@ -35,8 +36,7 @@ LaunchpadContentView::~LaunchpadContentView()
 {
     qApp->removeEventFilter(this);
     stopPagedDragDisplayLink();
-    stopDraggingDisplayLink();
-    platform::cancelAndReset(pendingDropActionTask_);
+    drag_.reset();
     platform::cancelAndReset(pendingLoadingStatusWorkItem_);
     pagesLayer_.setNeedsDisplayHandler({});
     pagesLayer_.removeAllAnimations();
@@ -111,7 +111,7 @@ void LaunchpadContentView::setupSubviews()
     interactionOverlayView_->setAlpha(overlayAlpha);
     interactionOverlayView_->hide();
 
-    setupOpenedFolderViews();
+    folder_ = std::make_unique<OpenedFolderController>(*this);
 }
 
 void LaunchpadContentView::installEventMonitors()
@@ -135,7 +135,7 @@ void LaunchpadContentView::resizeEvent(QResizeEvent* event)
 void LaunchpadContentView::layoutSubviews()
 {
     interactionOverlayView_->setGeometry(rect());
-    relayoutOpenedFolder();
+    folder_->relayout();
 }
 
 bool LaunchpadContentView::hasSearchText() const
@@ -297,7 +297,7 @@ void LaunchpadContentView::reloadIcons(const QList<QUrl>& urls)
     QSet<LaunchpadGroupView*> visited;
     QList<LaunchpadGroupView*> cells = mountedGroupViewsByID_.values();
     cells += reusableGroupViewPool_.values();
-    cells += openedFolderAppViews_;
+    cells += folder_->appViews();
     for (LaunchpadGroupView* cell : std::as_const(cells)) {
         if (cell && !visited.contains(cell)) {
             visited.insert(cell);
@@ -308,7 +308,7 @@ void LaunchpadContentView::reloadIcons(const QList<QUrl>& urls)
 
 void LaunchpadContentView::resetToHomePage()
 {
-    closeFolder(false);
+    folder_->close(false);
     clearKeyboardSelection();
     if (appState().browsingStyle() == BrowsingStyleType::scroll) {
         restoreScrollOffset(0);
@@ -333,7 +333,39 @@ void LaunchpadContentView::clearSearch()
     searchView_->clearSearch();
 }
 
-// Tile drags live in LaunchpadContentViewDrag.cpp and LaunchpadContentViewDrop.cpp.
+// --- Tile drags (the drag controller) ------------------------------------------------------------
+
+void LaunchpadContentView::beginDragging(LaunchpadGroupView* cell, const QPointF& grabOffset)
+{
+    drag_->begin(cell, grabOffset);
+}
+
+void LaunchpadContentView::endDragging(bool cancelled)
+{
+    drag_->end(cancelled);
+}
+
+void LaunchpadContentView::openFolder(LaunchpadGroupView* cell, IconPrimaryActionSource source)
+{
+    folder_->open(cell, source);
+}
+
+bool LaunchpadContentView::draggingEnded() const
+{
+    return drag_->draggingEnded();
+}
+
+QRectF LaunchpadContentView::modelFrame(const QWidget* cell) const
+{
+    return drag_->modelFrame(cell);
+}
+
+void LaunchpadContentView::cancelInteractions()
+{
+    stopPagedDragDisplayLink();
+    isPagedDragging_ = false;
+    drag_->cancel();
+}
 
 void LaunchpadContentView::setInteractionOverlayActive(bool active)
 {

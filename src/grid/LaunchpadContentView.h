@@ -11,6 +11,8 @@
 #include "grid/DisplayStructureSnapshot.h"
 #include "grid/DragRules.h"
 #include "grid/GridGeometry.h"
+#include "grid/LaunchpadDragController.h"
+#include "grid/OpenedFolderController.h"
 #include "grid/PagingRules.h"
 #include "grid/SelectionRules.h"
 #include "platform/anim/FrameTicker.h"
@@ -38,48 +40,18 @@ class QScrollArea;
 namespace ambrix {
 
 class AppState;
-class FlippedView;
-class FolderAnimationProxyHostView;
-class FolderBaseEffect;
-class FolderFloatingTitleView;
-class LaunchTextFieldView;
-class OpenedFolderBlurView;
-class OpenedFolderClipView;
-class VerticalOnlyScrollView;
-struct FolderAnimationGeometry;
-struct FolderProxyItem;
 class LaunchpadContentDelegate;
 class LaunchpadPageIndicatorView;
-class CellFrameAnimator;
 class LaunchpadSearchView;
 class OverlayView;
-
-// One tile drag: the cell carried, its floating preview and what the drop needs.
-struct LaunchpadDraggingItem {
-    // The cell being dragged (hidden while the drag lasts).
-    QPointer<LaunchpadGroupView> source;
-    // The floating picture that follows the pointer, a child of the window's top widget.
-    QPointer<QWidget> preview;
-    // Where the pointer holds the tile, from the tile's top-left corner.
-    QPointF offset;
-    // The cell armed as merge target; it shows its merge highlight.
-    QPointer<LaunchpadGroupView> target;
-    // The dragged application's bundle; empty for a folder.
-    QUrl appURL;
-    // The Dock's rectangle (Qt global coordinates) taken at the start; none for a folder.
-    std::optional<QRectF> dockRect;
-    // The page shown at the start in paged browsing.
-    std::optional<int> pageIndex;
-    // The opened folder the tile was dragged out of.
-    std::optional<QString> folderId;
-};
 
 // The grid: the one view that fills the launcher panel and shows the applications and folders as
 // horizontal pages or as one vertically scrolling sheet. It owns the subviews (pages, sheet,
 // search bar, page dots, status placard, interaction overlay), keeps all grid state, turns display
 // updates into cells reused by group identifier, pages and scrolls, takes the keyboard, and offers
 // the background menu. Its concerns live in separate source files: geometry, display updates,
-// paging, keyboard and the background menu.
+// paging, keyboard and the background menu. The tile drag (LaunchpadDragController) and the opened
+// folder (OpenedFolderController) are collaborators with their own state.
 //
 // Every geometry rule is computed y-up in GridGeometry and flipped once where a subview is placed.
 // The page slide and the gesture offset are values of a layer (pagesLayer) painted by moving the
@@ -233,49 +205,24 @@ public:
     // tiles reflow in custom sort, and the drop merges, writes the new order or settles back.
     void beginDragging(LaunchpadGroupView* cell, const QPointF& grabOffset) override;
     void endDragging(bool cancelled) override;
-    bool draggingEnded() const override { return draggingEnded_; }
-    void setDraggingEnded(bool ended) { draggingEnded_ = ended; }
+    bool draggingEnded() const override;
     // Opens a folder cell as a panel over the grid (nothing unless the grid is idle).
     void openFolder(LaunchpadGroupView* cell, IconPrimaryActionSource source) override;
 
     // --- Tile drag and drop ---
-    const std::optional<LaunchpadDraggingItem>& draggingItem() const { return draggingItem_; }
-    std::optional<DragTargetAction> pendingDropAction() const { return pendingDropAction_; }
-    // A reflow, merge gap or settle of the tiles is animating.
-    bool iconAnimate() const { return runningRelayouts_ > 0; }
-    bool isDraggingDisplayLinkActive() const { return draggingDisplayLink_ != 0; }
-    DragEdgeZone currentEdgeZone() const { return edgeHover_.zone; }
-    // Counts the drags; the completions of a drop act only while their drag is the current one.
-    quint64 dragToken() const { return dragToken_; }
-    bool hasDraggingSession() const { return draggingSession_ != nullptr; }
-    // The per-frame step of a drag (the display link calls it).
-    void trackDrag();
-    // Carries the dragged cell to another page when the pages turn during a drag.
-    void moveDraggedCell(LaunchpadGroupView* cell, int newPage, int oldPage);
-    // A mouse-dragged event of a tile drag, in global coordinates: the hand-over to the Dock.
-    void updateDockDrag(const QPointF& globalPos);
+    LaunchpadDragController& dragController() { return *drag_; }
+    const LaunchpadDragController& dragController() const { return *drag_; }
     // The model frame of a cell (where a reflow puts it), in its parent's coordinates.
     QRectF modelFrame(const QWidget* cell) const;
     // Where page cell `index` goes, in the page's Qt coordinates; the same for the sheet.
     QRectF pageCellOrigin(int index) const;
     QRectF scrollCellOrigin(int index) const;
 
-    // What the drag needs from outside the grid; the shell and tests replace them.
-    struct DragServices {
-        // The Dock's rectangle in Qt global coordinates; none without a Dock.
-        std::function<std::optional<QRectF>()> dockRect;
-        // A session that hands the application's file URL to whoever accepts drops.
-        std::function<std::unique_ptr<platform::FileUrlDragSession>()> makeDragSession;
-        // Called when a hand-over ended without a receiver but over the Dock: keeps the
-        // application there (the Dock functions); true when it did.
-        std::function<bool(const QPointF& globalPoint, const QUrl& appURL)> dropOnDock;
-        // The info toast shown on a reorder outside custom sort.
-        std::function<void(const QString& message, double seconds)> showInfoToast;
-        static DragServices standard();
-    };
-    DragServices dragServices = DragServices::standard();
     // The Dock functions live above the grid; the shell hands them in here once.
-    static void setDockDropHandler(std::function<bool(const QPointF& globalPoint, const QUrl& appURL)> handler);
+    static void setDockDropHandler(std::function<bool(const QPointF& globalPoint, const QUrl& appURL)> handler)
+    {
+        LaunchpadDragController::setDockDropHandler(std::move(handler));
+    }
 
     // Raised by the preferences and permissions windows with the interaction overlay.
     bool isInteractionOverlayActive() const { return isInteractionOverlayActive_; }
@@ -307,60 +254,8 @@ public:
     Commands commands = Commands::standard();
 
     // --- Opened folder ---
-    // One folder at a time opens as a panel over the dimmed grid; its cells are single-application
-    // cells in a scrolling document. Geometry is y-up in the grid view (FolderPanelGeometry) unless
-    // a name says Qt. The panel grows out of the tile and shrinks back in 0.28 s.
-    static constexpr double folderAnimationDuration = 0.28;
-    static constexpr double folderBaseScale = 0.94;
-    // The folder tile's parts where the panel starts from and returns to (y-up, grid view).
-    struct OpenFolderSourceFrames {
-        QRectF folderFrame;
-        qreal folderCornerRadius = 0;
-        QRectF titleFrame;
-        bool operator==(const OpenFolderSourceFrames&) const = default;
-    };
-    // Closes the open folder; nothing (and no completion) while a folder animates.
-    void closeFolder(bool animated, std::function<void()> completion = {});
-    // A display update reaches the open panel: the tile takes its new group and the cells follow.
-    void refreshOpenedFolder(const QList<LaunchpadGroupPtr>& groups);
-    bool isFolderOpen() const { return !openedFolderGroupView_.isNull(); }
-    LaunchpadGroupView* openedFolderGroupView() const { return openedFolderGroupView_; }
-    // The folder's cells in display order (drags inside the panel move and remove them).
-    const QList<LaunchpadGroupView*>& openedFolderAppViews() const { return openedFolderAppViews_; }
-    bool openedFolderIsAnimating() const { return openedFolderIsAnimating_; }
-    std::optional<IconPrimaryActionSource> openedFolderPrimaryActionSource() const { return openedFolderPrimaryActionSource_; }
-    const QHash<QString, QRectF>& openedFolderSourcePreviewFrames() const { return openedFolderSourcePreviewFrames_; }
-    const OpenFolderSourceFrames& openedFolderSourceFrame() const { return openedFolderSourceFrame_; }
-    OverlayView* openedFolderBackdropView() const { return openedFolderBackdropView_; }
-    OpenedFolderClipView* openedFolderClipView() const { return openedFolderClipView_; }
-    OpenedFolderBlurView* openedFolderBlurView() const { return openedFolderBlurView_; }
-    QWidget* openedFolderGlassContentView() const { return openedFolderGlassContentView_; }
-    VerticalOnlyScrollView* openedFolderScrollView() const { return openedFolderScrollView_; }
-    FlippedView* openedFolderContentView() const { return openedFolderContentView_; }
-    FolderFloatingTitleView* openedFolderTitleLabel() const { return openedFolderTitleLabel_; }
-    LaunchTextFieldView* openedFolderTitleEditorView() const { return openedFolderTitleEditorView_; }
-    // The proxies' host while a folder moves; null otherwise.
-    FolderAnimationProxyHostView* openedFolderProxyHost() const;
-    // The layer that shrinks and fades a view of the grid behind the panel; null when it has none.
-    platform::Layer* folderBaseLayer(QWidget* view) const;
-    // The panel for the current geometry and folder, y-up.
-    QRectF openedFolderPanelFrame() const;
-    double openedFolderPanelCornerRadius() const;
-    // The folder's name as shown: its name, or "Untitled".
-    static QString folderDisplayTitle(const QString& title);
-    // The panel's vertical scroll offset (0 at the top).
-    double openedFolderScrollOffset() const;
-    void setOpenedFolderScrollOffset(double offset);
-    // For a tile dragged inside or out of the panel (Qt coordinates of the grid view): whether a
-    // point lies on the panel (its model frame), the cell of the folder under a point, the frame
-    // of the folder's cell `index` in the grid view (scrolling included), and the place `index`
-    // a tile dropped at the point would take (nothing outside the panel).
-    bool isPointInOpenedFolderPanel(const QPointF& point) const;
-    LaunchpadGroupView* openedFolderCellAt(const QPointF& point) const;
-    QRectF openedFolderCellFrameInGrid(int index) const;
-    std::optional<int> openedFolderIndexAt(const QPointF& point) const;
-    // Lays the panel and its cells out again now (after a drag moved or removed cells).
-    void relayoutOpenedFolderPanel();
+    OpenedFolderController& openedFolder() { return *folder_; }
+    const OpenedFolderController& openedFolder() const { return *folder_; }
 
 signals:
     // The launcher should go away (used when no launcher window is installed for the grid).
@@ -380,11 +275,9 @@ private:
     void installEventMonitors();
     void layoutSubviews();
     void placePageIndicator();
-    // From a tile's lift until its drop has written the order: the tile lists are the drag's.
-    bool isDragSessionActive() const;
     void runDeferredGridLayout();
     void dismissLauncher();
-    bool isTileDragging() const { return draggingItem_.has_value(); }
+    bool isTileDragging() const { return drag_->isDragging(); }
     AppState& appState() const;
     bool hasSearchText() const;
 
@@ -417,49 +310,6 @@ private:
     void resetPagedGesture();
     void flip(PageFlip flip);
     void otherMouseDown(QMouseEvent* event);
-
-    // Opened folder.
-    void setupOpenedFolderViews();
-    void relayoutOpenedFolder();
-    void runOpenedFolderRelayoutSequence();
-    void syncOpenedFolderCells();
-    void buildOpenedFolderCells(const LaunchpadGroupPtr& group);
-    void layoutOpenedFolderPanel(bool keepScrollOffset, const QRectF& panelFrame);
-    void layoutOpenedFolderTitle(const QRectF& panelFrame);
-    QRectF folderTitleFrame(const QString& text, const QRectF& around) const;
-    QRectF folderTitleEditorFrame(const QRectF& panelFrame) const;
-    int openedFolderRowCount() const;
-    void finishFolderClose();
-    void tearDownOpenedFolderViews();
-    void endTextEditingByTakingFocus();
-    void handleFolderBackdropMouseDown(QMouseEvent* event);
-    void beginFolderRename();
-    void folderTitleEditingChanged();
-    void finishFolderRename(bool commit);
-    void handleFolderPanelMouseDown(QMouseEvent* event);
-    bool scrollOpenedFolder(QWheelEvent* event);
-    void placeFolderView(QWidget* view, const QRectF& yUpFrame);
-    QRectF yUpFrameInGrid(const QWidget* view, const QRectF& rectInView) const;
-    QRectF yUpFrameFromWindow(const QRectF& windowRect) const;
-    FolderAnimationProxyHostView* makeFolderProxyHost();
-    qreal folderProxyScale() const;
-
-    // Opened folder movements.
-    std::vector<FolderProxyItem> makeOpenProxyItems(const LaunchpadGroupPtr& group,
-                                                    const QHash<QString, QRectF>& previewFrames,
-                                                    const QRectF& sourceFrame, FolderAnimationProxyHostView* host);
-    void runFolderOpenAnimation(std::vector<FolderProxyItem>& items, const QRectF& sourceFrame, qreal sourceRadius,
-                                const QRectF& panelFrame, const QRectF& targetTitle);
-    void finishFolderOpen(FolderAnimationProxyHostView* host);
-    std::vector<FolderProxyItem> makeCloseProxyItems(const QHash<QString, QRectF>& previewFrames,
-                                                     FolderAnimationProxyHostView* host);
-    void runFolderCloseAnimation(std::vector<FolderProxyItem>& items, const OpenFolderSourceFrames& target);
-    void animateFolderBase(bool opening);
-    FolderAnimationGeometry folderCellGeometry(int index);
-    QRectF estimatedFolderIconFrame(int index) const;
-    void animateProxyItem(FolderProxyItem& item);
-    void animateFolderTitle(bool resize, const QRectF& target, double alpha);
-    void animateClipView(const QRectF& from, qreal fromRadius, const QRectF& to, qreal toRadius);
 
     // Keyboard.
     bool shouldHandleKeyEvent(QObject* target) const;
@@ -527,110 +377,18 @@ private:
     int gridLayouts_ = 0;
     bool gridLayoutAfterDrag_ = false;
 
-    // Tile drag (the drag loop, targets and reflow; the drop; the edge flips).
-    void stopDraggingDisplayLink();
-    QList<LaunchpadGroupView*> dropCandidates() const;
-    void updateDropTarget(const QPointF& p);
-    QList<LaunchpadGroupView*>* cellListContaining(LaunchpadGroupView* cell);
-    int pageIndexOf(const LaunchpadGroupView* cell) const;
-    bool isInTrailingSpace(const QPointF& p);
-    void scheduleDropAction(DragTargetAction action, LaunchpadGroupView* cell);
-    void scheduleMoveToEnd();
-    void clearDropTarget();
-    void applyDropAction(LaunchpadGroupView* cell, DragTargetAction action);
-    void applyMoveToEnd();
-    void setCellMergeHighlight(LaunchpadGroupView* cell, bool on);
-    // Relayouts: `completion` runs after the 0.36 s animation, holding the drag token given.
-    void animatePageLayout(int page, std::function<void()> completion = {});
-    void animateScrollLayout(std::function<void()> completion = {});
-    // Puts every animating view at its target now (before a rebuild places the cells anew).
-    void finishRelayoutsNow();
-    void runRelayout(QList<QWidget*> cells, QList<QRectF> targets, const platform::TimingFunction& timing,
-                     std::function<void()> completion);
-    std::function<void()> commitOrderIfDragEndedCompletion(bool inOpenedFolder);
-    void commitOrderIfDragEnded(bool inOpenedFolder, quint64 token);
-    void commitDragOrder(bool inOpenedFolder);
-    void finishDrag();
-    void cleanUpDraggingItem();
-    void settleDraggedTile();
-    void finishSettle(quint64 token);
-    void completeMerge(quint64 token, QPointer<LaunchpadGroupView> target);
-    void finishDockSession(platform::FileUrlDragOperation operation, const QPointF& globalReleasePoint, quint64 token);
-    void updateEdgeZone(double screenX);
-    void flipPageWhileDragging(DragEdgeZone zone);
-    // A page turn during a drag: the armed spot is dropped and, in custom sort, the dragged tile
-    // goes from the current page to `newPage` with the pages.
-    void carryDraggedTileToPage(int newPage);
+    // A page turn at the screen edge during a drag offers an empty page at `index`.
     void insertEmptyPage(int index);
     void layoutPageViews();
-    void trackDragPointer(QEvent* event);
-    // Where the drag's pointer is (global): the Dock session's once it runs.
-    QPointF dragPointer() const;
 
-    // Tile drags inside an opened folder and out of it (LaunchpadContentViewFolderDrag.cpp).
-    // The folder's tiles, last to first, while the folder is open and still.
-    QList<LaunchpadGroupView*> openedFolderDropCandidates() const;
-    // Applies an armed spot when both tiles are in the opened folder; false when it is not such
-    // a spot and the grid's rules apply.
-    bool applyOpenedFolderDropAction(LaunchpadGroupView* cell, DragTargetAction action);
-    // Moves the folder's tiles to their places in 0.36 s (the dragged one at once).
-    void animateOpenedFolderLayout(std::function<void()> completion = {});
-    double openedFolderContentHeight(int count) const;
-    // Once the preview has left the folder's tiles: the tile becomes a grid cell of its own and
-    // the folder closes. True when the tile left.
-    bool dragOutOfOpenedFolder();
-    LaunchpadGroupView* mountDraggedOutCell(const LaunchpadAppPtr& app, const LaunchpadGroupPtr& folderGroup);
-    void removeEmptiedCell(LaunchpadGroupView* cell);
-    // reorderFolderApps with the opened folder's tiles in order.
-    void commitOpenedFolderOrder();
-    // Whether a drop waiting for its reflows writes the opened folder's order.
-    bool orderWriteInOpenedFolder_ = false;
-    // Folders a drag out emptied: they leave the order the drop writes.
-    QSet<QString> emptiedFolderIds_;
-
-    std::optional<LaunchpadDraggingItem> draggingItem_;
-    std::unique_ptr<platform::FileUrlDragSession> draggingSession_;
-    bool draggingEnded_ = false;
-    std::optional<DragTargetAction> pendingDropAction_;
-    platform::WorkItemPtr pendingDropActionTask_;
-    platform::FrameTicker::SubscriptionId draggingDisplayLink_ = 0;
-    int runningRelayouts_ = 0;
-    DragRules::EdgeHover edgeHover_;
-    quint64 dragToken_ = 0;
-    // The pointer as the application's mouse events last reported it (global), and the button.
-    QPointF dragPointerGlobal_;
-    bool dragButtonHeld_ = false;
-    // The pointer when the pages last turned under the drag; spots wait until it moves.
-    std::optional<QPointF> pointerAtPageTurn_;
-    // Cells under way to a new frame: the frame the reflow gives them (the model).
-    QHash<const QWidget*, QRectF> relayoutTargets_;
-    std::vector<std::shared_ptr<CellFrameAnimator>> relayouts_;
-    // The write of a drop still animating (merge or order); `immediate` skips waiting for reflows.
-    std::function<void(bool immediate)> pendingDropWrite_;
-    // The drop (by its token) whose order is written once the last running reflow has ended.
-    std::optional<quint64> orderWriteAfterRelayouts_;
-    // Sees the application's mouse events while a drag lasts (also those of a detached cell).
-    std::unique_ptr<QObject> dragPointerFilter_;
+    // The tile drag; it works on the tile lists and pages above.
+    friend class LaunchpadDragController;
+    std::unique_ptr<LaunchpadDragController> drag_;
     bool isInteractionOverlayActive_ = false;
 
-    // Opened folder: the views are made once with the grid and reused for every folder.
-    OverlayView* openedFolderBackdropView_ = nullptr;
-    OpenedFolderClipView* openedFolderClipView_ = nullptr;
-    OpenedFolderBlurView* openedFolderBlurView_ = nullptr;
-    QWidget* openedFolderGlassContentView_ = nullptr;
-    VerticalOnlyScrollView* openedFolderScrollView_ = nullptr;
-    FlippedView* openedFolderContentView_ = nullptr;
-    FolderFloatingTitleView* openedFolderTitleLabel_ = nullptr;
-    LaunchTextFieldView* openedFolderTitleEditorView_ = nullptr;
-    QList<LaunchpadGroupView*> openedFolderAppViews_;
-    QPointer<LaunchpadGroupView> openedFolderGroupView_;
-    QHash<QString, QRectF> openedFolderSourcePreviewFrames_;
-    OpenFolderSourceFrames openedFolderSourceFrame_;
-    std::optional<IconPrimaryActionSource> openedFolderPrimaryActionSource_;
-    bool openedFolderIsAnimating_ = false;
-    QPointer<FolderAnimationProxyHostView> openedFolderProxyHost_;
-    // The movement under way; a later one makes an earlier completion do nothing.
-    int openedFolderAnimationGeneration_ = 0;
+    // The opened folder's panel; it is made with the subviews, above them.
+    friend class OpenedFolderController;
+    std::unique_ptr<OpenedFolderController> folder_;
 };
 
 } // namespace ambrix

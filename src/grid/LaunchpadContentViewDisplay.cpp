@@ -6,6 +6,7 @@
 #include "app/AppState.h"
 #include "catalog/AppIconRepository.h"
 #include "catalog/LaunchpadDataManager.h"
+#include "catalog/PageCapacity.h"
 #include "grid/FlippedView.h"
 #include "grid/GlassEffectView.h"
 #include "grid/LaunchpadContentDelegate.h"
@@ -49,7 +50,7 @@ QList<LaunchpadGroupPtr> LaunchpadContentView::groupsForPage(int page) const
 {
     AppState& state = appState();
     const qsizetype capacity =
-        static_cast<qsizetype>(gridDivisor(state.columnsPerPage())) * gridDivisor(state.rowsPerPage());
+        pageCapacity(state);
     QList<LaunchpadGroupPtr> result;
     if (page < 0) {
         return result;
@@ -108,14 +109,14 @@ void LaunchpadContentView::applyDisplayUpdate(const QList<LaunchpadGroupPtr>& gr
                              && !mountedGroupViewsByID_.isEmpty() && snapshot_->browsingStyle == style
                              && snapshot_->totalPages == totalPages && snapshot_->pageGroupIDs == newIDs;
 
-    if (!contentOnly && openedFolderGroupView_ && !openedFolderIsAnimating_) {
-        const QString folderId = openedFolderGroupView_->group()->id();
+    if (!contentOnly && folder_->groupView() && !folder_->isAnimating()) {
+        const QString folderId = folder_->groupView()->group()->id();
         const bool folderStays = std::any_of(groups.cbegin(), groups.cend(),
                                              [&folderId](const LaunchpadGroupPtr& group) { return group->id() == folderId; });
         if (!folderStays) {
             // The open folder went away: it shrinks first, then the update is applied.
             QPointer<LaunchpadContentView> weakSelf(this);
-            closeFolder(true, [weakSelf, groups, totalPages, changeKind] {
+            folder_->close(true, [weakSelf, groups, totalPages, changeKind] {
                 if (weakSelf) {
                     weakSelf->applyDisplayUpdate(groups, totalPages, changeKind);
                 }
@@ -143,10 +144,10 @@ void LaunchpadContentView::applyDisplayUpdate(const QList<LaunchpadGroupPtr>& gr
                 }
             }
             refreshMountedGroupViews();
-            refreshOpenedFolder(groups);
-            relayoutOpenedFolder();
+            folder_->refresh(groups);
+            folder_->relayout();
         } else {
-            if (openedFolderGroupView_) {
+            if (folder_->groupView()) {
                 // The cells take their groups before the build, so the open folder's tile and
                 // its neighbours show the new values when the pages are laid out.
                 for (const LaunchpadGroupPtr& group : groups) {
@@ -167,7 +168,7 @@ void LaunchpadContentView::applyDisplayUpdate(const QList<LaunchpadGroupPtr>& gr
                 scrollModeView_->hide();
                 rebuildPages();
             }
-            refreshOpenedFolder(groups);
+            folder_->refresh(groups);
         }
         const bool showDots = totalPages >= 2 && style == BrowsingStyleType::paged;
         pageIndicatorView_->setVisible(showDots);
@@ -230,7 +231,7 @@ void LaunchpadContentView::preheatFirstScreenIcons()
     QList<LaunchpadGroupPtr> firstScreen;
     if (state.browsingStyle() == BrowsingStyleType::scroll) {
         const qsizetype capacity =
-            std::max<qsizetype>(static_cast<qsizetype>(state.columnsPerPage()) * state.rowsPerPage(), 1);
+            pageCapacity(state);
         firstScreen = displayGroups_.mid(0, std::min(displayGroups_.size(), capacity));
     } else {
         const int page = totalPages_ <= 1 ? 0 : std::min(std::max(currentPage_, 0), totalPages_ - 1);
@@ -355,7 +356,7 @@ QList<LaunchpadGroupView*> LaunchpadContentView::allGroupViews() const
         cells += page;
     }
     cells += scrollGroupViews_;
-    cells += openedFolderAppViews_;
+    cells += folder_->appViews();
     return cells;
 }
 
@@ -473,7 +474,7 @@ void LaunchpadContentView::rebuildPages()
 void LaunchpadContentView::layoutPage(int page)
 {
     const QList<LaunchpadGroupView*>& cells = pageGroupViews_[page];
-    const int columns = appState().columnsPerPage();
+    const int columns = geometry_.columns;
     const double h = height();
     for (qsizetype i = 0; i < cells.size(); ++i) {
         LaunchpadGroupView* cell = cells[i];
@@ -488,7 +489,7 @@ void LaunchpadContentView::layoutPage(int page)
 
 double LaunchpadContentView::sheetContentHeight() const
 {
-    return scrollContentHeight(static_cast<int>(scrollGroupViews_.size()), appState().columnsPerPage(),
+    return scrollContentHeight(static_cast<int>(scrollGroupViews_.size()), geometry_.columns,
                                geometry_.columnSize.height(), geometry_.contentY, height());
 }
 
@@ -531,7 +532,7 @@ void LaunchpadContentView::rebuildScrollSheet()
     releaseSheetDocument();
     auto* document = new FlippedView;
     document->setAttribute(Qt::WA_NoSystemBackground);
-    const int columns = appState().columnsPerPage();
+    const int columns = geometry_.columns;
     for (qsizetype i = 0; i < displayGroups_.size(); ++i) {
         LaunchpadGroupView* cell = findCell(displayGroups_[i]);
         reusableGroupViewPool_.remove(displayGroups_[i]->id());

@@ -173,12 +173,12 @@ void LaunchpadContentView::runEscapeChain()
         endDragging(false);
         return;
     }
-    if (openedFolderGroupView_) {
+    if (folder_->groupView()) {
         // In a folder, Escape ends uninstall mode first and closes the folder on the next press.
         if (isUninstallModeActive_) {
             setUninstallMode(false);
         } else {
-            closeFolder(true);
+            folder_->close(true);
         }
         return;
     }
@@ -206,8 +206,8 @@ void LaunchpadContentView::runEscapeChain()
 
 QList<LaunchpadGroupView*> LaunchpadContentView::navigableGroupViews() const
 {
-    if (openedFolderGroupView_) {
-        return openedFolderAppViews_;
+    if (folder_->groupView()) {
+        return folder_->appViews();
     }
     if (appState().browsingStyle() == BrowsingStyleType::paged) {
         return pageGroupViews_.value(currentPage_);
@@ -270,14 +270,14 @@ void LaunchpadContentView::selectGroupView(LaunchpadGroupView* cell, bool scroll
 
 void LaunchpadContentView::scrollSelectionIntoView(LaunchpadGroupView* cell)
 {
-    if (openedFolderAppViews_.contains(cell)) {
+    if (folder_->appViews().contains(cell)) {
         const QRect frame = cell->geometry();
-        const double y = openedFolderScrollOffset();
-        const double visible = openedFolderScrollView_->viewport()->height();
+        const double y = folder_->scrollOffset();
+        const double visible = folder_->scrollView()->viewport()->height();
         if (frame.top() < y) {
-            setOpenedFolderScrollOffset(frame.top());
+            folder_->setScrollOffset(frame.top());
         } else if (frame.bottom() + 1 > y + visible) {
-            setOpenedFolderScrollOffset(frame.bottom() + 1 - visible);
+            folder_->setScrollOffset(frame.bottom() + 1 - visible);
         }
         return;
     }
@@ -335,12 +335,12 @@ bool LaunchpadContentView::moveSelection(SelectionDirection direction)
         return true;
     }
     const int n = static_cast<int>(cells.size());
-    const int columns = appState().columnsPerPage();
+    const int columns = geometry_.columns;
     if (const std::optional<int> next = SelectionRules::step(*index, n, columns, direction)) {
         selectGroupView(cells[*next], true);
         return true;
     }
-    if (openedFolderGroupView_ || appState().browsingStyle() == BrowsingStyleType::scroll) {
+    if (folder_->groupView() || appState().browsingStyle() == BrowsingStyleType::scroll) {
         return scrollByOneRow(direction);
     }
     if (!SelectionRules::isAtPageEdge(*index, n, columns, direction)) {
@@ -354,15 +354,15 @@ bool LaunchpadContentView::scrollByOneRow(SelectionDirection direction)
     const double row = geometry_.columnSize.height();
     const double step =
         direction == SelectionDirection::left || direction == SelectionDirection::up ? -row : row;
-    if (openedFolderGroupView_) {
-        const double y = openedFolderScrollOffset();
-        const double content = openedFolderContentView_->height();
-        const double visible = openedFolderScrollView_->viewport()->height();
+    if (folder_->groupView()) {
+        const double y = folder_->scrollOffset();
+        const double content = folder_->contentView()->height();
+        const double visible = folder_->scrollView()->viewport()->height();
         const double target = std::min(std::max(y + step, 0.0), std::max(content - visible, 0.0));
         if (std::abs(target - y) <= 0.5) {
             return false;
         }
-        setOpenedFolderScrollOffset(target);
+        folder_->setScrollOffset(target);
         return true;
     }
     const double y = scrollOffset();
@@ -386,7 +386,7 @@ bool LaunchpadContentView::moveAcrossPageEdge(int index, SelectionDirection dire
     }
     const QList<LaunchpadGroupView*>& cells = pageGroupViews_[target];
     const std::optional<int> selected = SelectionRules::acrossPageEdge(
-        index, static_cast<int>(cells.size()), appState().columnsPerPage(), direction);
+        index, static_cast<int>(cells.size()), geometry_.columns, direction);
     if (selected) {
         selectGroupView(cells[*selected], false);
     } else {

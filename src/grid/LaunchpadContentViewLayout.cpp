@@ -47,7 +47,7 @@ void LaunchpadContentView::updateGridLayout()
         LogManager::shared().log(QStringLiteral("Layout failed: no available screen"), LogLevel::error);
         return;
     }
-    if (isDragSessionActive()) {
+    if (drag_->isSessionActive()) {
         // The pages and the sheet hold the drag's working order until the drop has written it; a
         // rebuild now would put the carried tile back in its stored place. The layout runs once
         // the drag is over.
@@ -85,14 +85,9 @@ void LaunchpadContentView::updateGridLayout()
     layoutSubviews();
 }
 
-bool LaunchpadContentView::isDragSessionActive() const
-{
-    return draggingItem_.has_value() || static_cast<bool>(pendingDropWrite_) || orderWriteAfterRelayouts_ == dragToken_;
-}
-
 void LaunchpadContentView::runDeferredGridLayout()
 {
-    if (gridLayoutAfterDrag_ && !isDragSessionActive()) {
+    if (gridLayoutAfterDrag_ && !drag_->isSessionActive()) {
         updateGridLayout();
     }
 }
@@ -109,10 +104,24 @@ void LaunchpadContentView::placePageIndicator()
 
 QRectF LaunchpadContentView::cellFrameOnPage(int page, int index) const
 {
-    const QRectF yUp = pageCellFrame(index, appState().columnsPerPage(), geometry_.columnSize, geometry_.contentX,
+    const QRectF yUp = pageCellFrame(index, geometry_.columns, geometry_.columnSize, geometry_.contentX,
                                      geometry_.contentY, height());
     // Page p lies at p × W inside the pages container, which shows page currentPage at x 0.
     return platform::toQtRect(yUp, height()).translated((page - currentPage_) * width(), 0);
+}
+
+QRectF LaunchpadContentView::pageCellOrigin(int index) const
+{
+    const QRectF yUp = pageCellFrame(index, geometry_.columns, geometry_.columnSize, geometry_.contentX,
+                                     geometry_.contentY, height());
+    return QRectF(platform::toQtRect(yUp, height()).toRect());
+}
+
+QRectF LaunchpadContentView::scrollCellOrigin(int index) const
+{
+    return QRectF(sheetCellFrame(index, geometry_.columns, geometry_.columnSize, geometry_.contentX,
+                                 geometry_.contentY)
+                      .toRect());
 }
 
 } // namespace ambrix

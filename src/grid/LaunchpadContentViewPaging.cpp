@@ -147,7 +147,7 @@ void LaunchpadContentView::previousPage()
         return;
     }
     const int target = std::max(currentPage_ - 1, 0);
-    carryDraggedTileToPage(target);
+    drag_->carryDraggedTileToPage(target);
     currentPage_ = target;
     if (target < totalPages_) {
         scrollToPage(target, true);
@@ -165,7 +165,7 @@ void LaunchpadContentView::nextPage()
         return;
     }
     if (target >= 0 && target < totalPages_) {
-        carryDraggedTileToPage(target);
+        drag_->carryDraggedTileToPage(target);
         currentPage_ = target;
         scrollToPage(target, true);
     }
@@ -245,7 +245,7 @@ void LaunchpadContentView::mouseMoveEvent(QMouseEvent* event)
     if (isTileDragging()) {
         return;
     }
-    const bool possible = appState().browsingStyle() == BrowsingStyleType::paged && !openedFolderGroupView_
+    const bool possible = appState().browsingStyle() == BrowsingStyleType::paged && !folder_->groupView()
                           && !LaunchTextFieldView::isAnyEditing();
     if (!possible || !pagedDragStartPoint_) {
         return;
@@ -303,7 +303,7 @@ void LaunchpadContentView::otherMouseDown(QMouseEvent* event)
     QWidget* window = this->window();
     const bool allowed = QApplication::activeWindow() == window && !QApplication::activeModalWidget()
                          && appState().browsingStyle() == BrowsingStyleType::paged && totalPages_ > 1
-                         && !displayGroups_.isEmpty() && !isTileDragging() && !openedFolderGroupView_
+                         && !displayGroups_.isEmpty() && !isTileDragging() && !folder_->groupView()
                          && !LaunchTextFieldView::isAnyEditing();
     if (!allowed) {
         QWidget::mousePressEvent(event);
@@ -322,7 +322,7 @@ void LaunchpadContentView::otherMouseDown(QMouseEvent* event)
 void LaunchpadContentView::wheelEvent(QWheelEvent* event)
 {
     // An open folder takes the wheel for its panel (or swallows it): the grid never pages.
-    if (scrollOpenedFolder(event)) {
+    if (folder_->scroll(event)) {
         return;
     }
     ScrollInput input;
@@ -350,7 +350,7 @@ void LaunchpadContentView::wheelEvent(QWheelEvent* event)
 
 void LaunchpadContentView::handleScroll(const ScrollInput& in)
 {
-    if (openedFolderGroupView_) {
+    if (folder_->groupView()) {
         return;
     }
     if (std::abs(in.deltaX) < 0.001 && std::abs(in.deltaY) < 0.001 && in.phase == ScrollInput::Phase::changed
@@ -408,6 +408,41 @@ void LaunchpadContentView::handleScroll(const ScrollInput& in)
         lastScrollTime_ = in.timestamp;
         flip(decision);
     }
+}
+
+// A page turn at the screen edge during a drag can offer an empty page.
+void LaunchpadContentView::insertEmptyPage(int index)
+{
+    if (index < 0 || index > pageViews_.size()) {
+        return;
+    }
+    auto* page = new QWidget(pagedModeView_);
+    page->setAttribute(Qt::WA_NoSystemBackground);
+    pageViews_.insert(index, page);
+    pageGroupViews_.insert(index, QList<LaunchpadGroupView*>());
+    ++totalPages_;
+    if (currentPage_ >= index) {
+        ++currentPage_;
+    }
+    layoutPageViews();
+    updatePageIndicator();
+}
+
+void LaunchpadContentView::layoutPageViews()
+{
+    const int w = width();
+    const int h = height();
+    for (qsizetype p = 0; p < pageViews_.size(); ++p) {
+        pageViews_[p]->setGeometry(static_cast<int>(p) * w, 0, w, h);
+    }
+    pagedModeView_->resize(std::max(totalPages_, 0) * w, h);
+    {
+        platform::TransactionScope transaction;
+        transaction.setDisableActions(true);
+        pagesLayer_.removeAllAnimations();
+        pagesLayer_.setPosition(QPointF(-currentPage_ * static_cast<double>(w), 0));
+    }
+    applyPagesPresentation();
 }
 
 } // namespace ambrix

@@ -25,17 +25,17 @@ protected:
     void SetUp() override
     {
         ContentViewFixture::SetUp();
-        view.dragServices.dockRect = [this] { return dockRect; };
-        view.dragServices.showInfoToast = [this](const QString& message, double seconds) {
+        view.dragController().services.dockRect = [this] { return dockRect; };
+        view.dragController().services.showInfoToast = [this](const QString& message, double seconds) {
             toasts.append(message);
             toastSeconds = seconds;
         };
-        view.dragServices.makeDragSession = [this] {
+        view.dragController().services.makeDragSession = [this] {
             auto fake = std::make_unique<platform::FakeFileUrlDragSession>();
             session = fake.get();
             return std::unique_ptr<platform::FileUrlDragSession>(std::move(fake));
         };
-        view.dragServices.dropOnDock = [this](const QPointF&, const QUrl& url) {
+        view.dragController().services.dropOnDock = [this](const QPointF&, const QUrl& url) {
             dockDrops.append(url);
             return dockAccepts;
         };
@@ -126,19 +126,19 @@ TEST_F(ContentDragTest, ALiftedTileLeavesAPreviewThatFollowsThePointerAtItsGrabO
     const QPointF grab = over("a");
     const QPointF tileOrigin = icon("a").topLeft();
     lift("a");
-    ASSERT_TRUE(view.draggingItem());
+    ASSERT_TRUE(view.dragController().draggingItem());
     EXPECT_TRUE(cell("a")->isDragging());
     EXPECT_EQ(cell("a")->alpha(), 0.0);
-    QWidget* preview = view.draggingItem()->preview;
+    QWidget* preview = view.dragController().draggingItem()->preview;
     ASSERT_TRUE(preview);
     auto* painted = qobject_cast<CellPaintedView*>(preview);
     ASSERT_TRUE(painted);
     EXPECT_DOUBLE_EQ(painted->alphaValue(), 0.85);
-    EXPECT_EQ(view.draggingItem()->offset, grab - tileOrigin);
+    EXPECT_EQ(view.dragController().draggingItem()->offset, grab - tileOrigin);
 
     moveTo({400, 300});
     EXPECT_EQ(QPointF(preview->pos()), QPointF(400, 300) - (grab - tileOrigin));
-    EXPECT_TRUE(view.isDraggingDisplayLinkActive());
+    EXPECT_TRUE(view.dragController().isDisplayLinkActive());
 }
 
 TEST_F(ContentDragTest, ASpotArmsAfterTheHoverDelayAndAnotherSpotWithinItCancels)
@@ -146,7 +146,7 @@ TEST_F(ContentDragTest, ASpotArmsAfterTheHoverDelayAndAnotherSpotWithinItCancels
     load({{"a", "b", "c", "d"}});
     lift("a");
     moveTo(rightOf("c"), 0.09);
-    EXPECT_EQ(view.pendingDropAction(), DragTargetAction::insertAfter);
+    EXPECT_EQ(view.dragController().pendingDropAction(), DragTargetAction::insertAfter);
     EXPECT_EQ(titlesOfPage(0), (QStringList{"a", "b", "c", "d"}));
     // A different spot before 0.1 s: the first never takes effect.
     moveTo(over("d"), 0.05);
@@ -156,10 +156,10 @@ TEST_F(ContentDragTest, ASpotArmsAfterTheHoverDelayAndAnotherSpotWithinItCancels
     EXPECT_EQ(titlesOfPage(0), (QStringList{"a", "b", "c", "d"}));
     run(0.02);
     EXPECT_EQ(titlesOfPage(0), (QStringList{"b", "c", "a", "d"}));
-    EXPECT_TRUE(view.iconAnimate());
+    EXPECT_TRUE(view.dragController().iconAnimate());
     // The reflow takes 0.36 s; the model frames are at their slots at once.
     settle();
-    EXPECT_FALSE(view.iconAnimate());
+    EXPECT_FALSE(view.dragController().iconAnimate());
     EXPECT_EQ(QRectF(cell("b")->geometry()), view.cellFrameOnPage(0, 0));
     EXPECT_EQ(QRectF(cell("c")->geometry()), view.cellFrameOnPage(0, 1));
     EXPECT_EQ(QRectF(cell("a")->geometry()), view.cellFrameOnPage(0, 2));
@@ -190,14 +190,14 @@ TEST_F(ContentDragTest, AMergeDropMakesAnUntitledFolderAtOnceAndWritesItAfterThe
     lift("a");
     moveTo(titleOf("b"), 0.15); // the title band merges too
     EXPECT_TRUE(cell("b")->isDraggingMerge());
-    EXPECT_EQ(view.draggingItem()->target, cell("b"));
+    EXPECT_EQ(view.dragController().draggingItem()->target, cell("b"));
     release(titleOf("b"));
     EXPECT_FALSE(cell("b")->isDraggingMerge());
     EXPECT_TRUE(cell("b")->group()->isFolder());
     EXPECT_EQ(cell("b")->group()->name(), QStringLiteral("Untitled"));
     EXPECT_TRUE(store.writeBacks.empty());
     settle();
-    EXPECT_FALSE(view.draggingItem());
+    EXPECT_FALSE(view.dragController().draggingItem());
     EXPECT_TRUE(store.calls.contains(QStringLiteral("merge a>b")));
     EXPECT_EQ(describe(data.allGroups()), (QStringList{"b@0.1[app-b,app-a]", "c@0.2"}));
     EXPECT_EQ(titlesOfPage(0), (QStringList{"b", "c"}));
@@ -256,7 +256,7 @@ TEST_F(ContentDragTest, ByDateNothingMergesOrReflows)
     EXPECT_FALSE(cell(before[1])->isDraggingMerge());
     moveTo(rightOf(before[2]), 0.15);
     EXPECT_EQ(titlesOfPage(0), before);
-    EXPECT_FALSE(view.iconAnimate());
+    EXPECT_FALSE(view.dragController().iconAnimate());
 }
 
 TEST_F(ContentDragTest, ADropWhileSearchingWritesNothingAndShowsNothing)
@@ -269,7 +269,7 @@ TEST_F(ContentDragTest, ADropWhileSearchingWritesNothingAndShowsNothing)
     cell("a")->setSearching(true);
     moveTo(over("b"), 0.15);
     EXPECT_FALSE(cell("b")->isDraggingMerge());
-    EXPECT_FALSE(view.pendingDropAction());
+    EXPECT_FALSE(view.dragController().pendingDropAction());
     release(over("b"));
     settle();
     EXPECT_TRUE(store.writeBacks.empty());
@@ -285,22 +285,22 @@ TEST_F(ContentDragTest, ADragBegunDuringTheSettleIsNotTornDownByTheOldDrop)
     EXPECT_TRUE(store.writeBacks.empty());
     // 0.1 s into the 0.36 s settle the user lifts another tile.
     run(0.1);
-    const quint64 firstToken = view.dragToken();
+    const quint64 firstToken = view.dragController().dragToken();
     lift("c");
-    EXPECT_GT(view.dragToken(), firstToken);
+    EXPECT_GT(view.dragController().dragToken(), firstToken);
     // The earlier drop's order was written as the new drag began.
     ASSERT_EQ(store.writeBacks.size(), 1u);
     EXPECT_EQ(lastWrite(), (QStringList{"b@0.0", "a@0.1", "c@0.2", "d@0.3"}));
     // The old settle's end passes: the new drag lives on with its display link.
     run(0.5);
-    ASSERT_TRUE(view.draggingItem());
-    EXPECT_EQ(view.draggingItem()->source, cell("c"));
+    ASSERT_TRUE(view.dragController().draggingItem());
+    EXPECT_EQ(view.dragController().draggingItem()->source, cell("c"));
     EXPECT_TRUE(cell("c")->isDragging());
-    EXPECT_TRUE(view.isDraggingDisplayLinkActive());
+    EXPECT_TRUE(view.dragController().isDisplayLinkActive());
     EXPECT_EQ(store.writeBacks.size(), 1u);
     release(over("d"));
     settle();
-    EXPECT_FALSE(view.draggingItem());
+    EXPECT_FALSE(view.dragController().draggingItem());
 }
 
 TEST_F(ContentDragTest, AReflowCompletionAfterACancelWritesNothing)
@@ -308,12 +308,12 @@ TEST_F(ContentDragTest, AReflowCompletionAfterACancelWritesNothing)
     load({{"a", "b", "c", "d"}});
     lift("a");
     moveTo(rightOf("c"), 0.12);
-    EXPECT_TRUE(view.iconAnimate());
+    EXPECT_TRUE(view.dragController().iconAnimate());
     view.cancelInteractions();
     settle();
     EXPECT_TRUE(store.writeBacks.empty());
-    EXPECT_FALSE(view.draggingItem());
-    EXPECT_FALSE(view.isDraggingDisplayLinkActive());
+    EXPECT_FALSE(view.dragController().draggingItem());
+    EXPECT_FALSE(view.dragController().isDisplayLinkActive());
     // The grid shows the stored order again.
     EXPECT_EQ(titlesOfPage(0), (QStringList{"a", "b", "c", "d"}));
     EXPECT_FALSE(cell("a")->isDragging());
@@ -326,7 +326,7 @@ TEST_F(ContentDragTest, AHideDuringTheSettleStillMakesTheDropsWrite)
     moveTo(rightOf("c"), 0.15);
     release(rightOf("c"));
     run(0.1); // the preview is still flying into its slot
-    ASSERT_TRUE(view.draggingItem());
+    ASSERT_TRUE(view.dragController().draggingItem());
     ASSERT_TRUE(store.writeBacks.empty());
     view.cancelInteractions();
     ASSERT_EQ(store.writeBacks.size(), 1u) << "the drop was made before the hide";
@@ -438,8 +438,8 @@ TEST_F(ContentDragTest, TurningThePageByKeyWheelOrTrackpadCarriesTheTileAndArmsN
         // Resting where b was: neither b, on the page that went, nor j, which the turn brought
         // under the pointer, is armed.
         run(0.3);
-        ASSERT_TRUE(view.draggingItem());
-        EXPECT_FALSE(view.draggingItem()->target);
+        ASSERT_TRUE(view.dragController().draggingItem());
+        EXPECT_FALSE(view.dragController().draggingItem()->target);
         EXPECT_FALSE(cell("b")->isDraggingMerge());
         EXPECT_FALSE(cell("j")->isDraggingMerge());
         release(p);
@@ -491,10 +491,10 @@ TEST_F(ContentDragTest, ACellTakenOutOfTheGridStillEndsTheDragOnRelease)
                    Qt::NoButton, Qt::NoModifier);
     QApplication::sendEvent(&view, &up);
     advance(frame);
-    EXPECT_TRUE(view.draggingEnded() || !view.draggingItem());
+    EXPECT_TRUE(view.draggingEnded() || !view.dragController().draggingItem());
     settle();
-    EXPECT_FALSE(view.draggingItem());
-    EXPECT_FALSE(view.isDraggingDisplayLinkActive());
+    EXPECT_FALSE(view.dragController().draggingItem());
+    EXPECT_FALSE(view.dragController().isDisplayLinkActive());
     ASSERT_TRUE(source);
     EXPECT_FALSE(source->isDragging());
     source->setParent(view.pageViews()[0]);
@@ -518,7 +518,7 @@ TEST_F(ContentDragTest, RestingAtTheEdgeFlipsAfter06sCarryingTheTileOntoAFullPag
     const QPointF edge(view.width() - 5, 300);
     // The zone is entered at the first frame after the move (within 1/60 s).
     moveTo(edge, 0.59);
-    EXPECT_EQ(view.currentEdgeZone(), DragEdgeZone::right);
+    EXPECT_EQ(view.dragController().currentEdgeZone(), DragEdgeZone::right);
     EXPECT_EQ(view.currentPage(), 0);
     run(0.03);
     EXPECT_EQ(view.currentPage(), 1);
@@ -586,15 +586,15 @@ TEST_F(ContentDragTest, OverTheDockTheApplicationIsHandedOverAsAFileUrl)
     dockRect = QRectF(view.mapToGlobal(QPointF(300, 660)), QSizeF(400, 40));
     lift("a");
     moveTo({500, 600});
-    EXPECT_FALSE(view.hasDraggingSession());
+    EXPECT_FALSE(view.dragController().hasDockSession());
     moveTo({500, 680});
-    ASSERT_TRUE(view.hasDraggingSession());
+    ASSERT_TRUE(view.dragController().hasDockSession());
     ASSERT_TRUE(session);
     EXPECT_EQ(session->url(), cell("a")->group()->apps().first()->url());
     // The Dock takes it: nothing is written and the grid is the store's again.
     session->finish(platform::FileUrlDragOperation::link, view.mapToGlobal(QPointF(500, 680)));
     settle();
-    EXPECT_FALSE(view.draggingItem());
+    EXPECT_FALSE(view.dragController().draggingItem());
     EXPECT_TRUE(store.writeBacks.empty());
     EXPECT_FALSE(cell("a")->isDragging());
 
@@ -624,7 +624,7 @@ TEST_F(ContentDragTest, WhenTheDockTakesTheTileMidReflowTheCellsGoBackToTheirSto
     dockRect = QRectF(view.mapToGlobal(QPointF(300, 660)), QSizeF(400, 40));
     lift("a");
     moveTo(rightOf("c"), 0.15);
-    EXPECT_TRUE(view.iconAnimate());
+    EXPECT_TRUE(view.dragController().iconAnimate());
     moveTo({500, 680});
     ASSERT_TRUE(session && session->isActive());
     session->finish(platform::FileUrlDragOperation::copy, view.mapToGlobal(QPointF(500, 680)));
@@ -642,7 +642,7 @@ TEST_F(ContentDragTest, OnTheScrollingSheetADropWritesTheSheetOrder)
     load({{"a", "b", "c", "d", "e", "f", "g", "h"}, {"i"}});
     ASSERT_EQ(view.scrollGroupViews().size(), 9);
     lift("a");
-    EXPECT_FALSE(view.draggingItem()->pageIndex);
+    EXPECT_FALSE(view.dragController().draggingItem()->pageIndex);
     moveTo(rightOf("c"), 0.15);
     release(rightOf("c"));
     settle();
@@ -667,11 +667,11 @@ TEST_F(ContentDragTest, AFolderIsNeverHandedToTheDockNorMergedIntoATile)
     loadGroups({folder("F", "Games", {makeApp("x"), makeApp("y")}, 0, 0), single("b", 0, 1)});
     dockRect = QRectF(view.mapToGlobal(QPointF(300, 660)), QSizeF(400, 40));
     lift("F");
-    EXPECT_TRUE(view.draggingItem()->appURL.isEmpty());
+    EXPECT_TRUE(view.dragController().draggingItem()->appURL.isEmpty());
     moveTo(over("b"), 0.15);
     EXPECT_FALSE(cell("b")->isDraggingMerge());
     moveTo({500, 680});
-    EXPECT_FALSE(view.hasDraggingSession());
+    EXPECT_FALSE(view.dragController().hasDockSession());
     release({500, 680});
     settle();
 }
@@ -694,7 +694,7 @@ TEST_F(ContentDragTest, AWholeDragThroughMouseEventsMovesThePixelsAndTheStore)
     // Mid-drag: c slid into b's old slot, b's slot is empty on screen, and the preview sits
     // under the pointer.
     EXPECT_EQ(QRectF(cell("c")->geometry()), view.cellFrameOnPage(0, 1));
-    QWidget* preview = view.draggingItem()->preview;
+    QWidget* preview = view.dragController().draggingItem()->preview;
     ASSERT_TRUE(preview);
     EXPECT_TRUE(preview->geometry().contains(goal.toPoint()));
     const QImage shot = view.grab().toImage();
@@ -712,7 +712,7 @@ TEST_F(ContentDragTest, AWholeDragThroughMouseEventsMovesThePixelsAndTheStore)
     EXPECT_EQ(QRectF(cell("b")->geometry()), slot2);
     EXPECT_EQ(cell("b")->alpha(), 1.0);
     EXPECT_EQ(lastWrite(), (QStringList{"a@0.0", "c@0.1", "b@0.2", "d@0.3"}));
-    EXPECT_FALSE(view.draggingItem());
+    EXPECT_FALSE(view.dragController().draggingItem());
     view.hide();
 }
 

@@ -24,8 +24,8 @@ protected:
     void SetUp() override
     {
         ContentViewFixture::SetUp();
-        view.dragServices.dockRect = [] { return std::optional<QRectF>(); };
-        view.dragServices.showInfoToast = [this](const QString& message, double) { toasts.append(message); };
+        view.dragController().services.dockRect = [] { return std::optional<QRectF>(); };
+        view.dragController().services.showInfoToast = [this](const QString& message, double) { toasts.append(message); };
         loadGroups(layout());
         // The store keeps its own copy, as a database does: what the grid edits in memory is not
         // what a later load returns.
@@ -54,14 +54,14 @@ protected:
         ASSERT_NE(tile, nullptr);
         view.openFolder(tile, IconPrimaryActionSource::pointer);
         run(0.4);
-        ASSERT_TRUE(view.isFolderOpen());
-        ASSERT_FALSE(view.openedFolderIsAnimating());
+        ASSERT_TRUE(view.openedFolder().isOpen());
+        ASSERT_FALSE(view.openedFolder().isAnimating());
     }
 
     LaunchpadGroupView* gridCell(const QString& id) const { return view.mountedGroupViews().value(id); }
     LaunchpadGroupView* folderCell(const QString& appId) const
     {
-        for (LaunchpadGroupView* cell : view.openedFolderAppViews()) {
+        for (LaunchpadGroupView* cell : view.openedFolder().appViews()) {
             if (cell->group()->id() == appId) {
                 return cell;
             }
@@ -71,7 +71,7 @@ protected:
     QStringList folderCellIds() const
     {
         QStringList result;
-        for (const LaunchpadGroupView* cell : view.openedFolderAppViews()) {
+        for (const LaunchpadGroupView* cell : view.openedFolder().appViews()) {
             result.append(cell->group()->id());
         }
         return result;
@@ -101,7 +101,7 @@ protected:
         if (grabbed) {
             return grabbed;
         }
-        return view.draggingItem() ? static_cast<QWidget*>(view.draggingItem()->source.data()) : nullptr;
+        return view.dragController().draggingItem() ? static_cast<QWidget*>(view.dragController().draggingItem()->source.data()) : nullptr;
     }
     void send(QEvent::Type type, const QPointF& viewPoint, Qt::MouseButtons held)
     {
@@ -120,7 +120,7 @@ protected:
         send(QEvent::MouseButtonPress, start, Qt::LeftButton);
         send(QEvent::MouseMove, start + QPointF(6, 0), Qt::LeftButton);
         advance(frame);
-        ASSERT_TRUE(view.draggingItem());
+        ASSERT_TRUE(view.dragController().draggingItem());
     }
     void run(double seconds)
     {
@@ -147,7 +147,7 @@ protected:
     {
         moveTo(outsideTheFolder());
         run(0.4);
-        ASSERT_FALSE(view.isFolderOpen());
+        ASSERT_FALSE(view.openedFolder().isOpen());
     }
 
     QStringList lastWrite() const { return store.writeBacks.empty() ? QStringList() : store.writeBacks.back(); }
@@ -182,13 +182,13 @@ TEST_F(FolderDragTest, ReorderInsideTheFolderReflowsItsTilesAndWritesTheFolderOr
     EXPECT_TRUE(folderCell("x")->isDragging());
     // Over another tile: inside a folder nothing merges.
     moveTo(over(folderCell("y")), 0.2);
-    EXPECT_EQ(view.draggingItem()->target, nullptr);
+    EXPECT_EQ(view.dragController().draggingItem()->target, nullptr);
     EXPECT_FALSE(folderCell("y")->isDraggingMerge());
     EXPECT_EQ(folderCellIds(), (QStringList{"x", "y", "z"}));
 
     moveTo(rightOf(folderCell("z")), 0.2);
     EXPECT_EQ(folderCellIds(), (QStringList{"y", "z", "x"}));
-    EXPECT_TRUE(view.isFolderOpen()); // still over the panel
+    EXPECT_TRUE(view.openedFolder().isOpen()); // still over the panel
     const size_t writesBefore = store.writeBacks.size();
     run(0.4); // the reflow ends while the drag goes on: nothing is written yet
     saveGrab(view.grab().toImage(), QStringLiteral("folder-drag-reorder"));
@@ -200,16 +200,16 @@ TEST_F(FolderDragTest, ReorderInsideTheFolderReflowsItsTilesAndWritesTheFolderOr
     EXPECT_EQ(lastWrite(), (QStringList{"a@0.0", "F@0.1[y,z,x]", "b@0.2"}));
     EXPECT_EQ(storedAppsOf("F"), (QStringList{"y", "z", "x"}));
     // The folder stays open with its cells where the panel's grid puts them.
-    ASSERT_TRUE(view.isFolderOpen());
+    ASSERT_TRUE(view.openedFolder().isOpen());
     EXPECT_EQ(folderCellIds(), (QStringList{"y", "z", "x"}));
     const int columns = AppState::shared().columnsPerPage();
     for (int i = 0; i < 3; ++i) {
-        LaunchpadGroupView* cell = view.openedFolderAppViews()[i];
+        LaunchpadGroupView* cell = view.openedFolder().appViews()[i];
         EXPECT_EQ(QRectF(cell->geometry()), FolderPanelGeometry::documentCellFrame(i, columns, view.columnSize()))
             << i;
         EXPECT_FALSE(cell->isDragging());
     }
-    EXPECT_FALSE(view.draggingItem());
+    EXPECT_FALSE(view.dragController().draggingItem());
 }
 
 TEST_F(FolderDragTest, OutsideCustomSortTheFolderNeitherReflowsNorLetsTheTileOut)
@@ -219,10 +219,10 @@ TEST_F(FolderDragTest, OutsideCustomSortTheFolderNeitherReflowsNorLetsTheTileOut
     openFolder();
     const QStringList before = folderCellIds();
     lift(folderCell("x"));
-    moveTo(rightOf(view.openedFolderAppViews().last()), 0.2);
+    moveTo(rightOf(view.openedFolder().appViews().last()), 0.2);
     EXPECT_EQ(folderCellIds(), before);
     moveTo(outsideTheFolder(), 0.4);
-    EXPECT_TRUE(view.isFolderOpen());
+    EXPECT_TRUE(view.openedFolder().isOpen());
     const size_t writesBefore = store.writeBacks.size();
     release(outsideTheFolder());
     run(1.0);
@@ -236,16 +236,16 @@ TEST_F(FolderDragTest, ATileCarriedOutJoinsTheGridAndTheDropWritesTheGridOrder)
     lift(folderCell("y"));
     moveTo(outsideTheFolder());
     // The tile left: the folder closes, and the tile is a grid cell at the end of the page.
-    ASSERT_TRUE(view.draggingItem());
-    EXPECT_EQ(view.draggingItem()->folderId, QStringLiteral("F"));
-    LaunchpadGroupView* carried = view.draggingItem()->source;
+    ASSERT_TRUE(view.dragController().draggingItem());
+    EXPECT_EQ(view.dragController().draggingItem()->folderId, QStringLiteral("F"));
+    LaunchpadGroupView* carried = view.dragController().draggingItem()->source;
     ASSERT_NE(carried, nullptr);
     EXPECT_EQ(view.pageGroupViews()[0].indexOf(carried), 3);
     EXPECT_TRUE(carried->isDragging());
     EXPECT_EQ(appIds(gridCell("F")->group()->apps()), (QStringList{"x", "z"}));
-    EXPECT_TRUE(view.openedFolderIsAnimating());
+    EXPECT_TRUE(view.openedFolder().isAnimating());
     run(0.4);
-    EXPECT_FALSE(view.isFolderOpen());
+    EXPECT_FALSE(view.openedFolder().isOpen());
     const size_t writesBefore = store.writeBacks.size();
 
     // Before a: the grid reflows and the drop writes the grid's order with the new cell.
@@ -259,7 +259,7 @@ TEST_F(FolderDragTest, ATileCarriedOutJoinsTheGridAndTheDropWritesTheGridOrder)
     ASSERT_EQ(data.allGroups().size(), 4);
     EXPECT_EQ(appIds(data.allGroups().first()->apps()), QStringList{"y"});
     EXPECT_FALSE(data.allGroups().first()->isFolder());
-    EXPECT_FALSE(view.draggingItem());
+    EXPECT_FALSE(view.dragController().draggingItem());
     saveGrab(view.grab().toImage(), QStringLiteral("folder-drag-carried-out"));
 }
 
@@ -272,8 +272,8 @@ TEST_F(FolderDragTest, OnTheScrollingSheetACarriedTileFollowsItsFolder)
     openFolder();
     lift(folderCell("z"));
     carryOut();
-    ASSERT_TRUE(view.draggingItem());
-    LaunchpadGroupView* carried = view.draggingItem()->source;
+    ASSERT_TRUE(view.dragController().draggingItem());
+    LaunchpadGroupView* carried = view.dragController().draggingItem()->source;
     EXPECT_EQ(view.scrollGroupViews().indexOf(carried), 2);
     for (qsizetype i = 0; i < view.scrollGroupViews().size(); ++i) {
         EXPECT_EQ(view.modelFrame(view.scrollGroupViews()[i]), view.scrollCellOrigin(static_cast<int>(i))) << i;
@@ -308,7 +308,7 @@ TEST_F(FolderDragTest, ATileCarriedOutAndDroppedBackOnItsFolderWritesNothingAndR
     const size_t writesBefore = store.writeBacks.size();
     const int loadsBefore = store.loadCount;
     moveTo(over(gridCell("F")), 0.2);
-    EXPECT_EQ(view.draggingItem()->target, gridCell("F"));
+    EXPECT_EQ(view.dragController().draggingItem()->target, gridCell("F"));
     EXPECT_TRUE(gridCell("F")->isDraggingMerge());
     release(over(gridCell("F")));
     run(1.0);
@@ -319,7 +319,7 @@ TEST_F(FolderDragTest, ATileCarriedOutAndDroppedBackOnItsFolderWritesNothingAndR
     ASSERT_NE(gridCell("F"), nullptr);
     EXPECT_EQ(appIds(gridCell("F")->group()->apps()), (QStringList{"x", "y", "z"}));
     EXPECT_EQ(view.pageGroupViews()[0].size(), 3);
-    EXPECT_FALSE(view.draggingItem());
+    EXPECT_FALSE(view.dragController().draggingItem());
 }
 
 TEST_F(FolderDragTest, ATileCarriedOutAndDroppedOnAnotherTileFillsItAndWritesTheGridOrder)
@@ -328,7 +328,7 @@ TEST_F(FolderDragTest, ATileCarriedOutAndDroppedOnAnotherTileFillsItAndWritesThe
     lift(folderCell("y"));
     carryOut();
     moveTo(over(gridCell("a")), 0.2);
-    EXPECT_EQ(view.draggingItem()->target, gridCell("a"));
+    EXPECT_EQ(view.dragController().draggingItem()->target, gridCell("a"));
     release(over(gridCell("a")));
     run(1.0);
     // The carried tile's own group never reaches the store: its application went into a.
@@ -342,7 +342,7 @@ TEST_F(FolderDragTest, ADragOutCutOffLeavesTheModelAsLoadedAndTheNextDropKeepsTh
     openFolder();
     lift(folderCell("y"));
     carryOut();
-    ASSERT_EQ(view.draggingItem()->folderId, QStringLiteral("F"));
+    ASSERT_EQ(view.dragController().draggingItem()->folderId, QStringLiteral("F"));
     const int loads = store.loadCount;
     // The launcher hides mid-drag and is shown again before the rescan of the hide could run.
     view.cancelInteractions();
@@ -367,11 +367,11 @@ TEST_F(FolderDragTest, ADragOutCutOffWritesNothingAndTheRescanAfterTheHideHealsT
     openFolder();
     lift(folderCell("y"));
     moveTo(outsideTheFolder());
-    ASSERT_EQ(view.draggingItem()->folderId, QStringLiteral("F"));
+    ASSERT_EQ(view.dragController().draggingItem()->folderId, QStringLiteral("F"));
     const size_t writesBefore = store.writeBacks.size();
     view.cancelInteractions(); // the launcher hides mid-drag
     run(1.0);
-    EXPECT_FALSE(view.draggingItem());
+    EXPECT_FALSE(view.dragController().draggingItem());
     EXPECT_EQ(store.writeBacks.size(), writesBefore);
     // What the rescan after the hide ends in: the store's arrangement, the folder whole.
     data.reloadFromStore();
@@ -401,16 +401,16 @@ TEST_F(FolderDragTest, InsideAWindowATileReordersInTheFolderAndIsCarriedOut)
 
     openFolder();
     lift(folderCell("x"));
-    ASSERT_EQ(view.draggingItem()->preview->parentWidget(), &window);
+    ASSERT_EQ(view.dragController().draggingItem()->preview->parentWidget(), &window);
     moveTo(rightOf(folderCell("y")), 0.2);
     EXPECT_EQ(folderCellIds(), (QStringList{"y", "x", "z"}));
-    EXPECT_TRUE(view.isFolderOpen());
+    EXPECT_TRUE(view.openedFolder().isOpen());
 
     moveTo(outsideTheFolder());
-    ASSERT_TRUE(view.draggingItem());
-    EXPECT_EQ(view.draggingItem()->folderId, QStringLiteral("F"));
+    ASSERT_TRUE(view.dragController().draggingItem());
+    EXPECT_EQ(view.dragController().draggingItem()->folderId, QStringLiteral("F"));
     run(0.4);
-    EXPECT_FALSE(view.isFolderOpen());
+    EXPECT_FALSE(view.openedFolder().isOpen());
     release(outsideTheFolder());
     run(1.0);
     EXPECT_EQ(lastWriteNamed(), (QStringList{"a@0.0", "F@0.1[y,z]", "b@0.2", "new@0.3"}));

@@ -158,15 +158,15 @@ protected:
     {
         ASSERT_NE(tile(), nullptr);
         view.openFolder(tile(), source);
-        ASSERT_TRUE(view.openedFolderIsAnimating());
+        ASSERT_TRUE(view.openedFolder().isAnimating());
         advance(0.3);
-        ASSERT_FALSE(view.openedFolderIsAnimating());
+        ASSERT_FALSE(view.openedFolder().isAnimating());
     }
 
     QStringList cellIds() const
     {
         QStringList ids;
-        for (const LaunchpadGroupView* cell : view.openedFolderAppViews()) {
+        for (const LaunchpadGroupView* cell : view.openedFolder().appViews()) {
             ids.append(cell->group()->id());
         }
         return ids;
@@ -199,68 +199,68 @@ TEST_F(OpenedFolderTest, OpensOverTheGridAndClosesBackIntoTheTileIn028Seconds)
     loadFolder(5);
     LaunchpadGroupView* folderTile = tile();
     view.openFolder(folderTile, IconPrimaryActionSource::pointer);
-    const QRectF source = view.openedFolderSourceFrame().folderFrame;
-    const QRectF panel = view.openedFolderPanelFrame();
+    const QRectF source = view.openedFolder().sourceFrame().folderFrame;
+    const QRectF panel = view.openedFolder().panelFrame();
     ASSERT_FALSE(source.isEmpty());
-    EXPECT_EQ(view.openedFolderGroupView(), folderTile);
+    EXPECT_EQ(view.openedFolder().groupView(), folderTile);
     EXPECT_DOUBLE_EQ(folderTile->alphaValue(), 0);
-    ASSERT_NE(view.openedFolderProxyHost(), nullptr);
-    EXPECT_EQ(view.openedFolderProxyHost()->proxies().size(), 5u);
-    EXPECT_EQ(view.openedFolderAppViews().size(), 5);
-    for (const LaunchpadGroupView* cell : view.openedFolderAppViews()) {
+    ASSERT_NE(view.openedFolder().proxyHost(), nullptr);
+    EXPECT_EQ(view.openedFolder().proxyHost()->proxies().size(), 5u);
+    EXPECT_EQ(view.openedFolder().appViews().size(), 5);
+    for (const LaunchpadGroupView* cell : view.openedFolder().appViews()) {
         EXPECT_DOUBLE_EQ(cell->alphaValue(), 0); // under the proxies
     }
     // The outline starts on the tile's glass square and grows to the panel.
-    EXPECT_EQ(view.openedFolderClipView()->layer().presentation().frame(), source);
-    EXPECT_EQ(view.openedFolderClipView()->modelFrame(), panel);
-    platform::Layer* base = view.folderBaseLayer(view.pageViews().value(0));
+    EXPECT_EQ(view.openedFolder().clipView()->layer().presentation().frame(), source);
+    EXPECT_EQ(view.openedFolder().clipView()->modelFrame(), panel);
+    platform::Layer* base = view.openedFolder().baseLayer(view.pageViews().value(0));
     ASSERT_NE(base, nullptr);
     EXPECT_DOUBLE_EQ(base->transform().scaleX, 0.94);
 
     advance(0.14);
-    const QRectF middle = view.openedFolderClipView()->layer().presentation().frame();
+    const QRectF middle = view.openedFolder().clipView()->layer().presentation().frame();
     EXPECT_GT(middle.width(), source.width());
     EXPECT_LT(middle.width(), panel.width());
     const double midScale = base->presentation().transform.scaleX;
     EXPECT_GT(midScale, 0.94);
     EXPECT_LT(midScale, 1.0);
-    EXPECT_GT(view.openedFolderBackdropView()->layer().presentation().opacity, 0.0);
+    EXPECT_GT(view.openedFolder().backdropView()->layer().presentation().opacity, 0.0);
 
     // The second folder, or this one again, cannot open while it moves; nor can it close.
     view.openFolder(folderTile, IconPrimaryActionSource::pointer);
     bool closed = false;
-    view.closeFolder(true, [&closed] { closed = true; });
+    view.openedFolder().close(true, [&closed] { closed = true; });
     advance(0.12); // 0.26 s in
-    EXPECT_TRUE(view.openedFolderIsAnimating());
+    EXPECT_TRUE(view.openedFolder().isAnimating());
     advance(0.04);
-    EXPECT_FALSE(view.openedFolderIsAnimating());
+    EXPECT_FALSE(view.openedFolder().isAnimating());
     EXPECT_FALSE(closed);
-    EXPECT_EQ(view.openedFolderProxyHost(), nullptr);
-    for (const LaunchpadGroupView* cell : view.openedFolderAppViews()) {
+    EXPECT_EQ(view.openedFolder().proxyHost(), nullptr);
+    for (const LaunchpadGroupView* cell : view.openedFolder().appViews()) {
         EXPECT_DOUBLE_EQ(cell->alphaValue(), 1);
     }
-    EXPECT_EQ(view.openedFolderClipView()->layer().presentation().frame(), panel);
-    EXPECT_DOUBLE_EQ(view.openedFolderBackdropView()->layer().presentation().opacity, 1);
+    EXPECT_EQ(view.openedFolder().clipView()->layer().presentation().frame(), panel);
+    EXPECT_DOUBLE_EQ(view.openedFolder().backdropView()->layer().presentation().opacity, 1);
     EXPECT_DOUBLE_EQ(base->presentation().opacity, 0.001);
-    EXPECT_EQ(view.openedFolderTitleLabel()->title(), QStringLiteral("Tools"));
+    EXPECT_EQ(view.openedFolder().titleLabel()->title(), QStringLiteral("Tools"));
 
-    view.closeFolder(true, [&closed] { closed = true; });
-    EXPECT_TRUE(view.openedFolderGroupView() != nullptr);
-    EXPECT_TRUE(view.openedFolderGlassContentView()->isHidden()); // the cells went at once
-    ASSERT_NE(view.openedFolderProxyHost(), nullptr);
+    view.openedFolder().close(true, [&closed] { closed = true; });
+    EXPECT_TRUE(view.openedFolder().groupView() != nullptr);
+    EXPECT_TRUE(view.openedFolder().glassContentView()->isHidden()); // the cells went at once
+    ASSERT_NE(view.openedFolder().proxyHost(), nullptr);
     advance(0.26);
     EXPECT_FALSE(closed);
-    EXPECT_EQ(view.openedFolderGroupView(), folderTile);
+    EXPECT_EQ(view.openedFolder().groupView(), folderTile);
     advance(0.04);
     EXPECT_TRUE(closed);
-    EXPECT_EQ(view.openedFolderGroupView(), nullptr);
-    EXPECT_FALSE(view.openedFolderIsAnimating());
+    EXPECT_EQ(view.openedFolder().groupView(), nullptr);
+    EXPECT_FALSE(view.openedFolder().isAnimating());
     EXPECT_DOUBLE_EQ(folderTile->alphaValue(), 1);
-    EXPECT_TRUE(view.openedFolderAppViews().isEmpty());
-    EXPECT_TRUE(view.openedFolderBackdropView()->isHidden());
-    EXPECT_TRUE(view.openedFolderClipView()->isHidden());
+    EXPECT_TRUE(view.openedFolder().appViews().isEmpty());
+    EXPECT_TRUE(view.openedFolder().backdropView()->isHidden());
+    EXPECT_TRUE(view.openedFolder().clipView()->isHidden());
     // Back at full size, the grid paints without the effect again.
-    EXPECT_EQ(view.folderBaseLayer(view.pageViews().value(0)), nullptr);
+    EXPECT_EQ(view.openedFolder().baseLayer(view.pageViews().value(0)), nullptr);
 }
 
 TEST_F(OpenedFolderTest, ProxiesForTheFirst35Of40At7By5)
@@ -268,7 +268,7 @@ TEST_F(OpenedFolderTest, ProxiesForTheFirst35Of40At7By5)
     setGrid(7, 5);
     loadFolder(40);
     view.openFolder(tile(), IconPrimaryActionSource::pointer);
-    const auto& proxies = view.openedFolderProxyHost()->proxies();
+    const auto& proxies = view.openedFolder().proxyHost()->proxies();
     ASSERT_EQ(proxies.size(), 35u);
     // Indices 9 and later start invisible on the tile and fade in on the way to their cells.
     const platform::LayerState ninth = proxies[9]->iconLayer().presentation();
@@ -282,29 +282,29 @@ TEST_F(OpenedFolderTest, ClicksBesideThePanelCloseItOnTheTitleOrInsideDoNot)
 {
     loadFolder(5);
     open();
-    const QRectF panel = view.openedFolderClipView()->modelFrame();
-    const QRectF title = view.openedFolderTitleLabel()->modelFrame();
+    const QRectF panel = view.openedFolder().clipView()->modelFrame();
+    const QRectF title = view.openedFolder().titleLabel()->modelFrame();
 
     // In the panel's margin above the rows: a panel click, which never closes.
     click(qtPoint(QPointF(panel.center().x(), panel.bottom() - 2)));
     advance(0.3);
-    EXPECT_TRUE(view.isFolderOpen());
+    EXPECT_TRUE(view.openedFolder().isOpen());
     EXPECT_EQ(launcher.dismissals, 0);
 
     // On the floating title: the rename starts, the folder stays.
     click(qtPoint(title.center()));
-    EXPECT_TRUE(view.openedFolderTitleEditorView()->isEditing());
-    EXPECT_TRUE(view.openedFolderTitleLabel()->isHidden());
+    EXPECT_TRUE(view.openedFolder().titleEditorView()->isEditing());
+    EXPECT_TRUE(view.openedFolder().titleLabel()->isHidden());
 
     // Beside, while renaming: only the rename ends (kept); a second click closes.
     click(QPointF(5, 5));
-    EXPECT_FALSE(view.openedFolderTitleEditorView()->isEditing());
+    EXPECT_FALSE(view.openedFolder().titleEditorView()->isEditing());
     advance(0.3);
-    EXPECT_TRUE(view.isFolderOpen());
+    EXPECT_TRUE(view.openedFolder().isOpen());
     click(QPointF(5, 5));
-    EXPECT_TRUE(view.openedFolderIsAnimating());
+    EXPECT_TRUE(view.openedFolder().isAnimating());
     advance(0.3);
-    EXPECT_FALSE(view.isFolderOpen());
+    EXPECT_FALSE(view.openedFolder().isOpen());
     EXPECT_EQ(launcher.dismissals, 0);
 }
 
@@ -312,9 +312,9 @@ TEST_F(OpenedFolderTest, RenameWithReturnStoresEscapeRestoresEmptyShowsUntitled)
 {
     loadFolder(3);
     open();
-    LaunchTextFieldView* editor = view.openedFolderTitleEditorView();
+    LaunchTextFieldView* editor = view.openedFolder().titleEditorView();
     const auto rename = [&](const QString& text, int key) {
-        click(qtPoint(view.openedFolderTitleLabel()->modelFrame().center()));
+        click(qtPoint(view.openedFolder().titleLabel()->modelFrame().center()));
         ASSERT_TRUE(editor->isEditing());
         editor->titleField()->setStringValue(text);
         QTest::keyClick(editor->titleField(), static_cast<Qt::Key>(key));
@@ -323,23 +323,23 @@ TEST_F(OpenedFolderTest, RenameWithReturnStoresEscapeRestoresEmptyShowsUntitled)
 
     rename(QStringLiteral("Work"), Qt::Key_Return);
     EXPECT_TRUE(store.calls.contains(QStringLiteral("rename F=Work")));
-    EXPECT_EQ(view.openedFolderTitleLabel()->title(), QStringLiteral("Work"));
-    EXPECT_FALSE(view.openedFolderTitleLabel()->isHidden());
+    EXPECT_EQ(view.openedFolder().titleLabel()->title(), QStringLiteral("Work"));
+    EXPECT_FALSE(view.openedFolder().titleLabel()->isHidden());
     EXPECT_EQ(tile()->group()->name(), QStringLiteral("Work"));
     EXPECT_EQ(tile()->titleText(), QStringLiteral("Work"));
 
     const qsizetype callsBefore = store.calls.size();
     rename(QStringLiteral("Other"), Qt::Key_Escape);
     EXPECT_EQ(store.calls.size(), callsBefore);
-    EXPECT_EQ(view.openedFolderTitleLabel()->title(), QStringLiteral("Work"));
-    EXPECT_TRUE(view.isFolderOpen()); // Escape in the editor does not close the folder
+    EXPECT_EQ(view.openedFolder().titleLabel()->title(), QStringLiteral("Work"));
+    EXPECT_TRUE(view.openedFolder().isOpen()); // Escape in the editor does not close the folder
 
     rename(QString(), Qt::Key_Return);
     EXPECT_TRUE(store.calls.contains(QStringLiteral("rename F=")));
-    EXPECT_EQ(view.openedFolderTitleLabel()->title(), QStringLiteral("Untitled"));
+    EXPECT_EQ(view.openedFolder().titleLabel()->title(), QStringLiteral("Untitled"));
     EXPECT_EQ(tile()->titleText(), QStringLiteral("Untitled"));
     // The next rename starts from the shown name.
-    click(qtPoint(view.openedFolderTitleLabel()->modelFrame().center()));
+    click(qtPoint(view.openedFolder().titleLabel()->modelFrame().center()));
     EXPECT_EQ(editor->titleField()->text(), QStringLiteral("Untitled"));
     editor->endEditing(false);
 }
@@ -358,36 +358,36 @@ TEST_F(OpenedFolderTest, FortyTwoAppsAt7By4ScrollInsideThePanelAndTheGridDoesNot
     open();
 
     const double row = view.columnSize().height();
-    EXPECT_DOUBLE_EQ(view.openedFolderClipView()->modelFrame().height(), 2 * Panel::pad(row) + 4 * row);
-    EXPECT_TRUE(view.openedFolderScrollView()->allowsVerticalScrolling());
-    EXPECT_NEAR(view.openedFolderContentView()->height(), 6 * row, 1);
-    EXPECT_NEAR(view.openedFolderScrollView()->verticalScrollBar()->maximum(), 2 * row, 1);
+    EXPECT_DOUBLE_EQ(view.openedFolder().clipView()->modelFrame().height(), 2 * Panel::pad(row) + 4 * row);
+    EXPECT_TRUE(view.openedFolder().scrollView()->allowsVerticalScrolling());
+    EXPECT_NEAR(view.openedFolder().contentView()->height(), 6 * row, 1);
+    EXPECT_NEAR(view.openedFolder().scrollView()->verticalScrollBar()->maximum(), 2 * row, 1);
 
     // The wheel reaches the grid: it scrolls the panel, not the pages.
-    const QPointF at = qtPoint(view.openedFolderClipView()->modelFrame().center());
+    const QPointF at = qtPoint(view.openedFolder().clipView()->modelFrame().center());
     QWheelEvent wheel(at, view.mapToGlobal(at), QPoint(0, -60), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
                       Qt::NoScrollPhase, false);
     QApplication::sendEvent(&view, &wheel);
     advance(1);
-    EXPECT_GT(view.openedFolderScrollOffset(), 0);
+    EXPECT_GT(view.openedFolder().scrollOffset(), 0);
     EXPECT_EQ(view.currentPage(), 0);
     // Keyboard paging is off too: the arrows scroll the panel by a row at its edge.
-    view.setOpenedFolderScrollOffset(0);
+    view.openedFolder().setScrollOffset(0);
     EXPECT_TRUE(key(Qt::Key_Down)); // selects the first cell
     for (int i = 0; i < 4; ++i) {
         key(Qt::Key_Down);
     }
-    EXPECT_EQ(view.activeIconView(), view.openedFolderAppViews().value(28));
-    EXPECT_GT(view.openedFolderScrollOffset(), 0);
+    EXPECT_EQ(view.activeIconView(), view.openedFolder().appViews().value(28));
+    EXPECT_GT(view.openedFolder().scrollOffset(), 0);
     EXPECT_EQ(view.currentPage(), 0);
 
     // Eight columns: 6 rows, wider panel, the offset kept where it is still in range.
-    view.setOpenedFolderScrollOffset(row);
+    view.openedFolder().setScrollOffset(row);
     setGrid(8, 4);
     const double row8 = view.columnSize().height();
-    EXPECT_DOUBLE_EQ(view.openedFolderClipView()->modelFrame().width(), 8 * view.columnSize().width());
-    EXPECT_NEAR(view.openedFolderContentView()->height(), 6 * row8, 1);
-    EXPECT_NEAR(view.openedFolderScrollOffset(), std::min(row, row8), 1);
+    EXPECT_DOUBLE_EQ(view.openedFolder().clipView()->modelFrame().width(), 8 * view.columnSize().width());
+    EXPECT_NEAR(view.openedFolder().contentView()->height(), 6 * row8, 1);
+    EXPECT_NEAR(view.openedFolder().scrollOffset(), std::min(row, row8), 1);
 }
 
 TEST_F(OpenedFolderTest, ShortFolderSwallowsTheWheel)
@@ -400,14 +400,14 @@ TEST_F(OpenedFolderTest, ShortFolderSwallowsTheWheel)
     }
     loadGroups(groups);
     open();
-    EXPECT_FALSE(view.openedFolderScrollView()->allowsVerticalScrolling());
+    EXPECT_FALSE(view.openedFolder().scrollView()->allowsVerticalScrolling());
     const QPointF at(5, 5);
     QWheelEvent wheel(at, view.mapToGlobal(at), QPoint(0, -60), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
                       Qt::NoScrollPhase, false);
     QApplication::sendEvent(&view, &wheel);
     advance(1);
     EXPECT_EQ(view.currentPage(), 0);
-    EXPECT_EQ(view.openedFolderScrollOffset(), 0);
+    EXPECT_EQ(view.openedFolder().scrollOffset(), 0);
 }
 
 TEST_F(OpenedFolderTest, KeyboardOpenedFolderSelectsItsTileAfterClosing)
@@ -416,18 +416,18 @@ TEST_F(OpenedFolderTest, KeyboardOpenedFolderSelectsItsTileAfterClosing)
     view.selectGroupView(tile(), false);
     ASSERT_TRUE(key(Qt::Key_Return));
     advance(0.3);
-    ASSERT_TRUE(view.isFolderOpen());
-    EXPECT_EQ(view.activeIconView(), view.openedFolderAppViews().value(0));
+    ASSERT_TRUE(view.openedFolder().isOpen());
+    EXPECT_EQ(view.activeIconView(), view.openedFolder().appViews().value(0));
 
     // Uninstall mode first, then the folder.
     view.enterUninstallMode();
     EXPECT_TRUE(key(Qt::Key_Escape));
     EXPECT_FALSE(view.isUninstallMode());
-    EXPECT_TRUE(view.isFolderOpen());
+    EXPECT_TRUE(view.openedFolder().isOpen());
     EXPECT_TRUE(key(Qt::Key_Escape));
     EXPECT_TRUE(key(Qt::Key_Escape)); // again while it shrinks: nothing more
     advance(0.3);
-    EXPECT_FALSE(view.isFolderOpen());
+    EXPECT_FALSE(view.openedFolder().isOpen());
     EXPECT_EQ(view.activeIconView(), tile());
     EXPECT_TRUE(tile()->isHighlight());
     EXPECT_EQ(launcher.dismissals, 0);
@@ -435,7 +435,7 @@ TEST_F(OpenedFolderTest, KeyboardOpenedFolderSelectsItsTileAfterClosing)
     // Opened with the pointer: no selection and no highlight afterwards.
     open(IconPrimaryActionSource::pointer);
     EXPECT_EQ(view.activeIconView(), nullptr);
-    view.closeFolder(true);
+    view.openedFolder().close(true);
     advance(0.3);
     EXPECT_EQ(view.activeIconView(), nullptr);
     EXPECT_FALSE(tile()->isHighlight());
@@ -448,11 +448,11 @@ TEST_F(OpenedFolderTest, NameSortKeepsTheCellsAcrossRelayouts)
     loadFolder(3, QStringLiteral("Tools"), {QStringLiteral("zeta"), QStringLiteral("alpha"), QStringLiteral("mid")});
     open(IconPrimaryActionSource::keyboard);
     ASSERT_EQ(cellIds(), (QStringList{QStringLiteral("alpha"), QStringLiteral("mid"), QStringLiteral("zeta")}));
-    const QList<LaunchpadGroupView*> before = view.openedFolderAppViews();
+    const QList<LaunchpadGroupView*> before = view.openedFolder().appViews();
     EXPECT_TRUE(before.first()->isHighlight());
     view.updateGridLayout();
-    view.refreshOpenedFolder(view.groups());
-    EXPECT_EQ(view.openedFolderAppViews(), before);
+    view.openedFolder().refresh(view.groups());
+    EXPECT_EQ(view.openedFolder().appViews(), before);
     EXPECT_TRUE(before.first()->isHighlight());
 }
 
@@ -462,12 +462,12 @@ TEST_F(OpenedFolderTest, DisplayUpdatesRefreshTheOpenPanelAndAGoneFolderCloses)
     open();
     // A rename elsewhere shows at once.
     data.renameGroup(QStringLiteral("F"), QStringLiteral("Games"));
-    EXPECT_EQ(view.openedFolderTitleLabel()->title(), QStringLiteral("Games"));
+    EXPECT_EQ(view.openedFolder().titleLabel()->title(), QStringLiteral("Games"));
     // The folder goes away: it closes with the movement, then the update applies.
     loadGroups({single(QStringLiteral("a"), 0, 0), single(QStringLiteral("b"), 0, 1)});
-    EXPECT_TRUE(view.openedFolderIsAnimating());
+    EXPECT_TRUE(view.openedFolder().isAnimating());
     advance(0.3);
-    EXPECT_FALSE(view.isFolderOpen());
+    EXPECT_FALSE(view.openedFolder().isOpen());
     EXPECT_EQ(titlesOfPage(0), (QStringList{QStringLiteral("a"), QStringLiteral("b")}));
 }
 
@@ -476,8 +476,8 @@ TEST_F(OpenedFolderTest, ResetToHomePageClosesAtOnce)
     loadFolder(3);
     open();
     view.resetToHomePage();
-    EXPECT_FALSE(view.isFolderOpen());
-    EXPECT_TRUE(view.openedFolderClipView()->isHidden());
+    EXPECT_FALSE(view.openedFolder().isOpen());
+    EXPECT_TRUE(view.openedFolder().clipView()->isHidden());
     EXPECT_DOUBLE_EQ(tile()->alphaValue(), 1);
     advance(0.3);
 }
@@ -488,9 +488,9 @@ TEST_F(OpenedFolderTest, FolderMenuOpensRenamesAndUngroups)
     std::unique_ptr<QMenu> menu(tile()->folderView()->makeFolderMenu());
     ASSERT_EQ(menu->actions().size(), 5);
     menu->actions().at(0)->trigger(); // "Open"
-    EXPECT_TRUE(view.isFolderOpen());
+    EXPECT_TRUE(view.openedFolder().isOpen());
     advance(0.3);
-    view.closeFolder(false);
+    view.openedFolder().close(false);
     menu->actions().at(2)->trigger(); // "Rename": the tile's own title editor
     ASSERT_NE(tile()->titleEditorView(), nullptr);
     EXPECT_TRUE(tile()->titleEditorView()->isEditing());
@@ -505,20 +505,20 @@ TEST_F(OpenedFolderTest, UninstallModeInsideAFolder)
     view.openFolder(tile(), IconPrimaryActionSource::pointer);
     // The tile stops, and the new cells wait for the panel to open before they jiggle.
     EXPECT_FALSE(tile()->isUninstallMode());
-    for (const LaunchpadGroupView* cell : view.openedFolderAppViews()) {
+    for (const LaunchpadGroupView* cell : view.openedFolder().appViews()) {
         EXPECT_FALSE(cell->isUninstallMode());
     }
     advance(0.3);
-    for (const LaunchpadGroupView* cell : view.openedFolderAppViews()) {
+    for (const LaunchpadGroupView* cell : view.openedFolder().appViews()) {
         EXPECT_TRUE(cell->isUninstallMode());
         EXPECT_TRUE(cell->isJiggling());
     }
     // A click on the panel's empty part ends uninstall mode and leaves the folder open.
-    const QRectF panel = view.openedFolderClipView()->modelFrame();
+    const QRectF panel = view.openedFolder().clipView()->modelFrame();
     click(qtPoint(QPointF(panel.center().x(), panel.bottom() - 2)));
     EXPECT_FALSE(view.isUninstallMode());
-    EXPECT_TRUE(view.isFolderOpen());
-    view.closeFolder(false);
+    EXPECT_TRUE(view.openedFolder().isOpen());
+    view.openedFolder().close(false);
 }
 
 TEST_F(OpenedFolderTest, DragsFindThePanelsCellsAndPlaces)
@@ -526,15 +526,15 @@ TEST_F(OpenedFolderTest, DragsFindThePanelsCellsAndPlaces)
     setGrid(4, 2);
     loadFolder(6);
     open();
-    const QRectF third = view.openedFolderCellFrameInGrid(2);
-    EXPECT_EQ(view.openedFolderCellAt(third.center()), view.openedFolderAppViews().value(2));
-    EXPECT_EQ(view.openedFolderIndexAt(third.center()), 2);
+    const QRectF third = view.openedFolder().cellFrameInGrid(2);
+    EXPECT_EQ(view.openedFolder().cellAt(third.center()), view.openedFolder().appViews().value(2));
+    EXPECT_EQ(view.openedFolder().indexAt(third.center()), 2);
     // The empty places after the last cell all mean "at the end".
-    EXPECT_EQ(view.openedFolderIndexAt(view.openedFolderCellFrameInGrid(7).center()), 6);
-    EXPECT_TRUE(view.isPointInOpenedFolderPanel(third.center()));
-    EXPECT_FALSE(view.isPointInOpenedFolderPanel(QPointF(2, 2)));
-    EXPECT_EQ(view.openedFolderCellAt(QPointF(2, 2)), nullptr);
-    EXPECT_FALSE(view.openedFolderIndexAt(QPointF(2, 2)).has_value());
+    EXPECT_EQ(view.openedFolder().indexAt(view.openedFolder().cellFrameInGrid(7).center()), 6);
+    EXPECT_TRUE(view.openedFolder().isPointInPanel(third.center()));
+    EXPECT_FALSE(view.openedFolder().isPointInPanel(QPointF(2, 2)));
+    EXPECT_EQ(view.openedFolder().cellAt(QPointF(2, 2)), nullptr);
+    EXPECT_FALSE(view.openedFolder().indexAt(QPointF(2, 2)).has_value());
 }
 
 TEST_F(OpenedFolderTest, GrabOfAnOpenedFolder)
@@ -545,7 +545,7 @@ TEST_F(OpenedFolderTest, GrabOfAnOpenedFolder)
     const QImage opened = view.grab().toImage();
     saveGrab(opened, QStringLiteral("opened-folder"));
     view.openFolder(tile(), IconPrimaryActionSource::pointer);
-    view.closeFolder(true);
+    view.openedFolder().close(true);
     advance(0.14);
     const QImage closing = view.grab().toImage();
     saveGrab(closing, QStringLiteral("opened-folder-closing"));

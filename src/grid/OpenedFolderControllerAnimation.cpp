@@ -2,13 +2,14 @@
 // the grid behind it shrinking and fading, the floating title moving between the tile and the
 // panel, and one proxy per application flying between the tile's previews and the panel's cells.
 // Everything runs on the animation model for 0.28 s; frames are y-up in the grid view.
-#include "grid/LaunchpadContentView.h"
+#include "grid/OpenedFolderController.h"
 
 #include "app/AppState.h"
 #include "app/LaunchpadConfig.h"
 #include "grid/FlippedView.h"
 #include "grid/FolderAnimations.h"
 #include "grid/FolderPanelGeometry.h"
+#include "grid/LaunchpadContentView.h"
 #include "grid/LaunchpadOpenedFolderView.h"
 #include "grid/LaunchpadPageIndicatorView.h"
 #include "grid/LaunchpadSearchView.h"
@@ -50,7 +51,7 @@ void addBasic(platform::Layer& layer, const QString& keyPath, const platform::An
     platform::BasicAnimation animation(keyPath);
     animation.setFromValue(from);
     animation.setToValue(to);
-    animation.setDuration(LaunchpadContentView::folderAnimationDuration);
+    animation.setDuration(OpenedFolderController::animationDuration);
     animation.setTimingFunction(folderTiming());
     layer.add(animation, key);
 }
@@ -66,9 +67,9 @@ platform::LayerState placed(const QRectF& frame, const QPointF& anchor)
 
 } // namespace
 
-qreal LaunchpadContentView::folderProxyScale() const
+qreal OpenedFolderController::proxyScale() const
 {
-    if (const QWindow* handle = window() ? window()->windowHandle() : nullptr) {
+    if (const QWindow* handle = view_.window() ? view_.window()->windowHandle() : nullptr) {
         return handle->devicePixelRatio();
     }
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
@@ -77,19 +78,24 @@ qreal LaunchpadContentView::folderProxyScale() const
     return 2;
 }
 
-FolderAnimationProxyHostView* LaunchpadContentView::makeFolderProxyHost()
+FolderAnimationProxyHostView* OpenedFolderController::proxyHost() const
 {
-    delete openedFolderProxyHost_.data();
-    auto* host = new FolderAnimationProxyHostView(this);
-    host->setGeometry(rect());
+    return proxyHost_;
+}
+
+FolderAnimationProxyHostView* OpenedFolderController::makeProxyHost()
+{
+    delete proxyHost_.data();
+    auto* host = new FolderAnimationProxyHostView(&view_);
+    host->setGeometry(view_.rect());
     // Directly above the panel's outline, under the floating title.
-    host->stackUnder(openedFolderTitleLabel_);
+    host->stackUnder(titleLabel_);
     host->show();
-    openedFolderProxyHost_ = host;
+    proxyHost_ = host;
     return host;
 }
 
-platform::Layer* LaunchpadContentView::folderBaseLayer(QWidget* view) const
+platform::Layer* OpenedFolderController::baseLayer(QWidget* view)
 {
     auto* effect = view ? qobject_cast<FolderBaseEffect*>(view->graphicsEffect()) : nullptr;
     return effect ? &effect->layer() : nullptr;
@@ -97,21 +103,21 @@ platform::Layer* LaunchpadContentView::folderBaseLayer(QWidget* view) const
 
 // --- Cell geometry ---------------------------------------------------------------------------------
 
-QRectF LaunchpadContentView::estimatedFolderIconFrame(int index) const
+QRectF OpenedFolderController::estimatedIconFrame(int index) const
 {
-    const QRectF document = Panel::documentCellFrame(index, appState().columnsPerPage(), geometry_.columnSize);
-    return Panel::estimatedIconFrame(yUpFrameInGrid(openedFolderContentView_, document), labelLineHeight());
+    const QRectF document = Panel::documentCellFrame(index, view_.geometry_.columns, view_.geometry_.columnSize);
+    return Panel::estimatedIconFrame(yUpFrameInGrid(contentView_, document), labelLineHeight());
 }
 
-FolderAnimationGeometry LaunchpadContentView::folderCellGeometry(int index)
+FolderAnimationGeometry OpenedFolderController::cellGeometry(int index)
 {
-    const QRectF estimate = estimatedFolderIconFrame(index);
+    const QRectF estimate = estimatedIconFrame(index);
     const QRectF cellFrame = yUpFrameInGrid(
-        openedFolderContentView_, Panel::documentCellFrame(index, appState().columnsPerPage(), geometry_.columnSize));
+        contentView_, Panel::documentCellFrame(index, view_.geometry_.columns, view_.geometry_.columnSize));
     FolderAnimationGeometry geometry{estimate, QRectF()};
     bool measuredTitle = false;
-    if (index >= 0 && index < openedFolderAppViews_.size()) {
-        LaunchpadGroupView* cell = openedFolderAppViews_[index];
+    if (index >= 0 && index < appViews_.size()) {
+        LaunchpadGroupView* cell = appViews_[index];
         cell->layoutIfNeeded();
         QWidget* content = cell->contentView();
         if (content && content->width() > 0 && content->height() > 0) {
@@ -131,14 +137,14 @@ FolderAnimationGeometry LaunchpadContentView::folderCellGeometry(int index)
 
 // --- Proxies ---------------------------------------------------------------------------------------
 
-std::vector<FolderProxyItem> LaunchpadContentView::makeOpenProxyItems(const LaunchpadGroupPtr& group,
+std::vector<FolderProxyItem> OpenedFolderController::makeOpenProxyItems(const LaunchpadGroupPtr& group,
                                                                       const QHash<QString, QRectF>& previewFrames,
                                                                       const QRectF& sourceFrame,
                                                                       FolderAnimationProxyHostView* host)
 {
-    const int columns = std::max(1, appState().columnsPerPage());
-    const int rows = std::max(1, appState().rowsPerPage());
-    const qreal scale = folderProxyScale();
+    const int columns = view_.geometry_.columns;
+    const int rows = view_.geometry_.rows;
+    const qreal scale = proxyScale();
     std::vector<FolderProxyItem> items;
     const QList<LaunchpadAppPtr> apps = group->displayApps();
     for (qsizetype n = 0; n < apps.size(); ++n) {
@@ -154,8 +160,8 @@ std::vector<FolderProxyItem> LaunchpadContentView::makeOpenProxyItems(const Laun
         item.startTitleOpacity = 0;
         item.startIconFrame = previewFrames.contains(app->id())
                                   ? previewFrames.value(app->id())
-                                  : Panel::previewGridFrame(i, sourceFrame, geometry_.columnSize);
-        item.end = folderCellGeometry(i);
+                                  : Panel::previewGridFrame(i, sourceFrame, view_.geometry_.columnSize);
+        item.end = cellGeometry(i);
         item.startTitleFrame = Panel::labelBelowIcon(item.startIconFrame, item.end.titleFrame.size());
         item.proxy = std::make_shared<FolderAnimationProxyLayer>(*app, scale);
         {
@@ -169,33 +175,33 @@ std::vector<FolderProxyItem> LaunchpadContentView::makeOpenProxyItems(const Laun
     return items;
 }
 
-std::vector<FolderProxyItem> LaunchpadContentView::makeCloseProxyItems(const QHash<QString, QRectF>& previewFrames,
+std::vector<FolderProxyItem> OpenedFolderController::makeCloseProxyItems(const QHash<QString, QRectF>& previewFrames,
                                                                        FolderAnimationProxyHostView* host)
 {
     std::vector<FolderProxyItem> items;
-    if (!openedFolderGroupView_) {
+    if (!groupView_) {
         return items;
     }
-    const int columns = std::max(1, appState().columnsPerPage());
-    const int rows = std::max(1, appState().rowsPerPage());
-    const qreal scale = folderProxyScale();
-    const QSizeF column = geometry_.columnSize;
-    const QRect viewport = openedFolderScrollView_->viewport()->rect();
+    const int columns = view_.geometry_.columns;
+    const int rows = view_.geometry_.rows;
+    const qreal scale = proxyScale();
+    const QSizeF column = view_.geometry_.columnSize;
+    const QRect viewport = scrollView_->viewport()->rect();
     const QRectF visible = viewport.width() > 0 && viewport.height() > 0
-                               ? QRectF(0, openedFolderScrollOffset(), viewport.width(), viewport.height())
-                               : QRectF(0, 0, openedFolderContentView_->width(), rows * column.height());
-    const QList<LaunchpadAppPtr> apps = openedFolderGroupView_->group()->displayApps();
+                               ? QRectF(0, scrollOffset(), viewport.width(), viewport.height())
+                               : QRectF(0, 0, contentView_->width(), rows * column.height());
+    const QList<LaunchpadAppPtr> apps = groupView_->group()->displayApps();
     for (qsizetype n = 0; n < apps.size(); ++n) {
         const int i = static_cast<int>(n);
         const LaunchpadAppPtr& app = apps[n];
         const QRectF tileIcon = previewFrames.contains(app->id())
                                     ? previewFrames.value(app->id())
-                                    : Panel::previewGridFrame(i, openedFolderSourceFrame_.folderFrame, column);
+                                    : Panel::previewGridFrame(i, sourceFrame_.folderFrame, column);
         const QRectF cell = Panel::documentCellFrame(i, columns, column);
         FolderProxyItem item;
         item.appId = app->id();
         if (cell.intersects(visible)) {
-            const FolderAnimationGeometry start = folderCellGeometry(i);
+            const FolderAnimationGeometry start = cellGeometry(i);
             item.startIconFrame = start.iconFrame;
             item.startTitleFrame = start.titleFrame;
             item.startIconOpacity = item.startTitleOpacity = 1;
@@ -225,7 +231,7 @@ std::vector<FolderProxyItem> LaunchpadContentView::makeCloseProxyItems(const QHa
     return items;
 }
 
-void LaunchpadContentView::animateProxyItem(FolderProxyItem& item)
+void OpenedFolderController::animateProxyItem(FolderProxyItem& item)
 {
     const QRectF u = item.startIconFrame.united(item.end.iconFrame)
                          .united(item.startTitleFrame)
@@ -259,9 +265,9 @@ void LaunchpadContentView::animateProxyItem(FolderProxyItem& item)
 
 // --- The panel's outline and title -----------------------------------------------------------------
 
-void LaunchpadContentView::animateClipView(const QRectF& from, qreal fromRadius, const QRectF& to, qreal toRadius)
+void OpenedFolderController::animateClipView(const QRectF& from, qreal fromRadius, const QRectF& to, qreal toRadius)
 {
-    platform::Layer& layer = openedFolderClipView_->layer();
+    platform::Layer& layer = clipView_->layer();
     const platform::LayerState start = placed(from, layer.anchorPoint());
     const platform::LayerState end = placed(to, layer.anchorPoint());
     {
@@ -275,9 +281,9 @@ void LaunchpadContentView::animateClipView(const QRectF& from, qreal fromRadius,
     addBasic(layer, QStringLiteral("cornerRadius"), fromRadius, toRadius, QStringLiteral("folder.clip.cornerRadius"));
 }
 
-void LaunchpadContentView::animateFolderTitle(bool resize, const QRectF& target, double alpha)
+void OpenedFolderController::animateTitle(bool resize, const QRectF& target, double alpha)
 {
-    FolderFloatingTitleView* title = openedFolderTitleLabel_;
+    FolderFloatingTitleView* title = titleLabel_;
     platform::Layer& layer = title->layer();
     const QRectF cur = layer.frame();
     const QRectF dest = resize ? target
@@ -303,18 +309,18 @@ void LaunchpadContentView::animateFolderTitle(bool resize, const QRectF& target,
 
 // --- The grid behind the panel ---------------------------------------------------------------------
 
-void LaunchpadContentView::animateFolderBase(bool opening)
+void OpenedFolderController::animateBase(bool opening)
 {
-    const double scale = opening ? folderBaseScale : 1.0;
+    const double scale = opening ? baseScale : 1.0;
     const double alpha = opening ? 0.001 : 1.0;
     const platform::LayerTransform transform = platform::LayerTransform::scaling(scale);
     QWidget* content = nullptr;
     if (appState().browsingStyle() == BrowsingStyleType::scroll) {
-        content = scrollModeView_;
+        content = view_.scrollModeView_;
     } else {
-        content = pageViews_.value(currentPage_, pagedModeView_);
+        content = view_.pageViews_.value(view_.currentPage_, view_.pagedModeView_);
     }
-    const QList<QWidget*> views{searchView_, content, pageIndicatorView_, statusView_};
+    const QList<QWidget*> views{view_.searchView_, content, view_.pageIndicatorView_, view_.statusView_};
     auto touched = std::make_shared<QList<QPointer<QWidget>>>();
     // Once back at full size the views paint as they are again, without the effect in between.
     std::unique_ptr<platform::TransactionScope> restore;
@@ -358,12 +364,12 @@ void LaunchpadContentView::animateFolderBase(bool opening)
 
 // --- The two movements -----------------------------------------------------------------------------
 
-void LaunchpadContentView::runFolderOpenAnimation(std::vector<FolderProxyItem>& items, const QRectF& sourceFrame,
+void OpenedFolderController::runOpenAnimation(std::vector<FolderProxyItem>& items, const QRectF& sourceFrame,
                                                   qreal sourceRadius, const QRectF& panelFrame,
                                                   const QRectF& targetTitle)
 {
-    const double radius = openedFolderPanelCornerRadius();
-    platform::Layer& backdrop = openedFolderBackdropView_->layer();
+    const double radius = panelCornerRadius();
+    platform::Layer& backdrop = backdropView_->layer();
     const double backdropFrom = backdrop.presentation().opacity;
     {
         platform::TransactionScope scope;
@@ -372,37 +378,37 @@ void LaunchpadContentView::runFolderOpenAnimation(std::vector<FolderProxyItem>& 
     }
     addBasic(backdrop, QStringLiteral("opacity"), backdropFrom, 1.0, QStringLiteral("opacity"));
     animateClipView(sourceFrame, sourceRadius, panelFrame, radius);
-    openedFolderBlurView_->animateCornerRadius(sourceRadius, radius, folderAnimationDuration, folderTiming());
-    animateFolderTitle(true, targetTitle, 1);
+    blurView_->animateCornerRadius(sourceRadius, radius, animationDuration, folderTiming());
+    animateTitle(true, targetTitle, 1);
     for (FolderProxyItem& item : items) {
         animateProxyItem(item);
     }
 }
 
-void LaunchpadContentView::finishFolderOpen(FolderAnimationProxyHostView* host)
+void OpenedFolderController::finishOpen(FolderAnimationProxyHostView* host)
 {
-    for (LaunchpadGroupView* cell : std::as_const(openedFolderAppViews_)) {
+    for (LaunchpadGroupView* cell : std::as_const(appViews_)) {
         cell->setAlphaValue(1);
     }
-    if (isUninstallModeActive_) {
-        for (LaunchpadGroupView* cell : std::as_const(openedFolderAppViews_)) {
+    if (view_.isUninstallModeActive_) {
+        for (LaunchpadGroupView* cell : std::as_const(appViews_)) {
             cell->setUninstallMode(false);
             cell->setUninstallMode(true);
         }
     }
     delete host;
-    openedFolderIsAnimating_ = false;
-    if (openedFolderPrimaryActionSource_ == IconPrimaryActionSource::keyboard) {
-        selectGroupView(openedFolderAppViews_.value(0, nullptr), false);
+    isAnimating_ = false;
+    if (primaryActionSource_ == IconPrimaryActionSource::keyboard) {
+        view_.selectGroupView(appViews_.value(0, nullptr), false);
     } else {
-        clearKeyboardSelection();
+        view_.clearKeyboardSelection();
     }
 }
 
-void LaunchpadContentView::runFolderCloseAnimation(std::vector<FolderProxyItem>& items,
+void OpenedFolderController::runCloseAnimation(std::vector<FolderProxyItem>& items,
                                                    const OpenFolderSourceFrames& target)
 {
-    platform::Layer& backdrop = openedFolderBackdropView_->layer();
+    platform::Layer& backdrop = backdropView_->layer();
     const double backdropFrom = backdrop.presentation().opacity;
     {
         platform::TransactionScope scope;
@@ -410,12 +416,12 @@ void LaunchpadContentView::runFolderCloseAnimation(std::vector<FolderProxyItem>&
         backdrop.setOpacity(0);
     }
     addBasic(backdrop, QStringLiteral("opacity"), backdropFrom, 0.0, QStringLiteral("opacity"));
-    const QRectF from = openedFolderClipView_->modelFrame();
-    const qreal fromRadius = openedFolderClipView_->cornerRadius();
+    const QRectF from = clipView_->modelFrame();
+    const qreal fromRadius = clipView_->cornerRadius();
     animateClipView(from, fromRadius, target.folderFrame, target.folderCornerRadius);
-    openedFolderBlurView_->animateCornerRadius(fromRadius, target.folderCornerRadius, folderAnimationDuration,
+    blurView_->animateCornerRadius(fromRadius, target.folderCornerRadius, animationDuration,
                                                folderTiming());
-    animateFolderTitle(false, target.titleFrame, 0);
+    animateTitle(false, target.titleFrame, 0);
     for (FolderProxyItem& item : items) {
         animateProxyItem(item);
     }

@@ -6,7 +6,7 @@
 // the previous drop still animates, or a cancel, makes the old completions void, so they never
 // tear down the new drag nor write after a cancel. The earlier drop's write is made at once when
 // the new drag starts.
-#include "grid/LaunchpadContentView.h"
+#include "grid/LaunchpadDragController.h"
 
 #include "app/AppState.h"
 #include "app/Localized.h"
@@ -14,8 +14,8 @@
 #include "app/ToastManager.h"
 #include "catalog/LaunchpadDataManager.h"
 #include "cells/CellPaintedView.h"
-#include "grid/CellFrameAnimator.h"
 #include "grid/LaunchpadContentDelegate.h"
+#include "grid/LaunchpadContentView.h"
 #include "platform/dispatch/Clock.h"
 #include "platform/ui/Screens.h"
 
@@ -38,14 +38,14 @@ QString reorderToastText()
 
 } // namespace
 
-void LaunchpadContentView::setDockDropHandler(std::function<bool(const QPointF&, const QUrl&)> handler)
+void LaunchpadDragController::setDockDropHandler(std::function<bool(const QPointF&, const QUrl&)> handler)
 {
     dockDropHandlerSlot() = std::move(handler);
 }
 
-LaunchpadContentView::DragServices LaunchpadContentView::DragServices::standard()
+LaunchpadDragController::Services LaunchpadDragController::Services::standard()
 {
-    DragServices services;
+    Services services;
     services.dockRect = []() -> std::optional<QRectF> {
         const QRectF yUp = dockGeometry().rect;
         if (yUp.isEmpty()) {
@@ -66,46 +66,46 @@ LaunchpadContentView::DragServices LaunchpadContentView::DragServices::standard(
 
 // --- The drop --------------------------------------------------------------------------------------
 
-void LaunchpadContentView::endDragging(bool cancelled)
+void LaunchpadDragController::end(bool cancelled)
 {
-    if (draggingEnded_) {
+    if (ended_) {
         return;
     }
-    if (!draggingItem_) {
-        draggingEnded_ = false;
+    if (!item_) {
+        ended_ = false;
         return;
     }
-    draggingEnded_ = true;
-    const quint64 token = dragToken_;
-    const LaunchpadDraggingItem item = *draggingItem_;
-    stopDraggingDisplayLink();
-    if (draggingSession_) {
+    ended_ = true;
+    const quint64 token = token_;
+    const LaunchpadDraggingItem item = *item_;
+    stopDisplayLink();
+    if (session_) {
         // The session may be the caller; it goes in a later turn.
-        std::shared_ptr<platform::FileUrlDragSession> session(draggingSession_.release());
+        std::shared_ptr<platform::FileUrlDragSession> session(session_.release());
         platform::DispatchQueue::main().async([session] {});
     }
-    pendingDropAction_.reset();
-    if (pendingDropActionTask_) {
-        pendingDropActionTask_->cancel();
+    pendingAction_.reset();
+    if (pendingActionTask_) {
+        pendingActionTask_->cancel();
     }
 
     if (cancelled) {
         // The Dock took the application: nothing is written and the grid shows the store's
         // arrangement again, on the page where the drag began. The reflows of this drag are void.
-        ++dragToken_;
-        finishRelayoutsNow();
+        ++token_;
+        reflow_.finishNow();
         setCellMergeHighlight(item.target, false);
         finishDrag();
-        if (delegate_) {
-            LaunchpadDataManager& data = delegate_->dataManager();
+        if (view_.delegate_) {
+            LaunchpadDataManager& data = view_.delegate_->dataManager();
             data.publishDisplayUpdate(DisplayUpdateMode::structure);
             data.startReloadFromStore();
         }
         if (item.pageIndex && appState().browsingStyle() == BrowsingStyleType::paged && *item.pageIndex >= 0
-            && *item.pageIndex < totalPages_) {
-            scrollToPage(*item.pageIndex, true);
+            && *item.pageIndex < view_.totalPages_) {
+            view_.scrollToPage(*item.pageIndex, true);
         }
-        runDeferredGridLayout();
+        view_.runDeferredGridLayout();
         return;
     }
 
@@ -114,13 +114,13 @@ void LaunchpadContentView::endDragging(bool cancelled)
     if (target && source) {
         setCellMergeHighlight(target, false);
         if (appState().sortBy() == SortByType::custom) {
-            preferredVisibleGroupID_ = target->group()->id();
+            view_.preferredVisibleGroupID_ = target->group()->id();
         }
         const bool scroll = appState().browsingStyle() == BrowsingStyleType::scroll;
         if (scroll) {
-            scrollGroupViews_.removeOne(source);
+            view_.scrollGroupViews_.removeOne(source);
         } else if (const int page = pageIndexOf(source); page >= 0) {
-            pageGroupViews_[page].removeOne(source);
+            view_.pageGroupViews_[page].removeOne(source);
         }
         const LaunchpadGroupPtr sourceGroup = source->group();
         if (!target->group()->isFolder()) {
@@ -136,18 +136,18 @@ void LaunchpadContentView::endDragging(bool cancelled)
             item.preview->deleteLater();
         }
         source->hide();
-        source->setParent(poolHolder_);
-        mountedGroupViewsByID_.remove(sourceGroup->id());
+        source->setParent(view_.poolHolder_);
+        view_.mountedGroupViewsByID_.remove(sourceGroup->id());
 
         // The write of this merge, made by completeMerge or at once when a new drag starts first.
-        QPointer<LaunchpadContentView> weakSelf(this);
+        QPointer<LaunchpadDragController> weakSelf(this);
         const QString targetId = target->group()->id();
         const std::optional<QString> folderId = item.folderId;
         pendingDropWrite_ = [weakSelf, folderId, targetId, sourceGroup](bool) {
-            if (!weakSelf || !weakSelf->delegate_) {
+            if (!weakSelf || !weakSelf->view_.delegate_) {
                 return;
             }
-            LaunchpadDataManager& data = weakSelf->delegate_->dataManager();
+            LaunchpadDataManager& data = weakSelf->view_.delegate_->dataManager();
             if (folderId && *folderId == targetId) {
                 // Back onto its own folder: the store still holds it there.
                 data.startReloadFromStore();
@@ -174,14 +174,14 @@ void LaunchpadContentView::endDragging(bool cancelled)
     }
 
     if (source) {
-        preferredVisibleGroupID_ = source->group()->id();
+        view_.preferredVisibleGroupID_ = source->group()->id();
     }
     settleDraggedTile();
 }
 
-void LaunchpadContentView::completeMerge(quint64 token, QPointer<LaunchpadGroupView> target)
+void LaunchpadDragController::completeMerge(quint64 token, QPointer<LaunchpadGroupView> target)
 {
-    if (token != dragToken_) {
+    if (token != token_) {
         // A newer drag made this drop's write when it started.
         return;
     }
@@ -194,38 +194,38 @@ void LaunchpadContentView::completeMerge(quint64 token, QPointer<LaunchpadGroupV
     finishDrag();
 }
 
-void LaunchpadContentView::settleDraggedTile()
+void LaunchpadDragController::settleDraggedTile()
 {
-    if (!draggingItem_ || !draggingItem_->preview || !draggingItem_->preview->parentWidget()) {
+    if (!item_ || !item_->preview || !item_->preview->parentWidget()) {
         finishDrag();
         return;
     }
-    LaunchpadGroupView* source = draggingItem_->source;
-    QWidget* preview = draggingItem_->preview;
-    const quint64 token = dragToken_;
+    LaunchpadGroupView* source = item_->source;
+    QWidget* preview = item_->preview;
+    const quint64 token = token_;
 
     // The settle's write, made by finishSettle or at once when a new drag starts first.
-    QPointer<LaunchpadContentView> weakSelf(this);
-    const bool searching = (source && source->isSearching()) || hasSearchText();
+    QPointer<LaunchpadDragController> weakSelf(this);
+    const bool searching = (source && source->isSearching()) || view_.hasSearchText();
     const QString groupId = source ? source->group()->id() : QString();
-    const bool inFolder = source && openedFolderGroupView_ && openedFolderAppViews_.contains(source);
+    const bool inFolder = source && view_.folder_->groupView_ && view_.folder_->appViews_.contains(source);
     pendingDropWrite_ = [weakSelf, searching, groupId, inFolder](bool immediate) {
         if (!weakSelf || searching) {
             return;
         }
         if (!DragRules::canReorder(weakSelf->appState().sortBy())) {
-            if (weakSelf->dragServices.showInfoToast) {
-                weakSelf->dragServices.showInfoToast(reorderToastText(), DragRules::reorderToastDuration);
+            if (weakSelf->services.showInfoToast) {
+                weakSelf->services.showInfoToast(reorderToastText(), DragRules::reorderToastDuration);
             }
             return;
         }
-        weakSelf->preferredVisibleGroupID_ = groupId;
+        weakSelf->view_.preferredVisibleGroupID_ = groupId;
         weakSelf->orderWriteInOpenedFolder_ = inFolder;
         if (immediate || !weakSelf->iconAnimate()) {
             weakSelf->commitDragOrder(inFolder);
         } else {
             // A reflow still running writes the order when the last one ends.
-            weakSelf->orderWriteAfterRelayouts_ = weakSelf->dragToken_;
+            weakSelf->orderWriteAfterRelayouts_ = weakSelf->token_;
         }
     };
 
@@ -240,8 +240,8 @@ void LaunchpadContentView::settleDraggedTile()
             // The slot the source holds in the model, shown where its page will be at rest.
             if (appState().browsingStyle() == BrowsingStyleType::paged && pageIndexOf(source) >= 0) {
                 const int page = pageIndexOf(source);
-                origin = mapTo(preview->parentWidget(), QPointF(origin.x() + page * static_cast<double>(width())
-                                                                    + pagesLayer_.position().x(),
+                origin = view_.mapTo(preview->parentWidget(), QPointF(origin.x() + page * static_cast<double>(view_.width())
+                                                                    + view_.pagesLayer_.position().x(),
                                                                 origin.y())
                                                             .toPoint());
             } else {
@@ -255,27 +255,16 @@ void LaunchpadContentView::settleDraggedTile()
     const double fromAlpha = qobject_cast<CellPaintedView*>(preview)
                                  ? qobject_cast<CellPaintedView*>(preview)->alphaValue()
                                  : DragRules::previewOpacity;
-    ++runningRelayouts_;
-    auto holder = std::make_shared<std::weak_ptr<CellFrameAnimator>>();
-    auto animator = CellFrameAnimator::start(
-        {{preview, QRectF(preview->geometry()), r, fromAlpha, 1.0}}, DragRules::relayoutDuration,
-        platform::TimingFunction::easeOut(), [weakSelf, token, holder] {
-            if (!weakSelf) {
-                return;
-            }
-            --weakSelf->runningRelayouts_;
-            if (auto done = holder->lock()) {
-                std::erase(weakSelf->relayouts_, done);
-            }
+    reflow_.runSettle({preview, QRectF(preview->geometry()), r, fromAlpha, 1.0}, [weakSelf, token] {
+        if (weakSelf) {
             weakSelf->finishSettle(token);
-        });
-    *holder = animator;
-    relayouts_.push_back(std::move(animator));
+        }
+    });
 }
 
-void LaunchpadContentView::finishSettle(quint64 token)
+void LaunchpadDragController::finishSettle(quint64 token)
 {
-    if (token != dragToken_) {
+    if (token != token_) {
         // This drop's write was made when the newer drag started; the newer drag is not ours.
         return;
     }
@@ -283,21 +272,21 @@ void LaunchpadContentView::finishSettle(quint64 token)
     if (auto write = std::exchange(pendingDropWrite_, {})) {
         write(false);
     }
-    runDeferredGridLayout();
+    view_.runDeferredGridLayout();
 }
 
 // --- Writing the order -----------------------------------------------------------------------------
 
-void LaunchpadContentView::commitDragOrder(bool inOpenedFolder)
+void LaunchpadDragController::commitDragOrder(bool inOpenedFolder)
 {
-    if (!delegate_) {
+    if (!view_.delegate_) {
         return;
     }
-    if (inOpenedFolder && openedFolderGroupView_) {
+    if (inOpenedFolder && view_.folder_->groupView_) {
         commitOpenedFolderOrder();
         return;
     }
-    LaunchpadDataManager& data = delegate_->dataManager();
+    LaunchpadDataManager& data = view_.delegate_->dataManager();
     QList<LaunchpadGroupPtr> list;
     QSet<QString> listed;
     auto add = [&list, &listed](const LaunchpadGroupPtr& group, int page, int order) {
@@ -311,14 +300,14 @@ void LaunchpadContentView::commitDragOrder(bool inOpenedFolder)
     };
     if (appState().browsingStyle() == BrowsingStyleType::scroll) {
         QHash<int, int> orderOnPage;
-        for (LaunchpadGroupView* cell : std::as_const(scrollGroupViews_)) {
+        for (LaunchpadGroupView* cell : std::as_const(view_.scrollGroupViews_)) {
             const int page = cell->group()->page();
             add(cell->group(), page, orderOnPage[page]++);
         }
     } else {
-        for (qsizetype p = 0; p < pageGroupViews_.size(); ++p) {
-            for (qsizetype i = 0; i < pageGroupViews_[p].size(); ++i) {
-                add(pageGroupViews_[p][i]->group(), static_cast<int>(p), static_cast<int>(i));
+        for (qsizetype p = 0; p < view_.pageGroupViews_.size(); ++p) {
+            for (qsizetype i = 0; i < view_.pageGroupViews_[p].size(); ++i) {
+                add(view_.pageGroupViews_[p][i]->group(), static_cast<int>(p), static_cast<int>(i));
             }
         }
     }
@@ -334,43 +323,42 @@ void LaunchpadContentView::commitDragOrder(bool inOpenedFolder)
     data.replaceGroups(list);
 }
 
-std::function<void()> LaunchpadContentView::commitOrderIfDragEndedCompletion(bool inOpenedFolder)
+std::function<void()> LaunchpadDragController::commitOrderIfDragEndedCompletion()
 {
-    QPointer<LaunchpadContentView> weakSelf(this);
-    const quint64 token = dragToken_;
-    return [weakSelf, token, inOpenedFolder] {
+    QPointer<LaunchpadDragController> weakSelf(this);
+    const quint64 token = token_;
+    return [weakSelf, token] {
         if (weakSelf) {
-            weakSelf->commitOrderIfDragEnded(inOpenedFolder, token);
+            weakSelf->commitOrderIfDragEnded(token);
         }
     };
 }
 
-void LaunchpadContentView::commitOrderIfDragEnded(bool inOpenedFolder, quint64 token)
+void LaunchpadDragController::commitOrderIfDragEnded(quint64 token)
 {
     // Only a drop that left its write to the reflows writes, once, after the last of them; after
     // a cancel or once a newer drag began, the working copy is not this drag's any more.
-    if (token != dragToken_ || draggingItem_ || iconAnimate() || orderWriteAfterRelayouts_ != token) {
+    if (token != token_ || item_ || iconAnimate() || orderWriteAfterRelayouts_ != token) {
         return;
     }
     orderWriteAfterRelayouts_.reset();
-    if (DragRules::canReorder(appState().sortBy()) && !hasSearchText()) {
+    if (DragRules::canReorder(appState().sortBy()) && !view_.hasSearchText()) {
         // The drop that left its write here said where it belongs (the folder's order or the
         // grid's), whichever reflow ends last.
-        Q_UNUSED(inOpenedFolder)
         commitDragOrder(orderWriteInOpenedFolder_);
     }
-    runDeferredGridLayout();
+    view_.runDeferredGridLayout();
 }
 
 // --- Clean-up --------------------------------------------------------------------------------------
 
-void LaunchpadContentView::cleanUpDraggingItem()
+void LaunchpadDragController::cleanUpDraggingItem()
 {
-    if (!draggingItem_) {
+    if (!item_) {
         return;
     }
-    const LaunchpadDraggingItem item = *draggingItem_;
-    draggingItem_.reset();
+    const LaunchpadDraggingItem item = *item_;
+    item_.reset();
     if (item.preview) {
         item.preview->hide();
         item.preview->deleteLater();
@@ -384,103 +372,101 @@ void LaunchpadContentView::cleanUpDraggingItem()
         }
     }
     setCellMergeHighlight(item.target, false);
-    if (dragPointerFilter_) {
-        qApp->removeEventFilter(dragPointerFilter_.get());
-        dragPointerFilter_.reset();
+    if (pointerFilter_) {
+        qApp->removeEventFilter(pointerFilter_.get());
+        pointerFilter_.reset();
     }
 }
 
-void LaunchpadContentView::finishDrag()
+void LaunchpadDragController::finishDrag()
 {
     cleanUpDraggingItem();
-    draggingEnded_ = false;
+    ended_ = false;
     edgeHover_ = {};
-    runDeferredApplicationRescan();
-    runDeferredGridLayout();
+    view_.runDeferredApplicationRescan();
+    view_.runDeferredGridLayout();
 }
 
-void LaunchpadContentView::cancelInteractions()
+void LaunchpadDragController::cancel()
 {
-    stopPagedDragDisplayLink();
-    isPagedDragging_ = false;
-    const bool wasDragging = draggingItem_.has_value();
-    const bool dropDecided = draggingEnded_;
-    stopDraggingDisplayLink();
-    draggingSession_.reset();
-    platform::cancelAndReset(pendingDropActionTask_);
-    pendingDropAction_.reset();
+    const bool wasDragging = item_.has_value();
+    const bool dropDecided = ended_;
+    stopDisplayLink();
+    session_.reset();
+    platform::cancelAndReset(pendingActionTask_);
+    pendingAction_.reset();
     // Every completion of the drag in flight is void from here on.
-    ++dragToken_;
-    finishRelayoutsNow();
+    ++token_;
+    reflow_.finishNow();
     cleanUpDraggingItem();
-    draggingEnded_ = false;
+    ended_ = false;
     edgeHover_ = {};
     auto write = std::exchange(pendingDropWrite_, {});
     if (dropDecided && write) {
         // The user's drop was already made; only its animation is cut short.
         write(true);
-    } else if (orderWriteAfterRelayouts_ == dragToken_ - 1) {
+    } else if (orderWriteAfterRelayouts_ == token_ - 1) {
         // A drop whose write waited for its reflows: made now.
         orderWriteAfterRelayouts_.reset();
         if (DragRules::canReorder(appState().sortBy())) {
             commitDragOrder(orderWriteInOpenedFolder_);
         }
-    } else if (wasDragging && delegate_) {
+    } else if (wasDragging && view_.delegate_) {
         // A drag cut off writes nothing; the grid shows the model's arrangement again, which
         // the drag never touched (the cells edit their own group objects), a folder a drag out
         // took an application from included.
-        delegate_->dataManager().publishDisplayUpdate(DisplayUpdateMode::structure);
+        view_.delegate_->dataManager().publishDisplayUpdate(DisplayUpdateMode::structure);
     }
-    runDeferredGridLayout();
+    view_.runDeferredGridLayout();
 }
 
 // --- Handing the application to the Dock --------------------------------------------------------
 
-void LaunchpadContentView::updateDockDrag(const QPointF& globalPos)
+void LaunchpadDragController::updateDockDrag(const QPointF& globalPos)
 {
-    if (!window() || appState().isHideDock()) {
+    if (!view_.window() || appState().isHideDock()) {
         return;
     }
-    if (!draggingItem_ || !draggingItem_->dockRect || draggingItem_->appURL.isEmpty() || draggingSession_) {
+    if (!item_ || !item_->dockRect || item_->appURL.isEmpty() || session_) {
         return;
     }
-    const QRectF dock = *draggingItem_->dockRect;
+    const QRectF dock = *item_->dockRect;
     // The preview stays in the launcher window, which covers the screen: no overlay is needed
     // near the Dock here.
-    if (!dock.contains(globalPos) || !dragServices.makeDragSession) {
+    if (!dock.contains(globalPos) || !services.makeDragSession) {
         return;
     }
-    std::unique_ptr<platform::FileUrlDragSession> session = dragServices.makeDragSession();
+    std::unique_ptr<platform::FileUrlDragSession> session = services.makeDragSession();
     if (!session) {
         return;
     }
-    QPointer<LaunchpadContentView> weakSelf(this);
-    const quint64 token = dragToken_;
-    const bool started = session->start(this, draggingItem_->appURL,
+    QPointer<LaunchpadDragController> weakSelf(this);
+    const quint64 token = token_;
+    const bool started = session->start(&view_, item_->appURL,
                                         [weakSelf, token](platform::FileUrlDragOperation operation, const QPointF& at) {
                                             if (weakSelf) {
                                                 weakSelf->finishDockSession(operation, at, token);
                                             }
                                         });
     if (started) {
-        draggingSession_ = std::move(session);
+        session_ = std::move(session);
     }
 }
 
-void LaunchpadContentView::finishDockSession(platform::FileUrlDragOperation operation, const QPointF& at, quint64 token)
+void LaunchpadDragController::finishDockSession(platform::FileUrlDragOperation operation, const QPointF& at, quint64 token)
 {
-    if (token != dragToken_ || !draggingItem_) {
+    if (token != token_ || !item_) {
         return;
     }
     bool taken = operation != platform::FileUrlDragOperation::none;
-    if (!taken && draggingItem_->dockRect && draggingItem_->dockRect->contains(at) && dragServices.dropOnDock) {
+    if (!taken && item_->dockRect && item_->dockRect->contains(at) && services.dropOnDock) {
         // No dock panel here accepts drops: over the Dock, the launcher keeps the application
         // there itself.
-        taken = dragServices.dropOnDock(at, draggingItem_->appURL);
+        taken = services.dropOnDock(at, item_->appURL);
     }
     // The button is up once the session ends.
-    dragButtonHeld_ = false;
-    endDragging(taken);
+    buttonHeld_ = false;
+    end(taken);
 }
 
 } // namespace ambrix

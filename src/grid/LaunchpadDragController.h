@@ -1,0 +1,199 @@
+#pragma once
+
+#include "catalog/LaunchpadGroup.h"
+#include "cells/AppIconDraggingDelegate.h"
+#include "grid/DragRules.h"
+#include "grid/TileReflow.h"
+#include "platform/anim/FrameTicker.h"
+#include "platform/dispatch/DispatchQueue.h"
+#include "platform/ui/FileUrlDrag.h"
+
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QPointF>
+#include <QRectF>
+#include <QSet>
+#include <QUrl>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QEvent;
+class QWidget;
+
+namespace ambrix {
+
+class AppState;
+class LaunchpadContentView;
+class LaunchpadGroupView;
+
+// One tile drag: the cell carried, its floating preview and what the drop needs.
+struct LaunchpadDraggingItem {
+    // The cell being dragged (hidden while the drag lasts).
+    QPointer<LaunchpadGroupView> source;
+    // The floating picture that follows the pointer, a child of the window's top widget.
+    QPointer<QWidget> preview;
+    // Where the pointer holds the tile, from the tile's top-left corner.
+    QPointF offset;
+    // The cell armed as merge target; it shows its merge highlight.
+    QPointer<LaunchpadGroupView> target;
+    // The dragged application's bundle; empty for a folder.
+    QUrl appURL;
+    // The Dock's rectangle (Qt global coordinates) taken at the start; none for a folder.
+    std::optional<QRectF> dockRect;
+    // The page shown at the start in paged browsing.
+    std::optional<int> pageIndex;
+    // The opened folder the tile was dragged out of.
+    std::optional<QString> folderId;
+};
+
+// The grid's tile drag, from the lift to the drop's write: the floating preview and the per-frame
+// loop, the drop candidates and the 0.1 s arming of a spot, the tiles' reflows, the drop (make a
+// folder, keep the reflowed order, or settle back), the page turns at the screen edges, drags in
+// and out of an opened folder, and the hand-over to the Dock.
+//
+// Until the drop writes through the data manager, the grid's tile lists are the drag's working
+// copy of the arrangement. Every completion of a drop carries the token of its drag: a drag
+// started while the previous drop still animates, or a cancel, makes the old completions void.
+// The grid view owns the controller and is its only user. Main thread only.
+class LaunchpadDragController : public QObject {
+public:
+    explicit LaunchpadDragController(LaunchpadContentView& view);
+    ~LaunchpadDragController() override;
+
+    // What the drag needs from outside the grid; the shell and tests replace them.
+    struct Services {
+        // The Dock's rectangle in Qt global coordinates; none without a Dock.
+        std::function<std::optional<QRectF>()> dockRect;
+        // A session that hands the application's file URL to whoever accepts drops.
+        std::function<std::unique_ptr<platform::FileUrlDragSession>()> makeDragSession;
+        // Called when a hand-over ended without a receiver but over the Dock: keeps the
+        // application there (the Dock functions); true when it did.
+        std::function<bool(const QPointF& globalPoint, const QUrl& appURL)> dropOnDock;
+        // The info toast shown on a reorder outside custom sort.
+        std::function<void(const QString& message, double seconds)> showInfoToast;
+        static Services standard();
+    };
+    Services services = Services::standard();
+    // The Dock functions live above the grid; the shell hands them in here once.
+    static void setDockDropHandler(std::function<bool(const QPointF& globalPoint, const QUrl& appURL)> handler);
+
+    // A drag of `cell` starts; `grabOffset` is where the pointer holds its tile.
+    void begin(LaunchpadGroupView* cell, const QPointF& grabOffset);
+    // The button is up (`cancelled` false: the armed drop is carried out) or the Dock took it.
+    void end(bool cancelled);
+    // Stops the drag and its animations at once (a hide); a drop already decided is written.
+    void cancel();
+    // The per-frame step of a drag (the frame ticker calls it).
+    void trackDrag();
+    // A page turn during a drag: the armed spot is dropped and, in custom sort, the dragged tile
+    // goes from the current page to `newPage` with the pages.
+    void carryDraggedTileToPage(int newPage);
+
+    const std::optional<LaunchpadDraggingItem>& draggingItem() const { return item_; }
+    bool isDragging() const { return item_.has_value(); }
+    // The drop was handled: the cell's own release must not end the drag again.
+    bool draggingEnded() const { return ended_; }
+    // From a tile's lift until its drop has written the order: the tile lists are the drag's.
+    bool isSessionActive() const;
+    std::optional<DragTargetAction> pendingDropAction() const { return pendingAction_; }
+    // A reflow, merge gap or settle of the tiles is animating.
+    bool iconAnimate() const { return reflow_.isAnimating(); }
+    bool isDisplayLinkActive() const { return displayLink_ != 0; }
+    DragEdgeZone currentEdgeZone() const { return edgeHover_.zone; }
+    // Counts the drags; the completions of a drop act only while their drag is the current one.
+    quint64 dragToken() const { return token_; }
+    bool hasDockSession() const { return session_ != nullptr; }
+    // The model frame of a cell (where a reflow puts it), in its parent's coordinates.
+    QRectF modelFrame(const QWidget* cell) const { return reflow_.modelFrame(cell); }
+    // Moves the opened folder's tiles to their places in 0.36 s (the dragged one at once).
+    void animateOpenedFolderLayout(std::function<void()> completion = {});
+
+private:
+    AppState& appState() const;
+    void stopDisplayLink();
+    void trackPointer(QEvent* event);
+    // Where the drag's pointer is (global): the Dock session's once it runs.
+    QPointF pointer() const;
+
+    // Candidates and arming.
+    QList<LaunchpadGroupView*> dropCandidates() const;
+    void updateDropTarget(const QPointF& p);
+    QList<LaunchpadGroupView*>* cellListContaining(LaunchpadGroupView* cell);
+    int pageIndexOf(const LaunchpadGroupView* cell) const;
+    bool isInTrailingSpace(const QPointF& p);
+    void scheduleDropAction(DragTargetAction action, LaunchpadGroupView* cell);
+    void scheduleMoveToEnd();
+    void clearDropTarget();
+    void applyDropAction(LaunchpadGroupView* cell, DragTargetAction action);
+    void applyMoveToEnd();
+    static void setCellMergeHighlight(LaunchpadGroupView* cell, bool on);
+
+    // Reflows: `completion` runs after the 0.36 s animation.
+    void animatePageLayout(int page, std::function<void()> completion = {});
+    void animateScrollLayout(std::function<void()> completion = {});
+    void moveDraggedCell(LaunchpadGroupView* cell, int newPage, int oldPage);
+
+    // The drop and its write.
+    std::function<void()> commitOrderIfDragEndedCompletion();
+    void commitOrderIfDragEnded(quint64 token);
+    void commitDragOrder(bool inOpenedFolder);
+    void finishDrag();
+    void cleanUpDraggingItem();
+    void settleDraggedTile();
+    void finishSettle(quint64 token);
+    void completeMerge(quint64 token, QPointer<LaunchpadGroupView> target);
+
+    // The Dock.
+    void updateDockDrag(const QPointF& globalPos);
+    void finishDockSession(platform::FileUrlDragOperation operation, const QPointF& globalReleasePoint, quint64 token);
+
+    // Page turns at the screen edges.
+    void updateEdgeZone(double screenX);
+    void flipPageWhileDragging(DragEdgeZone zone);
+
+    // Drags inside an opened folder and out of it.
+    // The folder's tiles, last to first, while the folder is open and still.
+    QList<LaunchpadGroupView*> openedFolderDropCandidates() const;
+    // Applies an armed spot when both tiles are in the opened folder; false when it is not such
+    // a spot and the grid's rules apply.
+    bool applyOpenedFolderDropAction(LaunchpadGroupView* cell, DragTargetAction action);
+    double openedFolderContentHeight(int count) const;
+    // Once the preview has left the folder's tiles: the tile becomes a grid cell of its own and
+    // the folder closes. True when the tile left.
+    bool dragOutOfOpenedFolder();
+    LaunchpadGroupView* mountDraggedOutCell(const LaunchpadAppPtr& app, const LaunchpadGroupPtr& folderGroup);
+    void removeEmptiedCell(LaunchpadGroupView* cell);
+    // reorderFolderApps with the opened folder's tiles in order.
+    void commitOpenedFolderOrder();
+
+    LaunchpadContentView& view_;
+    TileReflow reflow_;
+    std::optional<LaunchpadDraggingItem> item_;
+    std::unique_ptr<platform::FileUrlDragSession> session_;
+    bool ended_ = false;
+    std::optional<DragTargetAction> pendingAction_;
+    platform::WorkItemPtr pendingActionTask_;
+    platform::FrameTicker::SubscriptionId displayLink_ = 0;
+    DragRules::EdgeHover edgeHover_;
+    quint64 token_ = 0;
+    // The pointer as the application's mouse events last reported it (global), and the button.
+    QPointF pointerGlobal_;
+    bool buttonHeld_ = false;
+    // The pointer when the pages last turned under the drag; spots wait until it moves.
+    std::optional<QPointF> pointerAtPageTurn_;
+    // The write of a drop still animating (merge or order); `immediate` skips waiting for reflows.
+    std::function<void(bool immediate)> pendingDropWrite_;
+    // The drop (by its token) whose order is written once the last running reflow has ended.
+    std::optional<quint64> orderWriteAfterRelayouts_;
+    // Whether a drop waiting for its reflows writes the opened folder's order.
+    bool orderWriteInOpenedFolder_ = false;
+    // Folders a drag out emptied: they leave the order the drop writes.
+    QSet<QString> emptiedFolderIds_;
+    // Sees the application's mouse events while a drag lasts (also those of a detached cell).
+    std::unique_ptr<QObject> pointerFilter_;
+};
+
+} // namespace ambrix

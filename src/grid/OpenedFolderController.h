@@ -1,0 +1,178 @@
+#pragma once
+
+#include "catalog/LaunchpadGroup.h"
+#include "cells/LaunchpadGroupView.h"
+
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QRectF>
+
+#include <functional>
+#include <optional>
+#include <vector>
+
+class QMouseEvent;
+class QWheelEvent;
+class QWidget;
+
+namespace ambrix {
+
+class AppState;
+class FlippedView;
+class FolderAnimationProxyHostView;
+class FolderFloatingTitleView;
+class LaunchTextFieldView;
+class LaunchpadContentView;
+class OpenedFolderBlurView;
+class OpenedFolderClipView;
+class OverlayView;
+class VerticalOnlyScrollView;
+struct FolderAnimationGeometry;
+struct FolderProxyItem;
+
+namespace platform {
+class Layer;
+}
+
+// The opened folder: one folder at a time opens as a panel over the dimmed grid; its cells are
+// single-application cells in a scrolling document. It owns the panel's views (made once with the
+// grid and reused for every folder), lays the panel out, keeps its cells in step with display
+// updates, takes the clicks beside and in the panel and the rename through the floating title, and
+// runs the 0.28 s movements: the panel growing out of the tile and shrinking back, the grid behind
+// it shrinking and fading, and one proxy per application flying between tile and panel.
+//
+// Geometry is y-up in the grid view (FolderPanelGeometry) unless a name says Qt. The grid view
+// owns the controller. Main thread only.
+class OpenedFolderController : public QObject {
+public:
+    static constexpr double animationDuration = 0.28;
+    static constexpr double baseScale = 0.94;
+    // The folder tile's parts where the panel starts from and returns to (y-up, grid view).
+    struct OpenFolderSourceFrames {
+        QRectF folderFrame;
+        qreal folderCornerRadius = 0;
+        QRectF titleFrame;
+        bool operator==(const OpenFolderSourceFrames&) const = default;
+    };
+
+    explicit OpenedFolderController(LaunchpadContentView& view);
+    ~OpenedFolderController() override;
+
+    // Opens a folder cell as a panel over the grid (nothing while a folder is open or moving).
+    void open(LaunchpadGroupView* tile, IconPrimaryActionSource source);
+    // Closes the open folder; nothing (and no completion) while a folder animates.
+    void close(bool animated, std::function<void()> completion = {});
+    // A display update reaches the open panel: the tile takes its new group and the cells follow.
+    void refresh(const QList<LaunchpadGroupPtr>& groups);
+    // The grid's bounds changed: the backdrop covers them and a still panel is laid out again.
+    void relayout();
+    // Lays the panel and its cells out again now (after a drag moved or removed cells).
+    void relayoutPanel();
+    // A wheel event over the grid: true when the open panel took it.
+    bool scroll(QWheelEvent* event);
+
+    bool isOpen() const { return !groupView_.isNull(); }
+    LaunchpadGroupView* groupView() const { return groupView_; }
+    // The folder's cells in display order (drags inside the panel move and remove them).
+    const QList<LaunchpadGroupView*>& appViews() const { return appViews_; }
+    bool isAnimating() const { return isAnimating_; }
+    std::optional<IconPrimaryActionSource> primaryActionSource() const { return primaryActionSource_; }
+    const QHash<QString, QRectF>& sourcePreviewFrames() const { return sourcePreviewFrames_; }
+    const OpenFolderSourceFrames& sourceFrame() const { return sourceFrame_; }
+    OverlayView* backdropView() const { return backdropView_; }
+    OpenedFolderClipView* clipView() const { return clipView_; }
+    OpenedFolderBlurView* blurView() const { return blurView_; }
+    QWidget* glassContentView() const { return glassContentView_; }
+    VerticalOnlyScrollView* scrollView() const { return scrollView_; }
+    FlippedView* contentView() const { return contentView_; }
+    FolderFloatingTitleView* titleLabel() const { return titleLabel_; }
+    LaunchTextFieldView* titleEditorView() const { return titleEditorView_; }
+    // The proxies' host while a folder moves; null otherwise.
+    FolderAnimationProxyHostView* proxyHost() const;
+    // The layer that shrinks and fades a view of the grid behind the panel; null when it has none.
+    static platform::Layer* baseLayer(QWidget* view);
+    // The panel for the current geometry and folder, y-up.
+    QRectF panelFrame() const;
+    double panelCornerRadius() const;
+    // The folder's name as shown: its name, or "Untitled".
+    static QString displayTitle(const QString& title);
+    // The panel's vertical scroll offset (0 at the top).
+    double scrollOffset() const;
+    void setScrollOffset(double offset);
+    // For a tile dragged inside or out of the panel (Qt coordinates of the grid view): whether a
+    // point lies on the panel (its model frame), the cell of the folder under a point, the frame
+    // of the folder's cell `index` in the grid view (scrolling included), and the place `index`
+    // a tile dropped at the point would take (nothing outside the panel).
+    bool isPointInPanel(const QPointF& point) const;
+    LaunchpadGroupView* cellAt(const QPointF& point) const;
+    QRectF cellFrameInGrid(int index) const;
+    std::optional<int> indexAt(const QPointF& point) const;
+
+private:
+    // A drag in the folder moves and removes its cells; they are the drag's working copy.
+    friend class LaunchpadDragController;
+
+    AppState& appState() const;
+    void setupViews();
+    void runRelayoutSequence();
+    void syncCells();
+    void buildCells(const LaunchpadGroupPtr& group);
+    void layoutPanel(bool keepScrollOffset, const QRectF& panelFrame);
+    void layoutTitle(const QRectF& panelFrame);
+    QRectF titleFrame(const QString& text, const QRectF& around) const;
+    QRectF titleEditorFrame(const QRectF& panelFrame) const;
+    int rowCount() const;
+    void finishClose();
+    void tearDownViews();
+    void endTextEditingByTakingFocus();
+    void handleBackdropMouseDown(QMouseEvent* event);
+    void beginRename();
+    void titleEditingChanged();
+    void finishRename(bool commit);
+    void handlePanelMouseDown(QMouseEvent* event);
+    void placeView(QWidget* view, const QRectF& yUpFrame);
+    QRectF yUpFrameInGrid(const QWidget* view, const QRectF& rectInView) const;
+    QRectF yUpFrameFromWindow(const QRectF& windowRect) const;
+    FolderAnimationProxyHostView* makeProxyHost();
+    qreal proxyScale() const;
+
+    // The movements.
+    std::vector<FolderProxyItem> makeOpenProxyItems(const LaunchpadGroupPtr& group,
+                                                    const QHash<QString, QRectF>& previewFrames,
+                                                    const QRectF& sourceFrame, FolderAnimationProxyHostView* host);
+    void runOpenAnimation(std::vector<FolderProxyItem>& items, const QRectF& sourceFrame, qreal sourceRadius,
+                          const QRectF& panelFrame, const QRectF& targetTitle);
+    void finishOpen(FolderAnimationProxyHostView* host);
+    std::vector<FolderProxyItem> makeCloseProxyItems(const QHash<QString, QRectF>& previewFrames,
+                                                     FolderAnimationProxyHostView* host);
+    void runCloseAnimation(std::vector<FolderProxyItem>& items, const OpenFolderSourceFrames& target);
+    void animateBase(bool opening);
+    FolderAnimationGeometry cellGeometry(int index);
+    QRectF estimatedIconFrame(int index) const;
+    void animateProxyItem(FolderProxyItem& item);
+    void animateTitle(bool resize, const QRectF& target, double alpha);
+    void animateClipView(const QRectF& from, qreal fromRadius, const QRectF& to, qreal toRadius);
+
+    LaunchpadContentView& view_;
+    OverlayView* backdropView_ = nullptr;
+    OpenedFolderClipView* clipView_ = nullptr;
+    OpenedFolderBlurView* blurView_ = nullptr;
+    QWidget* glassContentView_ = nullptr;
+    VerticalOnlyScrollView* scrollView_ = nullptr;
+    FlippedView* contentView_ = nullptr;
+    FolderFloatingTitleView* titleLabel_ = nullptr;
+    LaunchTextFieldView* titleEditorView_ = nullptr;
+    QList<LaunchpadGroupView*> appViews_;
+    QPointer<LaunchpadGroupView> groupView_;
+    QHash<QString, QRectF> sourcePreviewFrames_;
+    OpenFolderSourceFrames sourceFrame_;
+    std::optional<IconPrimaryActionSource> primaryActionSource_;
+    bool isAnimating_ = false;
+    QPointer<FolderAnimationProxyHostView> proxyHost_;
+    // The movement under way; a later one makes an earlier completion do nothing.
+    int animationGeneration_ = 0;
+};
+
+} // namespace ambrix
