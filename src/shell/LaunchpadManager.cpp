@@ -1,4 +1,4 @@
-#include "app/LaunchpadManager.h"
+#include "shell/LaunchpadManager.h"
 
 #include "app/AppState.h"
 #include "app/CrashReporter.h"
@@ -17,8 +17,8 @@
 #include "system/DockFunctions.h"
 #include "system/FinderMonitor.h"
 #include "system/HotCornersMonitor.h"
-#include "system/LaunchAtLogin.h"
 #include "system/InputEventMonitor.h"
+#include "system/LaunchAtLogin.h"
 #include "system/MenuBarManager.h"
 #include "system/PrivacyHelper.h"
 #include "uninstall/UninstallEnvironment.h"

@@ -3,9 +3,9 @@
 // Recording stand-ins for the monitors and collaborators of the start-up sequence.
 
 #include "app/AppState.h"
-#include "app/LaunchpadManager.h"
 #include "launcher/LaunchpadWindowController.h"
 #include "platform/defaults/UserDefaults.h"
+#include "shell/LaunchpadManager.h"
 #include "system/FinderMonitor.h"
 #include "system/HotCornersMonitor.h"
 #include "system/InputEventMonitor.h"

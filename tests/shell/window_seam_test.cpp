@@ -1,7 +1,7 @@
-#include "app/LaunchpadManager.h"
 #include "app/LauncherWindow.h"
 #include "launcher/LaunchpadWindowController.h"
 #include "preferences/PreferencesWindowController.h"
+#include "shell/LaunchpadManager.h"
 #include "support/FakeLauncherWindow.h"
 
 #include <gtest/gtest.h>
