@@ -27,7 +27,7 @@ AppDelegate::Environment AppDelegate::Environment::standard()
     environment.windows = [] { return QApplication::topLevelWidgets(); };
     environment.setWindowLevel = [](QWidget* window, int level) { platform::setWindowLevel(window, level); };
     environment.isAuthorizationDialogFrontmost = [] { return platform::isAuthorizationDialogFrontmost(); };
-    environment.launcher = []() -> LaunchpadWindowController& { return LaunchpadWindowController::shared(); };
+    environment.launcher = []() -> LaunchpadWindowController& { return LaunchpadManager::launcherController(); };
     environment.manager = []() -> LaunchpadManager& { return LaunchpadManager::shared(); };
     environment.stopCatalogSync = [] { ApplicationManager::shared().sync().stop(); };
     environment.state = &AppState::shared();

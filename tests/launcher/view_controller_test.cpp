@@ -77,7 +77,12 @@ protected:
         UpdateManager::Environment e;
         e.updater = std::move(fakeUpdater);
         e.defaults = defaults.get();
-        e.launcher = []() -> LaunchpadWindowController& { return LaunchpadWindowController::shared(); };
+        e.launcher = [this]() -> LaunchpadWindowController& {
+            if (!launcherController) {
+                launcherController = std::make_unique<LaunchpadWindowController>();
+            }
+            return *launcherController;
+        };
         e.closePreferences = [] {};
         e.setWindowLevel = [](QWidget*, int) {};
         updates = std::make_unique<UpdateManager>(std::move(e));
@@ -139,6 +144,7 @@ protected:
     platform::NotificationCenter center;
     platform::FakeAppearance appearance;
     std::vector<std::string> updaterLog;
+    std::unique_ptr<LaunchpadWindowController> launcherController;
     std::unique_ptr<UpdateManager> updates;
     QList<QUrl> evicted;
     int evictions = 0;
