@@ -329,8 +329,9 @@ TEST_F(ViewControllerTest, ARestoredBackupKeepsThePlacardUntilItsLayoutIsShownTh
     ASSERT_GE(log.size(), 3);
     EXPECT_EQ(log.mid(log.size() - 3),
               (QStringList{QStringLiteral("apply structure 2 [a,b]"), QStringLiteral("loaded"), QStringLiteral("layout")}));
-    EXPECT_EQ(state.columnsPerPage(), 6);
-    EXPECT_EQ(state.rowsPerPage(), 4);
+    // The backup code wrote the restored settings before posting; the launcher writes none.
+    EXPECT_EQ(state.columnsPerPage(), 7);
+    EXPECT_EQ(state.rowsPerPage(), 5);
 }
 
 TEST_F(ViewControllerTest, NotificationsWithoutAModuleOrOfOtherNamesDoNothing)
