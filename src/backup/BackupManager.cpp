@@ -142,7 +142,26 @@ std::variant<QString, BackupImportError> BackupManager::importBackup(const Backu
         return BackupImportError::dbFailed(error.description());
     }
     guard.finish();
+    writeSetting(restoredSetting(container));
     return formatExportDate(container.metadata.exportDate);
+}
+
+SettingDTO BackupManager::restoredSetting(const BackupContainer& container)
+{
+    SettingDTO setting = container.data.setting;
+    setting.columns = AppState::clampedGridDimension(setting.columns);
+    setting.rows = AppState::clampedGridDimension(setting.rows);
+    return setting;
+}
+
+void BackupManager::writeSetting(const SettingDTO& setting)
+{
+    appState_.setBrowsingStyle(setting.browsingStyle);
+    // The grid pages itself again only when its size really changes.
+    if (setting.columns != appState_.columnsPerPage() || setting.rows != appState_.rowsPerPage()) {
+        appState_.setColumnsPerPage(setting.columns);
+        appState_.setRowsPerPage(setting.rows);
+    }
 }
 
 StoreError BackupManager::replaceStore(const BackupContainer& container, const platform::StoreContext& context)

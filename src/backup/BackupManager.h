@@ -40,8 +40,9 @@ struct BackupExport {
 // backup's, and saves once. A failure at any point rolls the whole unit back, so the previous
 // arrangement stays as it was. While it runs (and until the turns after it in which the caller
 // has the display model take up the new layout), the catalogue's write-back is refused, so that
-// no arrangement held in memory is written over the restored one. A restore writes no setting:
-// the caller hands the backup's SettingDTO to the display model.
+// no arrangement held in memory is written over the restored one. A restore that succeeded writes
+// the backup's layout settings through the settings object; the caller then has the display
+// model take up the restored layout.
 //
 // Main thread. The manager logs nothing; reporting is the caller's.
 class BackupManager {
@@ -67,12 +68,17 @@ public:
     // are read; any other URL finds no file.
     std::variant<BackupContainer, BackupImportError> readBackup(const QUrl& url) const;
 
-    // Replaces the store with the container's records; the export date in the medium date
-    // style, or dbFailed with the store's description (the store then is as it was).
+    // Replaces the store with the container's records and writes its layout settings (the
+    // browsing style; the grid size when it differs); the export date in the medium date style,
+    // or dbFailed with the store's description (the store and the settings then are as they were).
     std::variant<QString, BackupImportError> importBackup(const BackupContainer& container);
 
     // The replacement itself, as one unit of the context; the error of the step that failed.
     platform::StoreError replaceStore(const BackupContainer& container, const platform::StoreContext& context);
+
+    // The layout settings a restore of the container writes: its own, the grid size clamped to
+    // what the settings allow.
+    static SettingDTO restoredSetting(const BackupContainer& container);
 
     // The date in the current locale's medium date style, without time.
     static QString formatExportDate(const QDateTime& date);
@@ -82,6 +88,8 @@ public:
     void setRecordWritten(std::function<void(qsizetype written)> observer) { recordWritten_ = std::move(observer); }
 
 private:
+    void writeSetting(const SettingDTO& setting);
+
     ApplicationManager& catalog_;
     AppState& appState_;
     QByteArray key_;

@@ -131,10 +131,9 @@ public:
     void replaceGroups(const QList<LaunchpadGroupPtr>& groups);
     // Pages the arrangement again for a changed grid size.
     void repaginateGroups();
-    // Empties the arrangement; 0.2 s later writes the restored browsing style (and the grid
-    // size when it differs), rescans for the restored store and reloads, then calls
-    // `completion` after the reload's publish.
-    void applyRestoredLayout(const SettingDTO& setting, std::function<void()> completion = {});
+    // Empties the arrangement; 0.2 s later rescans for the restored store and reloads, then
+    // calls `completion` after the reload's publish. The restore itself wrote the settings.
+    void applyRestoredLayout(std::function<void()> completion = {});
     // Removes the application from its cell (and the cell once empty); publishes once the store
     // has recorded the hide.
     void hideApp(const LaunchpadAppPtr& app);

@@ -84,7 +84,7 @@ void LaunchpadDataManager::repaginateGroups()
     writeBack();
 }
 
-void LaunchpadDataManager::applyRestoredLayout(const SettingDTO& setting, std::function<void()> completion)
+void LaunchpadDataManager::applyRestoredLayout(std::function<void()> completion)
 {
     // The store now holds the restored layout; until it has been loaded, nothing in memory may
     // be written back over it.
@@ -95,15 +95,9 @@ void LaunchpadDataManager::applyRestoredLayout(const SettingDTO& setting, std::f
     allGroups_.clear();
 
     QPointer<LaunchpadDataManager> self(this);
-    platform::DispatchQueue::main().asyncAfter(restoreDelay, [self, setting, completion = std::move(completion)]() mutable {
+    platform::DispatchQueue::main().asyncAfter(restoreDelay, [self, completion = std::move(completion)]() mutable {
         if (!self) {
             return;
-        }
-        AppState& state = self->appState_;
-        state.setBrowsingStyle(setting.browsingStyle);
-        if (setting.columns != state.columnsPerPage() || setting.rows != state.rowsPerPage()) {
-            state.setColumnsPerPage(setting.columns);
-            state.setRowsPerPage(setting.rows);
         }
         self->store_.scanAndSync(true, [self, completion = std::move(completion)]() mutable {
             if (self) {

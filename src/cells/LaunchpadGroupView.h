@@ -4,7 +4,7 @@
 #include "catalog/LaunchpadGroup.h"
 #include "cells/CellPaintedView.h"
 #include "cells/GroupContentSignature.h"
-#include "grid/NonAnimatingTextLayer.h"
+#include "controls/NonAnimatingTextLayer.h"
 #include "platform/anim/Layer.h"
 #include "platform/dispatch/DispatchQueue.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "grid/GlassEffectView.h"
+#include "controls/GlassEffectView.h"
 
 class QPainter;
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "catalog/LaunchpadApp.h"
-#include "grid/NonAnimatingTextLayer.h"
+#include "controls/NonAnimatingTextLayer.h"
 #include "platform/anim/Layer.h"
 
 #include <QGraphicsEffect>

@@ -4,10 +4,10 @@
 #include "grid/LaunchpadContentView.h"
 
 #include "app/AppState.h"
+#include "controls/LaunchTextFieldView.h"
+#include "controls/LaunchpadTextField.h"
 #include "grid/FlippedView.h"
-#include "grid/LaunchTextFieldView.h"
 #include "grid/LaunchpadSearchView.h"
-#include "grid/LaunchpadTextField.h"
 #include "grid/VerticalOnlyScrollView.h"
 
 #include <QApplication>

@@ -5,8 +5,8 @@
 
 #include "app/AppState.h"
 #include "app/LaunchpadConfig.h"
-#include "grid/GlassEffectView.h"
-#include "grid/LaunchTextFieldView.h"
+#include "controls/GlassEffectView.h"
+#include "controls/LaunchTextFieldView.h"
 #include "grid/LaunchpadPageIndicatorView.h"
 #include "grid/VerticalOnlyScrollView.h"
 #include "platform/anim/SpringAnimation.h"

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "grid/GlassEffectView.h"
-#include "grid/NonAnimatingTextLayer.h"
+#include "controls/GlassEffectView.h"
+#include "controls/NonAnimatingTextLayer.h"
 #include "platform/anim/Layer.h"
 #include "platform/anim/TimingFunction.h"
 

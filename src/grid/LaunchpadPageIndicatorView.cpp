@@ -1,7 +1,7 @@
 #include "grid/LaunchpadPageIndicatorView.h"
 
 #include "app/AssetCatalog.h"
-#include "grid/GlassEffectView.h"
+#include "controls/GlassEffectView.h"
 #include "platform/anim/BasicAnimation.h"
 #include "platform/anim/Transaction.h"
 #include "platform/ui/ScreenCoordinates.h"

@@ -4,8 +4,8 @@
 #include "app/ImageView.h"
 #include "app/LaunchpadConfig.h"
 #include "app/Localized.h"
-#include "grid/GlassEffectView.h"
-#include "grid/LaunchpadTextField.h"
+#include "controls/GlassEffectView.h"
+#include "controls/LaunchpadTextField.h"
 #include "grid/SearchBarSymbols.h"
 #include "platform/ui/ScreenCoordinates.h"
 

@@ -417,12 +417,11 @@ void LaunchpadViewController::handlePreferencesChanged(const platform::Notificat
         });
         break;
     case PreferenceModule::backupData: {
-        const std::optional<SettingDTO> setting = NotificationChannel::setting(notification);
-        if (!setting) {
+        if (!NotificationChannel::setting(notification)) {
             return;
         }
         grid.showLoadingStatus();
-        data.applyRestoredLayout(*setting, [weakSelf] {
+        data.applyRestoredLayout([weakSelf] {
             if (weakSelf && weakSelf->contentView_) {
                 weakSelf->contentView_->finishLoadingStatus();
                 weakSelf->contentView_->updateGridLayout();

@@ -102,11 +102,6 @@ LaunchpadWindowController::Environment LaunchpadWindowController::Environment::s
     env.makeBackground = [](QWidget* panel) -> std::unique_ptr<LaunchpadBackground> {
         return std::make_unique<WallpaperBackground>(panel);
     };
-    env.moveHotCorners = [] {
-        if (const std::function<void()>& mover = standardHotCornersMover()) {
-            mover();
-        }
-    };
     env.closePreferences = [] {
         if (PreferencesWindow::isInstalled()) {
             PreferencesWindow::shared().close();
@@ -121,18 +116,6 @@ LaunchpadWindowController::Environment LaunchpadWindowController::Environment::s
     env.setMenuBarAlpha = [](double alpha) { platform::setMenuBarAlpha(alpha); };
     env.toasts = &ToastManager::shared();
     return env;
-}
-
-LaunchpadWindowController& LaunchpadWindowController::shared()
-{
-    static auto* controller = new LaunchpadWindowController;
-    return *controller;
-}
-
-std::function<void()>& LaunchpadWindowController::standardHotCornersMover()
-{
-    static auto* mover = new std::function<void()>;
-    return *mover;
 }
 
 LaunchpadWindowController::LaunchpadWindowController(QObject* parent)
@@ -659,6 +642,20 @@ void LaunchpadWindowController::screenParametersChanged()
     });
 }
 
+void LaunchpadWindowController::requestApplicationRescan()
+{
+    if (LaunchpadContentView* grid = launchpadVC_ ? launchpadVC_->contentView() : nullptr) {
+        grid->requestApplicationRescan();
+    }
+}
+
+void LaunchpadWindowController::setInteractionOverlayActive(bool active)
+{
+    if (LaunchpadContentView* grid = launchpadVC_ ? launchpadVC_->contentView() : nullptr) {
+        grid->setInteractionOverlayActive(active);
+    }
+}
+
 void LaunchpadWindowController::layoutToasts()
 {
     if (env_.toasts) {
@@ -668,7 +665,7 @@ void LaunchpadWindowController::layoutToasts()
 
 void LaunchpadWindowController::moveHotCorners()
 {
-    if (env_.state->hotCorner() != HotCorner::off) {
+    if (env_.moveHotCorners && env_.state->hotCorner() != HotCorner::off) {
         env_.moveHotCorners();
     }
 }
@@ -743,6 +740,20 @@ double LaunchpadWindowController::visibleAlpha() const
 }
 
 // --- Pinch ---
+
+void LaunchpadWindowController::handlePinchBegan(TrackpadGesture gesture)
+{
+    if (gesture == TrackpadGesture::pinchIn) {
+        if (fadeState_ == WindowFadeState::fadingOut) {
+            // Only the bookkeeping: the running animation is left to end on its own, and its end
+            // no longer acts because the key no longer names it.
+            currentAnimationKey_ = std::nullopt;
+            fadeState_ = WindowFadeState::idle;
+        }
+        relayoutWindow(false);
+    }
+    pinStartTime_ = 0;
+}
 
 void LaunchpadWindowController::trackProgress(TrackpadGesture gesture, double progress)
 {

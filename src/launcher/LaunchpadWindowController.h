@@ -61,7 +61,8 @@ public:
         AppState* state = nullptr;
         // Builds the background inside the panel (a plain dark backdrop unless replaced).
         std::function<std::unique_ptr<LaunchpadBackground>(QWidget* panel)> makeBackground;
-        // Moves the hot corners onto the current screens (the shell connects the monitor).
+        // Moves the hot corners onto the current screens. The shell hands in the monitor's;
+        // empty (the standard) moves nothing.
         std::function<void()> moveHotCorners;
         // Closes the preferences window, when there is one.
         std::function<void()> closePreferences;
@@ -95,13 +96,8 @@ public:
     // A pinch whose fingers lift sooner than this after its first step completes its direction.
     static constexpr double fastPinchTime = 0.5;
 
-    // Created on first use (which builds the panel, hidden) and kept for the whole run. The
-    // shell installs it as the shared LauncherWindow.
-    static LaunchpadWindowController& shared();
-    // What the standard environment calls to move the hot corners; the shell, which knows the
-    // monitor, fills it in. Empty means nothing to move.
-    static std::function<void()>& standardHotCornersMover();
-
+    // The running application's controller is made by the shell (which gives it the hot-corner
+    // mover) and installed as the shared LauncherWindow; creating one builds the panel, hidden.
     explicit LaunchpadWindowController(QObject* parent = nullptr);
     explicit LaunchpadWindowController(Environment environment, QObject* parent = nullptr);
     ~LaunchpadWindowController() override;
@@ -140,6 +136,15 @@ public:
     // Puts the panel at level 1000 when the Dock is hidden by the setting, else at 19.
     void updateWindowLevel() override;
 
+    // The grid's share of outside events; nothing happens before the grid exists.
+    // An application folder changed: the grid rescans now or once its drag or edit is over.
+    void requestApplicationRescan();
+    // Covers the grid with (true) or frees it from (false) the overlay that takes no input.
+    void setInteractionOverlayActive(bool active);
+
+    // A pinch begins: a pinch-in cancels the bookkeeping of a running fade-out and re-fits the
+    // panel even while visible; any pinch restarts the timing.
+    void handlePinchBegan(TrackpadGesture gesture);
     // One step of a running pinch (progress 0…1), and its end.
     void trackProgress(TrackpadGesture gesture, double progress);
     void trackCompleted(TrackpadGesture gesture, double progress);

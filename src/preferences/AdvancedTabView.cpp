@@ -5,6 +5,7 @@
 #include "app/Localized.h"
 #include "app/NotificationChannel.h"
 #include "app/SettingsEnums.h"
+#include "backup/BackupManager.h"
 #include "preferences/PreferencesOperations.h"
 #include "preferences/PreferencesServices.h"
 #include "preferences/SettingsRows.h"
@@ -115,14 +116,6 @@ QList<std::pair<QString, QString>> AdvancedTabView::previewFigures(const BackupC
         {localized("App Sources", "Advanced tab"), count(data.sources.size())},
         {localized("Hidden Apps", "Advanced tab"), count(hidden)},
     };
-}
-
-SettingDTO AdvancedTabView::restoredSetting(const BackupContainer& backup)
-{
-    SettingDTO setting = backup.data.setting;
-    setting.columns = AppState::clampedGridDimension(setting.columns);
-    setting.rows = AppState::clampedGridDimension(setting.rows);
-    return setting;
 }
 
 void AdvancedTabView::build()
@@ -419,7 +412,7 @@ void AdvancedTabView::restoreBackup()
     const QString message =
         localized("Current data has been restored to %1", "Advanced tab").arg(std::get<QString>(result));
     setBackupData(std::nullopt);
-    NotificationChannel::postBackupRestored(restoredSetting(backup));
+    NotificationChannel::postBackupRestored(BackupManager::restoredSetting(backup));
     operations_.showAlert(localized("Import Success", "Advanced tab"), message, false);
 }
 

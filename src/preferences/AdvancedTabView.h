@@ -39,9 +39,6 @@ public:
     static QList<int> returnToHomeChoices();
     // The preview's six figures, row by row: (label, value).
     static QList<std::pair<QString, QString>> previewFigures(const BackupContainer& backup);
-    // The layout settings a restore hands to the launcher: the backup's, columns and rows kept
-    // within what the steppers offer.
-    static SettingDTO restoredSetting(const BackupContainer& backup);
 
     // "Restore": asks "Confirm Import?"; "Continue" runs the import.
     void requestSystemImport();

@@ -29,10 +29,4 @@ UninstallEnvironment UninstallEnvironment::system()
     return environment;
 }
 
-UninstallEnvironment& UninstallEnvironment::shared()
-{
-    static UninstallEnvironment environment = system();
-    return environment;
-}
-
 } // namespace ambrix

@@ -11,9 +11,9 @@
 
 namespace ambrix {
 
-// What the uninstall and permissions windows ask of the rest of the launcher. The shared
-// instance holds the system's answers; the shell fills in the hooks of higher layers, tests
-// replace what they drive. Main thread only.
+// What the uninstall and permissions windows ask of the rest of the launcher. system() holds the
+// system's answers; the shell adds the hooks of higher layers and hands the result to the windows
+// it makes, tests replace what they drive. Main thread only.
 struct UninstallEnvironment {
     // Raises (true) or lowers (false) the grid's interaction overlay, which covers the grid and
     // takes no input while the permissions window is open. Empty until the grid offers one.
@@ -44,7 +44,6 @@ struct UninstallEnvironment {
     std::function<void()> postScanApp;
 
     static UninstallEnvironment system();
-    static UninstallEnvironment& shared();
 };
 
 } // namespace ambrix

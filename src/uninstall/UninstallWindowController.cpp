@@ -87,26 +87,7 @@ QScreen* launcherScreen()
     return screens.isEmpty() ? nullptr : screens.first();
 }
 
-void openUninstaller(const LaunchpadAppPtr& app, const QImage& icon)
-{
-    if (!app) {
-        return;
-    }
-    UninstallEnvironment& environment = UninstallEnvironment::shared();
-    if (!environment.hasFullDiskAccess || environment.hasFullDiskAccess()) {
-        UninstallWindowController::shared().show(app, icon);
-    } else {
-        PermissionsWindowController::shared().show();
-    }
-}
-
 // ---- uninstall window ----
-
-UninstallWindowController& UninstallWindowController::shared()
-{
-    static auto* controller = new UninstallWindowController(UninstallEnvironment::shared());
-    return *controller;
-}
 
 UninstallWindowController::UninstallWindowController(UninstallEnvironment& environment, QObject* parent)
     : QObject(parent)
@@ -168,12 +149,6 @@ void UninstallWindowController::windowWillClose()
 }
 
 // ---- permissions window ----
-
-PermissionsWindowController& PermissionsWindowController::shared()
-{
-    static auto* controller = new PermissionsWindowController(UninstallEnvironment::shared());
-    return *controller;
-}
 
 PermissionsWindowController::PermissionsWindowController(UninstallEnvironment& environment, QObject* parent)
     : QObject(parent)

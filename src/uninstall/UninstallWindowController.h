@@ -15,17 +15,11 @@ namespace ambrix {
 class SystemPermissionsView;
 struct UninstallEnvironment;
 
-// Opens the uninstaller for one application: the uninstall window when the uninstaller may read
-// other applications' data (always on Linux), else the permissions prompt. This is the entry
-// point for the tile menu's "Uninstall" and the delete button of uninstall mode; `icon` is the
-// picture the tile shows (may be null). Main thread only.
-void openUninstaller(const LaunchpadAppPtr& app, const QImage& icon);
-
 // The screen the uninstaller's windows are centred on: the launcher's, else the primary screen,
 // else the first one; null when there is none.
 QScreen* launcherScreen();
 
-// The uninstall window for one application. The window exists only while it is shown: a show
+// The uninstall window for one application; the shell makes the one the application uses. The window exists only while it is shown: a show
 // builds it (or reuses the open one, with a fresh content view for the new application), a
 // close discards it. It floats above the launcher, centred on the launcher's screen at
 // 560 × 400 on every show, and gives the focus back to a visible launcher when it closes.
@@ -33,7 +27,6 @@ class UninstallWindowController : public QObject {
     Q_OBJECT
 
 public:
-    static UninstallWindowController& shared();
     explicit UninstallWindowController(UninstallEnvironment& environment, QObject* parent = nullptr);
     ~UninstallWindowController() override;
 
@@ -61,7 +54,6 @@ class PermissionsWindowController : public QObject {
     Q_OBJECT
 
 public:
-    static PermissionsWindowController& shared();
     explicit PermissionsWindowController(UninstallEnvironment& environment, QObject* parent = nullptr);
     ~PermissionsWindowController() override;
 

@@ -1,10 +1,10 @@
 #include "FakeUpdater.h"
-#include "StartupFakes.h"
 
 #include "app/UpdateManager.h"
 #include "platform/dispatch/Clock.h"
 #include "platform/system/FeedUpdater.h"
 #include "support/FakeLauncherWindow.h"
+#include "support/TestDefaults.h"
 #include "support/TestSupport.h"
 
 #include <QApplication>
@@ -14,12 +14,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <string>
+#include <vector>
 
 using namespace ambrix;
 using platform::FeedUpdater;
 using platform::UpdateChoice;
 using platform::UpdateItem;
-using test::CallLog;
+using CallLog = std::vector<std::string>;
 
 namespace {
 

@@ -5,6 +5,7 @@
 #include "platform/system/SealedBox.h"
 
 #include <QLocale>
+#include <QSignalSpy>
 #include <QTimeZone>
 
 namespace ambrix::test {
@@ -35,7 +36,9 @@ TEST_F(BackupStoreTest, ExportThenRestoreGivesTheSameStore)
     const auto result = backup->importBackup(container);
     ASSERT_TRUE(std::holds_alternative<QString>(result));
     EXPECT_EQ(dump(), before);
-    EXPECT_EQ(appState->columnsPerPage(), 5) << "a restore writes no setting";
+    EXPECT_EQ((SettingDTO{appState->columnsPerPage(), appState->rowsPerPage(), appState->browsingStyle()}),
+              (SettingDTO{9, 4, BrowsingStyleType::scroll}))
+        << "the restore writes the backup's settings";
     EXPECT_EQ(savedContexts.last(), BackupManager::importContextName);
 }
 
@@ -126,6 +129,40 @@ TEST_F(BackupStoreTest, RestoreReturnsTheExportDateInTheMediumStyle)
     EXPECT_EQ(std::get<QString>(result), QStringLiteral("Jun 9, 2026"));
 }
 
+TEST_F(BackupStoreTest, ARestoreWritesTheStyleAlwaysAndTheGridSizeOnlyWhenItChanges)
+{
+    const struct {
+        const char* name;
+        SettingDTO backup;
+        SettingDTO after;
+        QStringList keys;
+    } cases[] = {
+        {"same grid size: only the style", {7, 5, BrowsingStyleType::scroll}, {7, 5, BrowsingStyleType::scroll},
+         {AppState::Keys::browsingStyle}},
+        {"another grid size", {7, 6, BrowsingStyleType::paged}, {7, 6, BrowsingStyleType::paged},
+         {AppState::Keys::browsingStyle, AppState::Keys::columnsPerPage, AppState::Keys::rowsPerPage}},
+        {"a grid size out of range, kept in range", {0, 99, BrowsingStyleType::paged}, {4, 15, BrowsingStyleType::paged},
+         {AppState::Keys::browsingStyle, AppState::Keys::columnsPerPage, AppState::Keys::rowsPerPage}},
+    };
+    seedArrangement();
+    for (const auto& each : cases) {
+        SCOPED_TRACE(each.name);
+        appState->setColumnsPerPage(7);
+        appState->setRowsPerPage(5);
+        appState->setBrowsingStyle(BrowsingStyleType::paged);
+        BackupContainer container = exported();
+        container.data.setting = each.backup;
+        QSignalSpy written(appState.get(), &AppState::settingChanged);
+        ASSERT_TRUE(std::holds_alternative<QString>(backup->importBackup(container)));
+        QStringList keys;
+        for (const QList<QVariant>& signal : written) {
+            keys.append(signal.at(0).toString());
+        }
+        EXPECT_EQ(keys, each.keys);
+        EXPECT_EQ((SettingDTO{appState->columnsPerPage(), appState->rowsPerPage(), appState->browsingStyle()}), each.after);
+    }
+}
+
 TEST_F(BackupStoreTest, AFailureAtAnyPointOfARestoreLeavesTheOldStore)
 {
     seedArrangement();
@@ -135,6 +172,7 @@ TEST_F(BackupStoreTest, AFailureAtAnyPointOfARestoreLeavesTheOldStore)
     for (GroupDTO& group : container.data.groups) {
         group.page += 3;
     }
+    container.data.setting = SettingDTO{9, 4, BrowsingStyleType::scroll};
     const qsizetype records = container.data.groups.size() + container.data.apps.size() + container.data.sources.size();
 
     const struct {
@@ -169,6 +207,7 @@ TEST_F(BackupStoreTest, AFailureAtAnyPointOfARestoreLeavesTheOldStore)
         EXPECT_EQ(pendingDuringRestore, each.afterRecords >= 0 || each.point == StoreFaults::Point::commit);
         EXPECT_FALSE(manager->isRestorePending());
         EXPECT_EQ(dump(), before);
+        EXPECT_EQ(appState->columnsPerPage(), 7) << "a failed restore writes no setting";
     }
     faults->clear();
     backup->setRecordWritten({});

@@ -465,15 +465,6 @@ protected:
         written = std::make_unique<QSignalSpy>(&AppState::shared(), &AppState::settingChanged);
     }
 
-    QStringList keysWritten() const
-    {
-        QStringList keys;
-        for (const QList<QVariant>& signal : *written) {
-            keys.append(signal.at(0).toString());
-        }
-        return keys;
-    }
-
     std::unique_ptr<QSignalSpy> written;
 };
 
@@ -484,17 +475,15 @@ TEST_F(DataManagerRestore, RescansAfterTheDelayAndReloadsBeforeTheCompletion)
         updates.push_back(update);
         events.push_back("publish");
     });
-    manager.applyRestoredLayout({7, 5, BrowsingStyleType::scroll}, [&] { events.push_back("completion"); });
+    manager.applyRestoredLayout([&] { events.push_back("completion"); });
     EXPECT_TRUE(manager.allGroups().isEmpty()) << "emptied at once";
     EXPECT_TRUE(events.empty()) << "without publishing";
 
     advance(0.19);
     EXPECT_TRUE(store.calls.isEmpty());
-    EXPECT_TRUE(written->isEmpty());
     advance(0.01);
     EXPECT_EQ(store.calls, QStringList{"scan backup"});
-    EXPECT_EQ(AppState::shared().browsingStyle(), BrowsingStyleType::scroll);
-    EXPECT_EQ(keysWritten(), QStringList{AppState::Keys::browsingStyle}) << "same grid size: only the style";
+    EXPECT_TRUE(written->isEmpty()) << "the restore wrote the settings; the display model writes none";
 
     // Restored pages 0 and 1, and an application found on disk parked on page 100.
     store.load = {{single("r1"), single("r2", 1, 0), single("parked", 100, 0)}, true};
@@ -506,18 +495,9 @@ TEST_F(DataManagerRestore, RescansAfterTheDelayAndReloadsBeforeTheCompletion)
     EXPECT_EQ(lastUpdate().changeKind, Kind::structure);
 }
 
-TEST_F(DataManagerRestore, AnotherGridSizeRewritesColumnsAndRows)
-{
-    manager.applyRestoredLayout({7, 6, BrowsingStyleType::paged});
-    advance(LaunchpadDataManager::restoreDelay);
-    EXPECT_EQ(keysWritten(), (QStringList{AppState::Keys::browsingStyle, AppState::Keys::columnsPerPage,
-                                          AppState::Keys::rowsPerPage}));
-    EXPECT_EQ(AppState::shared().rowsPerPage(), 6);
-}
-
 TEST_F(DataManagerRestore, NothingIsWrittenBackOverTheRestoredStoreBeforeItIsLoaded)
 {
-    manager.applyRestoredLayout({7, 5, BrowsingStyleType::paged});
+    manager.applyRestoredLayout();
     // Edits that write the whole arrangement back, while the restore is pending.
     manager.relayoutAllGroups();
     manager.repaginateGroups();

@@ -6,7 +6,7 @@
 #include "cells/LaunchpadAppIconView.h"
 #include "cells/LaunchpadGroupView.h"
 #include "cells/UninstallButton.h"
-#include "grid/LaunchTextFieldView.h"
+#include "controls/LaunchTextFieldView.h"
 #include "platform/workspace/FakeWorkspace.h"
 
 using namespace ambrix;

@@ -3,7 +3,7 @@
 #include "app/AssetCatalog.h"
 #include "cells/LaunchpadFolderView.h"
 #include "cells/TileGlassView.h"
-#include "grid/LaunchTextFieldView.h"
+#include "controls/LaunchTextFieldView.h"
 #include "platform/anim/BasicAnimation.h"
 
 #include <QApplication>

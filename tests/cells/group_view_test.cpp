@@ -8,8 +8,8 @@
 #include "cells/LaunchpadAppView.h"
 #include "cells/LaunchpadFolderView.h"
 #include "cells/TileGlassView.h"
-#include "grid/LaunchTextFieldView.h"
-#include "grid/LaunchpadTextField.h"
+#include "controls/LaunchTextFieldView.h"
+#include "controls/LaunchpadTextField.h"
 #include "platform/anim/KeyframeAnimation.h"
 
 #include <QTest>

@@ -5,8 +5,8 @@
 #include "ContentViewFixture.h"
 
 #include "cells/CellPaintedView.h"
+#include "controls/LaunchpadTextField.h"
 #include "grid/LaunchpadSearchView.h"
-#include "grid/LaunchpadTextField.h"
 
 #include <QApplication>
 #include <QImage>

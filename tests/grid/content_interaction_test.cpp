@@ -5,10 +5,10 @@
 
 #include "app/KeySymbols.h"
 #include "app/LaunchpadConfig.h"
+#include "controls/LaunchpadTextField.h"
 #include "grid/ApplicationRestart.h"
 #include "grid/LaunchpadPageIndicatorView.h"
 #include "grid/LaunchpadSearchView.h"
-#include "grid/LaunchpadTextField.h"
 #include "platform/anim/FrameTicker.h"
 #include "platform/workspace/FakeWorkspace.h"
 

@@ -3,13 +3,13 @@
 // loading placard, uninstall mode, the deferred rescan and the search hand-over.
 #include "ContentViewFixture.h"
 
-#include "grid/LaunchTextFieldView.h"
+#include "catalog/AppIconRepository.h"
+#include "controls/LaunchTextFieldView.h"
+#include "controls/LaunchpadTextField.h"
 #include "grid/LaunchpadPageIndicatorView.h"
 #include "grid/LaunchpadSearchView.h"
-#include "grid/LaunchpadTextField.h"
 #include "platform/ui/FlippedGeometry.h"
 #include "support/SampleApps.h"
-#include "catalog/AppIconRepository.h"
 #include "support/ViewGrab.h"
 
 #include <QCoreApplication>

@@ -1,6 +1,6 @@
 // The page dots: their geometry, the dots kept across page changes, colours and sizes, hover
 // growth and the pill's fade on the manual clock, and clicks that ask for a page.
-#include "grid/GlassEffectView.h"
+#include "controls/GlassEffectView.h"
 #include "grid/LaunchpadPageIndicatorView.h"
 
 #include "support/LauncherTestSupport.h"

@@ -1,9 +1,9 @@
 // The search bar: debounced queries on the manual clock, clearing that drops a pending report,
 // the buttons and the update dot, focus on a click, its layout, and pictures of it.
 #include "app/ImageView.h"
-#include "grid/GlassEffectView.h"
+#include "controls/GlassEffectView.h"
+#include "controls/LaunchpadTextField.h"
 #include "grid/LaunchpadSearchView.h"
-#include "grid/LaunchpadTextField.h"
 
 #include "support/LauncherTestSupport.h"
 

@@ -1,10 +1,10 @@
 // The launcher's text fields: the editing keys against the clipboard, input reports with and
 // without composition, the title editor's life from begin to end, its width rule, and the small
 // views the grid builds on (overlay, vertical-only scroll view, non-animating text).
+#include "controls/LaunchTextFieldView.h"
+#include "controls/LaunchpadTextField.h"
+#include "controls/NonAnimatingTextLayer.h"
 #include "grid/FlippedView.h"
-#include "grid/LaunchTextFieldView.h"
-#include "grid/LaunchpadTextField.h"
-#include "grid/NonAnimatingTextLayer.h"
 #include "grid/OverlayView.h"
 #include "grid/VerticalOnlyScrollView.h"
 #include "platform/anim/Transaction.h"

@@ -77,7 +77,12 @@ protected:
         UpdateManager::Environment e;
         e.updater = std::move(fakeUpdater);
         e.defaults = defaults.get();
-        e.launcher = []() -> LaunchpadWindowController& { return LaunchpadWindowController::shared(); };
+        e.launcher = [this]() -> LaunchpadWindowController& {
+            if (!launcherController) {
+                launcherController = std::make_unique<LaunchpadWindowController>();
+            }
+            return *launcherController;
+        };
         e.closePreferences = [] {};
         e.setWindowLevel = [](QWidget*, int) {};
         updates = std::make_unique<UpdateManager>(std::move(e));
@@ -139,6 +144,7 @@ protected:
     platform::NotificationCenter center;
     platform::FakeAppearance appearance;
     std::vector<std::string> updaterLog;
+    std::unique_ptr<LaunchpadWindowController> launcherController;
     std::unique_ptr<UpdateManager> updates;
     QList<QUrl> evicted;
     int evictions = 0;
@@ -323,8 +329,9 @@ TEST_F(ViewControllerTest, ARestoredBackupKeepsThePlacardUntilItsLayoutIsShownTh
     ASSERT_GE(log.size(), 3);
     EXPECT_EQ(log.mid(log.size() - 3),
               (QStringList{QStringLiteral("apply structure 2 [a,b]"), QStringLiteral("loaded"), QStringLiteral("layout")}));
-    EXPECT_EQ(state.columnsPerPage(), 6);
-    EXPECT_EQ(state.rowsPerPage(), 4);
+    // The backup code wrote the restored settings before posting; the launcher writes none.
+    EXPECT_EQ(state.columnsPerPage(), 7);
+    EXPECT_EQ(state.rowsPerPage(), 5);
 }
 
 TEST_F(ViewControllerTest, NotificationsWithoutAModuleOrOfOtherNamesDoNothing)

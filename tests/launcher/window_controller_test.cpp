@@ -1,8 +1,8 @@
 #include "WindowControllerFixture.h"
 #include "support/ViewGrab.h"
 
+#include "controls/LaunchpadTextField.h"
 #include "grid/LaunchpadSearchView.h"
-#include "grid/LaunchpadTextField.h"
 #include "launcher/PlainBackground.h"
 #include "platform/ui/WindowLevel.h"
 

@@ -127,10 +127,7 @@ TEST_F(WindowControllerTest, APinchInDuringAHideTakesTheLayersOverAndTheHidesEnd
     bool completed = false;
     controller->dismissLauncher([&] { completed = true; });
     test::advance(0.1);
-    // What the pinch-begin handler does.
-    controller->setCurrentAnimationKey(std::nullopt);
-    controller->setFadeState(WindowFadeState::idle);
-    controller->setPinStartTime(0);
+    controller->handlePinchBegan(TrackpadGesture::pinchIn);
 
     controller->trackProgress(TrackpadGesture::pinchIn, 0.6);
     test::advance(0.6);
@@ -152,10 +149,8 @@ TEST_F(WindowControllerTest, APinchInThatBeginsDuringAHideAndIsNeverAcceptedLeav
     bool completed = false;
     controller->dismissLauncher([&] { completed = true; });
     test::advance(0.1);
-    // What the pinch-begin handler does; then the pinch ends without a step the launcher took.
-    controller->setCurrentAnimationKey(std::nullopt);
-    controller->setFadeState(WindowFadeState::idle);
-    controller->setPinStartTime(0);
+    // The pinch begins, then ends without a step the launcher took.
+    controller->handlePinchBegan(TrackpadGesture::pinchIn);
     controller->trackCompleted(TrackpadGesture::pinchIn, 0.0);
     EXPECT_TRUE(controller->isVisible());
 

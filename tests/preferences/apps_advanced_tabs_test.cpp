@@ -1,6 +1,7 @@
 #include "OperationsFakes.h"
 #include "PreferencesFakes.h"
 
+#include "backup/BackupManager.h"
 #include "preferences/AdvancedTabView.h"
 #include "preferences/AppsTabView.h"
 #include "preferences/GuideView.h"
@@ -202,7 +203,7 @@ TEST(AdvancedTabRestore, ColumnsAndRowsOutsideTheSteppersAreKeptInRange)
 {
     BackupContainer backup = fixtureBackup();
     backup.data.setting = SettingDTO{0, 99, BrowsingStyleType::paged};
-    EXPECT_EQ(AdvancedTabView::restoredSetting(backup), (SettingDTO{4, 15, BrowsingStyleType::paged}));
+    EXPECT_EQ(BackupManager::restoredSetting(backup), (SettingDTO{4, 15, BrowsingStyleType::paged}));
 }
 
 TEST_F(AdvancedTabTest, ExportWritesIntoTheChosenFolderAndReportsFailures)

@@ -216,7 +216,7 @@ TEST_F(PinchBeganTest, APinchInDuringAFadeOutDropsItsBookkeepingAndRefitsTheVisi
     launcher.setFadeState(WindowFadeState::fadingOut);
     launcher.setCurrentAnimationKey(QStringLiteral("fadeOut"));
 
-    LaunchpadManager::handlePinchBegan(launcher, TrackpadGesture::pinchIn);
+    launcher.handlePinchBegan(TrackpadGesture::pinchIn);
 
     EXPECT_EQ(launcher.fadeState(), WindowFadeState::idle);
     EXPECT_EQ(launcher.currentAnimationKey(), std::nullopt);
@@ -229,7 +229,7 @@ TEST_F(PinchBeganTest, APinchInDuringAFadeInLeavesTheFadeAlone)
     launcher.setFadeState(WindowFadeState::fadingIn);
     launcher.setCurrentAnimationKey(QStringLiteral("fadeIn"));
 
-    LaunchpadManager::handlePinchBegan(launcher, TrackpadGesture::pinchIn);
+    launcher.handlePinchBegan(TrackpadGesture::pinchIn);
 
     EXPECT_EQ(launcher.fadeState(), WindowFadeState::fadingIn);
     EXPECT_EQ(launcher.currentAnimationKey(), QStringLiteral("fadeIn"));
@@ -241,7 +241,7 @@ TEST_F(PinchBeganTest, APinchOutOnlyRestartsThePinchTiming)
     launcher.setFadeState(WindowFadeState::fadingIn);
     launcher.setCurrentAnimationKey(QStringLiteral("fadeIn"));
 
-    LaunchpadManager::handlePinchBegan(launcher, TrackpadGesture::pinchOut);
+    launcher.handlePinchBegan(TrackpadGesture::pinchOut);
 
     EXPECT_EQ(launcher.fadeState(), WindowFadeState::fadingIn);
     EXPECT_EQ(launcher.currentAnimationKey(), QStringLiteral("fadeIn"));
@@ -258,7 +258,7 @@ TEST_F(PinchBeganTest, APinchInThatCancelsAFadeOutButIsNeverAcceptedLetsTheHideF
     ASSERT_EQ(launcher.fadeState(), WindowFadeState::fadingOut);
     test::advance(0.1);
 
-    LaunchpadManager::handlePinchBegan(launcher, TrackpadGesture::pinchIn);
+    launcher.handlePinchBegan(TrackpadGesture::pinchIn);
     test::drainMainQueue();
     EXPECT_FALSE(completed);
     EXPECT_EQ(launcher.fadeState(), WindowFadeState::idle);

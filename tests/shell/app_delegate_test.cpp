@@ -1,6 +1,6 @@
 #include "StartupFakes.h"
 
-#include "app/AppDelegate.h"
+#include "shell/AppDelegate.h"
 #include "support/TestSupport.h"
 #include "uninstall/WindowIdentifiers.h"
 

@@ -1,7 +1,7 @@
-#include "app/LaunchpadManager.h"
 #include "app/LauncherWindow.h"
 #include "launcher/LaunchpadWindowController.h"
 #include "preferences/PreferencesWindowController.h"
+#include "shell/LaunchpadManager.h"
 #include "support/FakeLauncherWindow.h"
 
 #include <gtest/gtest.h>
@@ -17,7 +17,6 @@ protected:
     {
         LauncherWindow::install(nullptr);
         PreferencesWindow::install(nullptr);
-        LaunchpadWindowController::standardHotCornersMover() = {};
     }
 };
 
@@ -45,7 +44,7 @@ TEST_F(WindowSeamTest, TheShellWiresTheConcreteWindowsWithoutBuildingTheLauncher
 {
     LaunchpadManager::installWindows();
     EXPECT_TRUE(LauncherWindow::isInstalled());
-    EXPECT_TRUE(LaunchpadWindowController::standardHotCornersMover());
+    EXPECT_TRUE(LaunchpadManager::launcherEnvironment().moveHotCorners);
     EXPECT_EQ(&PreferencesWindow::shared(), static_cast<PreferencesWindow*>(&PreferencesWindowController::shared()));
     EXPECT_FALSE(PreferencesWindow::shared().isVisible());
 }

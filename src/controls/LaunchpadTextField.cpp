@@ -1,6 +1,6 @@
-#include "grid/LaunchpadTextField.h"
+#include "controls/LaunchpadTextField.h"
 
-#include "grid/LaunchpadFieldEditor.h"
+#include "controls/LaunchpadFieldEditor.h"
 
 #include <QGuiApplication>
 #include <QInputMethod>

@@ -1,7 +1,5 @@
-#include "app/AmbrixApplication.h"
+#include "shell/AmbrixApplication.h"
 
-#include "app/AppDelegate.h"
-#include "app/LaunchpadManager.h"
 #include "app/LogManager.h"
 #include "platform/defaults/UserDefaults.h"
 #include "platform/dispatch/DispatchQueue.h"
@@ -9,6 +7,8 @@
 #include "platform/system/ProcessMemory.h"
 #include "platform/system/SingleInstance.h"
 #include "platform/system/TerminationSignals.h"
+#include "shell/AppDelegate.h"
+#include "shell/LaunchpadManager.h"
 
 #include <QApplication>
 

@@ -3,9 +3,10 @@
 // Recording stand-ins for the monitors and collaborators of the start-up sequence.
 
 #include "app/AppState.h"
-#include "app/LaunchpadManager.h"
 #include "launcher/LaunchpadWindowController.h"
 #include "platform/defaults/UserDefaults.h"
+#include "shell/LaunchpadManager.h"
+#include "support/TestDefaults.h"
 #include "system/FinderMonitor.h"
 #include "system/HotCornersMonitor.h"
 #include "system/InputEventMonitor.h"
@@ -74,13 +75,6 @@ public:
 private:
     CallLog& log_;
 };
-
-// A settings object over a domain of its own.
-inline std::unique_ptr<platform::UserDefaults> makeTestDefaults(const char* prefix)
-{
-    static int counter = 0;
-    return std::make_unique<platform::UserDefaults>(QStringLiteral("test.%1.%2").arg(QLatin1String(prefix)).arg(++counter));
-}
 
 // Everything the start-up sequence touches, with a launcher controller that is created on the
 // first reach (recorded as "launcher.create").

@@ -1,4 +1,4 @@
-#include "grid/GlassEffectView.h"
+#include "controls/GlassEffectView.h"
 
 #include "app/GlassPainter.h"
 #include "platform/anim/Transaction.h"

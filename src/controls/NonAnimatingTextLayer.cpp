@@ -1,4 +1,4 @@
-#include "grid/NonAnimatingTextLayer.h"
+#include "controls/NonAnimatingTextLayer.h"
 
 #include "app/BoxBlur.h"
 

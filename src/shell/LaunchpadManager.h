@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/TrackpadGesture.h"
+#include "launcher/LaunchpadWindowController.h"
 
 #include <QString>
 #include <QStringList>
@@ -13,8 +13,8 @@ class AppState;
 class FinderMonitor;
 class HotCornersMonitor;
 class InputEventMonitor;
-class LaunchpadWindowController;
 class MenuBarManager;
+struct UninstallEnvironment;
 
 // Starts the application's background machinery in a fixed order once the application has
 // finished launching, connects every trigger to the launcher, and picks the first window.
@@ -45,6 +45,13 @@ public:
     static const QString launchedAtLoginArgument;
 
     static LaunchpadManager& shared();
+    // The running application's launcher, made on first use over launcherEnvironment(): the
+    // standard services and the hot-corner monitor, which follows the launcher's screens.
+    static LaunchpadWindowController& launcherController();
+    static LaunchpadWindowController::Environment launcherEnvironment();
+    // What the uninstall and permissions windows use: the system's services, the grid's overlay
+    // and the Full Disk Access probe.
+    static UninstallEnvironment& uninstallEnvironment();
 
     // Wires the concrete windows to the interfaces the lower layers use: the launcher's and the
     // preferences' controllers become the shared LauncherWindow and PreferencesWindow (each made
@@ -64,10 +71,6 @@ public:
 
     // Whether the program's arguments mark a launch at login.
     static bool argumentsMarkLoginLaunch(const QStringList& arguments);
-
-    // What a pinch that begins does to the launcher: a pinch-in cancels the bookkeeping of a
-    // running fade-out and re-fits the panel even while visible; any pinch restarts the timing.
-    static void handlePinchBegan(LaunchpadWindowController& launcher, TrackpadGesture gesture);
 
     FinderMonitor& finderMonitor() const { return *c_.finderMonitor; }
     HotCornersMonitor& hotCornersMonitor() const { return *c_.hotCornersMonitor; }

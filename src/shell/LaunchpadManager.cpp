@@ -1,13 +1,13 @@
-#include "app/LaunchpadManager.h"
+#include "shell/LaunchpadManager.h"
 
 #include "app/AppState.h"
 #include "app/CrashReporter.h"
 #include "app/GlobalShortcuts.h"
 #include "app/LauncherWindow.h"
+#include "app/TrackpadGesture.h"
 #include "backup/BackupFile.h"
 #include "cells/AppTileMenu.h"
 #include "grid/LaunchpadContentView.h"
-#include "launcher/LaunchpadViewController.h"
 #include "launcher/LaunchpadWindowController.h"
 #include "platform/dispatch/DispatchQueue.h"
 #include "platform/files/StandardPaths.h"
@@ -17,8 +17,8 @@
 #include "system/DockFunctions.h"
 #include "system/FinderMonitor.h"
 #include "system/HotCornersMonitor.h"
-#include "system/LaunchAtLogin.h"
 #include "system/InputEventMonitor.h"
+#include "system/LaunchAtLogin.h"
 #include "system/MenuBarManager.h"
 #include "system/PrivacyHelper.h"
 #include "uninstall/UninstallEnvironment.h"
@@ -38,7 +38,7 @@ LaunchpadManager::Collaborators LaunchpadManager::Collaborators::standard()
     c.finderMonitor = &FinderMonitor::shared();
     c.menuBar = &MenuBarManager::shared();
     c.state = &AppState::shared();
-    c.launcher = []() -> LaunchpadWindowController& { return LaunchpadWindowController::shared(); };
+    c.launcher = []() -> LaunchpadWindowController& { return launcherController(); };
     c.showGuide = [] { GuideWindowController::shared().show(); };
     c.registerLaunchShortcut = [](std::function<void()> action) {
         GlobalShortcuts::shared().onKeyUp(GlobalShortcuts::launchApp, std::move(action));
@@ -52,6 +52,33 @@ LaunchpadManager::Collaborators LaunchpadManager::Collaborators::standard()
     return c;
 }
 
+LaunchpadWindowController::Environment LaunchpadManager::launcherEnvironment()
+{
+    LaunchpadWindowController::Environment environment = LaunchpadWindowController::Environment::standard();
+    // The hot corners follow the screens the launcher fits itself to.
+    environment.moveHotCorners = [] { HotCornersMonitor::shared().handleScreensChanged(); };
+    return environment;
+}
+
+LaunchpadWindowController& LaunchpadManager::launcherController()
+{
+    static auto* controller = new LaunchpadWindowController(launcherEnvironment());
+    return *controller;
+}
+
+UninstallEnvironment& LaunchpadManager::uninstallEnvironment()
+{
+    static auto* environment = [] {
+        auto* made = new UninstallEnvironment(UninstallEnvironment::system());
+        // The permissions prompt covers the grid while it is open; one Full Disk Access probe
+        // decides for the uninstaller and for the app tiles.
+        made->setInteractionOverlayActive = [](bool active) { launcherController().setInteractionOverlayActive(active); };
+        made->hasFullDiskAccess = [] { return PrivacyHelper::hasFullDiskAccess(); };
+        return made;
+    }();
+    return *environment;
+}
+
 LaunchpadManager& LaunchpadManager::shared()
 {
     static auto* manager = new LaunchpadManager(Collaborators::standard());
@@ -60,22 +87,15 @@ LaunchpadManager& LaunchpadManager::shared()
 
 void LaunchpadManager::installWindows()
 {
-    LaunchpadWindowController::standardHotCornersMover() = [] { HotCornersMonitor::shared().handleScreensChanged(); };
-    LauncherWindow::installProvider([]() -> LauncherWindow& { return LaunchpadWindowController::shared(); });
-    // The preferences and the permissions prompt cover the grid while they are open.
-    const auto setGridOverlay = [](bool active) {
-        if (LaunchpadViewController* vc = LaunchpadWindowController::shared().launchpadVC()) {
-            vc->contentView()->setInteractionOverlayActive(active);
-        }
-    };
-    PreferencesWindow::installProvider([setGridOverlay]() -> PreferencesWindow& {
+    LauncherWindow::installProvider([]() -> LauncherWindow& { return launcherController(); });
+    // The preferences cover the grid while they are open.
+    PreferencesWindow::installProvider([]() -> PreferencesWindow& {
         PreferencesWindowController& preferences = PreferencesWindowController::shared();
         if (!preferences.setInteractionOverlay) {
-            preferences.setInteractionOverlay = setGridOverlay;
+            preferences.setInteractionOverlay = [](bool active) { launcherController().setInteractionOverlayActive(active); };
         }
         return preferences;
     });
-    UninstallEnvironment::shared().setInteractionOverlayActive = setGridOverlay;
     // File dialogs and file managers learn the backup type; a file write, so off the main thread.
     platform::DispatchQueue::global(platform::QualityOfService::utility).async([] {
         BackupFile::registerFileType(platform::StandardPaths::applicationSupport());
@@ -94,13 +114,15 @@ void LaunchpadManager::installWindows()
     AppTileServices& tiles = AppTileServices::shared();
     tiles.isAppInDock = [](const QUrl& url) { return DockFunctions::isAppInDock(url); };
     tiles.addAppToDock = [](const QUrl& url) { DockFunctions::addAppToDockAndRestart(url); };
-    // One probe decides for the tiles and for the uninstaller's own entry point.
-    tiles.hasFullDiskAccess = [] { return PrivacyHelper::hasFullDiskAccess(); };
-    UninstallEnvironment::shared().hasFullDiskAccess = tiles.hasFullDiskAccess;
+    tiles.hasFullDiskAccess = uninstallEnvironment().hasFullDiskAccess;
     tiles.showUninstaller = [](const LaunchpadAppPtr& app, const QImage& icon) {
-        UninstallWindowController::shared().show(app, icon);
+        static auto* window = new UninstallWindowController(uninstallEnvironment());
+        window->show(app, icon);
     };
-    tiles.showPermissions = [] { PermissionsWindowController::shared().show(); };
+    tiles.showPermissions = [] {
+        static auto* window = new PermissionsWindowController(uninstallEnvironment());
+        window->show();
+    };
 }
 
 LaunchpadManager::LaunchpadManager(Collaborators collaborators) : c_(std::move(collaborators)) {}
@@ -123,13 +145,7 @@ void LaunchpadManager::start()
     c_.finderMonitor->startMonitoring();
     // The grid decides whether the rescan runs now or after the drag, page animation or title
     // edit under way. The callback needs nothing of the manager.
-    c_.finderMonitor->onChanged = [launcher] {
-        if (LaunchpadViewController* controller = launcher().launchpadVC()) {
-            if (LaunchpadContentView* content = controller->contentView()) {
-                content->requestApplicationRescan();
-            }
-        }
-    };
+    c_.finderMonitor->onChanged = [launcher] { launcher().requestApplicationRescan(); };
 
     if (c_.state->showMenubarIcon()) {
         c_.menuBar->showStatusItem();
@@ -166,7 +182,7 @@ void LaunchpadManager::startInputMonitor()
     // The taps call these from their own event handling; every call reaches the launcher from a
     // fresh main-queue turn, even when it already runs on the main thread.
     monitor.onGestureBegan = [launcher](TrackpadGesture gesture) {
-        platform::DispatchQueue::main().async([launcher, gesture] { handlePinchBegan(launcher(), gesture); });
+        platform::DispatchQueue::main().async([launcher, gesture] { launcher().handlePinchBegan(gesture); });
     };
     monitor.onGestureProgress = [launcher](TrackpadGesture gesture, double progress) {
         platform::DispatchQueue::main().async([launcher, gesture, progress] { launcher().trackProgress(gesture, progress); });
@@ -175,20 +191,6 @@ void LaunchpadManager::startInputMonitor()
         platform::DispatchQueue::main().async(
             [launcher, gesture, progress] { launcher().trackCompleted(gesture, progress); });
     };
-}
-
-void LaunchpadManager::handlePinchBegan(LaunchpadWindowController& launcher, TrackpadGesture gesture)
-{
-    if (gesture == TrackpadGesture::pinchIn) {
-        if (launcher.fadeState() == WindowFadeState::fadingOut) {
-            // Only the bookkeeping: the running animation is left to end on its own, and its end
-            // no longer acts because the key no longer names it.
-            launcher.setCurrentAnimationKey(std::nullopt);
-            launcher.setFadeState(WindowFadeState::idle);
-        }
-        launcher.relayoutWindow(false);
-    }
-    launcher.setPinStartTime(0);
 }
 
 void LaunchpadManager::startHotCorners()

@@ -1,4 +1,4 @@
-#include "grid/LaunchpadFieldEditor.h"
+#include "controls/LaunchpadFieldEditor.h"
 
 #include <QCoreApplication>
 #include <QEvent>

@@ -1,13 +1,13 @@
-#include "app/AppDelegate.h"
+#include "shell/AppDelegate.h"
 
 #include "app/AppState.h"
-#include "app/LaunchpadManager.h"
 #include "app/LogManager.h"
 #include "catalog/ApplicationManager.h"
 #include "launcher/LaunchpadWindowController.h"
 #include "platform/dispatch/DispatchQueue.h"
 #include "platform/system/AuthorizationDialog.h"
 #include "platform/ui/WindowLevel.h"
+#include "shell/LaunchpadManager.h"
 #include "system/FinderMonitor.h"
 #include "system/HotCornersMonitor.h"
 #include "system/InputEventMonitor.h"
@@ -27,7 +27,7 @@ AppDelegate::Environment AppDelegate::Environment::standard()
     environment.windows = [] { return QApplication::topLevelWidgets(); };
     environment.setWindowLevel = [](QWidget* window, int level) { platform::setWindowLevel(window, level); };
     environment.isAuthorizationDialogFrontmost = [] { return platform::isAuthorizationDialogFrontmost(); };
-    environment.launcher = []() -> LaunchpadWindowController& { return LaunchpadWindowController::shared(); };
+    environment.launcher = []() -> LaunchpadWindowController& { return LaunchpadManager::launcherController(); };
     environment.manager = []() -> LaunchpadManager& { return LaunchpadManager::shared(); };
     environment.stopCatalogSync = [] { ApplicationManager::shared().sync().stop(); };
     environment.state = &AppState::shared();

@@ -1,7 +1,7 @@
-#include "grid/LaunchTextFieldView.h"
+#include "controls/LaunchTextFieldView.h"
 
 #include "app/LaunchpadConfig.h"
-#include "grid/LaunchpadTextField.h"
+#include "controls/LaunchpadTextField.h"
 #include "platform/ui/ScreenCoordinates.h"
 
 #include <QEvent>

@@ -1,4 +1,4 @@
-#include "app/AmbrixApplication.h"
+#include "shell/AmbrixApplication.h"
 
 int main(int argc, char** argv)
 {
