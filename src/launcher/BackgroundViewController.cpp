@@ -57,6 +57,9 @@ BackgroundViewController::BackgroundViewController(AppState& appState, QWidget* 
       wallpaperQueue_(std::make_unique<platform::DispatchQueue>(wallpaperQueueLabel,
                                                                 platform::QualityOfService::userInitiated))
 {
+    if (const QString folder = WallpaperDiskCache::standardFolder(); !folder.isEmpty()) {
+        diskCache_ = std::make_shared<WallpaperDiskCache>(folder);
+    }
     // Every pixel is painted each time: nothing behind the view needs to be drawn first.
     setAttribute(Qt::WA_OpaquePaintEvent);
     QPointer<BackgroundViewController> self(this);
@@ -90,6 +93,11 @@ void BackgroundViewController::setDesktopPicture(std::shared_ptr<platform::Deskt
 void BackgroundViewController::setProcessor(Processor processor)
 {
     processor_ = std::move(processor);
+}
+
+void BackgroundViewController::setDiskCache(std::shared_ptr<WallpaperDiskCache> diskCache)
+{
+    diskCache_ = std::move(diskCache);
 }
 
 void BackgroundViewController::setScreenProvider(ScreenProvider provider)
@@ -166,22 +174,35 @@ void BackgroundViewController::refreshBackground(bool synchronously)
     }
     request.processor = processor_ ? processor_ : Processor(&processWallpaper);
     request.cache = cache_;
+    request.diskCache = diskCache_;
 
     if (synchronously) {
         Result result;
         wallpaperQueue_->sync([&] { result = produce(request); });
         applyResult(token, result, false);
+        if (result.unsaved) {
+            // The write waits until the caller has what it came for.
+            wallpaperQueue_->async([request = std::move(request), result] { save(request, result); });
+        }
         return;
     }
     QPointer<BackgroundViewController> self(this);
     wallpaperQueue_->async([self, token, request = std::move(request)] {
         Result result = produce(request);
-        platform::DispatchQueue::main().async([self, token, result = std::move(result)] {
+        platform::DispatchQueue::main().async([self, token, result] {
             if (self) {
                 self->applyResult(token, result, true);
             }
         });
+        save(request, result);
     });
+}
+
+void BackgroundViewController::save(const Request& request, const Result& result)
+{
+    if (result.unsaved && request.diskCache) {
+        request.diskCache->insert(*result.unsaved, result.image);
+    }
 }
 
 BackgroundViewController::Result BackgroundViewController::produce(const Request& request)
@@ -200,6 +221,13 @@ BackgroundViewController::Result BackgroundViewController::produce(const Request
             result.image = *cached;
             return result;
         }
+        if (request.diskCache) {
+            if (std::optional<QImage> stored = request.diskCache->find(key)) {
+                request.cache->insert(key, *stored);
+                result.image = *stored;
+                return result;
+            }
+        }
         const QImage captured = picture->capture(area);
         QImage processed = captured.isNull() ? QImage() : request.processor(captured, key.pixelSize, request.filter);
         if (processed.isNull()) {
@@ -209,6 +237,7 @@ BackgroundViewController::Result BackgroundViewController::produce(const Request
         processed.setDevicePixelRatio(request.target.devicePixelRatio);
         request.cache->insert(key, processed);
         result.image = processed;
+        result.unsaved = key;
         return result;
     }
     return result;
