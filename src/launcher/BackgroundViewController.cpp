@@ -151,6 +151,49 @@ std::vector<std::shared_ptr<platform::DesktopPicture>> BackgroundViewController:
     return sources;
 }
 
+BackgroundViewController::Request BackgroundViewController::requestFor(const ScreenTarget& target) const
+{
+    Request request;
+    request.pictures = pictureSources();
+    request.target = target;
+    if (appState_.backgroundType() == BackgroundType::glassEffect) {
+        request.content = Content::glass;
+        request.filter = glassFilter(appState_.glassMaterial(), target.devicePixelRatio);
+    } else {
+        request.content = Content::wallpaper;
+        request.filter = wallpaperFilter(appState_.isBlurWallpaper(), target.devicePixelRatio);
+    }
+    request.processor = processor_ ? processor_ : Processor(&processWallpaper);
+    request.cache = cache_;
+    request.diskCache = diskCache_;
+    return request;
+}
+
+void BackgroundViewController::preload()
+{
+    const std::optional<ScreenTarget> target = screenTarget();
+    if (!diskCache_ || !target || target->nativeGeometry.isEmpty()) {
+        return;
+    }
+    wallpaperQueue_->async([request = requestFor(*target)] {
+        // The picture that a refresh would take: the first one that has an identity.
+        for (const auto& picture : request.pictures) {
+            const QString identity = picture->identity(request.target.nativeGeometry);
+            if (identity.isEmpty()) {
+                continue;
+            }
+            const WallpaperCacheKey key{identity, request.target.pixelSize(), request.target.devicePixelRatio,
+                                        request.filter.cacheKey()};
+            if (!request.cache->find(key)) {
+                if (std::optional<QImage> stored = request.diskCache->find(key)) {
+                    request.cache->insert(key, *stored);
+                }
+            }
+            return;
+        }
+    });
+}
+
 void BackgroundViewController::refreshBackground(bool synchronously)
 {
     const std::optional<ScreenTarget> target = screenTarget();
@@ -161,20 +204,7 @@ void BackgroundViewController::refreshBackground(bool synchronously)
         return;
     }
     const std::uint64_t token = wallpaperRequestToken_.next();
-
-    Request request;
-    request.pictures = pictureSources();
-    request.target = *target;
-    if (appState_.backgroundType() == BackgroundType::glassEffect) {
-        request.content = Content::glass;
-        request.filter = glassFilter(appState_.glassMaterial(), target->devicePixelRatio);
-    } else {
-        request.content = Content::wallpaper;
-        request.filter = wallpaperFilter(appState_.isBlurWallpaper(), target->devicePixelRatio);
-    }
-    request.processor = processor_ ? processor_ : Processor(&processWallpaper);
-    request.cache = cache_;
-    request.diskCache = diskCache_;
+    Request request = requestFor(*target);
 
     if (synchronously) {
         Result result;

@@ -70,6 +70,10 @@ public:
     // show and at the start of a pinch) the caller waits for the picture and it replaces the old
     // one at once; otherwise the picture is prepared in the background and cross-faded in.
     void refreshBackground(bool synchronously);
+    // Starts reading, on the queue, the backdrop that a refresh would show now from the cache on
+    // disk into memory, so that a synchronous refresh soon after (the first show) need not wait
+    // for the file. Captures and processes nothing, and changes nothing shown.
+    void preload();
 
     Content content() const { return content_; }
     // The picture shown, and the one fading in over it (null when none).
@@ -113,6 +117,7 @@ private:
         std::optional<WallpaperCacheKey> unsaved;
     };
 
+    Request requestFor(const ScreenTarget& target) const;
     static Result produce(const Request& request);
     // Writes a result made now to the disk cache; runs on the queue.
     static void save(const Request& request, const Result& result);

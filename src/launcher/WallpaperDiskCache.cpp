@@ -12,6 +12,7 @@
 #include <QSaveFile>
 
 #include <algorithm>
+#include <memory>
 
 namespace ambrix {
 
@@ -76,6 +77,21 @@ bool storableFormat(int format)
     return format > QImage::Format_Indexed8 && format < QImage::NImageFormats;
 }
 
+// The rows start at a multiple of this, as images read in place need their rows aligned.
+constexpr qint64 kRowAlignment = 64;
+
+qint64 pixelOffset(qint64 headerSize)
+{
+    return (kPrefixSize + headerSize + kRowAlignment - 1) / kRowAlignment * kRowAlignment;
+}
+
+// What QImage gives a row of `width` pixels of `format`: whole 32-bit words.
+qint64 bytesPerLine(int width, QImage::Format format)
+{
+    const qint64 bits = qint64(width) * QImage::toPixelFormat(format).bitsPerPixel();
+    return (bits + 31) / 32 * 4;
+}
+
 bool storableSize(int width, int height)
 {
     return width > 0 && height > 0 && width <= WallpaperDiskCache::maxSide && height <= WallpaperDiskCache::maxSide;
@@ -107,18 +123,19 @@ std::optional<QImage> WallpaperDiskCache::find(const WallpaperCacheKey& key)
 {
     std::lock_guard lock(mutex_);
     const QString path = filePath(key);
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
+    // Owned by the image once it is made: the rows stay mapped as long as the image lives.
+    auto file = std::make_unique<QFile>(path);
+    if (!file->open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
         return std::nullopt;
     }
     const auto reject = [&]() -> std::optional<QImage> {
-        file.close();
+        file->close();
         QFile::remove(path);
         return std::nullopt;
     };
 
     char prefix[kPrefixSize];
-    if (file.read(prefix, kPrefixSize) != kPrefixSize || !std::equal(kMagic, kMagic + sizeof kMagic, prefix)) {
+    if (file->read(prefix, kPrefixSize) != kPrefixSize || !std::equal(kMagic, kMagic + sizeof kMagic, prefix)) {
         return reject();
     }
     quint32 headerSize = 0;
@@ -126,7 +143,7 @@ std::optional<QImage> WallpaperDiskCache::find(const WallpaperCacheKey& key)
     if (headerSize == 0 || headerSize > kMaxHeaderSize) {
         return reject();
     }
-    const QByteArray header = file.read(headerSize);
+    const QByteArray header = file->read(headerSize);
     if (header.size() != qsizetype(headerSize)) {
         return reject();
     }
@@ -135,28 +152,45 @@ std::optional<QImage> WallpaperDiskCache::find(const WallpaperCacheKey& key)
         || !storableSize(stored->width, stored->height) || !(stored->devicePixelRatio > 0.0)) {
         return reject();
     }
-    // The rows' length follows from the size and the format; the file holds exactly those rows.
+    // The row length follows from the width and the format, and the file ends with the rows.
+    const QImage::Format format = QImage::Format(stored->format);
+    if (stored->bytesPerLine != bytesPerLine(stored->width, format)) {
+        return reject();
+    }
     const qint64 rowBytes = qint64(stored->bytesPerLine) * stored->height;
-    if (file.size() != kPrefixSize + headerSize + rowBytes) {
+    const qint64 offset = pixelOffset(headerSize);
+    if (file->size() != offset + rowBytes) {
         return reject();
     }
-    QImage image(stored->width, stored->height, QImage::Format(stored->format));
-    if (image.isNull() || image.bytesPerLine() != stored->bytesPerLine || image.sizeInBytes() != rowBytes) {
+    // Mapped, not read: the rows come straight from the system's cache of the file, without a
+    // copy into fresh memory. The files are only ever replaced by a rename or removed, never
+    // rewritten in place, so the mapping keeps the rows it was made with.
+    const uchar* rows = file->map(offset, rowBytes, QFileDevice::MapPrivateOption);
+    if (rows == nullptr) {
         return reject();
     }
-    if (file.read(reinterpret_cast<char*>(image.bits()), rowBytes) != rowBytes) {
-        return reject();
+    // The most recently used entries are the newest files: they outlive the others.
+    file->setFileTime(QDateTime::currentDateTimeUtc(), QFileDevice::FileModificationTime);
+    // The pages are brought in here, on the caller's thread, rather than at the first paint.
+    volatile uchar sink = 0;
+    for (qint64 at = 0; at < rowBytes; at += 4096) {
+        sink = sink ^ rows[at];
+    }
+    QFile* owner = file.release();
+    QImage image(rows, stored->width, stored->height, stored->bytesPerLine, format,
+                 [](void* info) { delete static_cast<QFile*>(info); }, owner);
+    if (image.isNull()) {
+        delete owner;
+        return std::nullopt;
     }
     image.setDevicePixelRatio(stored->devicePixelRatio);
-    // The most recently used entries are the newest files: they outlive the others.
-    file.setFileTime(QDateTime::currentDateTimeUtc(), QFileDevice::FileModificationTime);
     return image;
 }
 
 bool WallpaperDiskCache::insert(const WallpaperCacheKey& key, const QImage& image)
 {
     if (image.isNull() || !storableFormat(image.format()) || !storableSize(image.width(), image.height())
-        || folder_.isEmpty()) {
+        || image.bytesPerLine() != bytesPerLine(image.width(), image.format()) || folder_.isEmpty()) {
         return false;
     }
     std::lock_guard lock(mutex_);
@@ -169,12 +203,14 @@ bool WallpaperDiskCache::insert(const WallpaperCacheKey& key, const QImage& imag
         QDataStream out(&prefix, QIODevice::WriteOnly | QIODevice::Append);
         out << quint32(header.size());
     }
+    const QByteArray padding(pixelOffset(header.size()) - prefix.size() - header.size(), '\0');
     QSaveFile file(filePath(key));
     if (!file.open(QIODevice::WriteOnly)) {
         return false;
     }
     const qint64 rowBytes = image.sizeInBytes();
     const bool written = file.write(prefix) == prefix.size() && file.write(header) == header.size()
+        && file.write(padding) == padding.size()
         && file.write(reinterpret_cast<const char*>(image.constBits()), rowBytes) == rowBytes;
     if (!written || !file.commit()) {
         file.cancelWriting();

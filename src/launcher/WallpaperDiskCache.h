@@ -15,8 +15,10 @@ namespace ambrix {
 //
 // One file an entry in the folder, named by a hash of its key: a small header (a magic text, the
 // key, the image's size, format, row length and pixel ratio) followed by the raw rows, stored
-// uncompressed so that a hit costs about one read of the image. A file whose header does not match
-// its key exactly, or whose length is not the header's plus the rows', is a miss and is removed.
+// uncompressed. A hit maps the rows into memory instead of decoding anything: the image found
+// shares the system's cache of the file and must not be written to (a write makes a copy first).
+// A file whose header does not match its key exactly, or whose length is not the header's plus
+// the rows', is a miss and is removed.
 // At most `capacity` entries are kept: a hit touches its file, and after a write the files least
 // recently touched go first. Files are replaced atomically, so a reader never sees half of one.
 // Safe from any thread; meant for the wallpaper queue.

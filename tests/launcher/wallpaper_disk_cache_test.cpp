@@ -86,6 +86,12 @@ TEST(WallpaperDiskCacheTest, AStoredBackdropComesBackInALaterRunForItsKeyAlone)
         change(other);
         EXPECT_FALSE(cache.find(other));
     }
+    // A new entry for the key replaces the file; the image found before keeps its pixels.
+    const QImage newer = image.mirrored();
+    ASSERT_TRUE(cache.insert(key(QStringLiteral("a")), newer));
+    EXPECT_EQ(cache.find(key(QStringLiteral("a"))), newer);
+    EXPECT_EQ(*found, image);
+
     // A picture with a colour table is not stored.
     EXPECT_FALSE(cache.insert(key(QStringLiteral("b")), image.convertToFormat(QImage::Format_Indexed8)));
     EXPECT_FALSE(QFile::exists(cache.filePath(key(QStringLiteral("b")))));
@@ -184,4 +190,52 @@ TEST(WallpaperDiskCacheTest, TheFirstShowOfALaterRunReadsTheBackdropFromDisk)
     EXPECT_EQ(picture->captureCount(), 1);
     ASSERT_FALSE(shown[1].isNull());
     EXPECT_EQ(shown[1], shown[0]);
+}
+
+TEST(WallpaperDiskCacheTest, APreloadReadsOnlyTheDiskAndShowsNothing)
+{
+    AppState& state = AppState::shared();
+    state.setBackgroundType(BackgroundType::wallpaper);
+    state.setIsBlurWallpaper(true);
+    auto picture = std::make_shared<platform::FakeDesktopPicture>();
+    picture->setPicture(pattern(QSize(160, 90), 1.0), QStringLiteral("fake:preload"));
+    const QString folder = test::makeTempDir(QStringLiteral("backdrops"));
+    std::atomic<int> processed{0};
+    const auto makeView = [&] {
+        auto view = std::make_unique<BackgroundViewController>();
+        view->resize(160, 90);
+        view->setDesktopPicture(picture);
+        view->setDiskCache(std::make_shared<WallpaperDiskCache>(folder));
+        view->setScreenProvider([] { return BackgroundViewController::ScreenTarget{QRect(0, 0, 160, 90), 1.0}; });
+        view->setProcessor([&](const QImage& source, const QSize& size, const WallpaperFilter& filter) {
+            ++processed;
+            return processWallpaper(source, size, filter);
+        });
+        return view;
+    };
+
+    // Nothing on disk yet: the preload neither captures nor processes.
+    auto first = makeView();
+    first->preload();
+    first->waitForCaptures();
+    EXPECT_EQ(first->cache().count(), 0);
+    EXPECT_EQ(picture->captureCount(), 0);
+    first->refreshBackground(true);
+    first->waitForCaptures();
+    const QImage shown = first->wallpaperImage();
+    first.reset();
+
+    // On disk: the preload brings it into memory, shows nothing, and the refresh finds it.
+    auto second = makeView();
+    second->preload();
+    second->waitForCaptures();
+    EXPECT_EQ(second->cache().count(), 1);
+    EXPECT_EQ(second->content(), BackgroundViewController::Content::none);
+    EXPECT_TRUE(second->wallpaperImage().isNull());
+    second->refreshBackground(true);
+    EXPECT_EQ(second->wallpaperImage(), shown);
+    EXPECT_EQ(processed, 1);
+    EXPECT_EQ(picture->captureCount(), 1);
+    second.reset();
+    test::drainMainQueue();
 }

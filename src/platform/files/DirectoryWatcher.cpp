@@ -19,6 +19,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/inotify.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -110,6 +111,9 @@ void WatchSet::addTree(const QString& path, int depth, bool followLink)
     }
 }
 
+// The walk's thread runs at this niceness (Linux gives each thread its own).
+constexpr int kWalkNiceness = 10;
+
 // A walk below the roots on a thread of its own.
 struct BackgroundWalk {
     WatchSet set;
@@ -139,6 +143,9 @@ struct BackgroundWalk {
 
     void run()
     {
+        // Background work: the thread yields to the others of the process (the launcher's
+        // start on the main thread) when they compete for a processor.
+        ::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), kWalkNiceness);
         set.cancelled = &cancelled;
         // The same walk as a synchronous start, so it ends with the same watches: a root met
         // inside an earlier root's tree keeps the depth it has there (adding a watch that exists
