@@ -57,6 +57,9 @@ BackgroundViewController::BackgroundViewController(AppState& appState, QWidget* 
       wallpaperQueue_(std::make_unique<platform::DispatchQueue>(wallpaperQueueLabel,
                                                                 platform::QualityOfService::userInitiated))
 {
+    if (const QString folder = WallpaperDiskCache::standardFolder(); !folder.isEmpty()) {
+        diskCache_ = std::make_shared<WallpaperDiskCache>(folder);
+    }
     // Every pixel is painted each time: nothing behind the view needs to be drawn first.
     setAttribute(Qt::WA_OpaquePaintEvent);
     QPointer<BackgroundViewController> self(this);
@@ -90,6 +93,11 @@ void BackgroundViewController::setDesktopPicture(std::shared_ptr<platform::Deskt
 void BackgroundViewController::setProcessor(Processor processor)
 {
     processor_ = std::move(processor);
+}
+
+void BackgroundViewController::setDiskCache(std::shared_ptr<WallpaperDiskCache> diskCache)
+{
+    diskCache_ = std::move(diskCache);
 }
 
 void BackgroundViewController::setScreenProvider(ScreenProvider provider)
@@ -143,6 +151,49 @@ std::vector<std::shared_ptr<platform::DesktopPicture>> BackgroundViewController:
     return sources;
 }
 
+BackgroundViewController::Request BackgroundViewController::requestFor(const ScreenTarget& target) const
+{
+    Request request;
+    request.pictures = pictureSources();
+    request.target = target;
+    if (appState_.backgroundType() == BackgroundType::glassEffect) {
+        request.content = Content::glass;
+        request.filter = glassFilter(appState_.glassMaterial(), target.devicePixelRatio);
+    } else {
+        request.content = Content::wallpaper;
+        request.filter = wallpaperFilter(appState_.isBlurWallpaper(), target.devicePixelRatio);
+    }
+    request.processor = processor_ ? processor_ : Processor(&processWallpaper);
+    request.cache = cache_;
+    request.diskCache = diskCache_;
+    return request;
+}
+
+void BackgroundViewController::preload()
+{
+    const std::optional<ScreenTarget> target = screenTarget();
+    if (!diskCache_ || !target || target->nativeGeometry.isEmpty()) {
+        return;
+    }
+    wallpaperQueue_->async([request = requestFor(*target)] {
+        // The picture that a refresh would take: the first one that has an identity.
+        for (const auto& picture : request.pictures) {
+            const QString identity = picture->identity(request.target.nativeGeometry);
+            if (identity.isEmpty()) {
+                continue;
+            }
+            const WallpaperCacheKey key{identity, request.target.pixelSize(), request.target.devicePixelRatio,
+                                        request.filter.cacheKey()};
+            if (!request.cache->find(key)) {
+                if (std::optional<QImage> stored = request.diskCache->find(key)) {
+                    request.cache->insert(key, *stored);
+                }
+            }
+            return;
+        }
+    });
+}
+
 void BackgroundViewController::refreshBackground(bool synchronously)
 {
     const std::optional<ScreenTarget> target = screenTarget();
@@ -153,35 +204,35 @@ void BackgroundViewController::refreshBackground(bool synchronously)
         return;
     }
     const std::uint64_t token = wallpaperRequestToken_.next();
-
-    Request request;
-    request.pictures = pictureSources();
-    request.target = *target;
-    if (appState_.backgroundType() == BackgroundType::glassEffect) {
-        request.content = Content::glass;
-        request.filter = glassFilter(appState_.glassMaterial(), target->devicePixelRatio);
-    } else {
-        request.content = Content::wallpaper;
-        request.filter = wallpaperFilter(appState_.isBlurWallpaper(), target->devicePixelRatio);
-    }
-    request.processor = processor_ ? processor_ : Processor(&processWallpaper);
-    request.cache = cache_;
+    Request request = requestFor(*target);
 
     if (synchronously) {
         Result result;
         wallpaperQueue_->sync([&] { result = produce(request); });
         applyResult(token, result, false);
+        if (result.unsaved) {
+            // The write waits until the caller has what it came for.
+            wallpaperQueue_->async([request = std::move(request), result] { save(request, result); });
+        }
         return;
     }
     QPointer<BackgroundViewController> self(this);
     wallpaperQueue_->async([self, token, request = std::move(request)] {
         Result result = produce(request);
-        platform::DispatchQueue::main().async([self, token, result = std::move(result)] {
+        platform::DispatchQueue::main().async([self, token, result] {
             if (self) {
                 self->applyResult(token, result, true);
             }
         });
+        save(request, result);
     });
+}
+
+void BackgroundViewController::save(const Request& request, const Result& result)
+{
+    if (result.unsaved && request.diskCache) {
+        request.diskCache->insert(*result.unsaved, result.image);
+    }
 }
 
 BackgroundViewController::Result BackgroundViewController::produce(const Request& request)
@@ -200,6 +251,13 @@ BackgroundViewController::Result BackgroundViewController::produce(const Request
             result.image = *cached;
             return result;
         }
+        if (request.diskCache) {
+            if (std::optional<QImage> stored = request.diskCache->find(key)) {
+                request.cache->insert(key, *stored);
+                result.image = *stored;
+                return result;
+            }
+        }
         const QImage captured = picture->capture(area);
         QImage processed = captured.isNull() ? QImage() : request.processor(captured, key.pixelSize, request.filter);
         if (processed.isNull()) {
@@ -209,6 +267,7 @@ BackgroundViewController::Result BackgroundViewController::produce(const Request
         processed.setDevicePixelRatio(request.target.devicePixelRatio);
         request.cache->insert(key, processed);
         result.image = processed;
+        result.unsaved = key;
         return result;
     }
     return result;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "launcher/WallpaperCache.h"
+#include "launcher/WallpaperDiskCache.h"
 #include "launcher/WallpaperProcessing.h"
 #include "platform/anim/Layer.h"
 #include "platform/dispatch/DispatchQueue.h"
@@ -29,7 +30,8 @@ class AppState;
 //
 // The picture is captured and processed on the serial queue "app.veltrano.Ambrix.wallpaper", and
 // each result is kept by picture, screen and filter, so that the synchronous refresh before a show
-// costs no image work while nothing changed. A synchronous refresh swaps the picture at once; an
+// costs no image work while nothing changed. The results are also kept on disk (written on the
+// queue after the work), so that the first show after a start reads a file instead. A synchronous refresh swaps the picture at once; an
 // asynchronous one (after a change of the background setting) cross-fades it in over 0.36 s. Only
 // the latest request counts: older results are dropped. Main thread only.
 class BackgroundViewController : public QWidget {
@@ -68,6 +70,10 @@ public:
     // show and at the start of a pinch) the caller waits for the picture and it replaces the old
     // one at once; otherwise the picture is prepared in the background and cross-faded in.
     void refreshBackground(bool synchronously);
+    // Starts reading, on the queue, the backdrop that a refresh would show now from the cache on
+    // disk into memory, so that a synchronous refresh soon after (the first show) need not wait
+    // for the file. Captures and processes nothing, and changes nothing shown.
+    void preload();
 
     Content content() const { return content_; }
     // The picture shown, and the one fading in over it (null when none).
@@ -87,6 +93,8 @@ public:
     // Replaces the screen lookup; null restores the view's own screen.
     void setScreenProvider(ScreenProvider provider);
     WallpaperCache& cache() { return *cache_; }
+    // Replaces the cache on disk (the standard folder unless replaced); null keeps nothing on disk.
+    void setDiskCache(std::shared_ptr<WallpaperDiskCache> diskCache);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -99,14 +107,20 @@ private:
         Content content = Content::wallpaper;
         Processor processor;
         std::shared_ptr<WallpaperCache> cache;
+        std::shared_ptr<WallpaperDiskCache> diskCache;
     };
     struct Result {
         QImage image;
         Content content = Content::wallpaper;
         bool captureFailed = false;
+        // Set when the image was made now and is not on disk yet.
+        std::optional<WallpaperCacheKey> unsaved;
     };
 
+    Request requestFor(const ScreenTarget& target) const;
     static Result produce(const Request& request);
+    // Writes a result made now to the disk cache; runs on the queue.
+    static void save(const Request& request, const Result& result);
 
     std::optional<ScreenTarget> screenTarget() const;
     std::vector<std::shared_ptr<platform::DesktopPicture>> pictureSources() const;
@@ -121,6 +135,7 @@ private:
     std::unique_ptr<platform::DispatchQueue> wallpaperQueue_;
     platform::RequestTokenSource wallpaperRequestToken_;
     std::shared_ptr<WallpaperCache> cache_ = std::make_shared<WallpaperCache>();
+    std::shared_ptr<WallpaperDiskCache> diskCache_;
     std::shared_ptr<platform::DesktopPicture> picture_;
     Processor processor_;
     ScreenProvider screenProvider_;

@@ -4,7 +4,12 @@
 
 namespace ambrix {
 
-WallpaperBackground::WallpaperBackground(QWidget* parent) : view_(new BackgroundViewController(parent)) {}
+WallpaperBackground::WallpaperBackground(QWidget* parent) : view_(new BackgroundViewController(parent))
+{
+    // The launcher's first show refreshes the background synchronously: the backdrop kept on
+    // disk is read meanwhile, while the grid is being built.
+    view_->preload();
+}
 
 WallpaperBackground::~WallpaperBackground()
 {

@@ -84,7 +84,9 @@ void FinderMonitor::startMonitoring()
             scheduleRefresh();
         }
     };
-    if (!stream->start(paths)) {
+    // The folders below the roots are walked on a thread of their own: a thousand bundles hold
+    // some four thousand folders, whose walk would otherwise hold up the launcher's first show.
+    if (!stream->start(paths, platform::DirectoryWatcher::Walk::inBackground)) {
         // Nothing to report: the next volume change or restart tries again.
         return;
     }

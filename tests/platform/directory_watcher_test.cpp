@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <memory>
 
 #include <sys/mount.h>
 
@@ -121,6 +122,87 @@ TEST_F(DirectoryWatcherTest, NothingToWatchFailsAndStopEndsTheWatch)
     EXPECT_FALSE(watcher.isRunning());
     EXPECT_EQ(watcher.watchCount(), 0);
     ASSERT_TRUE(writeFile(root + QStringLiteral("/file"), "x"));
+    EXPECT_FALSE(waitUntil([&] { return changes > 0; }, 200));
+}
+
+TEST_F(DirectoryWatcherTest, AWalkInTheBackgroundEndsWithTheSameWatchesAsASynchronousOne)
+{
+    ASSERT_TRUE(QDir().mkpath(root + QStringLiteral("/a/b/c/d/e")));
+    ASSERT_TRUE(QFile::link(root, root + QStringLiteral("/a/loop")));
+    for (int app = 0; app < 20; ++app) {
+        ASSERT_TRUE(QDir().mkpath(root + QStringLiteral("/Tools/App%1.app/Contents/MacOS").arg(app)));
+    }
+    struct Case {
+        const char* name;
+        DirectoryWatcher::Limits limits;
+        QStringList roots;
+    };
+    const Case cases[] = {
+        {"whole tree", {4, 8192}, {root}},
+        // The second root lies inside the first: it keeps the depth it has there.
+        {"root inside a root", {3, 100}, {root, root + QStringLiteral("/a")}},
+        {"count limit", {5, 7}, {root}},
+        // The limit is reached below the first root: the second one is not watched after all.
+        {"root past the limit", {5, 2}, {root + QStringLiteral("/a/b/c/d"), root}},
+        {"roots alone", {0, 100}, {root, root + QStringLiteral("/Tools")}},
+    };
+    for (const Case& c : cases) {
+        DirectoryWatcher synchronous(c.limits);
+        int synchronousChanges = 0;
+        synchronous.onChange = [&] { ++synchronousChanges; };
+        ASSERT_TRUE(synchronous.start(c.roots)) << c.name;
+        DirectoryWatcher background(c.limits);
+        int backgroundChanges = 0;
+        background.onChange = [&] { ++backgroundChanges; };
+        ASSERT_TRUE(background.start(c.roots, DirectoryWatcher::Walk::inBackground)) << c.name;
+        EXPECT_TRUE(background.isRunning()) << c.name;
+        EXPECT_LE(background.watchCount(), c.roots.size()) << c.name;
+        ASSERT_TRUE(waitUntil([&] { return !background.isWalking(); }, 5000)) << c.name;
+        EXPECT_EQ(background.watchCount(), synchronous.watchCount()) << c.name;
+        EXPECT_EQ(backgroundChanges, 0) << c.name;
+        // The last root is watched by both or by neither.
+        ASSERT_TRUE(writeFile(c.roots.last() + QStringLiteral("/probe"), c.name));
+        waitUntil([&] { return synchronousChanges > 0 && backgroundChanges > 0; }, 300);
+        EXPECT_EQ(backgroundChanges > 0, synchronousChanges > 0) << c.name;
+    }
+
+    // A change in a root right after the start is kept and reported once the walk has ended;
+    // so is one in a folder that the walk added.
+    ASSERT_TRUE(watcher.start({root}, DirectoryWatcher::Walk::inBackground));
+    ASSERT_TRUE(writeFile(root + QStringLiteral("/early"), "x"));
+    EXPECT_TRUE(changeArrives());
+    EXPECT_FALSE(watcher.isWalking());
+    // root, a, b, c; Tools and each bundle with its Contents (depth 3).
+    EXPECT_EQ(watcher.watchCount(), 4 + 1 + 20 * 2);
+    ASSERT_TRUE(writeFile(root + QStringLiteral("/Tools/App7.app/Contents/Info.plist"), "x"));
+    EXPECT_TRUE(changeArrives());
+}
+
+TEST_F(DirectoryWatcherTest, AStopOrTheEndDuringABackgroundWalkIsSafe)
+{
+    for (int app = 0; app < 200; ++app) {
+        ASSERT_TRUE(QDir().mkpath(root + QStringLiteral("/App%1.app/Contents/Resources").arg(app)));
+    }
+    for (int round = 0; round < 4; ++round) {
+        ASSERT_TRUE(watcher.start({root}, DirectoryWatcher::Walk::inBackground));
+        watcher.stop();
+        EXPECT_FALSE(watcher.isRunning());
+        EXPECT_FALSE(watcher.isWalking());
+        EXPECT_EQ(watcher.watchCount(), 0);
+
+        // A new start drops the walk of the earlier one; so does the end of the watcher.
+        ASSERT_TRUE(watcher.start({root}, DirectoryWatcher::Walk::inBackground));
+        ASSERT_TRUE(watcher.start({root}, DirectoryWatcher::Walk::inBackground));
+        auto ended = std::make_unique<DirectoryWatcher>();
+        ASSERT_TRUE(ended->start({root}, DirectoryWatcher::Walk::inBackground));
+        ended.reset();
+        test::drainMainQueue();
+        ASSERT_TRUE(waitUntil([&] { return !watcher.isWalking(); }, 5000));
+        EXPECT_EQ(watcher.watchCount(), 100);
+    }
+    watcher.stop();
+    test::drainMainQueue();
+    ASSERT_TRUE(writeFile(root + QStringLiteral("/App1.app/file"), "x"));
     EXPECT_FALSE(waitUntil([&] { return changes > 0; }, 200));
 }
 

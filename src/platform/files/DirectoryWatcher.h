@@ -10,6 +10,7 @@
 namespace ambrix::platform {
 
 // Watches folders and everything below them for changes (Linux: inotify), on the main thread.
+// The walk that adds the watches below the roots may run on a thread of its own (see `Walk`).
 //
 // Every folder below a root is watched down to `maxDepth` levels, and folders that appear later
 // are added as they appear. The same folder is never watched twice, so links and bind mounts
@@ -31,16 +32,29 @@ public:
     };
     static constexpr Limits defaultLimits{4, 8192};
 
+    // How start adds the watches below the roots.
+    enum class Walk {
+        // Before start returns.
+        synchronous,
+        // The roots before start returns, the levels below them on a thread of its own. Changes
+        // of that time are kept by the system and reported once the walk has ended (on the main
+        // queue); the walk ends with the same watches as a synchronous one. A stop, a new start
+        // or the destruction ends a walk under way and waits for its thread.
+        inBackground,
+    };
+
     explicit DirectoryWatcher(Limits limits = defaultLimits, QObject* parent = nullptr);
     ~DirectoryWatcher() override;
 
     // Starts watching `roots` (folders that do not exist are passed over). False, and nothing is
     // watched, when the system refuses a watch descriptor or none of the roots could be watched.
-    bool start(const QStringList& roots);
+    bool start(const QStringList& roots, Walk walk = Walk::synchronous);
     void stop();
     bool isRunning() const;
+    // Whether a walk in the background is under way.
+    bool isWalking() const;
 
-    // The number of folders watched now.
+    // The number of folders watched now (the roots alone while a walk is under way).
     int watchCount() const;
 
     // Called on the main thread after each batch of changes.
@@ -49,6 +63,8 @@ public:
     struct Impl;
 
 private:
+    void enableNotifier();
+
     std::unique_ptr<Impl> d_;
 };
 
