@@ -160,13 +160,18 @@ void LaunchpadAppIconView::hideEvent(QHideEvent* event)
     CellPaintedView::hideEvent(event);
     // Only a picture the repository can give back is let go (a drag copy has no application).
     if (app_ && !currentResolvedImage_.isNull()) {
-        currentResolvedImage_ = QImage();
-        borderedImage_ = QImage();
-        borderedSourceKey_ = 0;
-        scaledForSize_ = QSizeF();
-        scaledForScale_ = 0;
-        pictureReleased_ = true;
+        releasePicture();
     }
+}
+
+void LaunchpadAppIconView::releasePicture()
+{
+    currentResolvedImage_ = QImage();
+    borderedImage_ = QImage();
+    borderedSourceKey_ = 0;
+    scaledForSize_ = QSizeF();
+    scaledForScale_ = 0;
+    pictureReleased_ = true;
 }
 
 void LaunchpadAppIconView::showEvent(QShowEvent* event)
@@ -260,6 +265,10 @@ void LaunchpadAppIconView::fetchDisplayPicture()
                             if (!self->app_ || self->app_->id() != appId) {
                                 return;
                             }
+                            if (self->isHiddenInWindow()) {
+                                self->releasePicture();
+                                return;
+                            }
                             if (self->imageLayer_.opacity() <= 0) {
                                 self->applyIcon(image, true);
                                 return;
@@ -272,16 +281,19 @@ void LaunchpadAppIconView::fetchDisplayPicture()
 
 void LaunchpadAppIconView::layoutUnavailableBadge(const QRectF& bounds)
 {
-    const qreal side = badgeShare * std::min(bounds.width(), bounds.height());
-    const qreal scale = backingScale();
-    renderUnavailableBadge(side, scale);
+    // Drawn only for a badge that shows: a thousand cells of available applications need none.
+    if (!badgeHidden_) {
+        renderUnavailableBadge(bounds);
+    }
     platform::TransactionScope scope;
     scope.setDisableActions(true);
     unavailableBadge_.setFrame(platform::flippedRect(CellGeometry::badgeFrame(bounds), bounds.height()));
 }
 
-void LaunchpadAppIconView::renderUnavailableBadge(qreal pointSize, qreal scale)
+void LaunchpadAppIconView::renderUnavailableBadge(const QRectF& bounds)
 {
+    const qreal pointSize = badgeShare * std::min(bounds.width(), bounds.height());
+    const qreal scale = backingScale();
     const std::optional<qreal> snapped = CellGeometry::snappedBadgePointSize(pointSize, scale);
     if (!snapped) {
         return;
@@ -301,6 +313,9 @@ void LaunchpadAppIconView::updateUnavailableBadge()
     const bool hidden = !(app_ && app_->isSourceUnavailable());
     if (hidden != badgeHidden_) {
         badgeHidden_ = hidden;
+        if (!hidden) {
+            renderUnavailableBadge(imageLayer_.frame());
+        }
         setNeedsDisplay();
     }
 }
@@ -343,6 +358,12 @@ void LaunchpadAppIconView::requestIcon(bool forceReload)
                                 return;
                             }
                             if (!self->app_ || self->app_->id() != appId) {
+                                return;
+                            }
+                            if (self->isHiddenInWindow()) {
+                                // Out of view by now (its page slid away): the picture waits in
+                                // the repository's cache until the view is shown or painted.
+                                self->releasePicture();
                                 return;
                             }
                             self->applyIcon(image, self->currentResolvedImage_.isNull());

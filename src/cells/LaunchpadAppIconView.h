@@ -94,12 +94,16 @@ private:
     void rescaleIcon();
     // The full picture from the repository (its memory cache at once, else a load), scaled.
     void fetchDisplayPicture();
+    // Lets go of the picture (the view is out of view); the repository gives it back when the
+    // view is shown or painted again.
+    void releasePicture();
     // Takes back the picture let go while hidden.
     void restoreReleasedIcon();
     void clearIcon();
     void updateUnavailableBadge();
     void layoutUnavailableBadge(const QRectF& bounds);
-    void renderUnavailableBadge(qreal pointSize, qreal scale);
+    // The badge's picture for the icon's bounds, drawn again only for a new size or scale.
+    void renderUnavailableBadge(const QRectF& bounds);
 
     platform::Layer imageLayer_;
     platform::Layer unavailableBadge_;

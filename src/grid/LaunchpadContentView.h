@@ -284,6 +284,9 @@ private:
     // Display updates.
     void applyPreferredVisibleGroup();
     void preheatFirstScreenIcons();
+    // Loads the icons of the pages beside the current one into the repository's memory cache:
+    // pages out of view keep no pictures, and one sliding in then shows its icons at once.
+    void preheatNeighbourPageIcons();
     void rebuildPages();
     void rebuildScrollSheet();
     void refreshMountedGroupViews();

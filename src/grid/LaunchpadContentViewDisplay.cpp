@@ -7,6 +7,7 @@
 #include "catalog/AppIconRepository.h"
 #include "catalog/LaunchpadDataManager.h"
 #include "catalog/PageCapacity.h"
+#include "cells/CellIconSource.h"
 #include "controls/GlassEffectView.h"
 #include "grid/FlippedView.h"
 #include "grid/LaunchpadContentDelegate.h"
@@ -222,6 +223,16 @@ void LaunchpadContentView::applyPreferredVisibleGroup()
     currentPage_ = std::min(last, std::max(currentPage_, 0));
 }
 
+namespace {
+
+// The applications whose icons a tile shows: a folder's previews, an application's own.
+QList<LaunchpadAppPtr> tileApps(const LaunchpadGroup& group)
+{
+    return group.isFolder() ? group.displayApps().mid(0, 9) : group.apps().mid(0, 1);
+}
+
+} // namespace
+
 void LaunchpadContentView::preheatFirstScreenIcons()
 {
     if (hasCompletedColdStartIconPreheat_ || hasSearchText() || displayGroups_.isEmpty()) {
@@ -246,13 +257,32 @@ void LaunchpadContentView::preheatFirstScreenIcons()
     }
     AppIconRepository& icons = AppIconRepository::shared();
     for (const LaunchpadGroupPtr& group : std::as_const(firstScreen)) {
-        const QList<LaunchpadAppPtr> apps = group->isFolder() ? group->displayApps().mid(0, 9)
-                                                              : group->apps().mid(0, 1);
-        for (const LaunchpadAppPtr& app : apps) {
+        for (const LaunchpadAppPtr& app : tileApps(*group)) {
             icons.loadIcon(*app, false, [](const QImage&) {});
         }
     }
     hasCompletedColdStartIconPreheat_ = true;
+}
+
+void LaunchpadContentView::preheatNeighbourPageIcons()
+{
+    if (appState().browsingStyle() != BrowsingStyleType::paged) {
+        return;
+    }
+    AppIconRepository& icons = CellIconSource::repository();
+    for (const int page : {currentPage_ + 1, currentPage_ - 1}) {
+        if (page < 0 || page >= pageGroupViews_.size()) {
+            continue;
+        }
+        for (const LaunchpadGroupView* cell : std::as_const(pageGroupViews_[page])) {
+            for (const LaunchpadAppPtr& app : tileApps(*cell->group())) {
+                // A cached icon counts as used, so the neighbours stay while other pages go.
+                if (icons.cachedIcon(*app).isNull()) {
+                    icons.loadIcon(*app, false, {});
+                }
+            }
+        }
+    }
 }
 
 // --- Cells -----------------------------------------------------------------------------------------
@@ -413,7 +443,9 @@ void LaunchpadContentView::rebuildPages()
         } else {
             pageView = new QWidget(pagedModeView_);
             pageView->setAttribute(Qt::WA_NoSystemBackground);
-            pageView->show();
+            // Hidden until the scroll below shows the pages in view: the cells laid out on it now
+            // must not load and keep the icons of a page nobody sees.
+            pageView->hide();
             pageViews_.append(pageView);
         }
         const QList<LaunchpadGroupPtr>& groups = pageGroups[p];

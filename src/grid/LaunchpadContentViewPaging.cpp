@@ -72,6 +72,7 @@ void LaunchpadContentView::scrollToPage(int page, bool animated)
     const double w = width();
     currentPage_ = page;
     updatePageIndicator();
+    preheatNeighbourPageIcons();
     const double targetX = -w * page;
     const int generation = ++pagedAnimationGeneration_;
 

@@ -197,6 +197,50 @@ TEST_F(IconViewTest, UnavailableSourceWearsTheBadge)
     EXPECT_FALSE(view->isBadgeVisible());
 }
 
+TEST_F(IconViewTest, OnlyAShownBadgeIsDrawn)
+{
+    // A thousand cells of available applications keep no badge pictures.
+    const auto view = makeView(makeApp());
+    drainMainQueue();
+    EXPECT_FALSE(view->isBadgeVisible());
+    EXPECT_TRUE(view->badgeImage().isNull());
+    EXPECT_EQ(view->badgeRenderCount(), 0);
+
+    // Its source goes away: the badge is drawn at once at the laid-out size.
+    view->configure(makeApp({.isSourceUnavailable = true}));
+    EXPECT_TRUE(view->isBadgeVisible());
+    EXPECT_FALSE(view->badgeImage().isNull());
+    EXPECT_EQ(view->badgeRenderCount(), 1);
+    EXPECT_EQ(view->badgeImage().size(), QSize(40, 40));
+}
+
+TEST_F(IconViewTest, ALoadThatEndsOutOfViewKeepsNoPicture)
+{
+    const LaunchpadAppPtr app = makeApp();
+    icons.setIcon(*app, Qt::red);
+    icons.provider.hold();
+    QWidget window;
+    window.resize(200, 200);
+    auto* page = new QWidget(&window);
+    page->resize(200, 200);
+    auto* view = new LaunchpadAppIconView(page);
+    view->resize(100, 100);
+    view->configure(app);
+    window.show();
+    drainMainQueue();
+    ASSERT_TRUE(icons.provider.waitForRequests(1));
+
+    // The page slides away while the icon loads.
+    page->hide();
+    icons.provider.release();
+    icons.settle();
+    EXPECT_TRUE(view->currentResolvedImage().isNull()) << "a page out of view keeps no pictures";
+
+    page->show();
+    EXPECT_EQ(centreColor(view->currentResolvedImage()), QColor(Qt::red)) << "back at once from the cache";
+    EXPECT_EQ(icons.provider.totalRequests(), 1);
+}
+
 TEST_F(IconViewTest, OpenPulseRestartsFromWhatIsShown)
 {
     const auto view = makeView(makeApp());

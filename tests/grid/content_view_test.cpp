@@ -4,11 +4,15 @@
 #include "ContentViewFixture.h"
 
 #include "catalog/AppIconRepository.h"
+#include "cells/CellIconSource.h"
+#include "cells/LaunchpadAppIconView.h"
+#include "cells/LaunchpadAppView.h"
 #include "controls/LaunchTextFieldView.h"
 #include "controls/LaunchpadTextField.h"
 #include "grid/LaunchpadPageIndicatorView.h"
 #include "grid/LaunchpadSearchView.h"
 #include "platform/ui/FlippedGeometry.h"
+#include "platform/workspace/FakeIconProvider.h"
 #include "support/SampleApps.h"
 #include "support/ViewGrab.h"
 
@@ -293,6 +297,73 @@ TEST_F(ContentViewTest, ARenameRepublishesFromInsideTheEditAndThenResumesTheResc
         store.scanCompletions.clear();
     }
     shared.setDidDataChange({});
+}
+
+TEST_F(ContentViewTest, OnlyThePageInViewAndItsNeighboursLoadIcons)
+{
+    // A repository of the test's own, whose provider counts the loads.
+    struct Icons {
+        Icons()
+        {
+            AppIconRepository::Configuration configuration;
+            configuration.persistentCacheDirectory = makeTempDir(QStringLiteral("grid-icons"));
+            configuration.iconProvider = &provider;
+            repository = AppIconRepository::make(configuration);
+            CellIconSource::install(repository);
+        }
+        ~Icons()
+        {
+            settle();
+            CellIconSource::install(nullptr);
+        }
+        void settle()
+        {
+            waitUntil([this] { return repository->inFlightKeys().isEmpty(); }, 5000);
+            drainMainQueue();
+        }
+        platform::FakeIconProvider provider;
+        std::shared_ptr<AppIconRepository> repository;
+    } icons;
+    const auto loadedCells = [&](int page) {
+        int loaded = 0;
+        for (const LaunchpadGroupView* cell : view.pageGroupViews().value(page)) {
+            loaded += icons.provider.requestCount(cell->group()->apps().first()->url().toLocalFile()) > 0 ? 1 : 0;
+        }
+        return loaded;
+    };
+    const auto cellsWithPictures = [&](int page) {
+        int kept = 0;
+        for (const LaunchpadGroupView* cell : view.pageGroupViews().value(page)) {
+            kept += cell->appView()->iconView()->currentResolvedImage().isNull() ? 0 : 1;
+        }
+        return kept;
+    };
+
+    QList<QStringList> pages;
+    for (int p = 0; p < 5; ++p) {
+        QStringList ids;
+        for (int i = 0; i < 16; ++i) {
+            ids.append(QStringLiteral("p%1-%2").arg(p).arg(i));
+        }
+        pages.append(ids);
+    }
+    view.show();
+    load(pages);
+    icons.settle();
+    EXPECT_EQ(loadedCells(0), 16);
+    EXPECT_EQ(loadedCells(1), 16) << "the next page is ready before it slides in";
+    EXPECT_EQ(loadedCells(2) + loadedCells(3) + loadedCells(4), 0);
+    EXPECT_EQ(cellsWithPictures(0), 16);
+    EXPECT_EQ(cellsWithPictures(1), 0) << "a page out of view keeps no pictures";
+
+    view.nextPage();
+    advance(2);
+    icons.settle();
+    EXPECT_EQ(loadedCells(2), 16);
+    EXPECT_EQ(loadedCells(3) + loadedCells(4), 0);
+    EXPECT_EQ(cellsWithPictures(0), 0);
+    EXPECT_EQ(cellsWithPictures(1), 16);
+    EXPECT_EQ(icons.provider.totalRequests(), 48) << "every icon loaded once";
 }
 
 TEST_F(ContentViewTest, PicturesOfAPageWithIcons)
