@@ -451,19 +451,19 @@ LaunchpadAppIconView* LaunchpadAppIconView::makeIconCopy(const QRectF& frame) co
 
 namespace {
 
-// Qt's raster engine splits the fill of a turned picture taller than about a hundred device rows
-// into pieces for its thread pool and waits for them; for a picture of icon size the hand-over
-// costs more than the drawing, and a page of jiggling tiles turns 35 of them every frame. So a
-// turned picture is drawn in bands short enough to stay on the painting thread. Without
-// antialiasing the bands meet exactly, each pixel painted by one band; a band samples only its
-// own rows, which changes no more than a half-pixel blend along the seams.
+// Qt's raster engine splits the fill of a resampled picture (turned, scaled, or placed off the
+// pixel grid, as an icon centred in its tile is) taller than about a hundred device rows into
+// pieces for its thread pool and waits for them; for a picture of icon size the hand-over costs
+// more than the drawing, and a page paints 35 of them, a jiggling page on every frame. So such a
+// picture is drawn in bands short enough to stay on the painting thread. Without antialiasing
+// the bands meet exactly, each pixel painted by one band; a band samples only its own rows,
+// which changes no more than a half-pixel blend along the seams.
 void drawImageInBands(QPainter& painter, const QRectF& target, const QImage& image)
 {
     constexpr qreal maxBandDeviceRows = 64;
     const QTransform transform = painter.combinedTransform();
     const int rows = image.height();
-    const bool turned = transform.m12() != 0 || transform.m21() != 0;
-    if (!turned || rows <= 1 || transform.mapRect(target).height() <= maxBandDeviceRows) {
+    if (rows <= 1 || transform.mapRect(target).height() <= maxBandDeviceRows) {
         painter.drawImage(target, image);
         return;
     }

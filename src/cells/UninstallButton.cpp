@@ -3,10 +3,52 @@
 #include "cells/CellAnimation.h"
 #include "platform/anim/Transaction.h"
 
+#include <QImage>
+#include <QPaintDevice>
 #include <QPainter>
 #include <QPainterPath>
 
+#include <algorithm>
+#include <array>
+#include <cmath>
+
 namespace ambrix {
+
+namespace {
+
+// The picture of a button of `size` points at `scale` device pixels a point, with one transparent
+// pixel all round; drawn once and shared by every button of that size.
+QImage cachedPicture(const QSizeF& size, qreal scale)
+{
+    struct Entry {
+        QSizeF size;
+        qreal scale = 0;
+        QImage picture;
+    };
+    // Every button of a grid has one size; a few entries cover a change of size or screen.
+    static std::array<Entry, 4> cache;
+    static std::size_t next = 0;
+    for (const Entry& entry : cache) {
+        if (!entry.picture.isNull() && entry.size == size && entry.scale == scale) {
+            return entry.picture;
+        }
+    }
+    const int width = std::max(1, int(std::lround(size.width() * scale)));
+    const int height = std::max(1, int(std::lround(size.height() * scale)));
+    QImage picture(width + 2, height + 2, QImage::Format_ARGB32_Premultiplied);
+    picture.fill(Qt::transparent);
+    {
+        QPainter painter(&picture);
+        painter.translate(1, 1);
+        painter.scale(width / size.width(), height / size.height());
+        UninstallButton::drawPicture(painter, QRectF(QPointF(0, 0), size));
+    }
+    cache[next] = Entry{size, scale, picture};
+    next = (next + 1) % cache.size();
+    return picture;
+}
+
+} // namespace
 
 UninstallButton::UninstallButton(QWidget* parent) : QAbstractButton(parent)
 {
@@ -56,7 +98,16 @@ void UninstallButton::paintInParent(QPainter& painter) const
     }
     painter.save();
     CellAnimation::applyLayer(painter, shown);
-    drawPicture(painter, shown.bounds);
+    // A picture drawn once rather than the disc and the cross drawn anew for every tile on every
+    // frame of the jiggle; its transparent border keeps the turned edges soft from the smooth
+    // transform alone, so the antialiased fill is not needed.
+    const qreal scale = painter.device() ? painter.device()->devicePixelRatio() : 1.0;
+    const QImage picture = cachedPicture(shown.bounds.size(), scale);
+    const qreal borderX = shown.bounds.width() / (picture.width() - 2);
+    const qreal borderY = shown.bounds.height() / (picture.height() - 2);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    painter.drawImage(shown.bounds.adjusted(-borderX, -borderY, borderX, borderY), picture);
     painter.restore();
 }
 

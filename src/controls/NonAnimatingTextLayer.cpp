@@ -25,6 +25,54 @@ Qt::TextElideMode elideMode(NonAnimatingTextLayer::TruncationMode mode)
     return Qt::ElideNone;
 }
 
+// The picture without its transparent rows and columns, with a transparent rim kept, and where
+// the rest sat in the full picture as its offset (QImage::offset, in device pixels).
+QImage cropped(const QImage& image)
+{
+    // A title spans its whole cell while its text is mostly much narrower: every paint under a
+    // turn or a scale would sample the empty rest. The rim of transparent pixels keeps the
+    // smooth transform's edges as they were, and the offset is a whole number of pixels, so the
+    // picture lands on the same pixels.
+    constexpr int rim = 2;
+    int left = image.width();
+    int right = -1;
+    int top = image.height();
+    int bottom = -1;
+    for (int y = 0; y < image.height(); ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        int first = 0;
+        while (first < image.width() && qAlpha(line[first]) == 0) {
+            ++first;
+        }
+        if (first == image.width()) {
+            continue;
+        }
+        int last = image.width() - 1;
+        while (last > first && qAlpha(line[last]) == 0) {
+            --last;
+        }
+        left = std::min(left, first);
+        right = std::max(right, last);
+        top = std::min(top, y);
+        bottom = y;
+    }
+    if (right < 0) {
+        // Nothing drawn: one transparent pixel keeps the picture (and its scale) cached.
+        QImage empty(1, 1, QImage::Format_ARGB32_Premultiplied);
+        empty.fill(Qt::transparent);
+        empty.setDevicePixelRatio(image.devicePixelRatio());
+        return empty;
+    }
+    const QRect kept = QRect(QPoint(left, top), QPoint(right, bottom)).adjusted(-rim, -rim, rim, rim) & image.rect();
+    if (kept == image.rect()) {
+        return image;
+    }
+    QImage part = image.copy(kept);
+    part.setDevicePixelRatio(image.devicePixelRatio());
+    part.setOffset(kept.topLeft());
+    return part;
+}
+
 } // namespace
 
 void NonAnimatingTextLayer::changed()
@@ -190,10 +238,10 @@ void NonAnimatingTextLayer::paint(QPainter& painter) const
     const qreal deviceScale = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
     const qreal scale = std::max({contentsScale_, deviceScale, 1.0});
     if (cache_.isNull() || cache_.devicePixelRatio() != scale) {
-        cache_ = render(scale);
+        cache_ = cropped(render(scale));
     }
     const qreal margin = shadowMargin();
-    painter.drawImage(frame_.topLeft() - QPointF(margin, margin), cache_);
+    painter.drawImage(frame_.topLeft() - QPointF(margin, margin) + QPointF(cache_.offset()) / scale, cache_);
 }
 
 } // namespace ambrix

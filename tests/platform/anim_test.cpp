@@ -606,6 +606,108 @@ TEST_F(AnimTest, TickerRunsOnlyWhileSubscribed)
     EXPECT_GT(b, 0);
 }
 
+TEST_F(AnimTest, TickerFrameReachesThoseSubscribedWhenItBegan)
+{
+    FrameTicker ticker(FrameRateRange{60, 60, 60});
+    std::vector<QString> calls;
+    FrameTicker::SubscriptionId first = 0;
+    FrameTicker::SubscriptionId second = 0;
+    FrameTicker::SubscriptionId third = 0;
+    FrameTicker::SubscriptionId joined = 0;
+    int frame = 0;
+    first = ticker.subscribe([&](double) {
+        calls.push_back(QStringLiteral("first"));
+        if (++frame == 1) {
+            // Leaves itself, drops one that comes later in this frame, and lets one join.
+            ticker.unsubscribe(first);
+            ticker.unsubscribe(third);
+            joined = ticker.subscribe([&](double) { calls.push_back(QStringLiteral("joined")); });
+            EXPECT_FALSE(ticker.isSubscribed(first));
+            EXPECT_FALSE(ticker.isSubscribed(third));
+            EXPECT_TRUE(ticker.isSubscribed(joined));
+            EXPECT_EQ(ticker.subscriberCount(), 2);
+        }
+    });
+    second = ticker.subscribe([&](double) { calls.push_back(QStringLiteral("second")); });
+    third = ticker.subscribe([&](double) { calls.push_back(QStringLiteral("third")); });
+
+    advance(1.0 / 60.0 + 1e-6);
+    EXPECT_EQ(calls, (std::vector<QString>{QStringLiteral("first"), QStringLiteral("second")}));
+    calls.clear();
+    advance(1.0 / 60.0);
+    EXPECT_EQ(calls, (std::vector<QString>{QStringLiteral("second"), QStringLiteral("joined")}));
+    EXPECT_EQ(ticker.subscriberCount(), 2);
+
+    // Leaving and joining between frames, many at once.
+    std::vector<FrameTicker::SubscriptionId> many;
+    int manyCalls = 0;
+    for (int i = 0; i < 50; ++i) {
+        many.push_back(ticker.subscribe([&](double) { ++manyCalls; }));
+    }
+    for (std::size_t i = 0; i < many.size(); i += 2) {
+        ticker.unsubscribe(many[i]);
+    }
+    ticker.unsubscribe(second);
+    ticker.unsubscribe(second);
+    EXPECT_EQ(ticker.subscriberCount(), 26);
+    calls.clear();
+    advance(1.0 / 60.0);
+    EXPECT_EQ(manyCalls, 25);
+    EXPECT_EQ(calls, (std::vector<QString>{QStringLiteral("joined")}));
+    ticker.unsubscribe(joined);
+    for (std::size_t i = 1; i < many.size(); i += 2) {
+        ticker.unsubscribe(many[i]);
+    }
+    EXPECT_FALSE(ticker.isRunning());
+}
+
+TEST_F(AnimTest, FiniteAnimationsEndOnTimeBesideAnEndlessOne)
+{
+    Layer layer;
+    BasicAnimation spin(QStringLiteral("transform.rotation"));
+    spin.setFromValue(0.0);
+    spin.setToValue(1.0);
+    spin.setDuration(0.3);
+    spin.setAutoreverses(true);
+    spin.setRepeatCount(Animation::infinity);
+    spin.setBeginOffset(0.05);
+    spin.setRemovedOnCompletion(false);
+    layer.add(spin, QStringLiteral("spin"));
+    advance(0.2);
+
+    Log log;
+    layer.add(fade(0, 1, 0.5, &log), QStringLiteral("fade"));
+    BasicAnimation held = fade(0, 1, 0.25);
+    held.setKeyPath(QStringLiteral("cornerRadius"));
+    held.setRemovedOnCompletion(false);
+    held.setCompletion([&log](bool finished) { log.push_back(finished); });
+    layer.add(held, QStringLiteral("held"));
+    advance(0.24);
+    drainMainQueue();
+    EXPECT_TRUE(log.empty());
+    advance(0.04);
+    drainMainQueue();
+    EXPECT_EQ(log, Log({true})) << "the held one ends on a frame past its end";
+    EXPECT_EQ(layer.animationKeys(), QStringList({QStringLiteral("spin"), QStringLiteral("fade"), QStringLiteral("held")}));
+    advance(0.28);
+    drainMainQueue();
+    EXPECT_EQ(log, Log({true, true}));
+    EXPECT_EQ(layer.animationKeys(), QStringList({QStringLiteral("spin"), QStringLiteral("held")}));
+    EXPECT_TRUE(layer.isAnimating());
+
+    // One added later, shorter than the time already run, still ends on time.
+    layer.add(fade(0, 1, 0.1, &log), QStringLiteral("late"));
+    advance(0.08);
+    drainMainQueue();
+    EXPECT_EQ(log, Log({true, true}));
+    advance(0.04);
+    drainMainQueue();
+    EXPECT_EQ(log, Log({true, true, true}));
+    layer.removeAnimation(QStringLiteral("spin"));
+    advance(0.1);
+    EXPECT_FALSE(layer.isAnimating());
+}
+
 TEST_F(AnimTest, LayerTicksWhileAnimatingAndStopsWhenIdle)
 {
     const std::size_t idle = manualClock().pendingCount();

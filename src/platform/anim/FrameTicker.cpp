@@ -3,6 +3,7 @@
 #include "platform/dispatch/Clock.h"
 
 #include <algorithm>
+#include <iterator>
 #include <map>
 #include <vector>
 
@@ -28,11 +29,56 @@ double FrameRateRange::effectiveRate() const
 }
 
 struct FrameTicker::State {
+    struct Entry {
+        SubscriptionId id = 0;
+        Callback callback;
+        bool live = true;
+    };
+
     FrameRateRange range;
-    std::map<SubscriptionId, Callback> subscribers;
+    // In ascending id order, which is the order of subscription. A frame calls them in place, so
+    // while one is delivered nothing here moves: a subscriber that leaves is only marked gone
+    // (its callback may be the one running) and one that joins waits in `joining`.
+    std::vector<Entry> entries;
+    std::vector<Entry> joining;
+    int liveCount = 0;
+    std::size_t goneCount = 0;
+    int delivering = 0;
     SubscriptionId nextId = 1;
     bool scheduled = false;
     quint64 frames = 0;
+
+    Entry* find(SubscriptionId id)
+    {
+        const auto it = std::lower_bound(entries.begin(), entries.end(), id,
+                                         [](const Entry& entry, SubscriptionId value) { return entry.id < value; });
+        if (it != entries.end() && it->id == id) {
+            return &*it;
+        }
+        for (Entry& entry : joining) {
+            if (entry.id == id) {
+                return &entry;
+            }
+        }
+        return nullptr;
+    }
+
+    // Drops the entries marked gone and takes in the ones that joined; only between frames.
+    void settle()
+    {
+        if (delivering > 0) {
+            return;
+        }
+        if (goneCount > 0) {
+            std::erase_if(entries, [](const Entry& entry) { return !entry.live; });
+            std::erase_if(joining, [](const Entry& entry) { return !entry.live; });
+            goneCount = 0;
+        }
+        if (!joining.empty()) {
+            std::move(joining.begin(), joining.end(), std::back_inserter(entries));
+            joining.clear();
+        }
+    }
 };
 
 FrameTicker::FrameTicker(const FrameRateRange& range) : state_(std::make_shared<State>())
@@ -56,29 +102,46 @@ FrameTicker& FrameTicker::shared(const FrameRateRange& range)
 FrameTicker::SubscriptionId FrameTicker::subscribe(Callback callback)
 {
     const SubscriptionId id = state_->nextId++;
-    state_->subscribers.emplace(id, std::move(callback));
+    std::vector<State::Entry>& list = state_->delivering > 0 ? state_->joining : state_->entries;
+    list.push_back(State::Entry{id, std::move(callback), true});
+    ++state_->liveCount;
     scheduleNext(state_);
     return id;
 }
 
 void FrameTicker::unsubscribe(SubscriptionId id)
 {
-    state_->subscribers.erase(id);
+    State::Entry* entry = state_->find(id);
+    if (!entry || !entry->live) {
+        return;
+    }
+    entry->live = false;
+    --state_->liveCount;
+    ++state_->goneCount;
+    if (state_->delivering == 0) {
+        // Its captures go now, as they would with the entry.
+        entry->callback = nullptr;
+        // Many leave at once when a page of animations ends: drop them together.
+        if (state_->goneCount * 2 > state_->entries.size()) {
+            state_->settle();
+        }
+    }
 }
 
 bool FrameTicker::isSubscribed(SubscriptionId id) const
 {
-    return state_->subscribers.count(id) != 0;
+    const State::Entry* entry = state_->find(id);
+    return entry && entry->live;
 }
 
 int FrameTicker::subscriberCount() const
 {
-    return static_cast<int>(state_->subscribers.size());
+    return state_->liveCount;
 }
 
 bool FrameTicker::isRunning() const
 {
-    return !state_->subscribers.empty();
+    return state_->liveCount > 0;
 }
 
 FrameRateRange FrameTicker::frameRateRange() const
@@ -118,28 +181,23 @@ void FrameTicker::scheduleNext(const std::shared_ptr<State>& state)
 void FrameTicker::tick(const std::shared_ptr<State>& state)
 {
     state->scheduled = false;
-    if (state->subscribers.empty()) {
+    if (state->liveCount == 0) {
         return;
     }
     ++state->frames;
     const double time = Clock::current().mediaTime();
-    std::vector<SubscriptionId> ids;
-    ids.reserve(state->subscribers.size());
-    for (const auto& entry : state->subscribers) {
-        ids.push_back(entry.first);
-    }
-    for (SubscriptionId id : ids) {
-        const auto it = state->subscribers.find(id);
-        if (it == state->subscribers.end()) {
-            continue;
-        }
-        // A copy: the callback may unsubscribe itself, which destroys the stored one.
-        const Callback callback = it->second;
-        if (callback) {
-            callback(time);
+    // Those subscribed when the frame began; ones that join meanwhile wait for the next frame.
+    const std::size_t count = state->entries.size();
+    ++state->delivering;
+    for (std::size_t i = 0; i < count; ++i) {
+        State::Entry& entry = state->entries[i];
+        if (entry.live && entry.callback) {
+            entry.callback(time);
         }
     }
-    if (!state->subscribers.empty()) {
+    --state->delivering;
+    state->settle();
+    if (state->liveCount > 0) {
         scheduleNext(state);
     }
 }

@@ -5,6 +5,8 @@
 #include "platform/dispatch/DispatchQueue.h"
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
 
 namespace ambrix::platform {
 
@@ -188,6 +190,12 @@ void Layer::end(Running& running, bool finished)
 
 void Layer::onFrame(double time)
 {
+    // Most frames of a long or endless animation (a jiggle, a slow fade) end nothing: they only
+    // ask for display. The scan below is exact; the margin only keeps rounding from skipping it.
+    if (time < nextEnd_ - 1e-6) {
+        notify();
+        return;
+    }
     std::vector<Running> finished;
     for (auto it = animations_.begin(); it != animations_.end();) {
         if (!it->ended && it->animation->hasEnded(time - it->start)) {
@@ -207,8 +215,23 @@ void Layer::onFrame(double time)
     notify();
 }
 
+void Layer::updateNextEnd()
+{
+    nextEnd_ = std::numeric_limits<double>::infinity();
+    for (const Running& running : animations_) {
+        if (running.ended) {
+            continue;
+        }
+        const double active = running.animation->activeDuration();
+        if (std::isfinite(active)) {
+            nextEnd_ = std::min(nextEnd_, running.start + running.animation->beginOffset() + active);
+        }
+    }
+}
+
 void Layer::updateTicking()
 {
+    updateNextEnd();
     double rate = 0.0;
     for (const Running& running : animations_) {
         if (!running.ended) {

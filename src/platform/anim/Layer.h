@@ -105,6 +105,8 @@ private:
     void end(Running& running, bool finished);
     void onFrame(double time);
     void updateTicking();
+    // Recomputes nextEnd_ after the animations changed.
+    void updateNextEnd();
     void notify();
 
     LayerState model_;
@@ -113,6 +115,9 @@ private:
     std::function<void()> needsDisplay_;
     FrameTicker* ticker_ = nullptr;
     FrameTicker::SubscriptionId subscription_ = 0;
+    // The earliest media time at which an animation that has not ended may end (infinity while
+    // every one repeats for ever): frames before it have nothing to end and only ask for display.
+    double nextEnd_ = 0.0;
 };
 
 } // namespace ambrix::platform
