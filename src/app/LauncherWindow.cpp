@@ -12,7 +12,7 @@ struct Installed {
     Interface* instance = nullptr;
     std::function<Interface&()> provider;
 
-    Interface& get(const char* where, const char* what)
+    Interface& get([[maybe_unused]] const char* where, [[maybe_unused]] const char* what)
     {
         if (!instance && provider) {
             instance = &provider();
