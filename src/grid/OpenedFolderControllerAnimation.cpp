@@ -35,6 +35,18 @@ namespace Panel = FolderPanelGeometry;
 
 namespace {
 
+// Gives a moving item its picture of the application, shown at once (no implicit fade) in `host`.
+void attachProxy(FolderProxyItem& item, const LaunchpadApp& app, qreal scale, FolderAnimationProxyHostView* host)
+{
+    item.proxy = std::make_shared<FolderAnimationProxyLayer>(app, scale);
+    {
+        platform::TransactionScope scope;
+        scope.setDisableActions(true);
+        item.proxy->layer().setOpacity(1);
+    }
+    host->addProxy(item.proxy);
+}
+
 double labelLineHeight()
 {
     return QFontMetricsF(LaunchpadConfig::labelFont()).height();
@@ -163,13 +175,7 @@ std::vector<FolderProxyItem> OpenedFolderController::makeOpenProxyItems(const La
                                   : Panel::previewGridFrame(i, sourceFrame, view_.geometry_.columnSize);
         item.end = cellGeometry(i);
         item.startTitleFrame = Panel::labelBelowIcon(item.startIconFrame, item.end.titleFrame.size());
-        item.proxy = std::make_shared<FolderAnimationProxyLayer>(*app, scale);
-        {
-            platform::TransactionScope scope;
-            scope.setDisableActions(true);
-            item.proxy->layer().setOpacity(1);
-        }
-        host->addProxy(item.proxy);
+        attachProxy(item, *app, scale, host);
         items.push_back(std::move(item));
     }
     return items;
@@ -219,13 +225,7 @@ std::vector<FolderProxyItem> OpenedFolderController::makeCloseProxyItems(const Q
         item.end.iconFrame = tileIcon;
         item.end.titleFrame = Panel::labelBelowIcon(tileIcon, item.startTitleFrame.size());
         item.endTitleOpacity = 0;
-        item.proxy = std::make_shared<FolderAnimationProxyLayer>(*app, scale);
-        {
-            platform::TransactionScope scope;
-            scope.setDisableActions(true);
-            item.proxy->layer().setOpacity(1);
-        }
-        host->addProxy(item.proxy);
+        attachProxy(item, *app, scale, host);
         items.push_back(std::move(item));
     }
     return items;

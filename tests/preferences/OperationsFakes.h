@@ -1,5 +1,6 @@
 #pragma once
 
+#include "catalog/LaunchpadApp.h"
 #include "preferences/PreferencesOperations.h"
 
 #include <QWidget>
@@ -9,6 +10,16 @@
 #include <vector>
 
 namespace ambrix::test {
+
+// An application the user hid, as the Apps tab lists it.
+inline LaunchpadAppPtr hiddenApp(const QString& id, const QString& name)
+{
+    LaunchpadApp::Fields fields;
+    fields.id = id;
+    fields.name = name;
+    fields.hidden = true;
+    return LaunchpadApp::make(fields);
+}
 
 // The outside operations of the Apps and Advanced pages and the guide, each recording its call
 // into `log` and answering what the test set. Installed for the fixture's lifetime.

@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 using namespace ambrix;
+using test::hiddenApp;
 using Log = std::vector<std::string>;
 using Alert = test::OperationsFakes::Alert;
 
@@ -38,15 +39,6 @@ BackupContainer fixtureBackup()
                           GroupDTO{QStringLiteral("g2"), QString(), false, 0, 1}};
     backup.data.sources = {SourceDTO{QUuid::createUuid(), QStringLiteral("/opt/apps"), 0, true}};
     return backup;
-}
-
-LaunchpadAppPtr hiddenApp(const QString& id, const QString& name)
-{
-    LaunchpadApp::Fields fields;
-    fields.id = id;
-    fields.name = name;
-    fields.hidden = true;
-    return LaunchpadApp::make(fields);
 }
 
 struct AdvancedTabTest : ::testing::Test {

@@ -10,21 +10,13 @@
 #include <gtest/gtest.h>
 
 using namespace ambrix;
+using test::hiddenApp;
 using Log = std::vector<std::string>;
 
 namespace {
 
 // Animations end on the first frame at or after their end.
 constexpr double oneFrame = 1.0 / 60.0;
-
-LaunchpadAppPtr hiddenApp(const QString& id, const QString& name)
-{
-    LaunchpadApp::Fields fields;
-    fields.id = id;
-    fields.name = name;
-    fields.hidden = true;
-    return LaunchpadApp::make(fields);
-}
 
 struct HiddenRowFadeTest : ::testing::Test {
     void open()

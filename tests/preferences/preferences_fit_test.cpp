@@ -22,6 +22,7 @@
 #include <gtest/gtest.h>
 
 using namespace ambrix;
+using test::hiddenApp;
 
 namespace {
 
@@ -88,15 +89,6 @@ QStringList clippedParts(QWidget* page)
         }
     }
     return found;
-}
-
-LaunchpadAppPtr hiddenApp(const QString& id, const QString& name)
-{
-    LaunchpadApp::Fields fields;
-    fields.id = id;
-    fields.name = name;
-    fields.hidden = true;
-    return LaunchpadApp::make(fields);
 }
 
 struct RealPagesFixture : ::testing::Test {
