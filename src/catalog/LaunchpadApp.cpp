@@ -65,6 +65,10 @@ LaunchpadApp::LaunchpadApp(Fields fields)
     keys = cachedSearchKeys(fields_.defaultName);
     defaultFull_ = std::move(keys.full);
     defaultAbbr_ = std::move(keys.initials);
+    // toLower() shares the string when nothing changes, so lower-case names cost nothing more.
+    nameLower_ = fields_.name.toLower();
+    aliasLower_ = fields_.alias.toLower();
+    defaultNameLower_ = fields_.defaultName.toLower();
 }
 
 LaunchpadAppPtr LaunchpadApp::make(Fields fields)
@@ -121,6 +125,7 @@ void LaunchpadApp::setAlias(const QString& alias)
     SearchKeys keys = cachedSearchKeys(alias);
     aliasFull_ = std::move(keys.full);
     aliasAbbr_ = std::move(keys.initials);
+    aliasLower_ = alias.toLower();
 }
 
 void LaunchpadApp::open()

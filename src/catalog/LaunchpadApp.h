@@ -20,7 +20,8 @@ using LaunchpadAppPtr = std::shared_ptr<LaunchpadApp>;
 // main thread; one built on a background thread is destroyed on the main thread.
 //
 // The fields set at creation never change; alias, order and hidden are edited in place by the
-// display model. The six search keys are derived from name, alias and defaultName.
+// display model. The six search keys and the three lower-cased names are derived from name,
+// alias and defaultName.
 class LaunchpadApp : public std::enable_shared_from_this<LaunchpadApp> {
 public:
     // Every field but the search keys, which the model computes.
@@ -75,11 +76,15 @@ public:
     const QString& aliasAbbr() const { return aliasAbbr_; }
     const QString& defaultFull() const { return defaultFull_; }
     const QString& defaultAbbr() const { return defaultAbbr_; }
+    // The names lower-cased once here, not at every keystroke of a search.
+    const QString& nameLower() const { return nameLower_; }
+    const QString& aliasLower() const { return aliasLower_; }
+    const QString& defaultNameLower() const { return defaultNameLower_; }
     const QString& bundleName() const { return fields_.bundleName; }
     const QString& version() const { return fields_.version; }
     const QString& build() const { return fields_.build; }
 
-    // Sets the alias ("" for none) and recomputes both alias keys.
+    // Sets the alias ("" for none) and recomputes its keys and its lower-cased form.
     void setAlias(const QString& alias);
     void setOrder(int order) { fields_.order = order; }
     void setHidden(bool hidden) { fields_.hidden = hidden; }
@@ -108,6 +113,9 @@ private:
     QString aliasAbbr_;
     QString defaultFull_;
     QString defaultAbbr_;
+    QString nameLower_;
+    QString aliasLower_;
+    QString defaultNameLower_;
 };
 
 } // namespace ambrix

@@ -44,42 +44,6 @@ Match matchOf(std::u16string_view name, std::u16string_view query)
     return name.find(query) != std::u16string_view::npos ? Match::inside : Match::none;
 }
 
-// The lower-cased text, without allocating for the common short all-ASCII name: the letters
-// go into a buffer on the stack. Any other text takes the general lower-casing.
-class LoweredName {
-public:
-    explicit LoweredName(const QString& text)
-    {
-        const qsizetype size = text.size();
-        if (size <= capacity) {
-            const char16_t* data = reinterpret_cast<const char16_t*>(text.constData());
-            char16_t seen = 0;
-            for (qsizetype i = 0; i < size; ++i) {
-                const char16_t c = data[i];
-                seen |= c;
-                buffer_[i] = static_cast<char16_t>(c + (static_cast<char16_t>(c - u'A') < 26 ? u'a' - u'A' : 0));
-            }
-            if (seen < 0x80) {
-                view_ = QStringView(buffer_, size);
-                return;
-            }
-        }
-        fallback_ = text.toLower();
-        view_ = fallback_;
-    }
-
-    LoweredName(const LoweredName&) = delete; // the view may point into this object
-    LoweredName& operator=(const LoweredName&) = delete;
-
-    QStringView view() const { return view_; }
-
-private:
-    static constexpr qsizetype capacity = 96;
-    char16_t buffer_[capacity];
-    QString fallback_;
-    QStringView view_;
-};
-
 // Byte order of two collation keys.
 int compareKeys(const QByteArray& a, const QByteArray& b)
 {
@@ -136,21 +100,18 @@ std::optional<int> searchScore(const LaunchpadApp& app, const QString& normalize
         }
         return false;
     };
-    if (consider(0, LoweredName(app.alias()).view())) {
+    if (consider(0, app.aliasLower())) {
         return best;
     }
-    const LoweredName name(app.name());
-    if (consider(1, name.view()) || consider(2, app.aliasAbbr()) || consider(3, app.aliasFull())
+    if (consider(1, app.nameLower()) || consider(2, app.aliasAbbr()) || consider(3, app.aliasFull())
         || consider(4, app.nameAbbr()) || consider(5, app.nameFull())) {
         return best;
     }
     // The file-system name often repeats the name, and then its keys repeat the name's keys. A
     // repeat scores no better than the earlier name did, so it is not searched again.
-    if (!app.defaultName().isEmpty()) {
-        const LoweredName defaultName(app.defaultName());
-        if (defaultName.view() != name.view() && consider(6, defaultName.view())) {
-            return best;
-        }
+    if (!app.defaultNameLower().isEmpty() && app.defaultNameLower() != app.nameLower()
+        && consider(6, app.defaultNameLower())) {
+        return best;
     }
     if (app.defaultFull() != app.nameFull() && consider(7, app.defaultFull())) {
         return best;
@@ -284,11 +245,24 @@ void LaunchpadDataManager::sortAppsByDate(QList<LaunchpadAppPtr>& apps, AppDateK
 
 QList<LaunchpadGroupPtr> LaunchpadDataManager::searchResultGroups(const QString& normalizedQuery) const
 {
-    const QList<LaunchpadAppPtr> apps = searchableApps();
     QList<SearchResult> results;
-    for (qsizetype i = 0; i < apps.size(); ++i) {
-        if (const std::optional<int> score = searchScore(*apps[i], normalizedQuery)) {
-            results.append({apps[i], *score, static_cast<int>(i)});
+    int index = 0;
+    auto consider = [&](const LaunchpadAppPtr& app) {
+        if (const std::optional<int> score = searchScore(*app, normalizedQuery)) {
+            results.append({app, *score, index});
+        }
+        ++index;
+    };
+    if (appState_.showHiddenAppsInSearch()) {
+        for (const LaunchpadAppPtr& app : searchableApps()) {
+            consider(app);
+        }
+    } else {
+        // Walked in place: a keystroke need not copy a thousand shared pointers first.
+        for (const LaunchpadGroupPtr& group : allGroups_) {
+            for (const LaunchpadAppPtr& app : group->apps()) {
+                consider(app);
+            }
         }
     }
     sortSearchResults(results);

@@ -70,6 +70,8 @@ INSTANTIATE_TEST_SUITE_P(
         ScoreCase{"fileNameInside", "Zed", "", "Hyper Terminal", "t", 6 + 20},
         // Every prefix match beats every match inside a name, whatever the name.
         ScoreCase{"laterPrefixBeatsEarlierInside", "Code Visual", "", "Visual Code", "vis", 6},
+        ScoreCase{"capitalsOutsideAscii", "ÜBER Notes", "", "", "über", 1},
+        ScoreCase{"aliasCapitalsOutsideAscii", "Zed", "ÉCRAN", "", "écr", 0},
         // Only lower-casing: no folding of accents.
         ScoreCase{"accentsAreNotFolded", "Café", "", "", "cafe", -1},
         ScoreCase{"noMatch", "Safari", "", "", "xyz", -1},
