@@ -8,6 +8,7 @@
 #include "grid/ApplicationRestart.h"
 
 #include <QApplication>
+#include <QIconEngine>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPainter>
@@ -41,6 +42,53 @@ QIcon menuBarIcon()
     return QIcon(pixmap);
 }
 
+// A freedesktop theme icon looked up at its first use. Qt's own theme icon searches the theme's
+// folders as soon as it is made, a few milliseconds for each of the menu's entries, and the menu
+// is built while the launcher starts, long before anybody opens it.
+class DeferredThemeIconEngine final : public QIconEngine {
+public:
+    explicit DeferredThemeIconEngine(QString name) : name_(std::move(name)) {}
+
+    void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State state) override
+    {
+        icon().paint(painter, rect, Qt::AlignCenter, mode, state);
+    }
+    QSize actualSize(const QSize& size, QIcon::Mode mode, QIcon::State state) override
+    {
+        return icon().actualSize(size, mode, state);
+    }
+    QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override
+    {
+        return icon().pixmap(size, mode, state);
+    }
+    QPixmap scaledPixmap(const QSize& size, QIcon::Mode mode, QIcon::State state, qreal scale) override
+    {
+        return icon().pixmap(size, scale, mode, state);
+    }
+    QList<QSize> availableSizes(QIcon::Mode mode, QIcon::State state) override
+    {
+        return icon().availableSizes(mode, state);
+    }
+    QString iconName() override { return icon().name(); }
+    bool isNull() override { return icon().isNull(); }
+    QString key() const override { return QStringLiteral("DeferredThemeIconEngine"); }
+    QIconEngine* clone() const override { return new DeferredThemeIconEngine(*this); }
+
+private:
+    const QIcon& icon()
+    {
+        if (!resolved_) {
+            icon_ = QIcon::fromTheme(name_);
+            resolved_ = true;
+        }
+        return icon_;
+    }
+
+    QString name_;
+    QIcon icon_;
+    bool resolved_ = false;
+};
+
 // The symbol of each entry, and the freedesktop icon that stands for it.
 QIcon symbolIcon(const char* symbol)
 {
@@ -52,7 +100,7 @@ QIcon symbolIcon(const char* symbol)
         {QStringLiteral("arrow.clockwise"), QStringLiteral("view-refresh")},
         {QStringLiteral("power"), QStringLiteral("application-exit")},
     };
-    return QIcon::fromTheme(themeNames.value(QString::fromLatin1(symbol)));
+    return QIcon(new DeferredThemeIconEngine(themeNames.value(QString::fromLatin1(symbol))));
 }
 
 QAction* addEntry(QMenu& menu, const QString& title, const char* symbol, const QKeySequence& key = {})

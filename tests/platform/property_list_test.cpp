@@ -5,6 +5,8 @@
 #include "platform/defaults/PropertyList.h"
 
 #include <QDateTime>
+#include <QFile>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -270,6 +272,36 @@ TEST(PropertyListReading, SharedObjectsAreReadOnce)
         node = node.toList().constLast();
     }
     EXPECT_EQ(node, QVariant(QStringLiteral("leaf")));
+}
+
+// A file is read whole up to the bound and refused past it, whatever its size against the
+// reader's buffer.
+TEST(PropertyListReading, FilesAreReadWholeUpToTheBound)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QByteArray head = "<plist><dict><key>k</key><string>";
+    const QByteArray tail = "</string></dict></plist>";
+    struct Case {
+        qint64 size;
+        qint64 bound;
+        bool read;
+    };
+    for (const Case& c : {Case{200, 200, true}, Case{201, 200, false}, Case{200 * 1024, 200 * 1024, true},
+                          Case{200 * 1024 + 1, 200 * 1024, false}, Case{70, 1024 * 1024, true}}) {
+        const QByteArray text(c.size - head.size() - tail.size(), 'x');
+        const QString path = folder.filePath(QStringLiteral("list-%1.plist").arg(c.size));
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(head + text + tail);
+        file.close();
+        const std::optional<QVariant> value = PropertyList::readFile(path, c.bound);
+        EXPECT_EQ(value.has_value(), c.read) << c.size << " of at most " << c.bound;
+        if (value && c.read) {
+            EXPECT_EQ(value->toMap().value(QStringLiteral("k")).toString().size(), text.size());
+        }
+    }
+    EXPECT_FALSE(PropertyList::readFile(folder.filePath(QStringLiteral("missing.plist")), 1024));
 }
 
 } // namespace

@@ -591,25 +591,37 @@ std::optional<QVariant> parse(const QByteArray& data)
 std::optional<QVariant> readFile(const QString& path, qint64 maxBytes)
 {
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
         return std::nullopt;
     }
-    if (file.size() > maxBytes) {
+    const qint64 size = file.size();
+    if (size > maxBytes) {
         return std::nullopt;
     }
-    // Read in pieces rather than into a buffer of the largest size allowed: most lists are a few
-    // kilobytes, and a file that grows past the bound while being read is still refused.
-    QByteArray data;
+    // Read straight into a buffer of the file's size, plus one byte that shows a file grown
+    // since. Reading in fixed pieces of 64 KiB or more would allocate and free each through its
+    // own mapping, and the thousand such frees of a scan make the kernel stop every thread of the
+    // process to flush its address translations, the main thread building the first window too.
+    // A file that grows past the bound while being read is still refused.
+    QByteArray data(std::min(size, maxBytes) + 1, Qt::Uninitialized);
+    qint64 filled = 0;
     for (;;) {
-        const QByteArray piece = file.read(std::min<qint64>(64 * 1024, maxBytes + 1 - data.size()));
-        if (piece.isEmpty()) {
+        if (filled == data.size()) {
+            if (filled > maxBytes) {
+                return std::nullopt;
+            }
+            data.resize(std::min(maxBytes + 1, std::max(2 * filled, filled + 4096)));
+        }
+        const qint64 read = file.read(data.data() + filled, data.size() - filled);
+        if (read <= 0) {
             break;
         }
-        data += piece;
-        if (data.size() > maxBytes) {
-            return std::nullopt;
-        }
+        filled += read;
     }
+    if (filled > maxBytes) {
+        return std::nullopt;
+    }
+    data.truncate(filled);
     return parse(data);
 }
 
