@@ -99,7 +99,6 @@ protected:
     {
         LaunchpadViewController::Environment e;
         e.dataManager = &data;
-        e.store = &store;
         e.state = &state;
         e.center = &center;
         e.appearance = &appearance;
