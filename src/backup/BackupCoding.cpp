@@ -1,7 +1,7 @@
 #include "backup/BackupCoding.h"
 
 #include "app/AppState.h"
-#include "platform/bundle/BundlePaths.h"
+#include "platform/files/BundlePaths.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

@@ -1,7 +1,7 @@
 #include "catalog/AppIconRepository.h"
 
 #include "catalog/MainThreadRelease.h"
-#include "platform/bundle/BundlePaths.h"
+#include "platform/files/BundlePaths.h"
 #include "platform/files/StandardPaths.h"
 #include "platform/workspace/WorkspaceIcons.h"
 

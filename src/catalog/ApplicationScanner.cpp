@@ -6,8 +6,8 @@
 #include "catalog/CatalogEnvironment.h"
 #include "catalog/LocalizedCompare.h"
 #include "catalog/ScannedItems.h"
-#include "platform/bundle/BundlePaths.h"
 #include "platform/bundle/BundleReader.h"
+#include "platform/files/BundlePaths.h"
 
 #include <QFile>
 #include <QFileInfo>

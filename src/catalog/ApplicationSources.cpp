@@ -3,7 +3,7 @@
 #include "app/AppState.h"
 #include "catalog/CatalogEnvironment.h"
 #include "catalog/SourceEntity.h"
-#include "platform/bundle/BundlePaths.h"
+#include "platform/files/BundlePaths.h"
 #include "platform/store/Store.h"
 #include "platform/store/StoreTransaction.h"
 

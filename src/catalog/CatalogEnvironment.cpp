@@ -1,6 +1,6 @@
 #include "catalog/CatalogEnvironment.h"
 
-#include "platform/bundle/BundlePaths.h"
+#include "platform/files/BundlePaths.h"
 #include "platform/files/StandardPaths.h"
 
 #include <QFile>

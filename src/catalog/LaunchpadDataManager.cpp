@@ -164,6 +164,16 @@ void LaunchpadDataManager::startReloadFromStore(std::function<void()> completion
     });
 }
 
+void LaunchpadDataManager::rescanAndReload(bool fromBackup, std::function<void()> completion)
+{
+    QPointer<LaunchpadDataManager> self(this);
+    store_.scanAndSync(fromBackup, [self, completion = std::move(completion)]() mutable {
+        if (self) {
+            self->startReloadFromStore(std::move(completion));
+        }
+    });
+}
+
 void LaunchpadDataManager::reloadFromStore(std::function<void()> completion)
 {
     LoadedLayout loaded = store_.loadDisplayGroups();

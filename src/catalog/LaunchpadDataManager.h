@@ -101,6 +101,10 @@ public:
     // --- Reload and publish ---
     // Starts a reload in a later main-queue turn and returns at once.
     void startReloadFromStore(std::function<void()> completion = {});
+    // Has the store scan the disk for applications (for a restored backup when `fromBackup`), then
+    // starts a reload; `completion` runs after the reload, as with startReloadFromStore. Every
+    // rescan of the launcher goes through here.
+    void rescanAndReload(bool fromBackup, std::function<void()> completion = {});
     // Loads the arrangement now (the main thread waits), then in a later main-queue turn pages
     // it, publishes it as a structure change and calls the completion. A failed load keeps the
     // arrangement and the published view as they were and only calls the completion.

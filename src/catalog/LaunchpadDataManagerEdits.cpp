@@ -96,14 +96,9 @@ void LaunchpadDataManager::applyRestoredLayout(std::function<void()> completion)
 
     QPointer<LaunchpadDataManager> self(this);
     platform::DispatchQueue::main().asyncAfter(restoreDelay, [self, completion = std::move(completion)]() mutable {
-        if (!self) {
-            return;
+        if (self) {
+            self->rescanAndReload(true, std::move(completion));
         }
-        self->store_.scanAndSync(true, [self, completion = std::move(completion)]() mutable {
-            if (self) {
-                self->startReloadFromStore(std::move(completion));
-            }
-        });
     });
 }
 

@@ -24,9 +24,29 @@ AppTileServices AppTileServices::standard()
     return services;
 }
 
-AppTileServices& AppTileServices::shared()
+const AppTileServices& AppTileServices::standardServices()
 {
-    static AppTileServices services = standard();
+    static const AppTileServices services = standard();
+    return services;
+}
+
+AppTileServices AppTileServices::completed() const
+{
+    AppTileServices services = *this;
+    const AppTileServices& fallback = standardServices();
+    const auto fill = [](auto& member, const auto& standardMember) {
+        if (!member) {
+            member = standardMember;
+        }
+    };
+    fill(services.dataManager, fallback.dataManager);
+    fill(services.isAppInDock, fallback.isAppInDock);
+    fill(services.addAppToDock, fallback.addAppToDock);
+    fill(services.hasFullDiskAccess, fallback.hasFullDiskAccess);
+    fill(services.showUninstaller, fallback.showUninstaller);
+    fill(services.showPermissions, fallback.showPermissions);
+    fill(services.revealInFileManager, fallback.revealInFileManager);
+    fill(services.showItemProperties, fallback.showItemProperties);
     return services;
 }
 

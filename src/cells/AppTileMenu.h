@@ -15,10 +15,10 @@ namespace ambrix {
 class LaunchpadDataManager;
 
 // What the app tile's menu and its actions use beyond the tile itself. The Dock, the Full Disk
-// Access probe and the uninstaller's windows live above the cells, so the shell wires them in
-// at start (LaunchpadManager::installWindows); until then the tile sees no Dock, full access and
-// no uninstaller. The display model
-// and the file manager are the shared ones unless a test installs others. Main thread only.
+// Access probe and the uninstaller's windows live above the cells: the shell builds the services
+// and hands them down with the launcher (launcher, grid), and a cell reaches them through its
+// grid (LaunchpadCellHost::tileServices). A cell outside a grid sees the standard ones. Main
+// thread only.
 struct AppTileServices {
     // The display model whose edits the actions and the cell's title editor make.
     std::function<LaunchpadDataManager&()> dataManager;
@@ -40,8 +40,10 @@ struct AppTileServices {
     // The services before the shell wired anything: the shared display model, the platform's
     // file manager, no Dock, full access, no uninstaller.
     static AppTileServices standard();
-    // The services the tiles use; the shell and tests assign to its members.
-    static AppTileServices& shared();
+    // One unchanging copy of standard(), for a cell outside a grid and a grid without a host.
+    static const AppTileServices& standardServices();
+    // These services with every empty member taken from standard().
+    AppTileServices completed() const;
 };
 
 // The values the menu is built from, taken when it is requested.

@@ -10,6 +10,7 @@
 #include "catalog/LaunchpadDataManager.h"
 #include "cells/AppTileMenu.h"
 #include "cells/LaunchpadAppIconView.h"
+#include "cells/LaunchpadCellHost.h"
 #include "cells/LaunchpadGroupView.h"
 #include "platform/dispatch/DispatchQueue.h"
 
@@ -44,7 +45,7 @@ void afterLeavingLauncher(std::function<void()> step)
 
 QMenu* LaunchpadAppView::buildAppMenu()
 {
-    AppTileServices& services = AppTileServices::shared();
+    const AppTileServices& services = LaunchpadCellHost::tileServicesFor(this);
     const AppTileMenuState state =
         AppTileMenuState::make(*group_, services.dataManager().allGroups(), isUninstallable(), services.isAppInDock);
 
@@ -115,7 +116,7 @@ void LaunchpadAppView::showAppInFinder()
         return;
     }
     const QString path = application->url().toLocalFile();
-    afterLeavingLauncher([reveal = AppTileServices::shared().revealInFileManager, path] {
+    afterLeavingLauncher([reveal = LaunchpadCellHost::tileServicesFor(this).revealInFileManager, path] {
         if (reveal) {
             reveal(path);
         }
@@ -129,7 +130,7 @@ void LaunchpadAppView::addAppToDock()
         return;
     }
     // The launcher stays open while the Dock takes the application.
-    if (const auto& add = AppTileServices::shared().addAppToDock) {
+    if (const auto& add = LaunchpadCellHost::tileServicesFor(this).addAppToDock) {
         add(application->url());
     }
 }
@@ -143,7 +144,8 @@ void LaunchpadAppView::moveToFolder(const QAction* item)
     if (group_->isFolder() || !application) {
         return;
     }
-    AppTileServices::shared().dataManager().moveAppToFolder(application->id(), item->data().toString());
+    LaunchpadDataManager& data = LaunchpadCellHost::tileServicesFor(this).dataManager();
+    data.moveAppToFolder(application->id(), item->data().toString());
 }
 
 void LaunchpadAppView::hideApp()
@@ -152,7 +154,7 @@ void LaunchpadAppView::hideApp()
     if (group_->isFolder() || !application) {
         return;
     }
-    AppTileServices::shared().dataManager().hideApp(application);
+    LaunchpadCellHost::tileServicesFor(this).dataManager().hideApp(application);
 }
 
 void LaunchpadAppView::unhideApp()
@@ -162,7 +164,8 @@ void LaunchpadAppView::unhideApp()
         return;
     }
     // The store write and the reload that follow it are not the menu's to wait for.
-    platform::DispatchQueue::main().async([dataManager = AppTileServices::shared().dataManager, application] {
+    auto dataManager = LaunchpadCellHost::tileServicesFor(this).dataManager;
+    platform::DispatchQueue::main().async([dataManager = std::move(dataManager), application] {
         dataManager().unhideApp(application);
     });
 }
@@ -176,7 +179,7 @@ void LaunchpadAppView::showAppInfo()
     // The path travels to the file manager as a message value, never inside a script or a
     // command line, so quotes and backslashes in it need no escaping.
     const QString path = application->url().toLocalFile();
-    afterLeavingLauncher([showInfo = AppTileServices::shared().showItemProperties, path] {
+    afterLeavingLauncher([showInfo = LaunchpadCellHost::tileServicesFor(this).showItemProperties, path] {
         if (!showInfo) {
             return;
         }
@@ -203,7 +206,7 @@ void LaunchpadAppView::uninstallApp()
         return;
     }
     // The launcher stays: the uninstaller's windows float above it.
-    const AppTileServices& services = AppTileServices::shared();
+    const AppTileServices& services = LaunchpadCellHost::tileServicesFor(this);
     if (!services.hasFullDiskAccess || services.hasFullDiskAccess()) {
         if (services.showUninstaller) {
             services.showUninstaller(application, iconView_->currentResolvedImage());

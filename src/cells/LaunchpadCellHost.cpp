@@ -1,5 +1,7 @@
 #include "cells/LaunchpadCellHost.h"
 
+#include "cells/AppTileMenu.h"
+
 #include <QWidget>
 
 namespace ambrix {
@@ -12,6 +14,14 @@ LaunchpadCellHost* LaunchpadCellHost::enclosing(const QWidget* view)
         }
     }
     return nullptr;
+}
+
+const AppTileServices& LaunchpadCellHost::tileServicesFor(const QWidget* view)
+{
+    if (const LaunchpadCellHost* host = enclosing(view)) {
+        return host->tileServices();
+    }
+    return AppTileServices::standardServices();
 }
 
 } // namespace ambrix

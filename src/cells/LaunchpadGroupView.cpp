@@ -457,7 +457,7 @@ void LaunchpadGroupView::endRename(bool committed)
     // An application hidden while its title was edited keeps its name: nothing would keep it.
     if (committed && canRename()) {
         const QString text = titleEditorView_->titleField()->text();
-        LaunchpadDataManager& data = AppTileServices::shared().dataManager();
+        LaunchpadDataManager& data = LaunchpadCellHost::tileServicesFor(this).dataManager();
         if (group_->isFolder()) {
             group_->setName(text);
             data.renameGroup(group_->id(), text);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/system/PortalColorScheme.h"
+
 #include <QDBusMessage>
 #include <QObject>
 #include <QString>
@@ -34,11 +36,10 @@ private slots:
 
 private:
     void askPortalOnce() const;
-    void askPortalLater() const;
 
     mutable bool asked_ = false;
-    // The portal's answer: none when it gave none, 0 when it has no preference.
-    mutable std::optional<uint> scheme_;
+    // The portal's answer: none when it gave none.
+    mutable std::optional<platform::ColorScheme> scheme_;
 };
 
 } // namespace ambrix

@@ -282,12 +282,12 @@ void LaunchpadContentView::runDeferredApplicationRescan()
         return;
     }
     needRefreshLocalApplications_ = false;
-    QPointer<LaunchpadContentView> weakSelf(this);
-    delegate_->catalogStore().scanAndSync(false, [weakSelf] {
-        if (weakSelf && weakSelf->delegate_) {
-            weakSelf->delegate_->dataManager().startReloadFromStore();
-        }
-    });
+    delegate_->dataManager().rescanAndReload(false);
+}
+
+const AppTileServices& LaunchpadContentView::tileServices() const
+{
+    return delegate_ ? delegate_->tileServices() : AppTileServices::standardServices();
 }
 
 // --- Icons, home page, interactions ----------------------------------------------------------------

@@ -115,6 +115,7 @@ public:
     // Rescans now, or once the drag, page animation or title edit under way has ended.
     virtual void requestApplicationRescan();
     void runDeferredApplicationRescan() override;
+    const AppTileServices& tileServices() const override;
 
     // --- Display state ---
     const QList<LaunchpadGroupPtr>& groups() const { return displayGroups_; }

@@ -5,7 +5,6 @@
 #include "app/SettingsEnums.h"
 #include "app/UpdateManager.h"
 #include "catalog/AppIconRepository.h"
-#include "catalog/CatalogStore.h"
 #include "catalog/LaunchpadDataManager.h"
 #include "grid/LaunchpadContentView.h"
 #include "platform/dispatch/Clock.h"
@@ -67,9 +66,6 @@ LaunchpadViewController::LaunchpadViewController(QWidget* parent, Environment en
     if (!env_.dataManager) {
         env_.dataManager = &LaunchpadDataManager::shared();
     }
-    if (!env_.store) {
-        env_.store = &applicationCatalogStore();
-    }
     if (!env_.state) {
         env_.state = &AppState::shared();
     }
@@ -88,6 +84,7 @@ LaunchpadViewController::LaunchpadViewController(QWidget* parent, Environment en
     if (!env_.clearIconMemoryCache) {
         env_.clearIconMemoryCache = [] { AppIconRepository::shared().clearMemoryCache(); };
     }
+    env_.tileServices = env_.tileServices.completed();
     if (!env_.makeContentView) {
         env_.makeContentView = [](QWidget* root) { return new LaunchpadContentView(root); };
     }
@@ -248,27 +245,22 @@ void LaunchpadViewController::performInitialScan()
 void LaunchpadViewController::rescanApplications()
 {
     QPointer<LaunchpadViewController> weakSelf(this);
-    env_.store->scanAndSync(false, [weakSelf] {
-        if (!weakSelf) {
+    const int finishedBefore = finishesOnLayout_;
+    env_.dataManager->rescanAndReload(false, [weakSelf, finishedBefore] {
+        if (!weakSelf || !weakSelf->contentView_) {
             return;
         }
-        const int finishedBefore = weakSelf->finishesOnLayout_;
-        weakSelf->env_.dataManager->startReloadFromStore([weakSelf, finishedBefore] {
-            if (!weakSelf || !weakSelf->contentView_) {
-                return;
-            }
-            if (weakSelf->finishesOnLayout_ != finishedBefore) {
-                return; // the layout's arrival has finished the loading status already
-            }
-            if (!weakSelf->hasShownLayout_) {
-                // The load failed before any layout reached the grid: finishing now would show
-                // an empty grid as if there were no applications. The loading placard stays
-                // until a reload succeeds (the scan after the next hide tries again).
-                weakSelf->awaitingFirstLayout_ = true;
-                return;
-            }
-            weakSelf->contentView_->finishLoadingStatus();
-        });
+        if (weakSelf->finishesOnLayout_ != finishedBefore) {
+            return; // the layout's arrival has finished the loading status already
+        }
+        if (!weakSelf->hasShownLayout_) {
+            // The load failed before any layout reached the grid: finishing now would show an
+            // empty grid as if there were no applications. The loading placard stays until a
+            // reload succeeds (the scan after the next hide tries again).
+            weakSelf->awaitingFirstLayout_ = true;
+            return;
+        }
+        weakSelf->contentView_->finishLoadingStatus();
     });
 }
 

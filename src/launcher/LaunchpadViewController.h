@@ -22,7 +22,6 @@ class Appearance;
 }
 
 class AppState;
-class CatalogStore;
 class LaunchpadContentView;
 class LaunchpadDataManager;
 struct LaunchpadDisplayUpdate;
@@ -44,8 +43,6 @@ public:
     // What the controller works with. Members left empty are the application's own.
     struct Environment {
         LaunchpadDataManager* dataManager = nullptr; // LaunchpadDataManager::shared()
-        // The store that rescans go through: the one behind the display model.
-        CatalogStore* store = nullptr; // applicationCatalogStore()
         AppState* state = nullptr;     // AppState::shared()
         platform::NotificationCenter* center = nullptr; // NotificationChannel::center()
         platform::Appearance* appearance = nullptr;     // platform::Appearance::current()
@@ -56,6 +53,9 @@ public:
         std::function<void()> clearIconMemoryCache;         // AppIconRepository::shared()
         // Makes the grid inside the given root view.
         std::function<LaunchpadContentView*(QWidget* root)> makeContentView;
+        // What the grid's tiles use for their menus and title edits; members left empty are
+        // the standard ones (AppTileServices::standard()).
+        AppTileServices tileServices;
     };
 
     // Seconds between a show or a hide and its work.
@@ -72,7 +72,7 @@ public:
     LaunchpadContentView* contentView() const { return contentView_; }
 
     LaunchpadDataManager& dataManager() override { return *env_.dataManager; }
-    CatalogStore& catalogStore() override { return *env_.store; }
+    const AppTileServices& tileServices() const override { return env_.tileServices; }
 
     // The window controller calls these each time it orders the panel in, and out.
     void viewWillAppear();

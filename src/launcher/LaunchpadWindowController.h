@@ -1,8 +1,9 @@
 #pragma once
 
-#include "app/LaunchpadConfig.h"
 #include "app/LauncherWindow.h"
+#include "app/LaunchpadConfig.h"
 #include "app/TrackpadGesture.h"
+#include "cells/AppTileMenu.h"
 #include "launcher/MenuBarFade.h"
 #include "launcher/WindowFadeState.h"
 #include "platform/dispatch/DispatchQueue.h"
@@ -74,6 +75,9 @@ public:
         std::function<bool()> isCompositing;
         std::function<void(double alpha)> setMenuBarAlpha;
         ToastManager* toasts = nullptr;
+        // What the grid's tiles use: the shell hands in the Dock and the uninstaller; members
+        // left empty are the standard ones.
+        AppTileServices tileServices;
         // Follow the application's focus and the screens through Qt's signals. Tests turn it off
         // and call the entry points themselves.
         bool observesSystem = true;

@@ -13,6 +13,7 @@
 #include "platform/anim/Layer.h"
 #include "platform/anim/TimingFunction.h"
 #include "platform/dispatch/DispatchQueue.h"
+#include "preferences/AccessRows.h"
 #include "preferences/PreferencesServices.h"
 #include "preferences/RowTransitions.h"
 #include "preferences/SettingsRows.h"
@@ -104,13 +105,6 @@ private:
     platform::Layer dot_;
 };
 
-QPushButton* makeGrantButton(GeneralTabView* view)
-{
-    auto* button = new QPushButton(localized("Grant Access", "General tab"));
-    QObject::connect(button, &QPushButton::clicked, view, [view] { view->grantAccessibility(); });
-    return button;
-}
-
 } // namespace
 
 GeneralTabView::GeneralTabView(QWidget* parent) : GeneralTabView(PreferencesServices::current(), parent) {}
@@ -196,11 +190,16 @@ void GeneralTabView::build()
             [this](const std::optional<Shortcut>& shortcut) { shortcutRecorded(!shortcut.has_value()); });
     open->addRow(new SettingsRow(localized("Hotkey", "General tab"), hotkey));
 
-    f4Row_ = new SettingsRow(localized("System F4 Key", "General tab"), nullptr);
-    trackpadRow_ = new SettingsRow(localized("Trackpad", "General tab"), nullptr);
-    open->addRow(f4Row_);
-    open->addRow(trackpadRow_);
-    rebuildAccessRows();
+    AccessRows::Options access;
+    access.comment = "General tab";
+    access.f4SwitchName = QStringLiteral("F4Switch");
+    access.trackpadChoices = {TrackpadType::off, TrackpadType::four, TrackpadType::three, TrackpadType::five};
+    access.marksSystemDefault = true;
+    access.grantF4 = [this] { grantAccessibility(); };
+    access.grantTrackpad = [this] { grantAccessibility(); };
+    accessRows_ = new AccessRows(services_, std::move(access), this);
+    open->addRow(accessRows_->f4Row());
+    open->addRow(accessRows_->trackpadRow());
 
     QList<PickerOption> corners;
     for (HotCorner corner : {HotCorner::off, HotCorner::topLeft, HotCorner::topRight, HotCorner::bottomLeft,
@@ -297,57 +296,10 @@ void GeneralTabView::build()
     banner_->hide();
 }
 
-void GeneralTabView::rebuildAccessRows()
-{
-    if (accessibilityGranted_) {
-        f4Switch_ = new SettingsSwitch;
-        f4Switch_->setObjectName(QStringLiteral("F4Switch"));
-        f4Switch_->setOn(services_.appState->enableF4Shortcut());
-        connect(f4Switch_, &SettingsSwitch::toggledByUser, this, [this](bool on) {
-            services_.appState->setEnableF4Shortcut(on);
-            if (services_.inputEvents) {
-                services_.inputEvents->startMonitoring();
-            }
-        });
-        f4Row_->setContent(f4Switch_);
-
-        QList<PickerOption> options;
-        for (TrackpadType type : {TrackpadType::off, TrackpadType::four, TrackpadType::three, TrackpadType::five}) {
-            PickerOption option = pickerOptionLabel(type, [](TrackpadType t) { return title(t); });
-            if (type == TrackpadType::four) {
-                option.detail = localized("System default", "General tab");
-            }
-            options.append(option);
-        }
-        trackpadPicker_ = new MenuPicker(options);
-        trackpadPicker_->addSeparatorAfter(0);
-        trackpadPicker_->setCurrentValue(rawValue(services_.appState->trackpadGesture()));
-        connect(trackpadPicker_, &MenuPicker::pickedByUser, this, [this](int value) {
-            if (const auto type = enumFromRaw<TrackpadType>(value)) {
-                services_.appState->setTrackpadGesture(*type);
-                if (services_.inputEvents) {
-                    services_.inputEvents->startMonitoring();
-                }
-            }
-        });
-        trackpadRow_->setContent(trackpadPicker_);
-    } else {
-        f4Switch_ = nullptr;
-        trackpadPicker_ = nullptr;
-        f4Row_->setContent(makeGrantButton(this));
-        trackpadRow_->setContent(makeGrantButton(this));
-    }
-}
-
 void GeneralTabView::refreshFromSettings()
 {
     AppState& state = *services_.appState;
-    if (f4Switch_) {
-        f4Switch_->setOn(state.enableF4Shortcut());
-    }
-    if (trackpadPicker_) {
-        trackpadPicker_->setCurrentValue(rawValue(state.trackpadGesture()));
-    }
+    accessRows_->refreshFromSettings();
     const HotCorner corner = state.hotCorner();
     hotCornerPicker_->setCurrentValue(rawValue(corner));
     const bool free = corner == HotCorner::off || !services_.dockDomain
@@ -358,6 +310,21 @@ void GeneralTabView::refreshFromSettings()
     for (int i = 0; i < previews_.size(); ++i) {
         static_cast<IconPreview*>(previews_[i])->setState(iconSuffix_, offeredIcons()[i] == chosen);
     }
+}
+
+bool GeneralTabView::accessibilityGranted() const
+{
+    return accessRows_->granted();
+}
+
+MenuPicker* GeneralTabView::trackpadPicker() const
+{
+    return accessRows_->trackpadPicker();
+}
+
+SettingsSwitch* GeneralTabView::f4Switch() const
+{
+    return accessRows_->f4Switch();
 }
 
 QLabel* GeneralTabView::cornerConflictLabel() const
@@ -451,14 +418,7 @@ bool GeneralTabView::eventFilter(QObject* watched, QEvent* event)
 
 void GeneralTabView::refreshPreferencesData()
 {
-    const bool granted = services_.accessibilityTrust ? services_.accessibilityTrust(false) : false;
-    if (granted != accessibilityGranted_) {
-        accessibilityGranted_ = granted;
-        rebuildAccessRows();
-    }
-    if (granted && services_.inputEvents) {
-        services_.inputEvents->startMonitoring();
-    }
+    accessRows_->refreshAccess();
 }
 
 void GeneralTabView::grantAccessibility()

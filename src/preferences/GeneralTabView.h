@@ -14,6 +14,7 @@ class QStackedWidget;
 
 namespace ambrix {
 
+class AccessRows;
 class CustomForm;
 class MenuPicker;
 class PreferencesServices;
@@ -52,7 +53,7 @@ public:
     void setNewVersion(const NewVersion& version);
 
     // For tests and pictures.
-    bool accessibilityGranted() const { return accessibilityGranted_; }
+    bool accessibilityGranted() const;
     bool hasDockIcon() const { return hasDockIcon_; }
     bool addDockLoading() const { return addDockLoading_; }
     AppIconSuffix iconSuffix() const { return iconSuffix_; }
@@ -60,8 +61,8 @@ public:
     QLabel* shortcutFailureLabel() const { return shortcutFailure_; }
     QLabel* cornerConflictLabel() const;
     MenuPicker* hotCornerPicker() const { return hotCornerPicker_; }
-    MenuPicker* trackpadPicker() const { return trackpadPicker_; }
-    SettingsSwitch* f4Switch() const { return f4Switch_; }
+    MenuPicker* trackpadPicker() const;
+    SettingsSwitch* f4Switch() const;
     SettingsSwitch* menuBarSwitch() const { return menuBarSwitch_; }
     QWidget* dockRow() const;
     SlidingRowHost* dockRowHost() const { return dockHost_; }
@@ -79,14 +80,12 @@ protected:
 
 private:
     void build();
-    void rebuildAccessRows();
     void refreshFromSettings();
     void refreshIconSuffix();
     void refreshDockRow();
     void shortcutRecorded(bool removed);
 
     PreferencesServices& services_;
-    bool accessibilityGranted_ = false;
     bool hasDockIcon_ = true;
     bool addDockLoading_ = false;
     AppIconSuffix iconSuffix_ = AppIconSuffix::light;
@@ -95,10 +94,7 @@ private:
     CustomForm* form_ = nullptr;
     ShortcutRecorder* recorder_ = nullptr;
     QLabel* shortcutFailure_ = nullptr;
-    SettingsRow* f4Row_ = nullptr;
-    SettingsRow* trackpadRow_ = nullptr;
-    SettingsSwitch* f4Switch_ = nullptr;
-    MenuPicker* trackpadPicker_ = nullptr;
+    AccessRows* accessRows_ = nullptr;
     SettingsRow* hotCornerRow_ = nullptr;
     MenuPicker* hotCornerPicker_ = nullptr;
     SettingsSwitch* menuBarSwitch_ = nullptr;

@@ -12,6 +12,7 @@
 #include "platform/anim/Layer.h"
 #include "platform/dispatch/DispatchQueue.h"
 #include "platform/system/Appearance.h"
+#include "preferences/AccessRows.h"
 #include "preferences/PreferencesOperations.h"
 #include "preferences/PreferencesServices.h"
 #include "preferences/RowTransitions.h"
@@ -575,10 +576,15 @@ QWidget* GuideView::buildSetupPage()
         content->setAutoFillBackground(false);
     }
     SettingsSection* triggers = form->addSection();
-    f4Row_ = new SettingsRow(localized("System F4 Key", "Guide"), nullptr);
-    trackpadRow_ = new SettingsRow(localized("Trackpad", "Guide"), nullptr);
-    triggers->addRow(f4Row_);
-    triggers->addRow(trackpadRow_);
+    AccessRows::Options access;
+    access.comment = "Guide";
+    access.f4SwitchName = QStringLiteral("GuideF4Switch");
+    access.trackpadChoices = {TrackpadType::off, TrackpadType::three, TrackpadType::four, TrackpadType::five};
+    access.grantF4 = [this] { grantAccessibility(); };
+    access.grantTrackpad = [this] { promptAccessibility(); };
+    accessRows_ = new AccessRows(services_, std::move(access), this);
+    triggers->addRow(accessRows_->f4Row());
+    triggers->addRow(accessRows_->trackpadRow());
     QList<PickerOption> corners;
     for (HotCorner corner :
          {HotCorner::off, HotCorner::topLeft, HotCorner::topRight, HotCorner::bottomLeft, HotCorner::bottomRight}) {
@@ -611,60 +617,14 @@ QWidget* GuideView::buildSetupPage()
     addLane(column, Element::form, form, pageWidth);
     column->addStretch(1);
 
-    rebuildAccessRows();
     refreshFromSettings();
     return page;
-}
-
-void GuideView::rebuildAccessRows()
-{
-    if (accessibilityGranted_) {
-        f4Switch_ = new SettingsSwitch;
-        f4Switch_->setObjectName(QStringLiteral("GuideF4Switch"));
-        f4Switch_->setOn(services_.appState->enableF4Shortcut());
-        connect(f4Switch_, &SettingsSwitch::toggledByUser, this, [this](bool on) {
-            services_.appState->setEnableF4Shortcut(on);
-            if (services_.inputEvents) {
-                services_.inputEvents->startMonitoring();
-            }
-        });
-        f4Row_->setContent(f4Switch_);
-        QList<PickerOption> options;
-        for (TrackpadType type : {TrackpadType::off, TrackpadType::three, TrackpadType::four, TrackpadType::five}) {
-            options.append(pickerOptionLabel(type, [](TrackpadType t) { return title(t); }));
-        }
-        trackpadPicker_ = new MenuPicker(options);
-        trackpadPicker_->setCurrentValue(rawValue(services_.appState->trackpadGesture()));
-        connect(trackpadPicker_, &MenuPicker::pickedByUser, this, [this](int value) {
-            if (const auto type = enumFromRaw<TrackpadType>(value)) {
-                services_.appState->setTrackpadGesture(*type);
-                if (services_.inputEvents) {
-                    services_.inputEvents->startMonitoring();
-                }
-            }
-        });
-        trackpadRow_->setContent(trackpadPicker_);
-        return;
-    }
-    f4Switch_ = nullptr;
-    trackpadPicker_ = nullptr;
-    auto* grantF4 = new QPushButton(localized("Grant Access", "Guide"));
-    connect(grantF4, &QPushButton::clicked, this, &GuideView::grantAccessibility);
-    f4Row_->setContent(grantF4);
-    auto* grantTrackpad = new QPushButton(localized("Grant Access", "Guide"));
-    connect(grantTrackpad, &QPushButton::clicked, this, &GuideView::promptAccessibility);
-    trackpadRow_->setContent(grantTrackpad);
 }
 
 void GuideView::refreshFromSettings()
 {
     AppState& state = *services_.appState;
-    if (f4Switch_) {
-        f4Switch_->setOn(state.enableF4Shortcut());
-    }
-    if (trackpadPicker_) {
-        trackpadPicker_->setCurrentValue(rawValue(state.trackpadGesture()));
-    }
+    accessRows_->refreshFromSettings();
     const HotCorner corner = state.hotCorner();
     hotCornerPicker_->setCurrentValue(rawValue(corner));
     const bool free = corner == HotCorner::off || !services_.dockDomain || isCornerFreeInDock(corner, *services_.dockDomain);
@@ -696,9 +656,9 @@ void GuideView::showEvent(QShowEvent* event)
         return;
     }
     appeared_ = true;
-    accessibilityGranted_ = services_.accessibilityTrust ? services_.accessibilityTrust(false) : false;
-    rebuildAccessRows();
-    if (accessibilityGranted_ && services_.inputEvents) {
+    const bool granted = services_.accessibilityTrust ? services_.accessibilityTrust(false) : false;
+    accessRows_->setGranted(granted);
+    if (granted && services_.inputEvents) {
         services_.inputEvents->startMonitoring();
     }
     refreshKeycaps();
@@ -707,14 +667,22 @@ void GuideView::showEvent(QShowEvent* event)
 
 void GuideView::refreshPreferencesData()
 {
-    const bool granted = services_.accessibilityTrust ? services_.accessibilityTrust(false) : false;
-    if (granted != accessibilityGranted_) {
-        accessibilityGranted_ = granted;
-        rebuildAccessRows();
-    }
-    if (granted && services_.inputEvents) {
-        services_.inputEvents->startMonitoring();
-    }
+    accessRows_->refreshAccess();
+}
+
+bool GuideView::accessibilityGranted() const
+{
+    return accessRows_->granted();
+}
+
+SettingsSwitch* GuideView::f4Switch() const
+{
+    return accessRows_->f4Switch();
+}
+
+MenuPicker* GuideView::trackpadPicker() const
+{
+    return accessRows_->trackpadPicker();
 }
 
 void GuideView::toggleRecording()

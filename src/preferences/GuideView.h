@@ -16,6 +16,7 @@ class QVBoxLayout;
 
 namespace ambrix {
 
+class AccessRows;
 class GlobalShortcuts;
 class GuideLane;
 class MenuPicker;
@@ -118,7 +119,7 @@ public:
     int pageIndex() const { return idx_; }
     bool isRecording() const { return recording_; }
     bool isLoading() const { return loading_; }
-    bool accessibilityGranted() const { return accessibilityGranted_; }
+    bool accessibilityGranted() const;
     const QList<DisplaySymbol>& keycaps() const { return hotKeyDisplaySymbol_; }
     GuideKeycaps* keycapView() const { return keycaps_; }
     ShortcutRecorder* recorder() const { return recorder_; }
@@ -127,8 +128,8 @@ public:
     QPushButton* closeButton() const { return closeButton_; }
     SettingsSwitch* importSwitch() const { return importSwitch_; }
     SettingsSwitch* loginSwitch() const { return loginSwitch_; }
-    SettingsSwitch* f4Switch() const { return f4Switch_; }
-    MenuPicker* trackpadPicker() const { return trackpadPicker_; }
+    SettingsSwitch* f4Switch() const;
+    MenuPicker* trackpadPicker() const;
     MenuPicker* hotCornerPicker() const { return hotCornerPicker_; }
     QLabel* cornerConflictLabel() const;
 
@@ -140,7 +141,6 @@ private:
     void build();
     QWidget* buildWelcomePage();
     QWidget* buildSetupPage();
-    void rebuildAccessRows();
     void refreshFromSettings();
     void refreshKeycaps();
     void refreshBottomButton();
@@ -159,7 +159,6 @@ private:
     bool finished_ = false;
     bool appeared_ = false;
     QList<DisplaySymbol> hotKeyDisplaySymbol_;
-    bool accessibilityGranted_ = false;
 
     void addLane(QVBoxLayout* column, Element element, QWidget* content, double home);
     GuideLane* lane(Element element) const;
@@ -169,11 +168,8 @@ private:
     QPushButton* recordButton_ = nullptr;
     QPushButton* bottomButton_ = nullptr;
     QPushButton* closeButton_ = nullptr;
-    SettingsRow* f4Row_ = nullptr;
-    SettingsRow* trackpadRow_ = nullptr;
     SettingsRow* hotCornerRow_ = nullptr;
-    SettingsSwitch* f4Switch_ = nullptr;
-    MenuPicker* trackpadPicker_ = nullptr;
+    AccessRows* accessRows_ = nullptr;
     MenuPicker* hotCornerPicker_ = nullptr;
     SettingsSwitch* importSwitch_ = nullptr;
     SettingsSwitch* loginSwitch_ = nullptr;

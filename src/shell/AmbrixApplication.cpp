@@ -3,7 +3,7 @@
 #include "app/LogManager.h"
 #include "platform/defaults/UserDefaults.h"
 #include "platform/dispatch/DispatchQueue.h"
-#include "platform/system/PlatformLog.h"
+#include "platform/log/PlatformLog.h"
 #include "platform/system/ProcessMemory.h"
 #include "platform/system/SingleInstance.h"
 #include "platform/system/TerminationSignals.h"

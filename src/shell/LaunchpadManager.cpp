@@ -57,6 +57,7 @@ LaunchpadWindowController::Environment LaunchpadManager::launcherEnvironment()
     LaunchpadWindowController::Environment environment = LaunchpadWindowController::Environment::standard();
     // The hot corners follow the screens the launcher fits itself to.
     environment.moveHotCorners = [] { HotCornersMonitor::shared().handleScreensChanged(); };
+    environment.tileServices = tileServices();
     return environment;
 }
 
@@ -108,13 +109,16 @@ void LaunchpadManager::installWindows()
         DockFunctions::addAppToDockAndRestart(url);
         return true;
     });
+}
 
+AppTileServices LaunchpadManager::tileServices()
+{
     // The app tiles' menu reads and edits the Dock, and its Uninstall opens the uninstall window
     // or, when the Full Disk Access probe says no, the permissions prompt.
-    AppTileServices& tiles = AppTileServices::shared();
+    AppTileServices tiles = AppTileServices::standard();
     tiles.isAppInDock = [](const QUrl& url) { return DockFunctions::isAppInDock(url); };
     tiles.addAppToDock = [](const QUrl& url) { DockFunctions::addAppToDockAndRestart(url); };
-    tiles.hasFullDiskAccess = uninstallEnvironment().hasFullDiskAccess;
+    tiles.hasFullDiskAccess = [] { return uninstallEnvironment().hasFullDiskAccess(); };
     tiles.showUninstaller = [](const LaunchpadAppPtr& app, const QImage& icon) {
         static auto* window = new UninstallWindowController(uninstallEnvironment());
         window->show(app, icon);
@@ -123,6 +127,7 @@ void LaunchpadManager::installWindows()
         static auto* window = new PermissionsWindowController(uninstallEnvironment());
         window->show();
     };
+    return tiles;
 }
 
 LaunchpadManager::LaunchpadManager(Collaborators collaborators) : c_(std::move(collaborators)) {}

@@ -46,17 +46,20 @@ public:
 
     static LaunchpadManager& shared();
     // The running application's launcher, made on first use over launcherEnvironment(): the
-    // standard services and the hot-corner monitor, which follows the launcher's screens.
+    // standard services, the hot-corner monitor, which follows the launcher's screens, and the
+    // tile services.
     static LaunchpadWindowController& launcherController();
     static LaunchpadWindowController::Environment launcherEnvironment();
+    // What the grid's tiles use in the running application: the Dock, the Full Disk Access probe
+    // and the uninstaller's windows on top of the standard services.
+    static AppTileServices tileServices();
     // What the uninstall and permissions windows use: the system's services, the grid's overlay
     // and the Full Disk Access probe.
     static UninstallEnvironment& uninstallEnvironment();
 
     // Wires the concrete windows to the interfaces the lower layers use: the launcher's and the
     // preferences' controllers become the shared LauncherWindow and PreferencesWindow (each made
-    // on first use), the launcher moves the shared hot-corner monitor, and the app tiles reach the
-    // Dock, the Full Disk Access probe and the uninstaller's windows. Called once at start.
+    // on first use). Called once at start.
     static void installWindows();
 
     explicit LaunchpadManager(Collaborators collaborators);

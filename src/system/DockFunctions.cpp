@@ -1,7 +1,7 @@
 #include "system/DockFunctions.h"
 
 #include "app/Bundle.h"
-#include "platform/bundle/BundlePaths.h"
+#include "platform/files/BundlePaths.h"
 #include "platform/ui/DockWindows.h"
 
 #include <QFileInfo>

@@ -101,4 +101,17 @@ UninstallError UninstallError::posix(int code, const QString& path)
     return error;
 }
 
+QString UninstallError::logFields() const
+{
+    QString fields = QStringLiteral(" domain=") + domain + QStringLiteral(" code=") + QString::number(code)
+        + QStringLiteral(" description=") + description + QStringLiteral(" filePath=")
+        + (filePath.isEmpty() ? QStringLiteral("nil") : filePath) + QStringLiteral(" url=")
+        + (urlPath.isEmpty() ? QStringLiteral("nil") : urlPath);
+    if (underlying) {
+        fields += QStringLiteral(" underlyingDomain=") + underlying->domain + QStringLiteral(" underlyingCode=")
+            + QString::number(underlying->code) + QStringLiteral(" underlyingDescription=") + underlying->description;
+    }
+    return fields;
+}
+
 } // namespace ambrix

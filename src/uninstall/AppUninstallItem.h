@@ -78,6 +78,10 @@ struct UninstallError {
     static inline const QString posixDomain = QStringLiteral("NSPOSIXErrorDomain");
     // An error of the POSIX domain for an errno, described by strerror.
     static UninstallError posix(int code, const QString& path);
+    // The error as the uninstall log lines write it, each field after a space: domain, code,
+    // description, file path and URL ("nil" when empty), then the underlying error when there
+    // is one.
+    QString logFields() const;
 };
 
 // An item that was not moved, with the error of its last attempt.

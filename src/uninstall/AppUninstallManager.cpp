@@ -545,6 +545,7 @@ QString attemptText(int index)
     return QString::number(index + 1) + u'/' + QString::number(AppUninstallManager::maxAttempts);
 }
 
+// The short form of an error, for a line about an error that did no harm.
 QString errorFields(const UninstallError& error)
 {
     return QStringLiteral(" domain=") + error.domain + QStringLiteral(" code=") + QString::number(error.code)
@@ -555,17 +556,9 @@ QString errorFields(const UninstallError& error)
 
 QString AppUninstallManager::trashFailureLine(const AppUninstallItem& item, int attempt, const UninstallError& error) const
 {
-    QString line = QStringLiteral("Uninstall trash failed attempt=") + attemptText(attempt) + itemFields(item)
+    return QStringLiteral("Uninstall trash failed attempt=") + attemptText(attempt) + itemFields(item)
         + QStringLiteral(" fileExists=") + (environment_.exists(item.path()) ? QStringLiteral("true") : QStringLiteral("false"))
-        + errorFields(error) + QStringLiteral(" filePath=")
-        + (error.filePath.isEmpty() ? QStringLiteral("nil") : error.filePath) + QStringLiteral(" url=")
-        + (error.urlPath.isEmpty() ? QStringLiteral("nil") : error.urlPath);
-    if (error.underlying) {
-        line += QStringLiteral(" underlyingDomain=") + error.underlying->domain + QStringLiteral(" underlyingCode=")
-            + QString::number(error.underlying->code) + QStringLiteral(" underlyingDescription=")
-            + error.underlying->description;
-    }
-    return line;
+        + error.logFields();
 }
 
 QList<AppUninstallFailure> AppUninstallManager::removeItems(const QList<AppUninstallItem>& items) const

@@ -408,20 +408,10 @@ void UninstallContentView::showFailureAlert(const QString& message)
 
 QString UninstallContentView::describeFailure(int index, const AppUninstallFailure& failure)
 {
-    const UninstallError& error = failure.error;
-    QString line = u'#' + QString::number(index + 1) + QStringLiteral(" name=") + failure.item.name
+    return u'#' + QString::number(index + 1) + QStringLiteral(" name=") + failure.item.name
         + QStringLiteral(" category=") + AppUninstallItem::caseName(failure.item.category) + QStringLiteral(" kind=")
         + AppUninstallItem::caseName(failure.item.kind) + QStringLiteral(" path=") + failure.item.path()
-        + QStringLiteral(" domain=") + error.domain + QStringLiteral(" code=") + QString::number(error.code)
-        + QStringLiteral(" description=") + error.description + QStringLiteral(" filePath=")
-        + (error.filePath.isEmpty() ? QStringLiteral("nil") : error.filePath) + QStringLiteral(" url=")
-        + (error.urlPath.isEmpty() ? QStringLiteral("nil") : error.urlPath);
-    if (error.underlying) {
-        line += QStringLiteral(" underlyingDomain=") + error.underlying->domain + QStringLiteral(" underlyingCode=")
-            + QString::number(error.underlying->code) + QStringLiteral(" underlyingDescription=")
-            + error.underlying->description;
-    }
-    return line;
+        + failure.error.logFields();
 }
 
 QString UninstallContentView::removalFailureEntry(const AppIdentity& app, int selectedCount,

@@ -1,7 +1,7 @@
 #include "support/ViewGrab.h"
 #include "catalog/AppIconRepository.h"
 #include "catalog/IconMemoryCache.h"
-#include "platform/bundle/BundlePaths.h"
+#include "platform/files/BundlePaths.h"
 #include "platform/files/StandardPaths.h"
 #include "platform/workspace/FakeIconProvider.h"
 #include "platform/workspace/WorkspaceIcons.h"

@@ -1,8 +1,8 @@
 #pragma once
 
-// The app tile's menu in a test: a display model over a fake store, recording stand-ins for the
-// Dock, the Full Disk Access probe, the uninstaller's windows and the file manager, and a
-// launcher whose hide ends when the test says so.
+// The app tile's menu in a test: a tile in a stand-in grid that hands it a display model over a
+// fake store and recording stand-ins for the Dock, the Full Disk Access probe, the uninstaller's
+// windows and the file manager, and a launcher whose hide ends when the test says so.
 
 #include "CellTestSupport.h"
 
@@ -30,7 +30,6 @@ protected:
         state.setSortBy(SortByType::custom);
         state.setSortOrder(SortOrderType::ascending);
 
-        AppTileServices& services = AppTileServices::shared();
         services.dataManager = [this]() -> LaunchpadDataManager& { return data; };
         services.isAppInDock = [this](const QUrl& url) { return dock.contains(url); };
         services.addAppToDock = [this](const QUrl& url) { dock.append(url); };
@@ -43,13 +42,10 @@ protected:
         services.showItemProperties = [this](const QString& path, std::function<void(const QString&)>) {
             infoShown.append(path);
         };
+        grid.services = services;
     }
 
-    void TearDown() override
-    {
-        drainMainQueue();
-        AppTileServices::shared() = AppTileServices::standard();
-    }
+    void TearDown() override { drainMainQueue(); }
 
     // Makes `groups` the display model's arrangement, as a load from the store would.
     void loadGroups(QList<LaunchpadGroupPtr> groups)
@@ -63,7 +59,7 @@ protected:
 
     std::unique_ptr<LaunchpadAppView> makeTile(const LaunchpadGroupPtr& group)
     {
-        auto tile = std::make_unique<LaunchpadAppView>(group);
+        auto tile = std::make_unique<LaunchpadAppView>(group, &grid);
         tile->resize(100, 100);
         tile->layoutTile();
         return tile;
@@ -97,8 +93,12 @@ protected:
 
     FakeCatalogStore store;
     LaunchpadDataManager data{store, AppState::shared()};
+    // What the tiles' grid hands them: a test's own grid takes these too.
+    AppTileServices services = AppTileServices::standard();
+    // The grid of makeTile's tiles; it outlives them.
+    GridStub grid;
     CellIconFixture icons;
-    FakeLauncherWindow launcher;
+    FakeLauncherWindow launcher{{.visible = true}};
     ScopedLauncherWindow launcherScope{launcher};
 
     QList<QUrl> dock;

@@ -1,18 +1,19 @@
 #pragma once
 
-// Fixtures of the cell tests: a stand-in for the grid around a cell, a launcher window that only
-// records its hides, applications and groups made in one line, and an icon repository of the
-// tests' own over a fake icon provider.
+// Fixtures of the cell tests: a stand-in for the grid around a cell, applications and groups made
+// in one line, and an icon repository of the tests' own over a fake icon provider.
 
 #include "app/LauncherWindow.h"
 #include "catalog/AppIconRepository.h"
 #include "catalog/LaunchpadGroup.h"
 #include "cells/AppIconDraggingDelegate.h"
+#include "cells/AppTileMenu.h"
 #include "cells/CellIconSource.h"
 #include "cells/LaunchpadCellHost.h"
 #include "cells/LaunchpadGroupView.h"
 #include "platform/workspace/FakeIconProvider.h"
 #include "platform/workspace/FakeWorkspace.h"
+#include "support/FakeLauncherWindow.h"
 #include "support/TestSupport.h"
 
 #include <QCoreApplication>
@@ -43,6 +44,8 @@ public:
     // Presses that the cell passed on to the grid behind it.
     int pressesSeen = 0;
     int releasesSeen = 0;
+    // What the cells' menus and title edits use; a test puts its stand-ins here.
+    AppTileServices services = AppTileServices::standard();
 
     void enterUninstallMode() override { ++uninstallModeRequests; }
     void openFolder(LaunchpadGroupView* cell, IconPrimaryActionSource source) override
@@ -51,6 +54,7 @@ public:
     }
     bool draggingEnded() const override { return draggingEndedFlag; }
     void runDeferredApplicationRescan() override { ++deferredRescans; }
+    const AppTileServices& tileServices() const override { return services; }
     void beginDragging(LaunchpadGroupView* cell, const QPointF& grabOffset) override
     {
         dragStarts.append({cell, grabOffset});
@@ -71,42 +75,6 @@ protected:
         ++releasesSeen;
         event->ignore();
     }
-};
-
-// A launcher window that hides when asked, keeping the completion until the test lets it run.
-class FakeLauncherWindow : public LauncherWindow {
-public:
-    bool visible = true;
-    int dismissCount = 0;
-    std::function<void()> pendingCompletion;
-
-    QWidget* window() const override { return nullptr; }
-    bool isVisible() const override { return visible; }
-    double visibleAlpha() const override { return visible ? 1.0 : 0.0; }
-    void toggleLauncher() override {}
-    void showLauncher() override { visible = true; }
-    void dismissLauncher(std::function<void()> completion) override
-    {
-        ++dismissCount;
-        pendingCompletion = std::move(completion);
-    }
-    void updateWindowLevel() override {}
-
-    void finishHide()
-    {
-        visible = false;
-        if (auto completion = std::exchange(pendingCompletion, nullptr)) {
-            completion();
-        }
-    }
-};
-
-class ScopedLauncherWindow {
-public:
-    explicit ScopedLauncherWindow(LauncherWindow& window) { LauncherWindow::install(&window); }
-    ~ScopedLauncherWindow() { LauncherWindow::install(nullptr); }
-    ScopedLauncherWindow(const ScopedLauncherWindow&) = delete;
-    ScopedLauncherWindow& operator=(const ScopedLauncherWindow&) = delete;
 };
 
 inline QString newAppId()

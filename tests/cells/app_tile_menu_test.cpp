@@ -110,7 +110,7 @@ TEST_F(AppTileMenuTest, ATileWithoutApplicationOffersNoDockItemAndOpensNothing)
     }
     item(*menu, QStringLiteral("Move to"))->menu()->actions().first()->trigger();
     drainMainQueue();
-    EXPECT_EQ(launcher.dismissCount, 0);
+    EXPECT_EQ(launcher.dismissals, 0);
     EXPECT_TRUE(store.calls.isEmpty());
     EXPECT_TRUE(store.hideCalls.empty());
     EXPECT_TRUE(revealed.isEmpty());
@@ -190,15 +190,15 @@ TEST_F(AppTileMenuTest, ActionsThatLeaveTheLauncherWaitUntilItHasGone)
             revealed.clear();
             infoShown.clear();
             launcher.visible = visible;
-            launcher.dismissCount = 0;
+            launcher.dismissals = 0;
             const auto menu = menuOf(*tile);
             item(*menu, QString::fromLatin1(row.title))->trigger();
             if (visible) {
-                EXPECT_EQ(launcher.dismissCount, 1);
+                EXPECT_EQ(launcher.dismissals, 1);
                 EXPECT_FALSE(row.acted()) << "nothing happens while the launcher is still on screen";
-                launcher.finishHide();
+                launcher.endHide();
             } else {
-                EXPECT_EQ(launcher.dismissCount, 0);
+                EXPECT_EQ(launcher.dismissals, 0);
             }
             EXPECT_TRUE(row.acted());
         }
@@ -215,7 +215,7 @@ TEST_F(AppTileMenuTest, OpeningAnUnavailableApplicationDoesNothing)
     launcher.visible = true;
     tile->openApp();
     advance(1);
-    EXPECT_EQ(launcher.dismissCount, 0);
+    EXPECT_EQ(launcher.dismissals, 0);
     EXPECT_TRUE(workspace.openedUrls.isEmpty());
     EXPECT_TRUE(tile->iconView()->imageLayer().animationKeys().isEmpty());
 }
@@ -228,6 +228,7 @@ TEST_F(AppTileMenuTest, DockHideUnhideAndRenameActInPlace)
     launcher.visible = true;
 
     auto grid = std::make_unique<GridStub>();
+    grid->services = services;
     auto* cell = new LaunchpadGroupView(data.allGroups().first(), grid.get());
     cell->setItemSide(100);
     cell->setGeometry(0, 0, 120, 150);
@@ -261,7 +262,7 @@ TEST_F(AppTileMenuTest, DockHideUnhideAndRenameActInPlace)
     EXPECT_EQ(store.hideCalls[0].appId, app->id());
     EXPECT_FALSE(store.hideCalls[0].hidden);
 
-    EXPECT_EQ(launcher.dismissCount, 0) << "none of these leaves the launcher";
+    EXPECT_EQ(launcher.dismissals, 0) << "none of these leaves the launcher";
 }
 
 TEST_F(AppTileMenuTest, UninstallOpensTheUninstallerOrAsksForAccess)
@@ -288,7 +289,7 @@ TEST_F(AppTileMenuTest, UninstallOpensTheUninstallerOrAsksForAccess)
     tile->uninstallButton()->click();
     EXPECT_EQ(uninstallerShown.size(), 2);
     EXPECT_EQ(permissionsShown, 1);
-    EXPECT_EQ(launcher.dismissCount, 0) << "the uninstaller's windows float above the launcher";
+    EXPECT_EQ(launcher.dismissals, 0) << "the uninstaller's windows float above the launcher";
 
     fullDiskAccess = true;
     const auto unavailable = makeTile(makeAppGroup(appWith({.isSourceUnavailable = true})));

@@ -28,17 +28,23 @@ class GroupViewTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        grid = std::make_unique<GridStub>();
+        grid = makeGrid();
         grid->resize(400, 400);
         launcherScope = std::make_unique<ScopedLauncherWindow>(launcher);
         launcher.visible = false;
-        AppTileServices::shared().dataManager = [this]() -> LaunchpadDataManager& { return data; };
     }
     void TearDown() override
     {
         grid.reset();
         drainMainQueue();
-        AppTileServices::shared() = AppTileServices::standard();
+    }
+
+    // A stand-in grid whose cells edit this test's display model.
+    std::unique_ptr<GridStub> makeGrid()
+    {
+        auto made = std::make_unique<GridStub>();
+        made->services.dataManager = [this]() -> LaunchpadDataManager& { return data; };
+        return made;
     }
 
     // Makes `group` the display model's whole arrangement and returns the model's own copy.
@@ -66,7 +72,7 @@ protected:
     CellIconFixture icons;
     platform::FakeWorkspace workspace;
     platform::ScopedWorkspace workspaceScope{workspace};
-    FakeLauncherWindow launcher;
+    FakeLauncherWindow launcher{{.visible = true}};
     std::unique_ptr<ScopedLauncherWindow> launcherScope;
     std::unique_ptr<GridStub> grid;
     FakeCatalogStore store;
@@ -136,7 +142,7 @@ TEST_F(GroupViewTest, PointerTable)
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        grid = std::make_unique<GridStub>();
+        grid = makeGrid();
         grid->resize(400, 400);
         workspace.openedUrls.clear();
         const LaunchpadAppPtr app = makeApp();
@@ -259,11 +265,11 @@ TEST_F(GroupViewTest, OpeningHidesTheLauncherFirst)
     const LaunchpadAppPtr app = makeApp();
     LaunchpadGroupView* cell = mount(makeAppGroup(app));
     cell->performPrimaryAction(IconPrimaryActionSource::keyboard);
-    EXPECT_EQ(launcher.dismissCount, 1);
+    EXPECT_EQ(launcher.dismissals, 1);
     EXPECT_TRUE(cell->appView()->iconView()->imageLayer().animation(QStringLiteral("open.app.scale")));
     advance(1);
     EXPECT_TRUE(workspace.openedUrls.isEmpty()) << "nothing opens before the launcher is gone";
-    launcher.finishHide();
+    launcher.endHide();
     advance(LaunchpadApp::openDelay);
     EXPECT_EQ(workspace.openedUrls, QList<QUrl>{app->url()});
 }
@@ -273,7 +279,7 @@ TEST_F(GroupViewTest, OpeningWithTheLauncherHiddenOpensAtOnce)
     const LaunchpadAppPtr app = makeApp();
     LaunchpadGroupView* cell = mount(makeAppGroup(app));
     cell->performPrimaryAction(IconPrimaryActionSource::pointer);
-    EXPECT_EQ(launcher.dismissCount, 0);
+    EXPECT_EQ(launcher.dismissals, 0);
     advance(LaunchpadApp::openDelay);
     EXPECT_EQ(workspace.openedUrls, QList<QUrl>{app->url()});
 }
@@ -290,7 +296,7 @@ TEST_F(GroupViewTest, UnavailableApplicationsAndEmptyGroupsDoNothing)
     LaunchpadGroupView* empty = mount(LaunchpadGroup::make({QStringLiteral("E"), QString(), {}, 0, 0, false}));
     empty->performPrimaryAction(IconPrimaryActionSource::pointer);
     advance(1);
-    EXPECT_EQ(launcher.dismissCount, 0);
+    EXPECT_EQ(launcher.dismissals, 0);
     EXPECT_TRUE(workspace.openedUrls.isEmpty());
 }
 
@@ -303,7 +309,7 @@ TEST_F(GroupViewTest, FolderActionOpensTheFolderThroughTheGrid)
     ASSERT_EQ(grid->openedFolders.size(), 2);
     EXPECT_EQ(grid->openedFolders[0], std::make_pair(cell, IconPrimaryActionSource::keyboard));
     EXPECT_EQ(grid->openedFolders[1], std::make_pair(cell, IconPrimaryActionSource::pointer));
-    EXPECT_EQ(launcher.dismissCount, 0);
+    EXPECT_EQ(launcher.dismissals, 0);
 
     // Without a grid around it the cell does nothing.
     LaunchpadGroupView lonely(makeFolder(makeApps(2)));
@@ -451,7 +457,7 @@ TEST_F(GroupViewTest, RenameTable)
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        grid = std::make_unique<GridStub>();
+        grid = makeGrid();
         TileAppValues spec;
         spec.alias = row.alias;
         const LaunchpadAppPtr app = makeApp(spec);

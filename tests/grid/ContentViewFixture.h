@@ -7,32 +7,12 @@
 #include "catalog/DataManagerFixture.h"
 #include "grid/LaunchpadContentDelegate.h"
 #include "grid/LaunchpadContentView.h"
+#include "support/FakeLauncherWindow.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
 namespace ambrix::test {
-
-class FakeLauncherWindow final : public LauncherWindow {
-public:
-    QWidget* window() const override { return nullptr; }
-    bool isVisible() const override { return visible; }
-    double visibleAlpha() const override { return visible ? 1.0 : 0.0; }
-    void toggleLauncher() override {}
-    void showLauncher() override { visible = true; }
-    void dismissLauncher(std::function<void()> completion) override
-    {
-        ++dismissals;
-        visible = false;
-        if (completion) {
-            completion();
-        }
-    }
-    void updateWindowLevel() override {}
-
-    bool visible = true;
-    int dismissals = 0;
-};
 
 class ContentViewFixture : public ::testing::Test, public LaunchpadContentDelegate {
 protected:
@@ -79,7 +59,6 @@ protected:
     }
 
     LaunchpadDataManager& dataManager() override { return data; }
-    CatalogStore& catalogStore() override { return store; }
 
     // Groups named by their identifiers, `pages[p]` on page p.
     void load(const QList<QStringList>& pages)
@@ -109,7 +88,7 @@ protected:
         return titles;
     }
 
-    FakeLauncherWindow launcher;
+    FakeLauncherWindow launcher{{.visible = true, .hidesAtOnce = true}};
     FakeCatalogStore store;
     LaunchpadDataManager data{store, AppState::shared()};
     LaunchpadContentView view;

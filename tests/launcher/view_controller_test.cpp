@@ -99,7 +99,6 @@ protected:
     {
         LaunchpadViewController::Environment e;
         e.dataManager = &data;
-        e.store = &store;
         e.state = &state;
         e.center = &center;
         e.appearance = &appearance;
@@ -110,6 +109,7 @@ protected:
         };
         e.clearIconMemoryCache = [this] { log.append(QStringLiteral("clear icon cache")); };
         e.makeContentView = [this](QWidget* root) { return new RecordingGrid(log, root); };
+        e.tileServices = tileServices;
         controller = std::make_unique<LaunchpadViewController>(parent, std::move(e));
         return *controller;
     }
@@ -149,6 +149,8 @@ protected:
     QList<QUrl> evicted;
     int evictions = 0;
     QStringList log;
+    // What the controller is handed for the grid's tiles.
+    AppTileServices tileServices;
     std::unique_ptr<LaunchpadViewController> controller;
 };
 
@@ -242,6 +244,31 @@ TEST_F(ViewControllerTest, TheGridReachesTheDisplayModelAndTheStoreThroughItsDel
     EXPECT_EQ(grid->delegate(), nullptr);
     grid->requestApplicationRescan();
     EXPECT_EQ(scans(), 1);
+}
+
+// The cells find the tile services through the grid around them: the ones handed to the controller,
+// completed by the standard ones, and the standard ones alone once the controller is gone.
+TEST_F(ViewControllerTest, TheGridHandsItsCellsTheTileServicesTheControllerWasGiven)
+{
+    QList<QUrl> added;
+    tileServices.isAppInDock = [](const QUrl&) { return true; };
+    tileServices.addAppToDock = [&](const QUrl& url) { added.append(url); };
+    QWidget panel;
+    LaunchpadViewController& vc = makeLoaded(&panel);
+    QPointer<LaunchpadContentView> grid = vc.contentView();
+    auto* cellSpot = new QWidget(grid);
+    const QUrl url = QUrl::fromLocalFile(QStringLiteral("/Applications/Notes.app"));
+
+    const AppTileServices& services = LaunchpadCellHost::tileServicesFor(cellSpot);
+    EXPECT_TRUE(services.isAppInDock(url));
+    services.addAppToDock(url);
+    EXPECT_EQ(added, QList<QUrl>{url});
+    EXPECT_TRUE(services.showUninstaller && services.showPermissions && services.revealInFileManager)
+        << "what the controller was not given is the standard";
+
+    controller.reset();
+    ASSERT_TRUE(grid);
+    EXPECT_FALSE(LaunchpadCellHost::tileServicesFor(cellSpot).isAppInDock(url));
 }
 
 // --- Preferences ------------------------------------------------------------------------------------

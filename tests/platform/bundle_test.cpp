@@ -1,6 +1,6 @@
-#include "platform/bundle/BundlePaths.h"
 #include "platform/bundle/BundleReader.h"
 #include "platform/defaults/PropertyList.h"
+#include "platform/files/BundlePaths.h"
 #include "platform/workspace/Workspace.h"
 #include "support/TestSupport.h"
 

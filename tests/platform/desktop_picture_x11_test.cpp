@@ -1,6 +1,7 @@
 // Runs on a bare X server (Xvfb): the test plays the picture setter, drawing into a pixmap of its
 // own connection and publishing it on the root window the way setters do.
 #include "platform/ui/DesktopPicture.h"
+#include "support/XcbClient.h"
 
 #include <QGuiApplication>
 
@@ -8,81 +9,17 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <cstring>
-#include <vector>
-
 using namespace ambrix::platform;
 
 namespace {
 
-class PictureSetter {
+// Publishes pictures on the root window; what it published goes with it.
+class PictureSetter : public ambrix::test::XcbClient {
 public:
-    PictureSetter() : conn_(xcb_connect(nullptr, nullptr))
-    {
-        screen_ = xcb_setup_roots_iterator(xcb_get_setup(conn_)).data;
-    }
-    ~PictureSetter()
-    {
-        unpublish("_XROOTPMAP_ID");
-        unpublish("ESETROOT_PMAP_ID");
-        for (const xcb_pixmap_t pixmap : pixmaps_) {
-            xcb_free_pixmap(conn_, pixmap);
-        }
-        xcb_disconnect(conn_);
-    }
-
-    QSize rootSize() const { return {screen_->width_in_pixels, screen_->height_in_pixels}; }
-
-    xcb_pixmap_t makePixmap(const QSize& size, quint32 colour)
-    {
-        const xcb_pixmap_t pixmap = xcb_generate_id(conn_);
-        xcb_create_pixmap(conn_, screen_->root_depth, pixmap, screen_->root, static_cast<uint16_t>(size.width()),
-                          static_cast<uint16_t>(size.height()));
-        pixmaps_.push_back(pixmap);
-        fill(pixmap, QRect(QPoint(0, 0), size), colour);
-        return pixmap;
-    }
-
-    void fill(xcb_pixmap_t pixmap, const QRect& rect, quint32 colour)
-    {
-        const xcb_gcontext_t gc = xcb_generate_id(conn_);
-        const uint32_t values[] = {colour};
-        xcb_create_gc(conn_, gc, pixmap, XCB_GC_FOREGROUND, values);
-        const xcb_rectangle_t r{static_cast<int16_t>(rect.x()), static_cast<int16_t>(rect.y()),
-                                static_cast<uint16_t>(rect.width()), static_cast<uint16_t>(rect.height())};
-        xcb_poly_fill_rectangle(conn_, pixmap, gc, 1, &r);
-        xcb_free_gc(conn_, gc);
-        sync();
-    }
-
-    void publish(const char* property, xcb_pixmap_t pixmap)
-    {
-        xcb_change_property(conn_, XCB_PROP_MODE_REPLACE, screen_->root, atom(property), XCB_ATOM_PIXMAP, 32, 1, &pixmap);
-        sync();
-    }
-
-    void unpublish(const char* property)
-    {
-        xcb_delete_property(conn_, screen_->root, atom(property));
-        sync();
-    }
-
-private:
-    xcb_atom_t atom(const char* name)
-    {
-        auto* reply = xcb_intern_atom_reply(conn_, xcb_intern_atom(conn_, 0, static_cast<uint16_t>(std::strlen(name)), name),
-                                            nullptr);
-        const xcb_atom_t result = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
-        std::free(reply);
-        return result;
-    }
-
-    void sync() { std::free(xcb_get_input_focus_reply(conn_, xcb_get_input_focus(conn_), nullptr)); }
-
-    xcb_connection_t* conn_;
-    xcb_screen_t* screen_;
-    std::vector<xcb_pixmap_t> pixmaps_;
+    QSize rootSize() const { return {screen()->width_in_pixels, screen()->height_in_pixels}; }
+    xcb_pixmap_t makePixmap(const QSize& size, quint32 colour) { return createPixmap(size, colour); }
+    void publish(const char* property, xcb_pixmap_t pixmap) { setProperty(root(), property, XCB_ATOM_PIXMAP, {pixmap}); }
+    void unpublish(const char* property) { deleteProperty(root(), property); }
 };
 
 class DesktopPictureX11Test : public ::testing::Test {

@@ -1,6 +1,7 @@
 // Runs on a bare X server (Xvfb, no window manager): the Dock is found among the root's children.
 #include "platform/ui/DockInfo.h"
 #include "platform/ui/Screens.h"
+#include "support/XcbClient.h"
 
 #include <QGuiApplication>
 #include <QScreen>
@@ -11,7 +12,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <cstring>
 #include <vector>
 
 using namespace ambrix::platform;
@@ -19,25 +19,8 @@ using namespace ambrix::platform;
 namespace {
 
 // Another X client that puts panels on the screen, as a desktop's panel process would.
-class PanelClient {
+class PanelClient : public ambrix::test::XcbClient {
 public:
-    PanelClient() : conn_(xcb_connect(nullptr, nullptr))
-    {
-        if (xcb_connection_has_error(conn_) == 0) {
-            root_ = xcb_setup_roots_iterator(xcb_get_setup(conn_)).data->root;
-        }
-    }
-    ~PanelClient()
-    {
-        for (xcb_window_t window : windows_) {
-            xcb_destroy_window(conn_, window);
-        }
-        sync();
-        xcb_disconnect(conn_);
-    }
-
-    bool ok() const { return root_ != XCB_WINDOW_NONE; }
-
     struct Panel {
         QRect rect;
         bool dockType = true;
@@ -48,54 +31,22 @@ public:
 
     xcb_window_t add(const Panel& panel)
     {
-        const xcb_window_t window = xcb_generate_id(conn_);
-        xcb_create_window(conn_, XCB_COPY_FROM_PARENT, window, root_, static_cast<int16_t>(panel.rect.x()),
-                          static_cast<int16_t>(panel.rect.y()), static_cast<uint16_t>(panel.rect.width()),
-                          static_cast<uint16_t>(panel.rect.height()), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
-                          XCB_COPY_FROM_PARENT, 0, nullptr);
-        const xcb_atom_t type = atom("_NET_WM_WINDOW_TYPE");
+        const xcb_window_t window = createWindow(panel.rect, XCB_WINDOW_NONE, false);
         const xcb_atom_t kind = atom(panel.dockType ? "_NET_WM_WINDOW_TYPE_DOCK" : "_NET_WM_WINDOW_TYPE_NORMAL");
-        xcb_change_property(conn_, XCB_PROP_MODE_REPLACE, window, type, XCB_ATOM_ATOM, 32, 1, &kind);
+        setProperty(window, "_NET_WM_WINDOW_TYPE", XCB_ATOM_ATOM, {kind});
         if (!panel.strutPartial.empty()) {
-            xcb_change_property(conn_, XCB_PROP_MODE_REPLACE, window, atom("_NET_WM_STRUT_PARTIAL"), XCB_ATOM_CARDINAL,
-                                32, static_cast<uint32_t>(panel.strutPartial.size()), panel.strutPartial.data());
+            setProperty(window, "_NET_WM_STRUT_PARTIAL", XCB_ATOM_CARDINAL, panel.strutPartial);
         }
         if (!panel.strut.empty()) {
-            xcb_change_property(conn_, XCB_PROP_MODE_REPLACE, window, atom("_NET_WM_STRUT"), XCB_ATOM_CARDINAL, 32,
-                                static_cast<uint32_t>(panel.strut.size()), panel.strut.data());
+            setProperty(window, "_NET_WM_STRUT", XCB_ATOM_CARDINAL, panel.strut);
         }
         if (panel.mapped) {
-            xcb_map_window(conn_, window);
+            mapWindow(window);
         }
-        windows_.push_back(window);
-        sync();
         return window;
     }
 
-    void clear()
-    {
-        for (xcb_window_t window : windows_) {
-            xcb_destroy_window(conn_, window);
-        }
-        windows_.clear();
-        sync();
-    }
-
-private:
-    xcb_atom_t atom(const char* name)
-    {
-        auto* reply = xcb_intern_atom_reply(conn_, xcb_intern_atom(conn_, 0, static_cast<uint16_t>(strlen(name)), name),
-                                            nullptr);
-        const xcb_atom_t result = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
-        std::free(reply);
-        return result;
-    }
-    // A round trip: everything sent before has reached the server.
-    void sync() { std::free(xcb_get_input_focus_reply(conn_, xcb_get_input_focus(conn_), nullptr)); }
-
-    xcb_connection_t* conn_;
-    xcb_window_t root_ = XCB_WINDOW_NONE;
-    std::vector<xcb_window_t> windows_;
+    void clear() { destroyWindows(); }
 };
 
 std::vector<quint32> bottomStrut(quint32 height, quint32 startX, quint32 endX)
@@ -162,9 +113,10 @@ TEST(ScreensX11Test, NumbersAScreenByItsRandrOutput)
     QScreen* primary = QGuiApplication::primaryScreen();
     ASSERT_NE(primary, nullptr);
     // Find the output Qt named the screen after, from a client of our own.
-    xcb_connection_t* conn = xcb_connect(nullptr, nullptr);
-    ASSERT_EQ(xcb_connection_has_error(conn), 0);
-    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(conn)).data->root;
+    ambrix::test::XcbClient client;
+    ASSERT_TRUE(client.ok());
+    xcb_connection_t* conn = client.connection();
+    const xcb_window_t root = client.root();
     auto* resources = xcb_randr_get_screen_resources_current_reply(
         conn, xcb_randr_get_screen_resources_current(conn, root), nullptr);
     std::optional<quint32> expected;
@@ -181,7 +133,6 @@ TEST(ScreensX11Test, NumbersAScreenByItsRandrOutput)
         }
         std::free(resources);
     }
-    xcb_disconnect(conn);
     if (!expected) {
         GTEST_SKIP() << "the X server names no RandR output after the screen";
     }

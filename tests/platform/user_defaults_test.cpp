@@ -1,5 +1,5 @@
 #include "platform/defaults/UserDefaults.h"
-#include "platform/system/PlatformLog.h"
+#include "platform/log/PlatformLog.h"
 #include "support/TestSupport.h"
 
 #include <QDir>

@@ -3,6 +3,7 @@
 #include "platform/ui/WindowHelpers.h"
 
 #include "support/TestSupport.h"
+#include "support/XcbClient.h"
 
 #include <QGuiApplication>
 #include <QWindow>
@@ -12,41 +13,16 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdlib>
-#include <cstring>
 #include <vector>
 
 using namespace ambrix::platform;
 
 namespace {
 
-class X11Reader {
+// Reads and clears the properties of the test's windows from a connection of its own.
+class X11Reader : public ambrix::test::XcbClient {
 public:
-    X11Reader() : conn_(xcb_connect(nullptr, nullptr)) {}
-    ~X11Reader() { xcb_disconnect(conn_); }
-
-    xcb_atom_t atom(const char* name)
-    {
-        auto* reply = xcb_intern_atom_reply(conn_, xcb_intern_atom(conn_, 0, static_cast<uint16_t>(strlen(name)), name),
-                                            nullptr);
-        const xcb_atom_t result = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
-        std::free(reply);
-        return result;
-    }
-
-    std::vector<quint32> cardinals(QWindow& window, const char* property)
-    {
-        std::vector<quint32> values;
-        auto* reply = xcb_get_property_reply(
-            conn_, xcb_get_property(conn_, 0, static_cast<xcb_window_t>(window.winId()), atom(property), XCB_GET_PROPERTY_TYPE_ANY, 0, 64),
-            nullptr);
-        if (reply && reply->format == 32) {
-            const auto* data = static_cast<const quint32*>(xcb_get_property_value(reply));
-            values.assign(data, data + xcb_get_property_value_length(reply) / 4);
-        }
-        std::free(reply);
-        return values;
-    }
+    std::vector<quint32> cardinals(QWindow& window, const char* name) { return property(idOf(window), name); }
 
     bool hasState(QWindow& window, const char* state)
     {
@@ -54,14 +30,10 @@ public:
         return std::find(states.begin(), states.end(), atom(state)) != states.end();
     }
 
-    void deleteProperty(QWindow& window, const char* property)
-    {
-        xcb_delete_property(conn_, static_cast<xcb_window_t>(window.winId()), atom(property));
-        std::free(xcb_get_input_focus_reply(conn_, xcb_get_input_focus(conn_), nullptr));
-    }
+    void deleteProperty(QWindow& window, const char* name) { XcbClient::deleteProperty(idOf(window), name); }
 
 private:
-    xcb_connection_t* conn_;
+    static xcb_window_t idOf(const QWindow& window) { return static_cast<xcb_window_t>(window.winId()); }
 };
 
 // Waits until Qt's requests reached the server.

@@ -11,10 +11,24 @@
 
 namespace ambrix::test {
 
-// A launcher window for tests of the services below the launcher: it records what it is asked,
-// and a hide ends only when the test says so (endHide), running the completions it was handed.
+// How a FakeLauncherWindow starts and how its hides end.
+struct FakeLauncherOptions {
+    // Whether the launcher is on screen at first.
+    bool visible = false;
+    // A hide ends at once (the launcher is gone and the completion has run when dismissLauncher
+    // returns), or only when the test calls endHide().
+    bool hidesAtOnce = false;
+};
+
+// A launcher window for tests: it records what it is asked, and a hide ends at once or when the
+// test says so (endHide), running the completions it was handed.
 class FakeLauncherWindow final : public LauncherWindow {
 public:
+    explicit FakeLauncherWindow(FakeLauncherOptions options = {})
+        : visible(options.visible), hidesAtOnce_(options.hidesAtOnce)
+    {
+    }
+
     QWidget* window() const override { return nullptr; }
     bool isVisible() const override { return visible; }
     double visibleAlpha() const override { return visible ? 1.0 : 0.0; }
@@ -31,8 +45,12 @@ public:
     void dismissLauncher(std::function<void()> completion) override
     {
         calls.push_back("dismiss");
+        ++dismissals;
         if (completion) {
             pendingCompletions.push_back(std::move(completion));
+        }
+        if (hidesAtOnce_) {
+            endHide();
         }
     }
     void updateWindowLevel() override { calls.push_back("updateWindowLevel"); }
@@ -50,7 +68,20 @@ public:
 
     bool visible = false;
     std::vector<std::string> calls;
+    int dismissals = 0;
     std::vector<std::function<void()>> pendingCompletions;
+
+private:
+    bool hidesAtOnce_ = false;
+};
+
+// Installs a launcher window as the shared one for the life of the object.
+class ScopedLauncherWindow {
+public:
+    explicit ScopedLauncherWindow(LauncherWindow& window) { LauncherWindow::install(&window); }
+    ~ScopedLauncherWindow() { LauncherWindow::install(nullptr); }
+    ScopedLauncherWindow(const ScopedLauncherWindow&) = delete;
+    ScopedLauncherWindow& operator=(const ScopedLauncherWindow&) = delete;
 };
 
 } // namespace ambrix::test

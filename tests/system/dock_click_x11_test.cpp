@@ -1,8 +1,9 @@
 // On a bare X server (Xvfb, no window manager): a panel of dock type stands for the Dock.
+#include "support/FakeLauncherWindow.h"
 #include "support/TestSupport.h"
+#include "support/XcbClient.h"
 #include "system/DockClickMonitor.h"
 #include "system/DockFunctions.h"
-#include "system/FakeLauncherWindow.h"
 
 #include <QGuiApplication>
 #include <QProcess>
@@ -15,57 +16,21 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <cstring>
 
 namespace ambrix {
 namespace {
 
 // Another X client, as a desktop's panel process would be.
-class PanelClient {
+class PanelClient : public test::XcbClient {
 public:
-    PanelClient() : conn_(xcb_connect(nullptr, nullptr)) { root_ = xcb_setup_roots_iterator(xcb_get_setup(conn_)).data->root; }
-    ~PanelClient()
-    {
-        if (window_ != 0) {
-            xcb_destroy_window(conn_, window_);
-        }
-        xcb_delete_property(conn_, root_, atom("_NET_SHOWING_DESKTOP"));
-        sync();
-        xcb_disconnect(conn_);
-    }
-
     void addDock(const QRect& rect)
     {
-        window_ = xcb_generate_id(conn_);
-        xcb_create_window(conn_, XCB_COPY_FROM_PARENT, window_, root_, static_cast<int16_t>(rect.x()), static_cast<int16_t>(rect.y()),
-                          static_cast<uint16_t>(rect.width()), static_cast<uint16_t>(rect.height()), 0,
-                          XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT, 0, nullptr);
-        const xcb_atom_t dock = atom("_NET_WM_WINDOW_TYPE_DOCK");
-        xcb_change_property(conn_, XCB_PROP_MODE_REPLACE, window_, atom("_NET_WM_WINDOW_TYPE"), XCB_ATOM_ATOM, 32, 1, &dock);
-        xcb_map_window(conn_, window_);
-        sync();
+        const xcb_window_t window = createWindow(rect, XCB_WINDOW_NONE, false);
+        setProperty(window, "_NET_WM_WINDOW_TYPE", XCB_ATOM_ATOM, {atom("_NET_WM_WINDOW_TYPE_DOCK")});
+        mapWindow(window);
     }
 
-    void setShowingDesktop(quint32 value)
-    {
-        xcb_change_property(conn_, XCB_PROP_MODE_REPLACE, root_, atom("_NET_SHOWING_DESKTOP"), XCB_ATOM_CARDINAL, 32, 1, &value);
-        sync();
-    }
-
-private:
-    xcb_atom_t atom(const char* name)
-    {
-        auto* reply = xcb_intern_atom_reply(conn_, xcb_intern_atom(conn_, 0, static_cast<uint16_t>(std::strlen(name)), name), nullptr);
-        const xcb_atom_t value = reply != nullptr ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
-        std::free(reply);
-        return value;
-    }
-    void sync() { std::free(xcb_get_input_focus_reply(conn_, xcb_get_input_focus(conn_), nullptr)); }
-
-    xcb_connection_t* conn_;
-    xcb_window_t root_ = 0;
-    xcb_window_t window_ = 0;
+    void setShowingDesktop(quint32 value) { setProperty(root(), "_NET_SHOWING_DESKTOP", XCB_ATOM_CARDINAL, {value}); }
 };
 
 bool xdotool(const QStringList& arguments)
@@ -79,7 +44,8 @@ TEST(DockClickX11Test, ARealClickOnTheDockPanelHidesTheLauncher)
 {
     PanelClient panel;
     panel.addDock(QRect(600, 1020, 720, 60));
-    test::FakeLauncherWindow launcher;
+    test::FakeLauncherWindow launcher{{.hidesAtOnce = true}};
+    test::ScopedLauncherWindow launcherScope{launcher};
     launcher.visible = true;
     DockClickMonitor monitor;
     monitor.startMonitoring();
@@ -88,19 +54,20 @@ TEST(DockClickX11Test, ARealClickOnTheDockPanelHidesTheLauncher)
     ASSERT_TRUE(xdotool({QStringLiteral("mousemove"), QStringLiteral("300"), QStringLiteral("300")}));
     ASSERT_TRUE(xdotool({QStringLiteral("click"), QStringLiteral("1")}));
     test::drainMainQueue();
-    EXPECT_TRUE(launcher.calls.isEmpty());
+    EXPECT_TRUE(launcher.calls.empty());
 
     ASSERT_TRUE(xdotool({QStringLiteral("mousemove"), QStringLiteral("700"), QStringLiteral("1050")}));
     ASSERT_TRUE(xdotool({QStringLiteral("click"), QStringLiteral("1")}));
-    EXPECT_TRUE(test::waitUntil([&] { return !launcher.calls.isEmpty(); }, 5000));
-    EXPECT_EQ(launcher.calls, QStringList({QStringLiteral("dismiss")}));
+    EXPECT_TRUE(test::waitUntil([&] { return !launcher.calls.empty(); }, 5000));
+    EXPECT_EQ(launcher.calls, std::vector<std::string>{"dismiss"});
 }
 
 TEST(DockClickX11Test, AClickOnTheLauncherCoveringThePanelIsNoDockClick)
 {
     PanelClient panel;
     panel.addDock(QRect(600, 1020, 720, 60));
-    test::FakeLauncherWindow launcher;
+    test::FakeLauncherWindow launcher{{.hidesAtOnce = true}};
+    test::ScopedLauncherWindow launcherScope{launcher};
     launcher.visible = true;
     DockClickMonitor monitor;
     monitor.startMonitoring();
@@ -119,14 +86,14 @@ TEST(DockClickX11Test, AClickOnTheLauncherCoveringThePanelIsNoDockClick)
     ASSERT_TRUE(xdotool({QStringLiteral("click"), QStringLiteral("1")}));
     test::waitUntil([] { return false; }, 300);
     test::drainMainQueue();
-    EXPECT_TRUE(launcher.calls.isEmpty());
+    EXPECT_TRUE(launcher.calls.empty());
 
     // Gone: the same click reaches the panel.
     cover.hide();
     test::waitUntil([] { return false; }, 150);
     ASSERT_TRUE(xdotool({QStringLiteral("click"), QStringLiteral("1")}));
-    EXPECT_TRUE(test::waitUntil([&] { return !launcher.calls.isEmpty(); }, 5000));
-    EXPECT_EQ(launcher.calls, QStringList({QStringLiteral("dismiss")}));
+    EXPECT_TRUE(test::waitUntil([&] { return !launcher.calls.empty(); }, 5000));
+    EXPECT_EQ(launcher.calls, std::vector<std::string>{"dismiss"});
 }
 
 TEST(DockClickX11Test, ShowDesktopIsReadFromTheRootWindow)

@@ -5,7 +5,7 @@
 #include "support/TestSupport.h"
 #include "system/DockClickMonitor.h"
 #include "system/DockFunctions.h"
-#include "system/FakeLauncherWindow.h"
+#include "support/FakeLauncherWindow.h"
 
 #include <QDir>
 
@@ -220,7 +220,8 @@ protected:
     platform::FakeScreens screens;
     platform::FakeDockWindows windows;
     platform::FakePointerMonitor events;
-    test::FakeLauncherWindow launcher;
+    test::FakeLauncherWindow launcher{{.hidesAtOnce = true}};
+    test::ScopedLauncherWindow launcherScope{launcher};
     DockClickMonitor monitor;
 };
 
@@ -229,9 +230,9 @@ TEST_F(DockClickTest, AClickOnADockItemHidesTheShownLauncher)
     launcher.visible = true;
     clickAt({700, 1050});
     // Examined on a later turn, not inside the event.
-    EXPECT_TRUE(launcher.calls.isEmpty());
+    EXPECT_TRUE(launcher.calls.empty());
     test::drainMainQueue();
-    EXPECT_EQ(launcher.calls, QStringList({QStringLiteral("dismiss")}));
+    EXPECT_EQ(launcher.calls, std::vector<std::string>{"dismiss"});
     EXPECT_EQ(DockFunctions::dockItemAtPoint(QPointF(700, 1050)),
               (DockFunctions::DockItemInfo{std::nullopt, QStringLiteral("未知"), std::nullopt, false}));
 }
@@ -242,14 +243,14 @@ TEST_F(DockClickTest, ClicksElsewhereOrWhileHiddenDoNothing)
     clickAt({700, 1019}); // just above the panel
     clickAt({599, 1050}); // just left of it
     test::drainMainQueue();
-    EXPECT_TRUE(launcher.calls.isEmpty());
+    EXPECT_TRUE(launcher.calls.empty());
 
     // Hidden: the windows are not even looked at.
     launcher.visible = false;
     windows.queries = 0;
     clickAt({700, 1050});
     test::drainMainQueue();
-    EXPECT_TRUE(launcher.calls.isEmpty());
+    EXPECT_TRUE(launcher.calls.empty());
     EXPECT_EQ(windows.queries, 0);
 
     launcher.visible = true;
@@ -257,7 +258,7 @@ TEST_F(DockClickTest, ClicksElsewhereOrWhileHiddenDoNothing)
     EXPECT_FALSE(events.has(platform::PointerEventKind::leftButtonDown));
     clickAt({700, 1050});
     test::drainMainQueue();
-    EXPECT_TRUE(launcher.calls.isEmpty());
+    EXPECT_TRUE(launcher.calls.empty());
 }
 
 } // namespace

@@ -1,7 +1,7 @@
 #include "platform/bundle/BundleReader.h"
 
-#include "platform/bundle/BundlePaths.h"
 #include "platform/defaults/PropertyList.h"
+#include "platform/files/BundlePaths.h"
 
 #include <QDir>
 #include <QFile>

@@ -3,7 +3,7 @@
 #include "platform/defaults/PropertyList.h"
 #include "platform/dispatch/Clock.h"
 #include "platform/files/StandardPaths.h"
-#include "platform/system/PlatformLog.h"
+#include "platform/log/PlatformLog.h"
 
 #include <QDir>
 #include <QFileInfo>

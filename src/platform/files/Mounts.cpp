@@ -1,6 +1,6 @@
 #include "platform/files/Mounts.h"
 
-#include "platform/bundle/BundlePaths.h"
+#include "platform/files/BundlePaths.h"
 
 #include <QFile>
 #include <QFileInfo>

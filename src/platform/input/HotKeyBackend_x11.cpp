@@ -1,8 +1,8 @@
 // Global hot keys on X11: passive key grabs on the root window over a connection of our own,
 // read on the main thread when the connection's socket has data.
 #include "platform/input/HotKeyBackend.h"
+#include "platform/log/PlatformLog.h"
 #include "platform/ui/X11Support_p.h"
-#include "platform/system/PlatformLog.h"
 
 #include <QDebug>
 #include <QMetaObject>

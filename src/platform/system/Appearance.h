@@ -1,16 +1,15 @@
 #pragma once
 
+#include "platform/system/PortalColorScheme.h"
+
 #include <QDBusConnection>
-#include <QDBusVariant>
+#include <QDBusMessage>
 #include <QObject>
 #include <QString>
 
 #include <optional>
 
 namespace ambrix::platform {
-
-// The desktop's colour-scheme preference as the freedesktop portal names it.
-enum class ColorScheme { noPreference = 0, dark = 1, light = 2 };
 
 // Whether the application looks light or dark. Main thread only.
 class Appearance : public QObject {
@@ -49,7 +48,7 @@ public:
     static constexpr int kDefaultTimeoutMs = 250;
 
     explicit PortalAppearance(const QDBusConnection& bus = QDBusConnection::sessionBus(),
-                              const QString& service = QStringLiteral("org.freedesktop.portal.Desktop"),
+                              const QString& service = PortalColorScheme::desktopService,
                               int timeoutMs = kDefaultTimeoutMs, QObject* parent = nullptr);
 
     static PortalAppearance& shared();
@@ -62,11 +61,10 @@ public:
     static std::optional<ColorScheme> schemeFromValue(const QVariant& value);
 
 private slots:
-    void onSettingChanged(const QString& nameSpace, const QString& key, const QDBusVariant& value);
+    void onSettingChanged(const QDBusMessage& message);
 
 private:
     void readOnce() const;
-    void readInBackground() const;
     void setScheme(std::optional<ColorScheme> scheme) const;
 
     QDBusConnection bus_;

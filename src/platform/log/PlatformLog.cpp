@@ -1,4 +1,4 @@
-#include "platform/system/PlatformLog.h"
+#include "platform/log/PlatformLog.h"
 
 #include <QDebug>
 

@@ -1,4 +1,4 @@
-#include "platform/bundle/BundlePaths.h"
+#include "platform/files/BundlePaths.h"
 
 #include <QDir>
 
