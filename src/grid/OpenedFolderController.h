@@ -113,6 +113,8 @@ public:
 private:
     // A drag in the folder moves and removes its cells; they are the drag's working copy.
     friend class LaunchpadDragController;
+    friend class DragDropTargets;
+    friend class OpenedFolderDrag;
 
     AppState& appState() const;
     void setupViews();

@@ -149,7 +149,9 @@ void LaunchpadWindowController::buildPanel()
     updateWindowLevel();
 
     background_ = env_.makeBackground(panel_.get());
-    launchpadVC_ = new LaunchpadViewController(panel_.get());
+    LaunchpadViewController::Environment grid;
+    grid.dropAppOnDock = env_.dropAppOnDock;
+    launchpadVC_ = new LaunchpadViewController(panel_.get(), std::move(grid));
     panel_->setBackgroundView(background_ ? background_->view() : nullptr);
     panel_->setContentView(launchpadVC_->view());
     // Hidden from the start, so that the first show fades in like every later one.

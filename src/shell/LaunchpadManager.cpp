@@ -57,6 +57,14 @@ LaunchpadWindowController::Environment LaunchpadManager::launcherEnvironment()
     LaunchpadWindowController::Environment environment = LaunchpadWindowController::Environment::standard();
     // The hot corners follow the screens the launcher fits itself to.
     environment.moveHotCorners = [] { HotCornersMonitor::shared().handleScreensChanged(); };
+    // A tile handed over the Dock that no dock panel accepted is kept in the Dock's list.
+    environment.dropAppOnDock = [](const QPointF& point, const QUrl& url) {
+        if (!DockFunctions::dockItemAtPoint(point)) {
+            return false;
+        }
+        DockFunctions::addAppToDockAndRestart(url);
+        return true;
+    };
     return environment;
 }
 
@@ -100,15 +108,6 @@ void LaunchpadManager::installWindows()
     platform::DispatchQueue::global(platform::QualityOfService::utility).async([] {
         BackupFile::registerFileType(platform::StandardPaths::applicationSupport());
     });
-    // A tile handed over the Dock that no dock panel accepted is kept in the Dock's list.
-    LaunchpadContentView::setDockDropHandler([](const QPointF& point, const QUrl& url) {
-        if (!DockFunctions::dockItemAtPoint(point)) {
-            return false;
-        }
-        DockFunctions::addAppToDockAndRestart(url);
-        return true;
-    });
-
     // The app tiles' menu reads and edits the Dock, and its Uninstall opens the uninstall window
     // or, when the Full Disk Access probe says no, the permissions prompt.
     AppTileServices& tiles = AppTileServices::shared();

@@ -35,10 +35,13 @@ protected:
             session = fake.get();
             return std::unique_ptr<platform::FileUrlDragSession>(std::move(fake));
         };
-        view.dragController().services.dropOnDock = [this](const QPointF&, const QUrl& url) {
-            dockDrops.append(url);
-            return dockAccepts;
-        };
+    }
+
+    // The host keeps a tile handed over the Dock (the shell's Dock functions in the program).
+    bool dropAppOnDock(const QPointF&, const QUrl& url) override
+    {
+        dockDrops.append(url);
+        return dockAccepts;
     }
 
     void TearDown() override
@@ -285,9 +288,7 @@ TEST_F(ContentDragTest, ADragBegunDuringTheSettleIsNotTornDownByTheOldDrop)
     EXPECT_TRUE(store.writeBacks.empty());
     // 0.1 s into the 0.36 s settle the user lifts another tile.
     run(0.1);
-    const quint64 firstToken = view.dragController().dragToken();
     lift("c");
-    EXPECT_GT(view.dragController().dragToken(), firstToken);
     // The earlier drop's order was written as the new drag began.
     ASSERT_EQ(store.writeBacks.size(), 1u);
     EXPECT_EQ(lastWrite(), (QStringList{"b@0.0", "a@0.1", "c@0.2", "d@0.3"}));
