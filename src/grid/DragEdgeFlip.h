@@ -22,7 +22,6 @@ public:
     void start(double now);
     // No drag.
     void reset() { hover_ = {}; }
-    DragEdgeZone zone() const { return hover_.zone; }
     // The per-frame step: the pointer's screen x at media time `now`, for a drag of `source`.
     void step(double screenX, double now, const LaunchpadGroupView* source);
 

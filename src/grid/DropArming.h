@@ -18,8 +18,6 @@ public:
     DropArming& operator=(const DropArming&) = delete;
     ~DropArming() { platform::cancelAndReset(task_); }
 
-    // The kind of spot armed or taken effect; none while no spot is.
-    const std::optional<DragTargetAction>& pending() const { return pending_; }
     // Arms `action`: `fire` runs after the hover delay unless the arming changes first. Nothing
     // when `action` is the kind already pending.
     void arm(DragTargetAction action, std::function<void()> fire);

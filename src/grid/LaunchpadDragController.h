@@ -98,12 +98,8 @@ public:
     bool draggingEnded() const { return ended_; }
     // From a tile's lift until its drop has written the order: the tile lists are the drag's.
     bool isSessionActive() const;
-    std::optional<DragTargetAction> pendingDropAction() const { return arming_.pending(); }
     // A reflow, merge gap or settle of the tiles is animating.
     bool iconAnimate() const { return layout_.reflow().isAnimating(); }
-    bool isDisplayLinkActive() const { return displayLink_ != 0; }
-    DragEdgeZone currentEdgeZone() const { return edgeFlip_.zone(); }
-    bool hasDockSession() const { return pointer_.isHandingOver(); }
     // The model frame of a cell (where a reflow puts it), in its parent's coordinates.
     QRectF modelFrame(const QWidget* cell) const { return layout_.reflow().modelFrame(cell); }
 
