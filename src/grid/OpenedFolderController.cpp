@@ -106,6 +106,7 @@ void OpenedFolderController::setupViews()
     };
 
     titleEditorView_ = new LaunchTextFieldView(&view_);
+    titleEditorView_->setObjectName(QStringLiteral("OpenedFolderTitleEditor"));
     titleEditorView_->setFont(LaunchpadConfig::largeTitleFont());
     titleEditorView_->titleField()->setFont(LaunchpadConfig::largeTitleFont());
     titleEditorView_->updateGeometry();

@@ -77,9 +77,6 @@ public:
     VerticalOnlyScrollView* scrollView() const { return scrollView_; }
     FlippedView* contentView() const { return contentView_; }
     FolderFloatingTitleView* titleLabel() const { return titleLabel_; }
-    LaunchTextFieldView* titleEditorView() const { return titleEditorView_; }
-    // The panel for the current geometry and folder, y-up.
-    QRectF panelFrame() const;
     double panelCornerRadius() const;
     // The folder's name as shown: its name, or "Untitled".
     static QString displayTitle(const QString& title);
@@ -97,6 +94,8 @@ private:
 
     AppState& appState() const;
     void setupViews();
+    // The panel for the current geometry and folder, y-up.
+    QRectF panelFrame() const;
     void runRelayoutSequence();
     void syncCells();
     void buildCells(const LaunchpadGroupPtr& group);

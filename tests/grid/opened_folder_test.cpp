@@ -121,6 +121,11 @@ protected:
         ContentViewFixture::TearDown();
     }
 
+    // The field that stands in the floating title's place while the folder's name is edited.
+    LaunchTextFieldView* titleEditor() const
+    {
+        return view.findChild<LaunchTextFieldView*>(QStringLiteral("OpenedFolderTitleEditor"));
+    }
     // The host of the proxies flying while the folder moves, a view of its own over the grid.
     FolderAnimationProxyHostView* proxyHost() const
     {
@@ -212,7 +217,9 @@ TEST_F(OpenedFolderTest, OpensOverTheGridAndClosesBackIntoTheTileIn028Seconds)
     LaunchpadGroupView* folderTile = tile();
     view.openFolder(folderTile, IconPrimaryActionSource::pointer);
     const QRectF source = view.openedFolder().sourceFrame().folderFrame;
-    const QRectF panel = view.openedFolder().panelFrame();
+    const GridGeometry& grid = view.geometry();
+    const QRectF panel = FolderPanelGeometry::panelFrame(grid.safeFrame, grid.columnSize, grid.columns, grid.rows,
+                                                         FolderPanelGeometry::rowCount(5, grid.columns));
     ASSERT_FALSE(source.isEmpty());
     EXPECT_EQ(view.openedFolder().groupView(), folderTile);
     EXPECT_DOUBLE_EQ(folderTile->alphaValue(), 0);
@@ -306,12 +313,12 @@ TEST_F(OpenedFolderTest, ClicksBesideThePanelCloseItOnTheTitleOrInsideDoNot)
 
     // On the floating title: the rename starts, the folder stays.
     click(qtPoint(title.center()));
-    EXPECT_TRUE(view.openedFolder().titleEditorView()->isEditing());
+    EXPECT_TRUE(titleEditor()->isEditing());
     EXPECT_TRUE(view.openedFolder().titleLabel()->isHidden());
 
     // Beside, while renaming: only the rename ends (kept); a second click closes.
     click(QPointF(5, 5));
-    EXPECT_FALSE(view.openedFolder().titleEditorView()->isEditing());
+    EXPECT_FALSE(titleEditor()->isEditing());
     advance(0.3);
     EXPECT_TRUE(view.openedFolder().isOpen());
     click(QPointF(5, 5));
@@ -325,7 +332,7 @@ TEST_F(OpenedFolderTest, RenameWithReturnStoresEscapeRestoresEmptyShowsUntitled)
 {
     loadFolder(3);
     open();
-    LaunchTextFieldView* editor = view.openedFolder().titleEditorView();
+    LaunchTextFieldView* editor = titleEditor();
     const auto rename = [&](const QString& text, int key) {
         click(qtPoint(view.openedFolder().titleLabel()->modelFrame().center()));
         ASSERT_TRUE(editor->isEditing());
