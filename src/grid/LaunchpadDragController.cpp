@@ -11,7 +11,6 @@
 #include "grid/OpenedFolderController.h"
 #include "platform/dispatch/Clock.h"
 
-
 #include <algorithm>
 
 namespace ambrix {

@@ -23,7 +23,6 @@
 #include <memory>
 #include <optional>
 
-class QEvent;
 class QWidget;
 
 namespace ambrix {
@@ -53,10 +52,11 @@ struct LaunchpadDraggingItem {
 };
 
 // The grid's tile drag, from the lift to the drop's write: the floating preview and the per-frame
-// loop, the 0.1 s arming of the spot under the pointer, the drop (make a folder, keep the reflowed
-// order, or settle back), the page turns at the screen edges and the hand-over to the Dock. Its
-// collaborators find the spot (DragDropTargets), run the tiles' reflows (DragTileLayout) and
-// handle drags in and out of an opened folder (OpenedFolderDrag).
+// loop, what an armed spot does to the tile lists, and the drop (make a folder, keep the reflowed
+// order, or settle back). Its collaborators find the spot (DragDropTargets), arm it after 0.1 s
+// (DropArming), run the tiles' reflows (DragTileLayout), handle drags in and out of an opened
+// folder (OpenedFolderDrag), turn pages at the screen edges (DragEdgeFlip), and follow the pointer
+// and hand the application to the Dock (DragPointer).
 //
 // Until the drop writes through the data manager, the grid's tile lists are the drag's working
 // copy of the arrangement. Every completion of a drop carries the token of its drag: a drag
