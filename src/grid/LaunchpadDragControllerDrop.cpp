@@ -107,14 +107,17 @@ void LaunchpadDragController::end(bool cancelled)
         const LaunchpadGroupPtr sourceGroup = source->group();
         const LaunchpadGroupPtr targetGroup = target->group();
         if (auto merged = GroupMerge::merge(GroupMerge::sideOf(*sourceGroup), GroupMerge::sideOf(*targetGroup))) {
-            if (!item.folderId) {
-                // The display model's merge brings the source's applications with the update its
-                // write publishes; until then the tile shows the folder it became, as it was.
-                merged->items = targetGroup->apps();
-            }
+            // The tile shows the folder it becomes at once, its own applications in it. The
+            // source's join the grid's copy only where the drop writes from the grid's cells (a
+            // tile carried out of a folder); otherwise the display model's merge brings them with
+            // the update its write publishes.
+            QList<LaunchpadAppPtr> mergedApps = std::exchange(merged->items, targetGroup->apps());
             GroupMerge::apply(*merged, *targetGroup);
             if (merged->becameFolder) {
                 target->rebuildContent();
+            }
+            if (item.folderId) {
+                targetGroup->setApps(std::move(mergedApps));
             }
         }
         if (item.preview) {
