@@ -1,8 +1,8 @@
 // The single edits of ApplicationManager: hiding, merging, moving, renaming and aliases.
 #include "catalog/ApplicationManager.h"
 
-#include "app/Localized.h"
 #include "catalog/GroupEntity.h"
+#include "catalog/GroupMerge.h"
 #include "platform/dispatch/DispatchQueue.h"
 #include "platform/store/Store.h"
 #include "platform/store/StoreStatement.h"
@@ -143,14 +143,14 @@ QList<LaunchpadAppPtr> ApplicationManager::hiddenApps()
 void ApplicationManager::mergeGroups(const QString& sourceGroupId, const QString& targetGroupId,
                                      std::function<void()> completion)
 {
-    if (sourceGroupId == targetGroupId) {
-        // A cell merged into itself would be deleted with its applications stranded.
+    using Side = GroupMerge::Side<AppEntity>;
+    const QString untitled = GroupMerge::untitledFolderName();
+    if (!GroupMerge::merge(Side{sourceGroupId}, Side{targetGroupId}, untitled)) {
         if (completion) {
             platform::DispatchQueue::main().async(std::move(completion));
         }
         return;
     }
-    const QString untitled = localized("Untitled", "Folder");
     newBackgroundContext(mergeGroupContextName).perform(
         [sourceGroupId, targetGroupId, untitled](StoreTransaction& unit) {
             std::optional<GroupEntity> source = GroupEntity::fetchEntity(unit, sourceGroupId);
@@ -161,14 +161,20 @@ void ApplicationManager::mergeGroups(const QString& sourceGroupId, const QString
             if (!target || target->rowid == source->rowid) {
                 return;
             }
-            if (!target->isFolder) {
+            std::optional<GroupMerge::Result<AppEntity>> merged =
+                GroupMerge::merge(Side{source->id, source->isFolder, source->name, source->appEntities()},
+                                  Side{target->id, target->isFolder, target->name, target->appEntities()}, untitled);
+            if (!merged) {
+                return;
+            }
+            if (merged->becameFolder) {
                 target->isFolder = true;
-                target->name = untitled;
+                target->name = merged->name;
                 if (target->update(unit)) {
                     return unit.discard();
                 }
             }
-            QList<AppEntity> members = target->appEntities() + source->appEntities();
+            QList<AppEntity> members = std::move(merged->items);
             if (renumber(unit, members)) {
                 return unit.discard();
             }

@@ -4,8 +4,8 @@
 #include "catalog/LaunchpadDataManager.h"
 
 #include "app/AppState.h"
-#include "app/Localized.h"
 #include "catalog/CatalogStore.h"
+#include "catalog/GroupMerge.h"
 #include "platform/dispatch/DispatchQueue.h"
 
 #include <QHash>
@@ -211,16 +211,15 @@ void LaunchpadDataManager::mergeGroups(const QString& sourceGroupId, const QStri
 {
     const qsizetype sourceIndex = indexOfGroup(allGroups_, sourceGroupId);
     const qsizetype targetIndex = indexOfGroup(allGroups_, targetGroupId);
-    if (sourceIndex < 0 || targetIndex < 0 || allGroups_[sourceIndex] == allGroups_[targetIndex]) {
+    if (sourceIndex < 0 || targetIndex < 0) {
         return;
     }
-    const LaunchpadGroupPtr source = allGroups_[sourceIndex];
     const LaunchpadGroupPtr target = allGroups_[targetIndex];
-    if (!target->isFolder()) {
-        target->setName(localized("Untitled", "Folder"));
-        target->setIsFolder(true);
+    const auto merged = GroupMerge::merge(GroupMerge::sideOf(*allGroups_[sourceIndex]), GroupMerge::sideOf(*target));
+    if (!merged) {
+        return;
     }
-    target->apps().append(source->apps());
+    GroupMerge::apply(*merged, *target);
     // The target keeps its page and order; nothing is paged.
     allGroups_.removeAt(sourceIndex);
     publishDisplayUpdate(DisplayUpdateMode::structure);

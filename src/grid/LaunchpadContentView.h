@@ -219,12 +219,6 @@ public:
     QRectF pageCellOrigin(int index) const;
     QRectF scrollCellOrigin(int index) const;
 
-    // The Dock functions live above the grid; the shell hands them in here once.
-    static void setDockDropHandler(std::function<bool(const QPointF& globalPoint, const QUrl& appURL)> handler)
-    {
-        LaunchpadDragController::setDockDropHandler(std::move(handler));
-    }
-
     // Raised by the preferences and permissions windows with the interaction overlay.
     bool isInteractionOverlayActive() const { return isInteractionOverlayActive_; }
     void setInteractionOverlayActive(bool active);
@@ -385,8 +379,12 @@ private:
     void insertEmptyPage(int index);
     void layoutPageViews();
 
-    // The tile drag; it works on the tile lists and pages above.
+    // The tile drag and its collaborators; they work on the tile lists and pages above.
     friend class LaunchpadDragController;
+    friend class DragDropTargets;
+    friend class DragEdgeFlip;
+    friend class DragTileLayout;
+    friend class OpenedFolderDrag;
     std::unique_ptr<LaunchpadDragController> drag_;
     bool isInteractionOverlayActive_ = false;
 

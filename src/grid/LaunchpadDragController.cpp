@@ -1,22 +1,15 @@
 // The grid's tile drag from its start until the button is released: the floating preview, the
-// per-frame loop on the frame ticker, the drop candidates and what the hovered spot means, the
-// 0.1 s arming of an action, and the 0.36 s reflows of the tiles. Nothing reaches the data model
-// here: the tile lists are the working copy of the arrangement until the drop writes them.
+// per-frame loop on the frame ticker, the 0.1 s arming of the spot under the pointer and what an
+// armed spot does to the tile lists, in the grid and in an opened folder. Nothing reaches the data
+// model here: the tile lists are the working copy of the arrangement until the drop writes them.
 #include "grid/LaunchpadDragController.h"
 
 #include "app/AppState.h"
 #include "app/LaunchpadConfig.h"
 #include "catalog/PageCapacity.h"
-#include "grid/CellFrameAnimator.h"
-#include "grid/FlippedView.h"
 #include "grid/LaunchpadContentView.h"
+#include "grid/OpenedFolderController.h"
 #include "platform/dispatch/Clock.h"
-#include "platform/ui/FlippedGeometry.h"
-
-#include <QMouseEvent>
-#include <QApplication>
-#include <QScrollArea>
-#include <QScrollBar>
 
 #include <algorithm>
 
@@ -30,38 +23,16 @@ platform::FrameRateRange dragFrameRateRange()
     return {range.minimum, range.maximum, range.preferred};
 }
 
-// Half-open like the frames: a point on the right or bottom edge belongs to the next cell.
-bool holds(const QRectF& r, const QPointF& p)
-{
-    return p.x() >= r.left() && p.x() < r.right() && p.y() >= r.top() && p.y() < r.bottom();
-}
-
-// Hands every mouse event of the application to the drag, whichever widget it is for.
-class DragPointerFilter final : public QObject {
-public:
-    explicit DragPointerFilter(std::function<void(QEvent*)> onEvent) : onEvent_(std::move(onEvent)) {}
-
-protected:
-    bool eventFilter(QObject*, QEvent* event) override
-    {
-        const QEvent::Type type = event->type();
-        if (type == QEvent::MouseMove || type == QEvent::MouseButtonPress || type == QEvent::MouseButtonRelease) {
-            onEvent_(event);
-        }
-        return false;
-    }
-
-private:
-    std::function<void(QEvent*)> onEvent_;
-};
-
 } // namespace
 
-LaunchpadDragController::LaunchpadDragController(LaunchpadContentView& view) : view_(view)
+LaunchpadDragController::LaunchpadDragController(LaunchpadContentView& view)
+    : view_(view), layout_(view), targets_(view, layout_.reflow()),
+      folderDrag_(view, layout_, [this] { return commitOrderIfDragEndedCompletion(); }),
+      edgeFlip_(view, [this](int page) { carryDraggedTileToPage(page); })
 {
     QPointer<LaunchpadDragController> weakSelf(this);
     // Whatever a reflow was for, the last one to end makes a waiting drop's write.
-    reflow_.onReflowEnded = [weakSelf] {
+    layout_.reflow().onReflowEnded = [weakSelf] {
         if (weakSelf) {
             weakSelf->commitOrderIfDragEnded(weakSelf->token_);
         }
@@ -71,10 +42,6 @@ LaunchpadDragController::LaunchpadDragController(LaunchpadContentView& view) : v
 LaunchpadDragController::~LaunchpadDragController()
 {
     stopDisplayLink();
-    platform::cancelAndReset(pendingActionTask_);
-    if (pointerFilter_) {
-        qApp->removeEventFilter(pointerFilter_.get());
-    }
 }
 
 bool LaunchpadDragController::isSessionActive() const
@@ -85,16 +52,6 @@ bool LaunchpadDragController::isSessionActive() const
 AppState& LaunchpadDragController::appState() const
 {
     return AppState::shared();
-}
-
-int LaunchpadDragController::pageIndexOf(const LaunchpadGroupView* cell) const
-{
-    for (qsizetype p = 0; p < view_.pageGroupViews_.size(); ++p) {
-        if (view_.pageGroupViews_[p].contains(const_cast<LaunchpadGroupView*>(cell))) {
-            return static_cast<int>(p);
-        }
-    }
-    return -1;
 }
 
 // --- Starting a drag -------------------------------------------------------------------------------
@@ -114,18 +71,17 @@ void LaunchpadDragController::begin(LaunchpadGroupView* cell, const QPointF& gra
     stopDisplayLink();
     // The earlier drop's write is made now, before this drag takes the tile lists.
     const quint64 earlier = token_++;
-    reflow_.finishNow();
+    layout_.reflow().finishNow();
     if (auto write = std::exchange(pendingDropWrite_, {})) {
         write(true);
     } else if (orderWriteAfterRelayouts_ == earlier) {
         orderWriteAfterRelayouts_.reset();
         commitDragOrder(orderWriteInOpenedFolder_);
     }
-    emptiedFolderIds_.clear();
+    folderDrag_.forgetEmptiedFolders();
     pointerAtPageTurn_.reset();
-    platform::cancelAndReset(pendingActionTask_);
-    pendingAction_.reset();
-    session_.reset();
+    arming_.reset();
+    pointer_.dropSession();
 
     cell->layoutIfNeeded();
     QWidget* tile = cell->contentView();
@@ -157,20 +113,14 @@ void LaunchpadDragController::begin(LaunchpadGroupView* cell, const QPointF& gra
     cell->setDragging(true);
 
     // The pointer is where it holds the tile until the next mouse event says otherwise.
-    pointerGlobal_ = QPointF(tile->mapToGlobal(QPoint(0, 0))) + grabOffset;
-    buttonHeld_ = true;
-    if (!pointerFilter_) {
-        QPointer<LaunchpadDragController> weakSelf(this);
-        pointerFilter_ = std::make_unique<DragPointerFilter>([weakSelf](QEvent* event) {
-            if (weakSelf) {
-                weakSelf->trackPointer(event);
-            }
-        });
-        qApp->installEventFilter(pointerFilter_.get());
-    }
-    edgeHover_ = DragRules::EdgeHover{DragEdgeZone::none, platform::Clock::current().mediaTime()};
-
     QPointer<LaunchpadDragController> weakSelf(this);
+    pointer_.follow(QPointF(tile->mapToGlobal(QPoint(0, 0))) + grabOffset, [weakSelf](const QPointF& global) {
+        if (weakSelf && weakSelf->item_ && !weakSelf->ended_) {
+            weakSelf->updateDockDrag(global);
+        }
+    });
+    edgeFlip_.start(platform::Clock::current().mediaTime());
+
     displayLink_ = platform::FrameTicker::shared(dragFrameRateRange()).subscribe([weakSelf](double) {
         if (weakSelf) {
             weakSelf->trackDrag();
@@ -186,25 +136,7 @@ void LaunchpadDragController::stopDisplayLink()
     }
 }
 
-void LaunchpadDragController::trackPointer(QEvent* event)
-{
-    if (!item_) {
-        return;
-    }
-    auto* mouse = static_cast<QMouseEvent*>(event);
-    pointerGlobal_ = mouse->globalPosition();
-    buttonHeld_ = mouse->buttons().testFlag(Qt::LeftButton);
-    if (event->type() == QEvent::MouseMove && buttonHeld_ && !ended_) {
-        updateDockDrag(pointerGlobal_);
-    }
-}
-
 // --- The per-frame step ----------------------------------------------------------------------------
-
-QPointF LaunchpadDragController::pointer() const
-{
-    return session_ ? session_->pointer().value_or(pointerGlobal_) : pointerGlobal_;
-}
 
 void LaunchpadDragController::trackDrag()
 {
@@ -213,11 +145,11 @@ void LaunchpadDragController::trackDrag()
     }
     // A release ends the drag within a frame, even when no release reached the cell (a cell
     // taken out of the grid meanwhile, a release outside the window).
-    if (!buttonHeld_ && !session_) {
+    if (!pointer_.isButtonHeld() && !pointer_.isHandingOver()) {
         end(false);
         return;
     }
-    const QPointF m = pointer();
+    const QPointF m = pointer_.position();
     if (pointerAtPageTurn_ && *pointerAtPageTurn_ == m) {
         // The pages turned under a pointer at rest: the tile now beneath it was never aimed at.
         clearDropTarget();
@@ -234,137 +166,29 @@ void LaunchpadDragController::trackDrag()
         }
     }
     dragOutOfOpenedFolder();
-    updateEdgeZone(m.x());
+    edgeFlip_.step(m.x(), platform::Clock::current().mediaTime(), item_->source);
 }
 
-// --- Candidates and targets ------------------------------------------------------------------------
-
-QList<LaunchpadGroupView*> LaunchpadDragController::dropCandidates() const
-{
-    if (view_.folder_->groupView_) {
-        // The panel covers the grid: only its tiles are targets.
-        return openedFolderDropCandidates();
-    }
-    QList<LaunchpadGroupView*> candidates;
-    if (appState().browsingStyle() == BrowsingStyleType::scroll) {
-        QWidget* document = view_.scrollModeView_->widget();
-        if (!document) {
-            for (qsizetype i = view_.scrollGroupViews_.size() - 1; i >= 0; --i) {
-                candidates.append(view_.scrollGroupViews_[i]);
-            }
-            return candidates;
-        }
-        const double offset = view_.scrollModeView_->verticalScrollBar() ? view_.scrollOffset() : 0;
-        const double half = view_.geometry_.columnSize.height() / 2;
-        const QRectF visible(0, offset - half, view_.width(), view_.height() + 2 * half);
-        for (qsizetype i = view_.scrollGroupViews_.size() - 1; i >= 0; --i) {
-            LaunchpadGroupView* cell = view_.scrollGroupViews_[i];
-            if (cell->parentWidget() == document && modelFrame(cell).intersects(visible)) {
-                candidates.append(cell);
-            }
-        }
-        return candidates;
-    }
-    const double w = view_.width();
-    const double pagesX = view_.pagesLayer_.position().x();
-    const QRectF visible(-pagesX, 0, w, view_.height());
-    const qsizetype pages = std::min(view_.pageViews_.size(), view_.pageGroupViews_.size());
-    for (qsizetype p = pages - 1; p >= 0; --p) {
-        const QRectF pageFrame(static_cast<double>(p) * w, 0, w, view_.height());
-        if (!pageFrame.intersects(visible)) {
-            continue;
-        }
-        const QRectF inPage = visible.translated(-pageFrame.left(), 0);
-        const QList<LaunchpadGroupView*>& cells = view_.pageGroupViews_[p];
-        for (qsizetype i = cells.size() - 1; i >= 0; --i) {
-            LaunchpadGroupView* cell = cells[i];
-            if (cell->parentWidget() == view_.pageViews_[p] && !cell->isHidden() && modelFrame(cell).intersects(inPage)) {
-                candidates.append(cell);
-            }
-        }
-    }
-    return candidates;
-}
+// --- The spot under the pointer --------------------------------------------------------------------
 
 void LaunchpadDragController::updateDropTarget(const QPointF& p)
 {
-    LaunchpadGroupView* source = item_->source;
-    if (!source || source->isSearching() || view_.hasSearchText()) {
-        clearDropTarget();
-        return;
-    }
-    const bool paged = appState().browsingStyle() == BrowsingStyleType::paged;
-    const double pagesX = view_.pagesLayer_.position().x();
-    for (LaunchpadGroupView* cell : dropCandidates()) {
-        if (cell == source) {
-            continue;
-        }
-        QRectF frame = modelFrame(cell);
-        if (paged && !view_.folder_->appViews_.contains(cell)) {
-            frame.translate(pagesX + pageIndexOf(cell) * static_cast<double>(view_.width()), 0);
-        } else if (QWidget* parent = cell->parentWidget()) {
-            frame.moveTopLeft(QPointF(parent->mapTo(&view_, frame.topLeft().toPoint())));
-        }
-        if (!holds(frame, p)) {
-            continue;
-        }
-        const QRectF icon = QRectF(cell->contentView()->geometry()).translated(frame.topLeft());
-        const std::optional<DragTargetAction> action =
-            DragRules::classifySpot(p.x(), icon.left(), icon.right(), cell->isDragging());
-        if (!action) {
-            clearDropTarget();
-            return;
-        }
-        if (item_->target && item_->target != cell) {
+    const DragDropTargets::Spot spot =
+        targets_.spotAt(p, item_->source, DragRules::canReorder(appState().sortBy()));
+    switch (spot.kind) {
+    case DragDropTargets::Spot::Kind::cell:
+        if (item_->target && item_->target != spot.cell) {
             clearDropTarget();
         }
-        scheduleDropAction(*action, cell);
+        scheduleDropAction(spot.action, spot.cell);
         return;
-    }
-    if (isInTrailingSpace(p)) {
+    case DragDropTargets::Spot::Kind::trailingSpace:
         scheduleMoveToEnd();
-    } else {
+        return;
+    case DragDropTargets::Spot::Kind::none:
         clearDropTarget();
+        return;
     }
-}
-
-QList<LaunchpadGroupView*>* LaunchpadDragController::cellListContaining(LaunchpadGroupView* cell)
-{
-    if (view_.folder_->appViews_.contains(cell)) {
-        return &view_.folder_->appViews_;
-    }
-    if (appState().browsingStyle() == BrowsingStyleType::scroll) {
-        return view_.scrollGroupViews_.contains(cell) ? &view_.scrollGroupViews_ : nullptr;
-    }
-    const int page = pageIndexOf(cell);
-    return page >= 0 ? &view_.pageGroupViews_[page] : nullptr;
-}
-
-bool LaunchpadDragController::isInTrailingSpace(const QPointF& p)
-{
-    if (!DragRules::canReorder(appState().sortBy()) || !item_ || !item_->source) {
-        return false;
-    }
-    const QList<LaunchpadGroupView*>* list = cellListContaining(item_->source);
-    if (!list || list->isEmpty() || list->last() == item_->source) {
-        return false;
-    }
-    LaunchpadGroupView* last = list->last();
-    QWidget* container = last->parentWidget();
-    if (!container) {
-        return false;
-    }
-    const QRectF frame = modelFrame(last);
-    const QRectF bounds(QPointF(0, 0), QSizeF(container->size()));
-    if (qobject_cast<FlippedView*>(container)) {
-        const QPointF local = container->mapFrom(&view_, p.toPoint());
-        return DragRules::inTrailingSpace(local, frame, bounds, true);
-    }
-    // A page: its cells' rule is y-up.
-    const double h = container->height();
-    QPointF local = p;
-    local.rx() -= view_.pagesLayer_.position().x() + pageIndexOf(last) * static_cast<double>(view_.width());
-    return DragRules::inTrailingSpace(platform::flippedPoint(local, h), platform::toYUpRect(frame, h), bounds, false);
 }
 
 // --- Arming ----------------------------------------------------------------------------------------
@@ -378,20 +202,13 @@ void LaunchpadDragController::setCellMergeHighlight(LaunchpadGroupView* cell, bo
 
 void LaunchpadDragController::scheduleDropAction(DragTargetAction action, LaunchpadGroupView* cell)
 {
-    // Only the kind of spot counts: the same kind on another cell keeps the earlier arming.
-    if (pendingAction_ == action) {
-        return;
-    }
-    pendingAction_ = action;
-    platform::cancelAndReset(pendingActionTask_);
     QPointer<LaunchpadDragController> weakSelf(this);
     QPointer<LaunchpadGroupView> weakCell(cell);
-    pendingActionTask_ = platform::DispatchWorkItem::make([weakSelf, weakCell, action] {
-        if (weakSelf && weakCell && weakSelf->pendingAction_ == action) {
+    arming_.arm(action, [weakSelf, weakCell, action] {
+        if (weakSelf && weakCell) {
             weakSelf->applyDropAction(weakCell, action);
         }
     });
-    platform::DispatchQueue::main().asyncAfter(DragRules::hoverDelay, pendingActionTask_);
 }
 
 void LaunchpadDragController::scheduleMoveToEnd()
@@ -400,26 +217,17 @@ void LaunchpadDragController::scheduleMoveToEnd()
         setCellMergeHighlight(item_->target, false);
         item_->target = nullptr;
     }
-    if (pendingAction_ == DragTargetAction::moveToEnd) {
-        return;
-    }
-    pendingAction_ = DragTargetAction::moveToEnd;
-    platform::cancelAndReset(pendingActionTask_);
     QPointer<LaunchpadDragController> weakSelf(this);
-    pendingActionTask_ = platform::DispatchWorkItem::make([weakSelf] {
-        if (weakSelf && weakSelf->pendingAction_ == DragTargetAction::moveToEnd) {
+    arming_.arm(DragTargetAction::moveToEnd, [weakSelf] {
+        if (weakSelf) {
             weakSelf->applyMoveToEnd();
         }
     });
-    platform::DispatchQueue::main().asyncAfter(DragRules::hoverDelay, pendingActionTask_);
 }
 
 void LaunchpadDragController::clearDropTarget()
 {
-    pendingAction_.reset();
-    if (pendingActionTask_) {
-        pendingActionTask_->cancel();
-    }
+    arming_.disarm();
     if (item_) {
         setCellMergeHighlight(item_->target, false);
         item_->target = nullptr;
@@ -430,9 +238,7 @@ void LaunchpadDragController::clearDropTarget()
 
 void LaunchpadDragController::applyDropAction(LaunchpadGroupView* cell, DragTargetAction action)
 {
-    if (pendingActionTask_) {
-        pendingActionTask_->cancel();
-    }
+    arming_.stopWaiting();
     if (!item_ || ended_ || !cell || cell == item_->source || !item_->source) {
         return;
     }
@@ -463,11 +269,11 @@ void LaunchpadDragController::applyDropAction(LaunchpadGroupView* cell, DragTarg
         if (const std::optional<int> to = DragRules::reorderedIndex(from, at, action)) {
             view_.scrollGroupViews_.move(from, *to);
             source->group()->setPage(cell->group()->page());
-            animateScrollLayout(commitOrderIfDragEndedCompletion());
+            layout_.sheet(commitOrderIfDragEndedCompletion());
         }
         return;
     }
-    const int page = pageIndexOf(source);
+    const int page = targets_.pageIndexOf(source);
     if (page < 0) {
         return;
     }
@@ -480,77 +286,94 @@ void LaunchpadDragController::applyDropAction(LaunchpadGroupView* cell, DragTarg
     const int from = static_cast<int>(list.indexOf(source));
     if (const std::optional<int> to = DragRules::reorderedIndex(from, at, action)) {
         list.move(from, *to);
-        animatePageLayout(page, commitOrderIfDragEndedCompletion());
+        layout_.page(page, commitOrderIfDragEndedCompletion());
     }
 }
 
 void LaunchpadDragController::applyMoveToEnd()
 {
-    if (pendingActionTask_) {
-        pendingActionTask_->cancel();
-    }
+    arming_.stopWaiting();
     if (!DragRules::canReorder(appState().sortBy()) || !item_ || ended_ || !item_->source) {
         return;
     }
     LaunchpadGroupView* source = item_->source;
-    QList<LaunchpadGroupView*>* list = cellListContaining(source);
+    QList<LaunchpadGroupView*>* list = targets_.cellListContaining(source);
     if (!list || list->last() == source) {
         return;
     }
     LaunchpadGroupView* formerLast = list->last();
     list->removeOne(source);
     list->append(source);
-    if (list == &view_.folder_->appViews_) {
-        animateOpenedFolderLayout(commitOrderIfDragEndedCompletion());
+    if (list == &view_.folder_->appViews()) {
+        layout_.openedFolder(source, commitOrderIfDragEndedCompletion());
     } else if (list == &view_.scrollGroupViews_) {
         // The sheet's order is written page by page: the tile joins the page of the tile it now
         // follows, or paging would put it back before the tiles of later pages.
         source->group()->setPage(formerLast->group()->page());
-        animateScrollLayout(commitOrderIfDragEndedCompletion());
+        layout_.sheet(commitOrderIfDragEndedCompletion());
     } else {
-        animatePageLayout(pageIndexOf(source), commitOrderIfDragEndedCompletion());
+        layout_.page(targets_.pageIndexOf(source), commitOrderIfDragEndedCompletion());
     }
 }
 
-// --- Relayouts -------------------------------------------------------------------------------------
+// --- Drags in and out of an opened folder ----------------------------------------------------------
 
-void LaunchpadDragController::animatePageLayout(int page, std::function<void()> completion)
+bool LaunchpadDragController::applyOpenedFolderDropAction(LaunchpadGroupView* cell, DragTargetAction action)
 {
-    if (page < 0 || page >= view_.pageGroupViews_.size()) {
-        return;
+    LaunchpadGroupView* source = item_ ? item_->source.data() : nullptr;
+    if (!folderDrag_.holdsBoth(source, cell)) {
+        return false;
     }
-    const int capacity = pageCapacity(appState());
-    QList<QWidget*> cells;
-    QList<QRectF> targets;
-    const QList<LaunchpadGroupView*>& list = view_.pageGroupViews_[page];
-    for (qsizetype i = 0; i < list.size(); ++i) {
-        // A page that took a carried tile holds one too many until the drop pages it again.
-        list[i]->setHidden(i >= capacity);
-        if (i < capacity) {
-            cells.append(list[i]);
-            targets.append(view_.pageCellOrigin(static_cast<int>(i)));
-        }
+    setCellMergeHighlight(cell, false);
+    setCellMergeHighlight(item_->target, false);
+    item_->target = nullptr;
+    // Tiles never merge inside a folder, and they reflow only in custom sort.
+    if (action != DragTargetAction::merge && DragRules::canReorder(appState().sortBy())
+        && folderDrag_.reorder(source, cell, action)) {
+        layout_.openedFolder(source, commitOrderIfDragEndedCompletion());
     }
-    reflow_.run(cells, targets, platform::TimingFunction::easeInEaseOut(), std::move(completion));
+    return true;
 }
 
-void LaunchpadDragController::animateScrollLayout(std::function<void()> completion)
+bool LaunchpadDragController::dragOutOfOpenedFolder()
 {
-    QWidget* document = view_.scrollModeView_->widget();
-    if (!document) {
-        if (completion) {
-            completion();
-        }
+    if (!item_ || ended_) {
+        return false;
+    }
+    const std::optional<OpenedFolderDrag::TakenOut> out =
+        folderDrag_.takeOut(item_->source, item_->preview, appState().sortBy());
+    if (!out) {
+        return false;
+    }
+    arming_.disarm();
+    setCellMergeHighlight(item_->target, false);
+    item_->target = nullptr;
+    item_->folderId = out->folderId;
+    item_->source = out->cell;
+    return true;
+}
+
+// --- Carrying the tile to another page --------------------------------------------------------------
+// Every page turn during a drag (the screen edges, keys, wheel, trackpad) carries the tile along
+// in custom sort.
+
+void LaunchpadDragController::carryDraggedTileToPage(int newPage)
+{
+    if (!item_ || ended_ || appState().browsingStyle() != BrowsingStyleType::paged
+        || newPage == view_.currentPage_) {
         return;
     }
-    document->resize(view_.width(), static_cast<int>(std::ceil(view_.sheetContentHeight())));
-    QList<QWidget*> cells;
-    QList<QRectF> targets;
-    for (qsizetype i = 0; i < view_.scrollGroupViews_.size(); ++i) {
-        cells.append(view_.scrollGroupViews_[i]);
-        targets.append(view_.scrollCellOrigin(static_cast<int>(i)));
+    // The armed spot, or the one about to arm, belonged to the page that goes; the tile the new
+    // page brings under the pointer arms only once the pointer moves.
+    clearDropTarget();
+    pointerAtPageTurn_ = pointer_.position();
+    LaunchpadGroupView* source = item_->source;
+    if (!source || source->isSearching() || view_.hasSearchText() || !DragRules::canReorder(appState().sortBy())) {
+        return;
     }
-    reflow_.run(cells, targets, platform::TimingFunction::easeInEaseOut(), std::move(completion));
+    if (targets_.pageIndexOf(source) == view_.currentPage_) {
+        moveDraggedCell(source, newPage, view_.currentPage_);
+    }
 }
 
 void LaunchpadDragController::moveDraggedCell(LaunchpadGroupView* cell, int newPage, int oldPage)
@@ -565,14 +388,14 @@ void LaunchpadDragController::moveDraggedCell(LaunchpadGroupView* cell, int newP
         const int index = static_cast<int>(std::min<qsizetype>(capacity - 1, list.size()));
         list.insert(index, cell);
         cell->setParent(view_.pageViews_[newPage]);
-        reflow_.forget(cell);
+        layout_.reflow().forget(cell);
         cell->setGeometry(view_.pageCellOrigin(index).toRect());
         cell->show();
         QPointer<LaunchpadDragController> weakSelf(this);
         const quint64 token = token_;
-        animatePageLayout(newPage, [weakSelf, oldPage, token] {
+        layout_.page(newPage, [weakSelf, oldPage, token] {
             if (weakSelf && weakSelf->token_ == token && oldPage < weakSelf->view_.pageViews_.size()) {
-                weakSelf->animatePageLayout(oldPage);
+                weakSelf->layout_.page(oldPage);
             }
         });
     } else {

@@ -2,10 +2,14 @@
 
 #include "catalog/LaunchpadGroup.h"
 #include "cells/AppIconDraggingDelegate.h"
+#include "grid/DragDropTargets.h"
+#include "grid/DragEdgeFlip.h"
+#include "grid/DragPointer.h"
 #include "grid/DragRules.h"
-#include "grid/TileReflow.h"
+#include "grid/DragTileLayout.h"
+#include "grid/DropArming.h"
+#include "grid/OpenedFolderDrag.h"
 #include "platform/anim/FrameTicker.h"
-#include "platform/dispatch/DispatchQueue.h"
 #include "platform/ui/FileUrlDrag.h"
 
 #include <QList>
@@ -13,14 +17,12 @@
 #include <QPointer>
 #include <QPointF>
 #include <QRectF>
-#include <QSet>
 #include <QUrl>
 
 #include <functional>
 #include <memory>
 #include <optional>
 
-class QEvent;
 class QWidget;
 
 namespace ambrix {
@@ -50,9 +52,11 @@ struct LaunchpadDraggingItem {
 };
 
 // The grid's tile drag, from the lift to the drop's write: the floating preview and the per-frame
-// loop, the drop candidates and the 0.1 s arming of a spot, the tiles' reflows, the drop (make a
-// folder, keep the reflowed order, or settle back), the page turns at the screen edges, drags in
-// and out of an opened folder, and the hand-over to the Dock.
+// loop, what an armed spot does to the tile lists, and the drop (make a folder, keep the reflowed
+// order, or settle back). Its collaborators find the spot (DragDropTargets), arm it after 0.1 s
+// (DropArming), run the tiles' reflows (DragTileLayout), handle drags in and out of an opened
+// folder (OpenedFolderDrag), turn pages at the screen edges (DragEdgeFlip), and follow the pointer
+// and hand the application to the Dock (DragPointer).
 //
 // Until the drop writes through the data manager, the grid's tile lists are the drag's working
 // copy of the arrangement. Every completion of a drop carries the token of its drag: a drag
@@ -63,22 +67,18 @@ public:
     explicit LaunchpadDragController(LaunchpadContentView& view);
     ~LaunchpadDragController() override;
 
-    // What the drag needs from outside the grid; the shell and tests replace them.
+    // What the drag needs from outside the grid; tests replace them. Keeping an application in
+    // the Dock is the grid's host's (LaunchpadContentDelegate::dropAppOnDock).
     struct Services {
         // The Dock's rectangle in Qt global coordinates; none without a Dock.
         std::function<std::optional<QRectF>()> dockRect;
         // A session that hands the application's file URL to whoever accepts drops.
         std::function<std::unique_ptr<platform::FileUrlDragSession>()> makeDragSession;
-        // Called when a hand-over ended without a receiver but over the Dock: keeps the
-        // application there (the Dock functions); true when it did.
-        std::function<bool(const QPointF& globalPoint, const QUrl& appURL)> dropOnDock;
         // The info toast shown on a reorder outside custom sort.
         std::function<void(const QString& message, double seconds)> showInfoToast;
         static Services standard();
     };
     Services services = Services::standard();
-    // The Dock functions live above the grid; the shell hands them in here once.
-    static void setDockDropHandler(std::function<bool(const QPointF& globalPoint, const QUrl& appURL)> handler);
 
     // A drag of `cell` starts; `grabOffset` is where the pointer holds its tile.
     void begin(LaunchpadGroupView* cell, const QPointF& grabOffset);
@@ -98,42 +98,24 @@ public:
     bool draggingEnded() const { return ended_; }
     // From a tile's lift until its drop has written the order: the tile lists are the drag's.
     bool isSessionActive() const;
-    std::optional<DragTargetAction> pendingDropAction() const { return pendingAction_; }
     // A reflow, merge gap or settle of the tiles is animating.
-    bool iconAnimate() const { return reflow_.isAnimating(); }
-    bool isDisplayLinkActive() const { return displayLink_ != 0; }
-    DragEdgeZone currentEdgeZone() const { return edgeHover_.zone; }
-    // Counts the drags; the completions of a drop act only while their drag is the current one.
-    quint64 dragToken() const { return token_; }
-    bool hasDockSession() const { return session_ != nullptr; }
+    bool iconAnimate() const { return layout_.reflow().isAnimating(); }
     // The model frame of a cell (where a reflow puts it), in its parent's coordinates.
-    QRectF modelFrame(const QWidget* cell) const { return reflow_.modelFrame(cell); }
-    // Moves the opened folder's tiles to their places in 0.36 s (the dragged one at once).
-    void animateOpenedFolderLayout(std::function<void()> completion = {});
+    QRectF modelFrame(const QWidget* cell) const { return layout_.reflow().modelFrame(cell); }
 
 private:
     AppState& appState() const;
     void stopDisplayLink();
-    void trackPointer(QEvent* event);
-    // Where the drag's pointer is (global): the Dock session's once it runs.
-    QPointF pointer() const;
 
-    // Candidates and arming.
-    QList<LaunchpadGroupView*> dropCandidates() const;
+    // Arming.
     void updateDropTarget(const QPointF& p);
-    QList<LaunchpadGroupView*>* cellListContaining(LaunchpadGroupView* cell);
-    int pageIndexOf(const LaunchpadGroupView* cell) const;
-    bool isInTrailingSpace(const QPointF& p);
     void scheduleDropAction(DragTargetAction action, LaunchpadGroupView* cell);
     void scheduleMoveToEnd();
     void clearDropTarget();
     void applyDropAction(LaunchpadGroupView* cell, DragTargetAction action);
     void applyMoveToEnd();
     static void setCellMergeHighlight(LaunchpadGroupView* cell, bool on);
-
-    // Reflows: `completion` runs after the 0.36 s animation.
-    void animatePageLayout(int page, std::function<void()> completion = {});
-    void animateScrollLayout(std::function<void()> completion = {});
+    // In custom sort, a page turn takes the dragged tile from `oldPage` to the end of `newPage`.
     void moveDraggedCell(LaunchpadGroupView* cell, int newPage, int oldPage);
 
     // The drop and its write.
@@ -150,38 +132,25 @@ private:
     void updateDockDrag(const QPointF& globalPos);
     void finishDockSession(platform::FileUrlDragOperation operation, const QPointF& globalReleasePoint, quint64 token);
 
-    // Page turns at the screen edges.
-    void updateEdgeZone(double screenX);
-    void flipPageWhileDragging(DragEdgeZone zone);
-
     // Drags inside an opened folder and out of it.
-    // The folder's tiles, last to first, while the folder is open and still.
-    QList<LaunchpadGroupView*> openedFolderDropCandidates() const;
     // Applies an armed spot when both tiles are in the opened folder; false when it is not such
     // a spot and the grid's rules apply.
     bool applyOpenedFolderDropAction(LaunchpadGroupView* cell, DragTargetAction action);
-    double openedFolderContentHeight(int count) const;
     // Once the preview has left the folder's tiles: the tile becomes a grid cell of its own and
     // the folder closes. True when the tile left.
     bool dragOutOfOpenedFolder();
-    LaunchpadGroupView* mountDraggedOutCell(const LaunchpadAppPtr& app, const LaunchpadGroupPtr& folderGroup);
-    void removeEmptiedCell(LaunchpadGroupView* cell);
-    // reorderFolderApps with the opened folder's tiles in order.
-    void commitOpenedFolderOrder();
 
     LaunchpadContentView& view_;
-    TileReflow reflow_;
+    DragTileLayout layout_;
+    DragDropTargets targets_;
+    OpenedFolderDrag folderDrag_;
     std::optional<LaunchpadDraggingItem> item_;
-    std::unique_ptr<platform::FileUrlDragSession> session_;
+    DragPointer pointer_;
     bool ended_ = false;
-    std::optional<DragTargetAction> pendingAction_;
-    platform::WorkItemPtr pendingActionTask_;
+    DropArming arming_;
     platform::FrameTicker::SubscriptionId displayLink_ = 0;
-    DragRules::EdgeHover edgeHover_;
+    DragEdgeFlip edgeFlip_;
     quint64 token_ = 0;
-    // The pointer as the application's mouse events last reported it (global), and the button.
-    QPointF pointerGlobal_;
-    bool buttonHeld_ = false;
     // The pointer when the pages last turned under the drag; spots wait until it moves.
     std::optional<QPointF> pointerAtPageTurn_;
     // The write of a drop still animating (merge or order); `immediate` skips waiting for reflows.
@@ -190,10 +159,6 @@ private:
     std::optional<quint64> orderWriteAfterRelayouts_;
     // Whether a drop waiting for its reflows writes the opened folder's order.
     bool orderWriteInOpenedFolder_ = false;
-    // Folders a drag out emptied: they leave the order the drop writes.
-    QSet<QString> emptiedFolderIds_;
-    // Sees the application's mouse events while a drag lasts (also those of a detached cell).
-    std::unique_ptr<QObject> pointerFilter_;
 };
 
 } // namespace ambrix

@@ -12,10 +12,13 @@
 #include "app/Localized.h"
 #include "app/ScreenHelpers.h"
 #include "app/ToastManager.h"
+#include "catalog/GroupMerge.h"
 #include "catalog/LaunchpadDataManager.h"
 #include "cells/CellPaintedView.h"
+#include "grid/DragOrder.h"
 #include "grid/LaunchpadContentDelegate.h"
 #include "grid/LaunchpadContentView.h"
+#include "grid/OpenedFolderController.h"
 #include "platform/dispatch/Clock.h"
 #include "platform/ui/Screens.h"
 
@@ -25,23 +28,12 @@ namespace ambrix {
 
 namespace {
 
-std::function<bool(const QPointF&, const QUrl&)>& dockDropHandlerSlot()
-{
-    static std::function<bool(const QPointF&, const QUrl&)> handler;
-    return handler;
-}
-
 QString reorderToastText()
 {
     return localized("Dragging to reorder is only available in Custom sort mode.", "Toast");
 }
 
 } // namespace
-
-void LaunchpadDragController::setDockDropHandler(std::function<bool(const QPointF&, const QUrl&)> handler)
-{
-    dockDropHandlerSlot() = std::move(handler);
-}
 
 LaunchpadDragController::Services LaunchpadDragController::Services::standard()
 {
@@ -54,10 +46,6 @@ LaunchpadDragController::Services LaunchpadDragController::Services::standard()
         return platform::Screens::current().coordinates().toTopLeft(yUp);
     };
     services.makeDragSession = [] { return platform::FileUrlDragSession::makeSystem(); };
-    services.dropOnDock = [](const QPointF& point, const QUrl& url) {
-        const auto& handler = dockDropHandlerSlot();
-        return handler ? handler(point, url) : false;
-    };
     services.showInfoToast = [](const QString& message, double seconds) {
         ToastManager::shared().showToast(ToastType::info, message, seconds);
     };
@@ -79,21 +67,15 @@ void LaunchpadDragController::end(bool cancelled)
     const quint64 token = token_;
     const LaunchpadDraggingItem item = *item_;
     stopDisplayLink();
-    if (session_) {
-        // The session may be the caller; it goes in a later turn.
-        std::shared_ptr<platform::FileUrlDragSession> session(session_.release());
-        platform::DispatchQueue::main().async([session] {});
-    }
-    pendingAction_.reset();
-    if (pendingActionTask_) {
-        pendingActionTask_->cancel();
-    }
+    // The session may be the caller; it goes in a later turn.
+    pointer_.releaseSession();
+    arming_.disarm();
 
     if (cancelled) {
         // The Dock took the application: nothing is written and the grid shows the store's
         // arrangement again, on the page where the drag began. The reflows of this drag are void.
         ++token_;
-        reflow_.finishNow();
+        layout_.reflow().finishNow();
         setCellMergeHighlight(item.target, false);
         finishDrag();
         if (view_.delegate_) {
@@ -119,17 +101,24 @@ void LaunchpadDragController::end(bool cancelled)
         const bool scroll = appState().browsingStyle() == BrowsingStyleType::scroll;
         if (scroll) {
             view_.scrollGroupViews_.removeOne(source);
-        } else if (const int page = pageIndexOf(source); page >= 0) {
+        } else if (const int page = targets_.pageIndexOf(source); page >= 0) {
             view_.pageGroupViews_[page].removeOne(source);
         }
         const LaunchpadGroupPtr sourceGroup = source->group();
-        if (!target->group()->isFolder()) {
-            target->group()->setIsFolder(true);
-            target->group()->setName(localized("Untitled", "Folder"));
-            target->rebuildContent();
-        }
-        if (item.folderId) {
-            target->group()->apps().append(sourceGroup->apps());
+        const LaunchpadGroupPtr targetGroup = target->group();
+        if (auto merged = GroupMerge::merge(GroupMerge::sideOf(*sourceGroup), GroupMerge::sideOf(*targetGroup))) {
+            // The tile shows the folder it becomes at once, its own applications in it. The
+            // source's join the grid's copy only where the drop writes from the grid's cells (a
+            // tile carried out of a folder); otherwise the display model's merge brings them with
+            // the update its write publishes.
+            QList<LaunchpadAppPtr> mergedApps = std::exchange(merged->items, targetGroup->apps());
+            GroupMerge::apply(*merged, *targetGroup);
+            if (merged->becameFolder) {
+                target->rebuildContent();
+            }
+            if (item.folderId) {
+                targetGroup->setApps(std::move(mergedApps));
+            }
         }
         if (item.preview) {
             item.preview->hide();
@@ -164,9 +153,9 @@ void LaunchpadDragController::end(bool cancelled)
             }
         };
         if (scroll) {
-            animateScrollLayout(completion);
-        } else if (const int page = pageIndexOf(target); page >= 0) {
-            animatePageLayout(page, completion);
+            layout_.sheet(completion);
+        } else if (const int page = targets_.pageIndexOf(target); page >= 0) {
+            layout_.page(page, completion);
         } else {
             completion();
         }
@@ -238,8 +227,8 @@ void LaunchpadDragController::settleDraggedTile()
         QPointF origin = frame.topLeft() + QPointF(tile->geometry().topLeft());
         if (parent) {
             // The slot the source holds in the model, shown where its page will be at rest.
-            if (appState().browsingStyle() == BrowsingStyleType::paged && pageIndexOf(source) >= 0) {
-                const int page = pageIndexOf(source);
+            if (appState().browsingStyle() == BrowsingStyleType::paged && targets_.pageIndexOf(source) >= 0) {
+                const int page = targets_.pageIndexOf(source);
                 origin = view_.mapTo(preview->parentWidget(), QPointF(origin.x() + page * static_cast<double>(view_.width())
                                                                     + view_.pagesLayer_.position().x(),
                                                                 origin.y())
@@ -255,7 +244,7 @@ void LaunchpadDragController::settleDraggedTile()
     const double fromAlpha = qobject_cast<CellPaintedView*>(preview)
                                  ? qobject_cast<CellPaintedView*>(preview)->alphaValue()
                                  : DragRules::previewOpacity;
-    reflow_.runSettle({preview, QRectF(preview->geometry()), r, fromAlpha, 1.0}, [weakSelf, token] {
+    layout_.reflow().runSettle({preview, QRectF(preview->geometry()), r, fromAlpha, 1.0}, [weakSelf, token] {
         if (weakSelf) {
             weakSelf->finishSettle(token);
         }
@@ -282,44 +271,16 @@ void LaunchpadDragController::commitDragOrder(bool inOpenedFolder)
     if (!view_.delegate_) {
         return;
     }
-    if (inOpenedFolder && view_.folder_->groupView_) {
-        commitOpenedFolderOrder();
+    if (inOpenedFolder && view_.folder_->groupView()) {
+        folderDrag_.writeOrder();
         return;
     }
     LaunchpadDataManager& data = view_.delegate_->dataManager();
-    QList<LaunchpadGroupPtr> list;
-    QSet<QString> listed;
-    auto add = [&list, &listed](const LaunchpadGroupPtr& group, int page, int order) {
-        if (listed.contains(group->id())) {
-            return;
-        }
-        listed.insert(group->id());
-        // Copies: the cells keep their own group objects, the model its own.
-        list.append(LaunchpadGroup::make(
-            {group->id(), group->name(), group->apps(), order, page, group->isFolder()}));
-    };
-    if (appState().browsingStyle() == BrowsingStyleType::scroll) {
-        QHash<int, int> orderOnPage;
-        for (LaunchpadGroupView* cell : std::as_const(view_.scrollGroupViews_)) {
-            const int page = cell->group()->page();
-            add(cell->group(), page, orderOnPage[page]++);
-        }
-    } else {
-        for (qsizetype p = 0; p < view_.pageGroupViews_.size(); ++p) {
-            for (qsizetype i = 0; i < view_.pageGroupViews_[p].size(); ++i) {
-                add(view_.pageGroupViews_[p][i]->group(), static_cast<int>(p), static_cast<int>(i));
-            }
-        }
-    }
-    // A group the grid does not show (none should be missing in custom sort) keeps its place
-    // after the others rather than leaving the store.
-    for (const LaunchpadGroupPtr& group : data.allGroups()) {
-        // A folder a drag out emptied is gone with the drop.
-        if (!listed.contains(group->id()) && !emptiedFolderIds_.contains(group->id())) {
-            add(group, std::numeric_limits<int>::max() / 2, group->order());
-        }
-    }
-    emptiedFolderIds_.clear();
+    const QSet<QString>& emptied = folderDrag_.emptiedFolderIds();
+    QList<LaunchpadGroupPtr> list = appState().browsingStyle() == BrowsingStyleType::scroll
+                                        ? DragOrder::fromSheet(view_.scrollGroupViews_, data.allGroups(), emptied)
+                                        : DragOrder::fromPages(view_.pageGroupViews_, data.allGroups(), emptied);
+    folderDrag_.forgetEmptiedFolders();
     data.replaceGroups(list);
 }
 
@@ -372,17 +333,14 @@ void LaunchpadDragController::cleanUpDraggingItem()
         }
     }
     setCellMergeHighlight(item.target, false);
-    if (pointerFilter_) {
-        qApp->removeEventFilter(pointerFilter_.get());
-        pointerFilter_.reset();
-    }
+    pointer_.stopFollowing();
 }
 
 void LaunchpadDragController::finishDrag()
 {
     cleanUpDraggingItem();
     ended_ = false;
-    edgeHover_ = {};
+    edgeFlip_.reset();
     view_.runDeferredApplicationRescan();
     view_.runDeferredGridLayout();
 }
@@ -392,15 +350,14 @@ void LaunchpadDragController::cancel()
     const bool wasDragging = item_.has_value();
     const bool dropDecided = ended_;
     stopDisplayLink();
-    session_.reset();
-    platform::cancelAndReset(pendingActionTask_);
-    pendingAction_.reset();
+    pointer_.dropSession();
+    arming_.reset();
     // Every completion of the drag in flight is void from here on.
     ++token_;
-    reflow_.finishNow();
+    layout_.reflow().finishNow();
     cleanUpDraggingItem();
     ended_ = false;
-    edgeHover_ = {};
+    edgeFlip_.reset();
     auto write = std::exchange(pendingDropWrite_, {});
     if (dropDecided && write) {
         // The user's drop was already made; only its animation is cut short.
@@ -424,33 +381,17 @@ void LaunchpadDragController::cancel()
 
 void LaunchpadDragController::updateDockDrag(const QPointF& globalPos)
 {
-    if (!view_.window() || appState().isHideDock()) {
-        return;
-    }
-    if (!item_ || !item_->dockRect || item_->appURL.isEmpty() || session_) {
-        return;
-    }
-    const QRectF dock = *item_->dockRect;
-    // The preview stays in the launcher window, which covers the screen: no overlay is needed
-    // near the Dock here.
-    if (!dock.contains(globalPos) || !services.makeDragSession) {
-        return;
-    }
-    std::unique_ptr<platform::FileUrlDragSession> session = services.makeDragSession();
-    if (!session) {
+    if (!view_.window() || appState().isHideDock() || !item_ || !item_->dockRect) {
         return;
     }
     QPointer<LaunchpadDragController> weakSelf(this);
     const quint64 token = token_;
-    const bool started = session->start(&view_, item_->appURL,
-                                        [weakSelf, token](platform::FileUrlDragOperation operation, const QPointF& at) {
-                                            if (weakSelf) {
-                                                weakSelf->finishDockSession(operation, at, token);
-                                            }
-                                        });
-    if (started) {
-        session_ = std::move(session);
-    }
+    pointer_.handOverIfOverDock(&view_, globalPos, *item_->dockRect, item_->appURL, services.makeDragSession,
+                                [weakSelf, token](platform::FileUrlDragOperation operation, const QPointF& at) {
+                                    if (weakSelf) {
+                                        weakSelf->finishDockSession(operation, at, token);
+                                    }
+                                });
 }
 
 void LaunchpadDragController::finishDockSession(platform::FileUrlDragOperation operation, const QPointF& at, quint64 token)
@@ -459,13 +400,13 @@ void LaunchpadDragController::finishDockSession(platform::FileUrlDragOperation o
         return;
     }
     bool taken = operation != platform::FileUrlDragOperation::none;
-    if (!taken && item_->dockRect && item_->dockRect->contains(at) && services.dropOnDock) {
+    if (!taken && item_->dockRect && item_->dockRect->contains(at) && view_.delegate_) {
         // No dock panel here accepts drops: over the Dock, the launcher keeps the application
         // there itself.
-        taken = services.dropOnDock(at, item_->appURL);
+        taken = view_.delegate_->dropAppOnDock(at, item_->appURL);
     }
     // The button is up once the session ends.
-    buttonHeld_ = false;
+    pointer_.buttonReleased();
     end(taken);
 }
 

@@ -1,6 +1,6 @@
 // The opened folder: its views, the panel's geometry and layout, the folder's cells, opening and
 // closing, the refresh after a display update, the clicks beside and in the panel, and the rename
-// through the floating title. The movements themselves are in OpenedFolderControllerAnimation.cpp.
+// through the floating title. The movements themselves are OpenedFolderAnimator's.
 // Panel geometry is y-up (FolderPanelGeometry) and flipped once where a view is placed.
 #include "grid/OpenedFolderController.h"
 
@@ -106,6 +106,7 @@ void OpenedFolderController::setupViews()
     };
 
     titleEditorView_ = new LaunchTextFieldView(&view_);
+    titleEditorView_->setObjectName(QStringLiteral("OpenedFolderTitleEditor"));
     titleEditorView_->setFont(LaunchpadConfig::largeTitleFont());
     titleEditorView_->titleField()->setFont(LaunchpadConfig::largeTitleFont());
     titleEditorView_->updateGeometry();
@@ -415,10 +416,10 @@ void OpenedFolderController::open(LaunchpadGroupView* tile, IconPrimaryActionSou
     // Back to front above everything else of the grid: backdrop, panel, proxies, title, editor.
     backdropView_->raise();
     clipView_->raise();
-    FolderAnimationProxyHostView* host = makeProxyHost();
+    FolderAnimationProxyHostView* host = animator_.makeProxyHost();
     titleLabel_->raise();
     titleEditorView_->raise();
-    std::vector<FolderProxyItem> items = makeOpenProxyItems(group, iconFrames, sourceFrame, host);
+    std::vector<FolderProxyItem> items = animator_.makeOpenProxyItems(group, iconFrames, sourceFrame, host);
 
     backdropView_->setGeometry(view_.rect());
     backdropView_->show();
@@ -435,7 +436,7 @@ void OpenedFolderController::open(LaunchpadGroupView* tile, IconPrimaryActionSou
     titleLabel_->show();
     titleLabel_->setAlpha(1);
 
-    animateBase(true);
+    animator_.animateBase(true);
     tile->setAlphaValue(0);
     sourceFrame_ = OpenFolderSourceFrames{sourceFrame, sourceRadius, sourceTitle};
 
@@ -447,8 +448,29 @@ void OpenedFolderController::open(LaunchpadGroupView* tile, IconPrimaryActionSou
             weakSelf->finishOpen(weakHost);
         }
     });
-    runOpenAnimation(items, sourceFrame, sourceRadius, p, targetTitle);
+    animator_.runOpen(items, sourceFrame, sourceRadius, p, targetTitle);
 }
+
+void OpenedFolderController::finishOpen(FolderAnimationProxyHostView* host)
+{
+    for (LaunchpadGroupView* cell : std::as_const(appViews_)) {
+        cell->setAlphaValue(1);
+    }
+    if (view_.isUninstallModeActive_) {
+        for (LaunchpadGroupView* cell : std::as_const(appViews_)) {
+            cell->setUninstallMode(false);
+            cell->setUninstallMode(true);
+        }
+    }
+    delete host;
+    isAnimating_ = false;
+    if (primaryActionSource_ == IconPrimaryActionSource::keyboard) {
+        view_.selectGroupView(appViews_.value(0, nullptr), false);
+    } else {
+        view_.clearKeyboardSelection();
+    }
+}
+
 
 // --- Closing ---------------------------------------------------------------------------------------
 
@@ -484,7 +506,7 @@ void OpenedFolderController::close(bool animated, std::function<void()> completi
     const OpenFolderSourceFrames target{sourceFrame_.folderFrame, radius,
                                         sourceFrame_.titleFrame};
 
-    animateBase(false);
+    animator_.animateBase(false);
     if (!animated) {
         ++animationGeneration_;
         finishClose();
@@ -495,8 +517,8 @@ void OpenedFolderController::close(bool animated, std::function<void()> completi
     }
 
     isAnimating_ = true;
-    FolderAnimationProxyHostView* host = makeProxyHost();
-    std::vector<FolderProxyItem> items = makeCloseProxyItems(iconFrames, host);
+    FolderAnimationProxyHostView* host = animator_.makeProxyHost();
+    std::vector<FolderProxyItem> items = animator_.makeCloseProxyItems(iconFrames, host);
     // The cells go at once; the proxies take their places.
     glassContentView_->hide();
 
@@ -514,7 +536,7 @@ void OpenedFolderController::close(bool animated, std::function<void()> completi
             completion();
         }
     });
-    runCloseAnimation(items, target);
+    animator_.runClose(items, target.folderFrame, target.folderCornerRadius, target.titleFrame);
 }
 
 void OpenedFolderController::tearDownViews()
@@ -695,45 +717,6 @@ void OpenedFolderController::finishRename(bool commit)
     }
     titleEditorView_->hide();
     layoutTitle(clipView_->modelFrame());
-}
-
-// --- For tile drags --------------------------------------------------------------------------------
-
-bool OpenedFolderController::isPointInPanel(const QPointF& point) const
-{
-    return groupView_ && !clipView_->isHidden()
-           && clipView_->modelFrame().contains(platform::flippedPoint(point, view_.height()));
-}
-
-QRectF OpenedFolderController::cellFrameInGrid(int index) const
-{
-    const QRectF document = Panel::documentCellFrame(index, view_.geometry_.columns, view_.geometry_.columnSize);
-    return QRectF(contentView_->mapTo(&view_, document.topLeft()), document.size());
-}
-
-LaunchpadGroupView* OpenedFolderController::cellAt(const QPointF& point) const
-{
-    if (!isPointInPanel(point)) {
-        return nullptr;
-    }
-    for (qsizetype i = 0; i < appViews_.size(); ++i) {
-        if (cellFrameInGrid(static_cast<int>(i)).contains(point)) {
-            return appViews_[i];
-        }
-    }
-    return nullptr;
-}
-
-std::optional<int> OpenedFolderController::indexAt(const QPointF& point) const
-{
-    if (!isPointInPanel(point)) {
-        return std::nullopt;
-    }
-    const QPointF local = contentView_->mapFrom(&view_, point);
-    const int columns = view_.geometry_.columns;
-    const int column = std::clamp(static_cast<int>(std::floor(local.x() / view_.geometry_.columnSize.width())), 0, columns - 1);
-    const int row = std::max(0, static_cast<int>(std::floor(local.y() / view_.geometry_.columnSize.height())));
-    return std::min(row * columns + column, static_cast<int>(appViews_.size()));
 }
 
 } // namespace ambrix

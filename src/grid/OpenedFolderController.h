@@ -2,6 +2,7 @@
 
 #include "catalog/LaunchpadGroup.h"
 #include "cells/LaunchpadGroupView.h"
+#include "grid/OpenedFolderAnimator.h"
 
 #include <QHash>
 #include <QList>
@@ -11,7 +12,6 @@
 
 #include <functional>
 #include <optional>
-#include <vector>
 
 class QMouseEvent;
 class QWheelEvent;
@@ -21,7 +21,6 @@ namespace ambrix {
 
 class AppState;
 class FlippedView;
-class FolderAnimationProxyHostView;
 class FolderFloatingTitleView;
 class LaunchTextFieldView;
 class LaunchpadContentView;
@@ -29,19 +28,12 @@ class OpenedFolderBlurView;
 class OpenedFolderClipView;
 class OverlayView;
 class VerticalOnlyScrollView;
-struct FolderAnimationGeometry;
-struct FolderProxyItem;
-
-namespace platform {
-class Layer;
-}
 
 // The opened folder: one folder at a time opens as a panel over the dimmed grid; its cells are
 // single-application cells in a scrolling document. It owns the panel's views (made once with the
 // grid and reused for every folder), lays the panel out, keeps its cells in step with display
 // updates, takes the clicks beside and in the panel and the rename through the floating title, and
-// runs the 0.28 s movements: the panel growing out of the tile and shrinking back, the grid behind
-// it shrinking and fading, and one proxy per application flying between tile and panel.
+// starts and ends the 0.28 s movements of opening and closing, which OpenedFolderAnimator runs.
 //
 // Geometry is y-up in the grid view (FolderPanelGeometry) unless a name says Qt. The grid view
 // owns the controller. Main thread only.
@@ -78,44 +70,32 @@ public:
     // The folder's cells in display order (drags inside the panel move and remove them).
     const QList<LaunchpadGroupView*>& appViews() const { return appViews_; }
     bool isAnimating() const { return isAnimating_; }
-    std::optional<IconPrimaryActionSource> primaryActionSource() const { return primaryActionSource_; }
-    const QHash<QString, QRectF>& sourcePreviewFrames() const { return sourcePreviewFrames_; }
     const OpenFolderSourceFrames& sourceFrame() const { return sourceFrame_; }
     OverlayView* backdropView() const { return backdropView_; }
     OpenedFolderClipView* clipView() const { return clipView_; }
     OpenedFolderBlurView* blurView() const { return blurView_; }
-    QWidget* glassContentView() const { return glassContentView_; }
     VerticalOnlyScrollView* scrollView() const { return scrollView_; }
     FlippedView* contentView() const { return contentView_; }
     FolderFloatingTitleView* titleLabel() const { return titleLabel_; }
-    LaunchTextFieldView* titleEditorView() const { return titleEditorView_; }
-    // The proxies' host while a folder moves; null otherwise.
-    FolderAnimationProxyHostView* proxyHost() const;
-    // The layer that shrinks and fades a view of the grid behind the panel; null when it has none.
-    static platform::Layer* baseLayer(QWidget* view);
-    // The panel for the current geometry and folder, y-up.
-    QRectF panelFrame() const;
     double panelCornerRadius() const;
     // The folder's name as shown: its name, or "Untitled".
     static QString displayTitle(const QString& title);
     // The panel's vertical scroll offset (0 at the top).
     double scrollOffset() const;
     void setScrollOffset(double offset);
-    // For a tile dragged inside or out of the panel (Qt coordinates of the grid view): whether a
-    // point lies on the panel (its model frame), the cell of the folder under a point, the frame
-    // of the folder's cell `index` in the grid view (scrolling included), and the place `index`
-    // a tile dropped at the point would take (nothing outside the panel).
-    bool isPointInPanel(const QPointF& point) const;
-    LaunchpadGroupView* cellAt(const QPointF& point) const;
-    QRectF cellFrameInGrid(int index) const;
-    std::optional<int> indexAt(const QPointF& point) const;
 
 private:
     // A drag in the folder moves and removes its cells; they are the drag's working copy.
     friend class LaunchpadDragController;
+    friend class DragDropTargets;
+    friend class OpenedFolderDrag;
+    // The movements place the panel's views through the same conversions.
+    friend class OpenedFolderAnimator;
 
     AppState& appState() const;
     void setupViews();
+    // The panel for the current geometry and folder, y-up.
+    QRectF panelFrame() const;
     void runRelayoutSequence();
     void syncCells();
     void buildCells(const LaunchpadGroupPtr& group);
@@ -135,25 +115,7 @@ private:
     void placeView(QWidget* view, const QRectF& yUpFrame);
     QRectF yUpFrameInGrid(const QWidget* view, const QRectF& rectInView) const;
     QRectF yUpFrameFromWindow(const QRectF& windowRect) const;
-    FolderAnimationProxyHostView* makeProxyHost();
-    qreal proxyScale() const;
-
-    // The movements.
-    std::vector<FolderProxyItem> makeOpenProxyItems(const LaunchpadGroupPtr& group,
-                                                    const QHash<QString, QRectF>& previewFrames,
-                                                    const QRectF& sourceFrame, FolderAnimationProxyHostView* host);
-    void runOpenAnimation(std::vector<FolderProxyItem>& items, const QRectF& sourceFrame, qreal sourceRadius,
-                          const QRectF& panelFrame, const QRectF& targetTitle);
     void finishOpen(FolderAnimationProxyHostView* host);
-    std::vector<FolderProxyItem> makeCloseProxyItems(const QHash<QString, QRectF>& previewFrames,
-                                                     FolderAnimationProxyHostView* host);
-    void runCloseAnimation(std::vector<FolderProxyItem>& items, const OpenFolderSourceFrames& target);
-    void animateBase(bool opening);
-    FolderAnimationGeometry cellGeometry(int index);
-    QRectF estimatedIconFrame(int index) const;
-    void animateProxyItem(FolderProxyItem& item);
-    void animateTitle(bool resize, const QRectF& target, double alpha);
-    void animateClipView(const QRectF& from, qreal fromRadius, const QRectF& to, qreal toRadius);
 
     LaunchpadContentView& view_;
     OverlayView* backdropView_ = nullptr;
@@ -170,7 +132,7 @@ private:
     OpenFolderSourceFrames sourceFrame_;
     std::optional<IconPrimaryActionSource> primaryActionSource_;
     bool isAnimating_ = false;
-    QPointer<FolderAnimationProxyHostView> proxyHost_;
+    OpenedFolderAnimator animator_{view_, *this};
     // The movement under way; a later one makes an earlier completion do nothing.
     int animationGeneration_ = 0;
 };

@@ -7,6 +7,7 @@
 #include <QList>
 #include <QMetaObject>
 #include <QObject>
+#include <QPointF>
 #include <QPointer>
 #include <QUrl>
 
@@ -56,6 +57,9 @@ public:
         // What the grid's tiles use for their menus and title edits; members left empty are
         // the standard ones (AppTileServices::standard()).
         AppTileServices tileServices;
+        // Keeps an application handed over the Dock that no receiver took (see
+        // LaunchpadContentDelegate::dropAppOnDock). Empty: nothing is kept.
+        std::function<bool(const QPointF& globalPoint, const QUrl& appURL)> dropAppOnDock;
     };
 
     // Seconds between a show or a hide and its work.
@@ -73,6 +77,10 @@ public:
 
     LaunchpadDataManager& dataManager() override { return *env_.dataManager; }
     const AppTileServices& tileServices() const override { return env_.tileServices; }
+    bool dropAppOnDock(const QPointF& globalPoint, const QUrl& appURL) override
+    {
+        return env_.dropAppOnDock && env_.dropAppOnDock(globalPoint, appURL);
+    }
 
     // The window controller calls these each time it orders the panel in, and out.
     void viewWillAppear();

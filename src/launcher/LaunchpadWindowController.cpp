@@ -151,6 +151,7 @@ void LaunchpadWindowController::buildPanel()
     background_ = env_.makeBackground(panel_.get());
     LaunchpadViewController::Environment content;
     content.tileServices = env_.tileServices;
+    content.dropAppOnDock = env_.dropAppOnDock;
     launchpadVC_ = new LaunchpadViewController(panel_.get(), std::move(content));
     panel_->setBackgroundView(background_ ? background_->view() : nullptr);
     panel_->setContentView(launchpadVC_->view());

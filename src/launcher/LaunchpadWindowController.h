@@ -12,6 +12,7 @@
 #include <QPointer>
 #include <QRectF>
 #include <QString>
+#include <QUrl>
 
 #include <cstdint>
 #include <functional>
@@ -65,6 +66,9 @@ public:
         // Moves the hot corners onto the current screens. The shell hands in the monitor's;
         // empty (the standard) moves nothing.
         std::function<void()> moveHotCorners;
+        // Keeps an application handed over the Dock that no receiver took; true when it did. The
+        // shell hands in the Dock functions; empty (the standard) keeps nothing.
+        std::function<bool(const QPointF& globalPoint, const QUrl& appURL)> dropAppOnDock;
         // Closes the preferences window, when there is one.
         std::function<void()> closePreferences;
         // The application's key window; null while another application has the focus.

@@ -7,7 +7,6 @@
 #include "app/TrackpadGesture.h"
 #include "backup/BackupFile.h"
 #include "cells/AppTileMenu.h"
-#include "grid/LaunchpadContentView.h"
 #include "launcher/LaunchpadWindowController.h"
 #include "platform/dispatch/DispatchQueue.h"
 #include "platform/files/StandardPaths.h"
@@ -58,6 +57,14 @@ LaunchpadWindowController::Environment LaunchpadManager::launcherEnvironment()
     // The hot corners follow the screens the launcher fits itself to.
     environment.moveHotCorners = [] { HotCornersMonitor::shared().handleScreensChanged(); };
     environment.tileServices = tileServices();
+    // A tile handed over the Dock that no dock panel accepted is kept in the Dock's list.
+    environment.dropAppOnDock = [](const QPointF& point, const QUrl& url) {
+        if (!DockFunctions::dockItemAtPoint(point)) {
+            return false;
+        }
+        DockFunctions::addAppToDockAndRestart(url);
+        return true;
+    };
     return environment;
 }
 
@@ -100,14 +107,6 @@ void LaunchpadManager::installWindows()
     // File dialogs and file managers learn the backup type; a file write, so off the main thread.
     platform::DispatchQueue::global(platform::QualityOfService::utility).async([] {
         BackupFile::registerFileType(platform::StandardPaths::applicationSupport());
-    });
-    // A tile handed over the Dock that no dock panel accepted is kept in the Dock's list.
-    LaunchpadContentView::setDockDropHandler([](const QPointF& point, const QUrl& url) {
-        if (!DockFunctions::dockItemAtPoint(point)) {
-            return false;
-        }
-        DockFunctions::addAppToDockAndRestart(url);
-        return true;
     });
 }
 

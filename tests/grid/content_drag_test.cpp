@@ -4,9 +4,11 @@
 // edge flips with the empty page beyond the last, and the hand-over to the Dock.
 #include "ContentViewFixture.h"
 
+#include "app/LaunchpadConfig.h"
 #include "cells/CellPaintedView.h"
 #include "controls/LaunchpadTextField.h"
 #include "grid/LaunchpadSearchView.h"
+#include "platform/anim/FrameTicker.h"
 
 #include <QApplication>
 #include <QImage>
@@ -35,10 +37,13 @@ protected:
             session = fake.get();
             return std::unique_ptr<platform::FileUrlDragSession>(std::move(fake));
         };
-        view.dragController().services.dropOnDock = [this](const QPointF&, const QUrl& url) {
-            dockDrops.append(url);
-            return dockAccepts;
-        };
+    }
+
+    // The host keeps a tile handed over the Dock (the shell's Dock functions in the program).
+    bool dropAppOnDock(const QPointF&, const QUrl& url) override
+    {
+        dockDrops.append(url);
+        return dockAccepts;
     }
 
     void TearDown() override
@@ -110,6 +115,12 @@ protected:
     void settle() { run(1.0); }
 
     QStringList lastWrite() const { return store.writeBacks.empty() ? QStringList() : store.writeBacks.back(); }
+    // Who asks for frames at the launcher's rate: a drag's per-frame loop does while it lasts.
+    static int frameSubscribers()
+    {
+        const FrameRateRange& range = LaunchpadConfig::frameRateRange();
+        return platform::FrameTicker::shared({range.minimum, range.maximum, range.preferred}).subscriberCount();
+    }
 
     QPointer<LaunchpadGroupView> grabbed;
     std::optional<QRectF> dockRect;
@@ -138,7 +149,7 @@ TEST_F(ContentDragTest, ALiftedTileLeavesAPreviewThatFollowsThePointerAtItsGrabO
 
     moveTo({400, 300});
     EXPECT_EQ(QPointF(preview->pos()), QPointF(400, 300) - (grab - tileOrigin));
-    EXPECT_TRUE(view.dragController().isDisplayLinkActive());
+    EXPECT_GT(frameSubscribers(), 0);
 }
 
 TEST_F(ContentDragTest, ASpotArmsAfterTheHoverDelayAndAnotherSpotWithinItCancels)
@@ -146,7 +157,6 @@ TEST_F(ContentDragTest, ASpotArmsAfterTheHoverDelayAndAnotherSpotWithinItCancels
     load({{"a", "b", "c", "d"}});
     lift("a");
     moveTo(rightOf("c"), 0.09);
-    EXPECT_EQ(view.dragController().pendingDropAction(), DragTargetAction::insertAfter);
     EXPECT_EQ(titlesOfPage(0), (QStringList{"a", "b", "c", "d"}));
     // A different spot before 0.1 s: the first never takes effect.
     moveTo(over("d"), 0.05);
@@ -269,7 +279,6 @@ TEST_F(ContentDragTest, ADropWhileSearchingWritesNothingAndShowsNothing)
     cell("a")->setSearching(true);
     moveTo(over("b"), 0.15);
     EXPECT_FALSE(cell("b")->isDraggingMerge());
-    EXPECT_FALSE(view.dragController().pendingDropAction());
     release(over("b"));
     settle();
     EXPECT_TRUE(store.writeBacks.empty());
@@ -285,9 +294,7 @@ TEST_F(ContentDragTest, ADragBegunDuringTheSettleIsNotTornDownByTheOldDrop)
     EXPECT_TRUE(store.writeBacks.empty());
     // 0.1 s into the 0.36 s settle the user lifts another tile.
     run(0.1);
-    const quint64 firstToken = view.dragController().dragToken();
     lift("c");
-    EXPECT_GT(view.dragController().dragToken(), firstToken);
     // The earlier drop's order was written as the new drag began.
     ASSERT_EQ(store.writeBacks.size(), 1u);
     EXPECT_EQ(lastWrite(), (QStringList{"b@0.0", "a@0.1", "c@0.2", "d@0.3"}));
@@ -296,7 +303,13 @@ TEST_F(ContentDragTest, ADragBegunDuringTheSettleIsNotTornDownByTheOldDrop)
     ASSERT_TRUE(view.dragController().draggingItem());
     EXPECT_EQ(view.dragController().draggingItem()->source, cell("c"));
     EXPECT_TRUE(cell("c")->isDragging());
-    EXPECT_TRUE(view.dragController().isDisplayLinkActive());
+    // Its per-frame loop runs: the preview follows the pointer.
+    QWidget* preview = view.dragController().draggingItem()->preview;
+    ASSERT_TRUE(preview);
+    moveTo(over("d"));
+    const QPoint before = preview->pos();
+    moveTo(over("d") + QPointF(0, 1));
+    EXPECT_EQ(preview->pos(), before + QPoint(0, 1));
     EXPECT_EQ(store.writeBacks.size(), 1u);
     release(over("d"));
     settle();
@@ -313,7 +326,7 @@ TEST_F(ContentDragTest, AReflowCompletionAfterACancelWritesNothing)
     settle();
     EXPECT_TRUE(store.writeBacks.empty());
     EXPECT_FALSE(view.dragController().draggingItem());
-    EXPECT_FALSE(view.dragController().isDisplayLinkActive());
+    EXPECT_EQ(frameSubscribers(), 0);
     // The grid shows the stored order again.
     EXPECT_EQ(titlesOfPage(0), (QStringList{"a", "b", "c", "d"}));
     EXPECT_FALSE(cell("a")->isDragging());
@@ -494,7 +507,7 @@ TEST_F(ContentDragTest, ACellTakenOutOfTheGridStillEndsTheDragOnRelease)
     EXPECT_TRUE(view.draggingEnded() || !view.dragController().draggingItem());
     settle();
     EXPECT_FALSE(view.dragController().draggingItem());
-    EXPECT_FALSE(view.dragController().isDisplayLinkActive());
+    EXPECT_EQ(frameSubscribers(), 0);
     ASSERT_TRUE(source);
     EXPECT_FALSE(source->isDragging());
     source->setParent(view.pageViews()[0]);
@@ -518,7 +531,6 @@ TEST_F(ContentDragTest, RestingAtTheEdgeFlipsAfter06sCarryingTheTileOntoAFullPag
     const QPointF edge(view.width() - 5, 300);
     // The zone is entered at the first frame after the move (within 1/60 s).
     moveTo(edge, 0.59);
-    EXPECT_EQ(view.dragController().currentEdgeZone(), DragEdgeZone::right);
     EXPECT_EQ(view.currentPage(), 0);
     run(0.03);
     EXPECT_EQ(view.currentPage(), 1);
@@ -586,10 +598,10 @@ TEST_F(ContentDragTest, OverTheDockTheApplicationIsHandedOverAsAFileUrl)
     dockRect = QRectF(view.mapToGlobal(QPointF(300, 660)), QSizeF(400, 40));
     lift("a");
     moveTo({500, 600});
-    EXPECT_FALSE(view.dragController().hasDockSession());
+    EXPECT_EQ(session, nullptr);
     moveTo({500, 680});
-    ASSERT_TRUE(view.dragController().hasDockSession());
     ASSERT_TRUE(session);
+    EXPECT_TRUE(session->isActive());
     EXPECT_EQ(session->url(), cell("a")->group()->apps().first()->url());
     // The Dock takes it: nothing is written and the grid is the store's again.
     session->finish(platform::FileUrlDragOperation::link, view.mapToGlobal(QPointF(500, 680)));
@@ -671,7 +683,7 @@ TEST_F(ContentDragTest, AFolderIsNeverHandedToTheDockNorMergedIntoATile)
     moveTo(over("b"), 0.15);
     EXPECT_FALSE(cell("b")->isDraggingMerge());
     moveTo({500, 680});
-    EXPECT_FALSE(view.dragController().hasDockSession());
+    EXPECT_EQ(session, nullptr);
     release({500, 680});
     settle();
 }

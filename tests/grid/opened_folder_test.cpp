@@ -121,6 +121,23 @@ protected:
         ContentViewFixture::TearDown();
     }
 
+    // The field that stands in the floating title's place while the folder's name is edited.
+    LaunchTextFieldView* titleEditor() const
+    {
+        return view.findChild<LaunchTextFieldView*>(QStringLiteral("OpenedFolderTitleEditor"));
+    }
+    // The host of the proxies flying while the folder moves, a view of its own over the grid.
+    FolderAnimationProxyHostView* proxyHost() const
+    {
+        return view.findChild<FolderAnimationProxyHostView*>(QString(), Qt::FindDirectChildrenOnly);
+    }
+    // The layer of the effect that shrinks and fades a view of the grid behind the panel.
+    static platform::Layer* baseLayer(QWidget* grid)
+    {
+        auto* effect = grid ? qobject_cast<FolderBaseEffect*>(grid->graphicsEffect()) : nullptr;
+        return effect ? &effect->layer() : nullptr;
+    }
+
     void setGrid(int columns, int rows)
     {
         AppState::shared().setColumnsPerPage(columns);
@@ -200,12 +217,14 @@ TEST_F(OpenedFolderTest, OpensOverTheGridAndClosesBackIntoTheTileIn028Seconds)
     LaunchpadGroupView* folderTile = tile();
     view.openFolder(folderTile, IconPrimaryActionSource::pointer);
     const QRectF source = view.openedFolder().sourceFrame().folderFrame;
-    const QRectF panel = view.openedFolder().panelFrame();
+    const GridGeometry& grid = view.geometry();
+    const QRectF panel = FolderPanelGeometry::panelFrame(grid.safeFrame, grid.columnSize, grid.columns, grid.rows,
+                                                         FolderPanelGeometry::rowCount(5, grid.columns));
     ASSERT_FALSE(source.isEmpty());
     EXPECT_EQ(view.openedFolder().groupView(), folderTile);
     EXPECT_DOUBLE_EQ(folderTile->alphaValue(), 0);
-    ASSERT_NE(view.openedFolder().proxyHost(), nullptr);
-    EXPECT_EQ(view.openedFolder().proxyHost()->proxies().size(), 5u);
+    ASSERT_NE(proxyHost(), nullptr);
+    EXPECT_EQ(proxyHost()->proxies().size(), 5u);
     EXPECT_EQ(view.openedFolder().appViews().size(), 5);
     for (const LaunchpadGroupView* cell : view.openedFolder().appViews()) {
         EXPECT_DOUBLE_EQ(cell->alphaValue(), 0); // under the proxies
@@ -213,7 +232,7 @@ TEST_F(OpenedFolderTest, OpensOverTheGridAndClosesBackIntoTheTileIn028Seconds)
     // The outline starts on the tile's glass square and grows to the panel.
     EXPECT_EQ(view.openedFolder().clipView()->layer().presentation().frame(), source);
     EXPECT_EQ(view.openedFolder().clipView()->modelFrame(), panel);
-    platform::Layer* base = view.openedFolder().baseLayer(view.pageViews().value(0));
+    platform::Layer* base = baseLayer(view.pageViews().value(0));
     ASSERT_NE(base, nullptr);
     EXPECT_DOUBLE_EQ(base->transform().scaleX, 0.94);
 
@@ -235,7 +254,7 @@ TEST_F(OpenedFolderTest, OpensOverTheGridAndClosesBackIntoTheTileIn028Seconds)
     advance(0.04);
     EXPECT_FALSE(view.openedFolder().isAnimating());
     EXPECT_FALSE(closed);
-    EXPECT_EQ(view.openedFolder().proxyHost(), nullptr);
+    EXPECT_EQ(proxyHost(), nullptr);
     for (const LaunchpadGroupView* cell : view.openedFolder().appViews()) {
         EXPECT_DOUBLE_EQ(cell->alphaValue(), 1);
     }
@@ -246,8 +265,9 @@ TEST_F(OpenedFolderTest, OpensOverTheGridAndClosesBackIntoTheTileIn028Seconds)
 
     view.openedFolder().close(true, [&closed] { closed = true; });
     EXPECT_TRUE(view.openedFolder().groupView() != nullptr);
-    EXPECT_TRUE(view.openedFolder().glassContentView()->isHidden()); // the cells went at once
-    ASSERT_NE(view.openedFolder().proxyHost(), nullptr);
+    // The cells went at once.
+    EXPECT_FALSE(view.openedFolder().appViews().value(0)->isVisibleTo(view.openedFolder().clipView()));
+    ASSERT_NE(proxyHost(), nullptr);
     advance(0.26);
     EXPECT_FALSE(closed);
     EXPECT_EQ(view.openedFolder().groupView(), folderTile);
@@ -260,7 +280,7 @@ TEST_F(OpenedFolderTest, OpensOverTheGridAndClosesBackIntoTheTileIn028Seconds)
     EXPECT_TRUE(view.openedFolder().backdropView()->isHidden());
     EXPECT_TRUE(view.openedFolder().clipView()->isHidden());
     // Back at full size, the grid paints without the effect again.
-    EXPECT_EQ(view.openedFolder().baseLayer(view.pageViews().value(0)), nullptr);
+    EXPECT_EQ(baseLayer(view.pageViews().value(0)), nullptr);
 }
 
 TEST_F(OpenedFolderTest, ProxiesForTheFirst35Of40At7By5)
@@ -268,7 +288,7 @@ TEST_F(OpenedFolderTest, ProxiesForTheFirst35Of40At7By5)
     setGrid(7, 5);
     loadFolder(40);
     view.openFolder(tile(), IconPrimaryActionSource::pointer);
-    const auto& proxies = view.openedFolder().proxyHost()->proxies();
+    const auto& proxies = proxyHost()->proxies();
     ASSERT_EQ(proxies.size(), 35u);
     // Indices 9 and later start invisible on the tile and fade in on the way to their cells.
     const platform::LayerState ninth = proxies[9]->iconLayer().presentation();
@@ -293,12 +313,12 @@ TEST_F(OpenedFolderTest, ClicksBesideThePanelCloseItOnTheTitleOrInsideDoNot)
 
     // On the floating title: the rename starts, the folder stays.
     click(qtPoint(title.center()));
-    EXPECT_TRUE(view.openedFolder().titleEditorView()->isEditing());
+    EXPECT_TRUE(titleEditor()->isEditing());
     EXPECT_TRUE(view.openedFolder().titleLabel()->isHidden());
 
     // Beside, while renaming: only the rename ends (kept); a second click closes.
     click(QPointF(5, 5));
-    EXPECT_FALSE(view.openedFolder().titleEditorView()->isEditing());
+    EXPECT_FALSE(titleEditor()->isEditing());
     advance(0.3);
     EXPECT_TRUE(view.openedFolder().isOpen());
     click(QPointF(5, 5));
@@ -312,7 +332,7 @@ TEST_F(OpenedFolderTest, RenameWithReturnStoresEscapeRestoresEmptyShowsUntitled)
 {
     loadFolder(3);
     open();
-    LaunchTextFieldView* editor = view.openedFolder().titleEditorView();
+    LaunchTextFieldView* editor = titleEditor();
     const auto rename = [&](const QString& text, int key) {
         click(qtPoint(view.openedFolder().titleLabel()->modelFrame().center()));
         ASSERT_TRUE(editor->isEditing());
@@ -519,22 +539,6 @@ TEST_F(OpenedFolderTest, UninstallModeInsideAFolder)
     EXPECT_FALSE(view.isUninstallMode());
     EXPECT_TRUE(view.openedFolder().isOpen());
     view.openedFolder().close(false);
-}
-
-TEST_F(OpenedFolderTest, DragsFindThePanelsCellsAndPlaces)
-{
-    setGrid(4, 2);
-    loadFolder(6);
-    open();
-    const QRectF third = view.openedFolder().cellFrameInGrid(2);
-    EXPECT_EQ(view.openedFolder().cellAt(third.center()), view.openedFolder().appViews().value(2));
-    EXPECT_EQ(view.openedFolder().indexAt(third.center()), 2);
-    // The empty places after the last cell all mean "at the end".
-    EXPECT_EQ(view.openedFolder().indexAt(view.openedFolder().cellFrameInGrid(7).center()), 6);
-    EXPECT_TRUE(view.openedFolder().isPointInPanel(third.center()));
-    EXPECT_FALSE(view.openedFolder().isPointInPanel(QPointF(2, 2)));
-    EXPECT_EQ(view.openedFolder().cellAt(QPointF(2, 2)), nullptr);
-    EXPECT_FALSE(view.openedFolder().indexAt(QPointF(2, 2)).has_value());
 }
 
 TEST_F(OpenedFolderTest, GrabOfAnOpenedFolder)

@@ -16,6 +16,8 @@
 #include "platform/ui/Screens.h"
 #include "support/TestSupport.h"
 
+#include <QList>
+#include <QUrl>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -69,6 +71,10 @@ protected:
         e.isCompositing = [this] { return compositing; };
         e.setMenuBarAlpha = [this](double alpha) { menuBar.push_back(alpha); };
         e.toasts = &toasts;
+        e.dropAppOnDock = [this](const QPointF&, const QUrl& url) {
+            dockDrops.append(url);
+            return true;
+        };
         e.observesSystem = false;
         return std::make_unique<Controller>(std::move(e));
     }
@@ -125,6 +131,8 @@ protected:
     CountingHotCorners corners;
     ToastManager toasts;
     int preferencesClosed = 0;
+    // The applications the shell's Dock functions were asked to keep.
+    QList<QUrl> dockDrops;
     QWidget* keyWindow = nullptr;
     double refreshRate = 60.0;
     bool compositing = true;

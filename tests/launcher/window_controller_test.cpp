@@ -40,6 +40,15 @@ TEST_F(WindowControllerTest, ThePanelIsBuiltHiddenOverTheTargetScreenAtTheLevelO
     EXPECT_EQ(platform::windowLevel(makeController()->window()), 1000);
 }
 
+TEST_F(WindowControllerTest, TheGridHandsATileDroppedOnTheDockToTheDockFunctionsItWasGiven)
+{
+    const QUrl mail = QUrl::fromLocalFile(QStringLiteral("/usr/share/applications/mail.desktop"));
+    LaunchpadContentDelegate* host = vc().contentView()->delegate();
+    ASSERT_NE(host, nullptr);
+    EXPECT_TRUE(host->dropAppOnDock(QPointF(700, 880), mail));
+    EXPECT_EQ(dockDrops, QList<QUrl>{mail});
+}
+
 TEST_F(WindowControllerTest, TheFirstShowWaitsBrieflyThenFadesInFromHiddenLikeEveryLaterShow)
 {
     // The layers start hidden: the first show has the whole fade to run.

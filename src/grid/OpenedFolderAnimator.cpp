@@ -1,8 +1,4 @@
-// The opened folder's movements: the panel growing out of the folder tile and shrinking back,
-// the grid behind it shrinking and fading, the floating title moving between the tile and the
-// panel, and one proxy per application flying between the tile's previews and the panel's cells.
-// Everything runs on the animation model for 0.28 s; frames are y-up in the grid view.
-#include "grid/OpenedFolderController.h"
+#include "grid/OpenedFolderAnimator.h"
 
 #include "app/AppState.h"
 #include "app/LaunchpadConfig.h"
@@ -13,6 +9,7 @@
 #include "grid/LaunchpadOpenedFolderView.h"
 #include "grid/LaunchpadPageIndicatorView.h"
 #include "grid/LaunchpadSearchView.h"
+#include "grid/OpenedFolderController.h"
 #include "grid/OverlayView.h"
 #include "grid/VerticalOnlyScrollView.h"
 #include "platform/anim/BasicAnimation.h"
@@ -79,7 +76,12 @@ platform::LayerState placed(const QRectF& frame, const QPointF& anchor)
 
 } // namespace
 
-qreal OpenedFolderController::proxyScale() const
+OpenedFolderAnimator::OpenedFolderAnimator(LaunchpadContentView& view, OpenedFolderController& folder)
+    : view_(view), folder_(folder)
+{
+}
+
+qreal OpenedFolderAnimator::proxyScale() const
 {
     if (const QWindow* handle = view_.window() ? view_.window()->windowHandle() : nullptr) {
         return handle->devicePixelRatio();
@@ -90,54 +92,43 @@ qreal OpenedFolderController::proxyScale() const
     return 2;
 }
 
-FolderAnimationProxyHostView* OpenedFolderController::proxyHost() const
-{
-    return proxyHost_;
-}
-
-FolderAnimationProxyHostView* OpenedFolderController::makeProxyHost()
+FolderAnimationProxyHostView* OpenedFolderAnimator::makeProxyHost()
 {
     delete proxyHost_.data();
     auto* host = new FolderAnimationProxyHostView(&view_);
     host->setGeometry(view_.rect());
     // Directly above the panel's outline, under the floating title.
-    host->stackUnder(titleLabel_);
+    host->stackUnder(folder_.titleLabel());
     host->show();
     proxyHost_ = host;
     return host;
 }
 
-platform::Layer* OpenedFolderController::baseLayer(QWidget* view)
-{
-    auto* effect = view ? qobject_cast<FolderBaseEffect*>(view->graphicsEffect()) : nullptr;
-    return effect ? &effect->layer() : nullptr;
-}
-
 // --- Cell geometry ---------------------------------------------------------------------------------
 
-QRectF OpenedFolderController::estimatedIconFrame(int index) const
+QRectF OpenedFolderAnimator::estimatedIconFrame(int index) const
 {
-    const QRectF document = Panel::documentCellFrame(index, view_.geometry_.columns, view_.geometry_.columnSize);
-    return Panel::estimatedIconFrame(yUpFrameInGrid(contentView_, document), labelLineHeight());
+    const QRectF document = Panel::documentCellFrame(index, view_.geometry().columns, view_.geometry().columnSize);
+    return Panel::estimatedIconFrame(folder_.yUpFrameInGrid(folder_.contentView(), document), labelLineHeight());
 }
 
-FolderAnimationGeometry OpenedFolderController::cellGeometry(int index)
+FolderAnimationGeometry OpenedFolderAnimator::cellGeometry(int index)
 {
     const QRectF estimate = estimatedIconFrame(index);
-    const QRectF cellFrame = yUpFrameInGrid(
-        contentView_, Panel::documentCellFrame(index, view_.geometry_.columns, view_.geometry_.columnSize));
+    const QRectF cellFrame = folder_.yUpFrameInGrid(
+        folder_.contentView(), Panel::documentCellFrame(index, view_.geometry().columns, view_.geometry().columnSize));
     FolderAnimationGeometry geometry{estimate, QRectF()};
     bool measuredTitle = false;
-    if (index >= 0 && index < appViews_.size()) {
-        LaunchpadGroupView* cell = appViews_[index];
+    if (index >= 0 && index < folder_.appViews().size()) {
+        LaunchpadGroupView* cell = folder_.appViews()[index];
         cell->layoutIfNeeded();
         QWidget* content = cell->contentView();
         if (content && content->width() > 0 && content->height() > 0) {
-            geometry.iconFrame = yUpFrameInGrid(content, QRectF(content->rect()));
+            geometry.iconFrame = folder_.yUpFrameInGrid(content, QRectF(content->rect()));
         }
         const QRectF title = cell->titleLayer().frame();
         if (title.width() > 0 && title.height() > 0) {
-            geometry.titleFrame = yUpFrameInGrid(cell, title);
+            geometry.titleFrame = folder_.yUpFrameInGrid(cell, title);
             measuredTitle = true;
         }
     }
@@ -149,13 +140,13 @@ FolderAnimationGeometry OpenedFolderController::cellGeometry(int index)
 
 // --- Proxies ---------------------------------------------------------------------------------------
 
-std::vector<FolderProxyItem> OpenedFolderController::makeOpenProxyItems(const LaunchpadGroupPtr& group,
-                                                                      const QHash<QString, QRectF>& previewFrames,
-                                                                      const QRectF& sourceFrame,
-                                                                      FolderAnimationProxyHostView* host)
+std::vector<FolderProxyItem> OpenedFolderAnimator::makeOpenProxyItems(const LaunchpadGroupPtr& group,
+                                                                    const QHash<QString, QRectF>& previewFrames,
+                                                                    const QRectF& sourceFrame,
+                                                                    FolderAnimationProxyHostView* host)
 {
-    const int columns = view_.geometry_.columns;
-    const int rows = view_.geometry_.rows;
+    const int columns = view_.geometry().columns;
+    const int rows = view_.geometry().rows;
     const qreal scale = proxyScale();
     std::vector<FolderProxyItem> items;
     const QList<LaunchpadAppPtr> apps = group->displayApps();
@@ -172,7 +163,7 @@ std::vector<FolderProxyItem> OpenedFolderController::makeOpenProxyItems(const La
         item.startTitleOpacity = 0;
         item.startIconFrame = previewFrames.contains(app->id())
                                   ? previewFrames.value(app->id())
-                                  : Panel::previewGridFrame(i, sourceFrame, view_.geometry_.columnSize);
+                                  : Panel::previewGridFrame(i, sourceFrame, view_.geometry().columnSize);
         item.end = cellGeometry(i);
         item.startTitleFrame = Panel::labelBelowIcon(item.startIconFrame, item.end.titleFrame.size());
         attachProxy(item, *app, scale, host);
@@ -181,28 +172,28 @@ std::vector<FolderProxyItem> OpenedFolderController::makeOpenProxyItems(const La
     return items;
 }
 
-std::vector<FolderProxyItem> OpenedFolderController::makeCloseProxyItems(const QHash<QString, QRectF>& previewFrames,
-                                                                       FolderAnimationProxyHostView* host)
+std::vector<FolderProxyItem> OpenedFolderAnimator::makeCloseProxyItems(const QHash<QString, QRectF>& previewFrames,
+                                                                     FolderAnimationProxyHostView* host)
 {
     std::vector<FolderProxyItem> items;
-    if (!groupView_) {
+    if (!folder_.groupView()) {
         return items;
     }
-    const int columns = view_.geometry_.columns;
-    const int rows = view_.geometry_.rows;
+    const int columns = view_.geometry().columns;
+    const int rows = view_.geometry().rows;
     const qreal scale = proxyScale();
-    const QSizeF column = view_.geometry_.columnSize;
-    const QRect viewport = scrollView_->viewport()->rect();
+    const QSizeF column = view_.geometry().columnSize;
+    const QRect viewport = folder_.scrollView()->viewport()->rect();
     const QRectF visible = viewport.width() > 0 && viewport.height() > 0
-                               ? QRectF(0, scrollOffset(), viewport.width(), viewport.height())
-                               : QRectF(0, 0, contentView_->width(), rows * column.height());
-    const QList<LaunchpadAppPtr> apps = groupView_->group()->displayApps();
+                               ? QRectF(0, folder_.scrollOffset(), viewport.width(), viewport.height())
+                               : QRectF(0, 0, folder_.contentView()->width(), rows * column.height());
+    const QList<LaunchpadAppPtr> apps = folder_.groupView()->group()->displayApps();
     for (qsizetype n = 0; n < apps.size(); ++n) {
         const int i = static_cast<int>(n);
         const LaunchpadAppPtr& app = apps[n];
         const QRectF tileIcon = previewFrames.contains(app->id())
                                     ? previewFrames.value(app->id())
-                                    : Panel::previewGridFrame(i, sourceFrame_.folderFrame, column);
+                                    : Panel::previewGridFrame(i, folder_.sourceFrame().folderFrame, column);
         const QRectF cell = Panel::documentCellFrame(i, columns, column);
         FolderProxyItem item;
         item.appId = app->id();
@@ -231,7 +222,7 @@ std::vector<FolderProxyItem> OpenedFolderController::makeCloseProxyItems(const Q
     return items;
 }
 
-void OpenedFolderController::animateProxyItem(FolderProxyItem& item)
+void OpenedFolderAnimator::animateProxyItem(FolderProxyItem& item)
 {
     const QRectF u = item.startIconFrame.united(item.end.iconFrame)
                          .united(item.startTitleFrame)
@@ -265,9 +256,9 @@ void OpenedFolderController::animateProxyItem(FolderProxyItem& item)
 
 // --- The panel's outline and title -----------------------------------------------------------------
 
-void OpenedFolderController::animateClipView(const QRectF& from, qreal fromRadius, const QRectF& to, qreal toRadius)
+void OpenedFolderAnimator::animateClipView(const QRectF& from, qreal fromRadius, const QRectF& to, qreal toRadius)
 {
-    platform::Layer& layer = clipView_->layer();
+    platform::Layer& layer = folder_.clipView()->layer();
     const platform::LayerState start = placed(from, layer.anchorPoint());
     const platform::LayerState end = placed(to, layer.anchorPoint());
     {
@@ -281,9 +272,9 @@ void OpenedFolderController::animateClipView(const QRectF& from, qreal fromRadiu
     addBasic(layer, QStringLiteral("cornerRadius"), fromRadius, toRadius, QStringLiteral("folder.clip.cornerRadius"));
 }
 
-void OpenedFolderController::animateTitle(bool resize, const QRectF& target, double alpha)
+void OpenedFolderAnimator::animateTitle(bool resize, const QRectF& target, double alpha)
 {
-    FolderFloatingTitleView* title = titleLabel_;
+    FolderFloatingTitleView* title = folder_.titleLabel();
     platform::Layer& layer = title->layer();
     const QRectF cur = layer.frame();
     const QRectF dest = resize ? target
@@ -309,18 +300,18 @@ void OpenedFolderController::animateTitle(bool resize, const QRectF& target, dou
 
 // --- The grid behind the panel ---------------------------------------------------------------------
 
-void OpenedFolderController::animateBase(bool opening)
+void OpenedFolderAnimator::animateBase(bool opening)
 {
-    const double scale = opening ? baseScale : 1.0;
+    const double scale = opening ? OpenedFolderController::baseScale : 1.0;
     const double alpha = opening ? 0.001 : 1.0;
     const platform::LayerTransform transform = platform::LayerTransform::scaling(scale);
     QWidget* content = nullptr;
-    if (appState().browsingStyle() == BrowsingStyleType::scroll) {
-        content = view_.scrollModeView_;
+    if (AppState::shared().browsingStyle() == BrowsingStyleType::scroll) {
+        content = view_.scrollModeView();
     } else {
-        content = view_.pageViews_.value(view_.currentPage_, view_.pagedModeView_);
+        content = view_.pageViews().value(view_.currentPage(), view_.pagedModeView());
     }
-    const QList<QWidget*> views{view_.searchView_, content, view_.pageIndicatorView_, view_.statusView_};
+    const QList<QWidget*> views{view_.searchView(), content, view_.pageIndicator(), view_.statusContainer()};
     auto touched = std::make_shared<QList<QPointer<QWidget>>>();
     // Once back at full size the views paint as they are again, without the effect in between.
     std::unique_ptr<platform::TransactionScope> restore;
@@ -364,64 +355,41 @@ void OpenedFolderController::animateBase(bool opening)
 
 // --- The two movements -----------------------------------------------------------------------------
 
-void OpenedFolderController::runOpenAnimation(std::vector<FolderProxyItem>& items, const QRectF& sourceFrame,
-                                                  qreal sourceRadius, const QRectF& panelFrame,
-                                                  const QRectF& targetTitle)
+void OpenedFolderAnimator::fadeBackdrop(double opacity)
 {
-    const double radius = panelCornerRadius();
-    platform::Layer& backdrop = backdropView_->layer();
-    const double backdropFrom = backdrop.presentation().opacity;
+    platform::Layer& backdrop = folder_.backdropView()->layer();
+    const double from = backdrop.presentation().opacity;
     {
         platform::TransactionScope scope;
         scope.setDisableActions(true);
-        backdrop.setOpacity(1);
+        backdrop.setOpacity(opacity);
     }
-    addBasic(backdrop, QStringLiteral("opacity"), backdropFrom, 1.0, QStringLiteral("opacity"));
+    addBasic(backdrop, QStringLiteral("opacity"), from, opacity, QStringLiteral("opacity"));
+}
+
+void OpenedFolderAnimator::runOpen(std::vector<FolderProxyItem>& items, const QRectF& sourceFrame, qreal sourceRadius,
+                                   const QRectF& panelFrame, const QRectF& targetTitle)
+{
+    const double radius = folder_.panelCornerRadius();
+    fadeBackdrop(1);
     animateClipView(sourceFrame, sourceRadius, panelFrame, radius);
-    blurView_->animateCornerRadius(sourceRadius, radius, animationDuration, folderTiming());
+    folder_.blurView()->animateCornerRadius(sourceRadius, radius, OpenedFolderController::animationDuration, folderTiming());
     animateTitle(true, targetTitle, 1);
     for (FolderProxyItem& item : items) {
         animateProxyItem(item);
     }
 }
 
-void OpenedFolderController::finishOpen(FolderAnimationProxyHostView* host)
+void OpenedFolderAnimator::runClose(std::vector<FolderProxyItem>& items, const QRectF& folderFrame,
+                                    qreal folderCornerRadius, const QRectF& titleFrame)
 {
-    for (LaunchpadGroupView* cell : std::as_const(appViews_)) {
-        cell->setAlphaValue(1);
-    }
-    if (view_.isUninstallModeActive_) {
-        for (LaunchpadGroupView* cell : std::as_const(appViews_)) {
-            cell->setUninstallMode(false);
-            cell->setUninstallMode(true);
-        }
-    }
-    delete host;
-    isAnimating_ = false;
-    if (primaryActionSource_ == IconPrimaryActionSource::keyboard) {
-        view_.selectGroupView(appViews_.value(0, nullptr), false);
-    } else {
-        view_.clearKeyboardSelection();
-    }
-}
-
-void OpenedFolderController::runCloseAnimation(std::vector<FolderProxyItem>& items,
-                                                   const OpenFolderSourceFrames& target)
-{
-    platform::Layer& backdrop = backdropView_->layer();
-    const double backdropFrom = backdrop.presentation().opacity;
-    {
-        platform::TransactionScope scope;
-        scope.setDisableActions(true);
-        backdrop.setOpacity(0);
-    }
-    addBasic(backdrop, QStringLiteral("opacity"), backdropFrom, 0.0, QStringLiteral("opacity"));
-    const QRectF from = clipView_->modelFrame();
-    const qreal fromRadius = clipView_->cornerRadius();
-    animateClipView(from, fromRadius, target.folderFrame, target.folderCornerRadius);
-    blurView_->animateCornerRadius(fromRadius, target.folderCornerRadius, animationDuration,
-                                               folderTiming());
-    animateTitle(false, target.titleFrame, 0);
+    fadeBackdrop(0);
+    const QRectF from = folder_.clipView()->modelFrame();
+    const qreal fromRadius = folder_.clipView()->cornerRadius();
+    animateClipView(from, fromRadius, folderFrame, folderCornerRadius);
+    folder_.blurView()->animateCornerRadius(fromRadius, folderCornerRadius, OpenedFolderController::animationDuration,
+                                            folderTiming());
+    animateTitle(false, titleFrame, 0);
     for (FolderProxyItem& item : items) {
         animateProxyItem(item);
     }

@@ -1,0 +1,179 @@
+#include "grid/DragDropTargets.h"
+
+#include "app/AppState.h"
+#include "grid/DragRules.h"
+#include "grid/FlippedView.h"
+#include "grid/LaunchpadContentView.h"
+#include "grid/OpenedFolderController.h"
+#include "grid/LaunchpadOpenedFolderView.h"
+#include "grid/TileReflow.h"
+#include "platform/ui/FlippedGeometry.h"
+
+#include <QScrollArea>
+#include <QScrollBar>
+
+namespace ambrix {
+
+namespace {
+
+// Half-open like the frames: a point on the right or bottom edge belongs to the next cell.
+bool holds(const QRectF& r, const QPointF& p)
+{
+    return p.x() >= r.left() && p.x() < r.right() && p.y() >= r.top() && p.y() < r.bottom();
+}
+
+bool isScrollBrowsing()
+{
+    return AppState::shared().browsingStyle() == BrowsingStyleType::scroll;
+}
+
+} // namespace
+
+DragDropTargets::DragDropTargets(LaunchpadContentView& view, const TileReflow& reflow) : view_(view), reflow_(reflow)
+{
+}
+
+int DragDropTargets::pageIndexOf(const LaunchpadGroupView* cell) const
+{
+    for (qsizetype p = 0; p < view_.pageGroupViews_.size(); ++p) {
+        if (view_.pageGroupViews_[p].contains(const_cast<LaunchpadGroupView*>(cell))) {
+            return static_cast<int>(p);
+        }
+    }
+    return -1;
+}
+
+QList<LaunchpadGroupView*> DragDropTargets::openedFolderCandidates() const
+{
+    QList<LaunchpadGroupView*> candidates;
+    // While the panel moves its tiles are not where they are shown, and once it closes the
+    // targets come from the grid.
+    const OpenedFolderController& folder = *view_.folder_;
+    if (!folder.groupView() || folder.isAnimating() || folder.clipView()->isHidden()) {
+        return candidates;
+    }
+    for (qsizetype i = folder.appViews().size() - 1; i >= 0; --i) {
+        candidates.append(folder.appViews()[i]);
+    }
+    return candidates;
+}
+
+QList<LaunchpadGroupView*> DragDropTargets::candidates() const
+{
+    if (view_.folder_->groupView()) {
+        // The panel covers the grid: only its tiles are targets.
+        return openedFolderCandidates();
+    }
+    QList<LaunchpadGroupView*> candidates;
+    if (isScrollBrowsing()) {
+        QWidget* document = view_.scrollModeView_->widget();
+        if (!document) {
+            for (qsizetype i = view_.scrollGroupViews_.size() - 1; i >= 0; --i) {
+                candidates.append(view_.scrollGroupViews_[i]);
+            }
+            return candidates;
+        }
+        const double offset = view_.scrollModeView_->verticalScrollBar() ? view_.scrollOffset() : 0;
+        const double half = view_.geometry_.columnSize.height() / 2;
+        const QRectF visible(0, offset - half, view_.width(), view_.height() + 2 * half);
+        for (qsizetype i = view_.scrollGroupViews_.size() - 1; i >= 0; --i) {
+            LaunchpadGroupView* cell = view_.scrollGroupViews_[i];
+            if (cell->parentWidget() == document && reflow_.modelFrame(cell).intersects(visible)) {
+                candidates.append(cell);
+            }
+        }
+        return candidates;
+    }
+    const double w = view_.width();
+    const double pagesX = view_.pagesLayer_.position().x();
+    const QRectF visible(-pagesX, 0, w, view_.height());
+    const qsizetype pages = std::min(view_.pageViews_.size(), view_.pageGroupViews_.size());
+    for (qsizetype p = pages - 1; p >= 0; --p) {
+        const QRectF pageFrame(static_cast<double>(p) * w, 0, w, view_.height());
+        if (!pageFrame.intersects(visible)) {
+            continue;
+        }
+        const QRectF inPage = visible.translated(-pageFrame.left(), 0);
+        const QList<LaunchpadGroupView*>& cells = view_.pageGroupViews_[p];
+        for (qsizetype i = cells.size() - 1; i >= 0; --i) {
+            LaunchpadGroupView* cell = cells[i];
+            if (cell->parentWidget() == view_.pageViews_[p] && !cell->isHidden()
+                && reflow_.modelFrame(cell).intersects(inPage)) {
+                candidates.append(cell);
+            }
+        }
+    }
+    return candidates;
+}
+
+DragDropTargets::Spot DragDropTargets::spotAt(const QPointF& p, LaunchpadGroupView* source, bool reorders) const
+{
+    if (!source || source->isSearching() || view_.hasSearchText()) {
+        return {};
+    }
+    const bool paged = !isScrollBrowsing();
+    const double pagesX = view_.pagesLayer_.position().x();
+    for (LaunchpadGroupView* cell : candidates()) {
+        if (cell == source) {
+            continue;
+        }
+        QRectF frame = reflow_.modelFrame(cell);
+        if (paged && !view_.folder_->appViews().contains(cell)) {
+            frame.translate(pagesX + pageIndexOf(cell) * static_cast<double>(view_.width()), 0);
+        } else if (QWidget* parent = cell->parentWidget()) {
+            frame.moveTopLeft(QPointF(parent->mapTo(&view_, frame.topLeft().toPoint())));
+        }
+        if (!holds(frame, p)) {
+            continue;
+        }
+        const QRectF icon = QRectF(cell->contentView()->geometry()).translated(frame.topLeft());
+        const std::optional<DragTargetAction> action =
+            DragRules::classifySpot(p.x(), icon.left(), icon.right(), cell->isDragging());
+        if (!action) {
+            return {};
+        }
+        return {Spot::Kind::cell, cell, *action};
+    }
+    if (reorders && isInTrailingSpace(p, source)) {
+        return {Spot::Kind::trailingSpace};
+    }
+    return {};
+}
+
+QList<LaunchpadGroupView*>* DragDropTargets::cellListContaining(LaunchpadGroupView* cell) const
+{
+    if (view_.folder_->appViews_.contains(cell)) {
+        return &view_.folder_->appViews_;
+    }
+    if (isScrollBrowsing()) {
+        return view_.scrollGroupViews_.contains(cell) ? &view_.scrollGroupViews_ : nullptr;
+    }
+    const int page = pageIndexOf(cell);
+    return page >= 0 ? &view_.pageGroupViews_[page] : nullptr;
+}
+
+bool DragDropTargets::isInTrailingSpace(const QPointF& p, LaunchpadGroupView* source) const
+{
+    const QList<LaunchpadGroupView*>* list = cellListContaining(source);
+    if (!list || list->isEmpty() || list->last() == source) {
+        return false;
+    }
+    LaunchpadGroupView* last = list->last();
+    QWidget* container = last->parentWidget();
+    if (!container) {
+        return false;
+    }
+    const QRectF frame = reflow_.modelFrame(last);
+    const QRectF bounds(QPointF(0, 0), QSizeF(container->size()));
+    if (qobject_cast<FlippedView*>(container)) {
+        const QPointF local = container->mapFrom(&view_, p.toPoint());
+        return DragRules::inTrailingSpace(local, frame, bounds, true);
+    }
+    // A page: its cells' rule is y-up.
+    const double h = container->height();
+    QPointF local = p;
+    local.rx() -= view_.pagesLayer_.position().x() + pageIndexOf(last) * static_cast<double>(view_.width());
+    return DragRules::inTrailingSpace(platform::flippedPoint(local, h), platform::toYUpRect(frame, h), bounds, false);
+}
+
+} // namespace ambrix
