@@ -145,7 +145,7 @@ void ApplicationManager::mergeGroups(const QString& sourceGroupId, const QString
 {
     using Side = GroupMerge::Side<AppEntity>;
     const QString untitled = GroupMerge::untitledFolderName();
-    if (!GroupMerge::merge(Side{sourceGroupId}, Side{targetGroupId}, untitled)) {
+    if (!GroupMerge::merge(Side{sourceGroupId, false, {}, {}}, Side{targetGroupId, false, {}, {}}, untitled)) {
         if (completion) {
             platform::DispatchQueue::main().async(std::move(completion));
         }
