@@ -15,31 +15,50 @@
 #include "grid/OverlayView.h"
 #include "grid/VerticalOnlyScrollView.h"
 
+#include "platform/dispatch/Clock.h"
+
 #include <QApplication>
-#include <QMenu>
 #include <QMouseEvent>
-#include <QScrollBar>
 #include <QSet>
+#include <QWheelEvent>
 
 #include <algorithm>
+#include <cmath>
 
 namespace ambrix {
 
 LaunchpadContentView::LaunchpadContentView(QWidget* parent)
-    : QWidget(parent), drag_(std::make_unique<LaunchpadDragController>(*this))
+    : QWidget(parent),
+      // The sheet lies under the pages, both under the search bar made next.
+      sheet_(std::make_unique<SheetLayout>(*this)),
+      paged_(std::make_unique<PagedLayout>(*this)),
+      layout_(paged_.get()),
+      keyboard_(std::make_unique<GridKeyboard>(*this)),
+      menu_(std::make_unique<BackgroundMenu>(*this)),
+      scrollModeView_(sheet_->scrollArea()),
+      pagedModeView_(paged_->container()),
+      pagesLayer_(paged_->layer()),
+      drag_(std::make_unique<LaunchpadDragController>(*this))
 {
     setupSubviews();
-    installEventMonitors();
 }
 
 LaunchpadContentView::~LaunchpadContentView()
 {
-    qApp->removeEventFilter(this);
-    stopPagedDragDisplayLink();
+    keyboard_.reset();
+    paged_->cancelGesture();
     drag_.reset();
-    platform::cancelAndReset(pendingLoadingStatusWorkItem_);
-    pagesLayer_.setNeedsDisplayHandler({});
-    pagesLayer_.removeAllAnimations();
+}
+
+BrowsingLayout& LaunchpadContentView::layout() const
+{
+    // The style setting may change at any time (the menu, the preferences, a restore): the layout
+    // in use follows it at the next question. Both layouts keep their state meanwhile.
+    const BrowsingStyleType style = appState().browsingStyle();
+    if (layout_->style() != style) {
+        layout_ = style == BrowsingStyleType::scroll ? static_cast<BrowsingLayout*>(sheet_.get()) : paged_.get();
+    }
+    return *layout_;
 }
 
 AppState& LaunchpadContentView::appState() const
@@ -53,17 +72,8 @@ void LaunchpadContentView::setupSubviews()
     setFocusPolicy(Qt::StrongFocus);
     QPointer<LaunchpadContentView> weakSelf(this);
 
-    auto* scroll = new VerticalOnlyScrollView(this);
-    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setAllowsVerticalScrolling(true);
-    scroll->onMouseDown = [weakSelf](QMouseEvent* event) {
-        if (weakSelf) {
-            weakSelf->mousePressEvent(event);
-        }
-    };
-    scroll->installEventFilter(this);
-    scroll->hide();
-    scrollModeView_ = scroll;
+    // A release on the sheet's empty space ends a press on the grid's (a click there).
+    sheet_->scrollArea()->installEventFilter(this);
 
     searchView_ = new LaunchpadSearchView(this);
     searchView_->onDebouncedQueryChanged = [weakSelf](const QString& newQuery, const QString& previousQuery) {
@@ -75,20 +85,12 @@ void LaunchpadContentView::setupSubviews()
         if (!weakSelf || !button) {
             return;
         }
-        weakSelf->popUpBackgroundMenu(button->mapToGlobal(QPoint(0, button->height())));
+        weakSelf->menu_->popUp(button->mapToGlobal(QPoint(0, button->height())));
     };
 
-    pagedModeView_ = new QWidget(this);
-    pagedModeView_->setAttribute(Qt::WA_NoSystemBackground);
     // The pages span the whole view; the search bar stays above them, or its clicks would land
     // on a page and count as clicks on empty space.
-    pagedModeView_->stackUnder(searchView_);
-    pagesLayer_.setAnchorPoint(QPointF(0, 0));
-    pagesLayer_.setNeedsDisplayHandler([weakSelf] {
-        if (weakSelf) {
-            weakSelf->applyPagesPresentation();
-        }
-    });
+    paged_->container()->stackUnder(searchView_);
 
     pageIndicatorView_ = new LaunchpadPageIndicatorView(this);
     pageIndicatorView_->hide();
@@ -99,9 +101,8 @@ void LaunchpadContentView::setupSubviews()
         }
     };
 
-    statusView_ = new QWidget(this);
-    statusView_->setAttribute(Qt::WA_NoSystemBackground);
-    statusView_->hide();
+    placard_ = std::make_unique<StatusPlacard>(this);
+    statusView_ = placard_->container();
 
     poolHolder_ = new QWidget(this);
     poolHolder_->hide();
@@ -112,12 +113,6 @@ void LaunchpadContentView::setupSubviews()
     interactionOverlayView_->hide();
 
     folder_ = std::make_unique<OpenedFolderController>(*this);
-}
-
-void LaunchpadContentView::installEventMonitors()
-{
-    // Sees every key of the application before its widgets do, like a local event monitor.
-    qApp->installEventFilter(this);
 }
 
 void LaunchpadContentView::resizeEvent(QResizeEvent* event)
@@ -159,20 +154,10 @@ void LaunchpadContentView::dismissLauncher()
 
 void LaunchpadContentView::showLoadingStatus()
 {
-    platform::cancelAndReset(pendingLoadingStatusWorkItem_);
-    currentStatusType_ = StatusViewType::loading();
-    statusView_->hide();
-    QPointer<LaunchpadContentView> weakSelf(this);
-    pendingLoadingStatusWorkItem_ = platform::DispatchWorkItem::make([weakSelf] {
-        if (weakSelf && weakSelf->isLoading()) {
-            weakSelf->showStatus(StatusViewType::loading());
-        }
-    });
-    platform::DispatchQueue::main().asyncAfter(loadingPlacardDelay, pendingLoadingStatusWorkItem_);
-    pagedModeView_->hide();
-    scrollModeView_->hide();
-    pageIndicatorView_->hide();
-    pageIndicatorView_->glassView()->setAlpha(0);
+    placard_->beginLoading();
+    paged_->container()->hide();
+    sheet_->container()->hide();
+    hidePageIndicator();
 }
 
 void LaunchpadContentView::finishLoadingStatus()
@@ -180,47 +165,15 @@ void LaunchpadContentView::finishLoadingStatus()
     if (!isLoading()) {
         return;
     }
-    platform::cancelAndReset(pendingLoadingStatusWorkItem_);
+    placard_->cancelPendingLoading();
     if (!displayGroups_.isEmpty()) {
         hideStatus();
         // The pages were hidden while loading; the last build decides what shows.
-        const bool scroll = appState().browsingStyle() == BrowsingStyleType::scroll;
-        scrollModeView_->setVisible(scroll);
-        pagedModeView_->setVisible(!scroll);
+        showLayoutContainer();
         updatePageIndicator();
     } else {
         showStatus(StatusViewType::searchNoResult());
     }
-}
-
-void LaunchpadContentView::showStatus(const StatusViewType& type)
-{
-    if (!(type == StatusViewType::loading())) {
-        platform::cancelAndReset(pendingLoadingStatusWorkItem_);
-    }
-    currentStatusType_ = type;
-    statusView_->show();
-    statusView_->raise();
-    if (statusContentView_) {
-        statusContentView_->setType(type);
-        statusContentView_->applyType();
-    } else {
-        statusContentView_ = new StatusView(type, statusView_);
-        statusContentView_->show();
-    }
-    const QRectF bounds = statusView_->rect();
-    const double side = GridGeometry::statusSide;
-    statusContentView_->setGeometry(
-        QRectF(bounds.center().x() - side / 2, bounds.center().y() - side / 2, side, side).toRect());
-}
-
-void LaunchpadContentView::hideStatus()
-{
-    platform::cancelAndReset(pendingLoadingStatusWorkItem_);
-    currentStatusType_.reset();
-    statusView_->hide();
-    delete statusContentView_;
-    statusContentView_ = nullptr;
 }
 
 void LaunchpadContentView::setUpdateBadgeVisible(bool visible)
@@ -251,8 +204,7 @@ void LaunchpadContentView::setUninstallMode(bool active)
 {
     isUninstallModeActive_ = active;
     if (!active) {
-        // However uninstall mode ends, a later modifier change must not end another one.
-        isOptionUninstallModeActive_ = false;
+        keyboard_->forgetOptionUninstallMode();
     }
     for (LaunchpadGroupView* cell : allGroupViews()) {
         if (cell->isUninstallMode() != active) {
@@ -267,9 +219,9 @@ void LaunchpadContentView::setUninstallMode(bool active)
 
 void LaunchpadContentView::requestApplicationRescan()
 {
-    ++rescanRequests_;
     needRefreshLocalApplications_ = true;
-    if (!isTileDragging() && !isPagedScrollAnimating_ && !isPagedDragging_ && !LaunchTextFieldView::isAnyEditing()) {
+    if (!isTileDragging() && !paged_->isScrollAnimating() && !paged_->isDragging()
+        && !LaunchTextFieldView::isAnyEditing()) {
         runDeferredApplicationRescan();
     }
 }
@@ -310,22 +262,7 @@ void LaunchpadContentView::resetToHomePage()
 {
     folder_->close(false);
     clearKeyboardSelection();
-    if (appState().browsingStyle() == BrowsingStyleType::scroll) {
-        restoreScrollOffset(0);
-        return;
-    }
-    currentPage_ = 0;
-    rebuildPages();
-    if (totalPages_ > 0) {
-        scrollToPage(0, false);
-    }
-}
-
-void LaunchpadContentView::clearKeyboardSelection()
-{
-    clearHighlights(nullptr);
-    activeIconView_ = nullptr;
-    activeGroupId_.clear();
+    layout().goHome();
 }
 
 void LaunchpadContentView::clearSearch()
@@ -362,8 +299,7 @@ QRectF LaunchpadContentView::modelFrame(const QWidget* cell) const
 
 void LaunchpadContentView::cancelInteractions()
 {
-    stopPagedDragDisplayLink();
-    isPagedDragging_ = false;
+    paged_->cancelGesture();
     drag_->cancel();
 }
 
@@ -396,12 +332,96 @@ void LaunchpadContentView::mousePressEvent(QMouseEvent* event)
     }
     if (event->modifiers() & Qt::MetaModifier) {
         // A control-click opens the background menu.
-        popUpBackgroundMenu(event->globalPosition().toPoint());
+        menu_->popUp(event->globalPosition().toPoint());
         return;
     }
-    pagedDragStartPoint_ = mapFromGlobal(event->globalPosition());
-    isPagedDragging_ = false;
-    pagedScrollingDelta_ = 0;
+    pressPoint_ = mapFromGlobal(event->globalPosition());
+    paged_->beginPointer();
+}
+
+void LaunchpadContentView::mouseMoveEvent(QMouseEvent* event)
+{
+    if (!isTileDragging() && pressPoint_) {
+        paged_->pointerDragged(*pressPoint_, mapFromGlobal(event->globalPosition()));
+    }
+}
+
+void LaunchpadContentView::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton) {
+        QWidget::mouseReleaseEvent(event);
+        return;
+    }
+    if (isTileDragging() || !pressPoint_) {
+        return;
+    }
+    const QPointF start = *pressPoint_;
+    pressPoint_.reset();
+    const QPointF p = mapFromGlobal(event->globalPosition());
+    if (paged_->endPointer(start, p)) {
+        return;
+    }
+    const double dx = p.x() - start.x();
+    const double dy = p.y() - start.y();
+    if (std::sqrt(dx * dx + dy * dy) < PagingRules::dragStartThreshold) {
+        // A click on empty space: out of uninstall mode, or away with the launcher.
+        if (isUninstallModeActive_) {
+            setUninstallMode(false);
+        } else {
+            dismissLauncher();
+        }
+    }
+}
+
+void LaunchpadContentView::otherMouseDown(QMouseEvent* event)
+{
+    QWidget* window = this->window();
+    const bool allowed = QApplication::activeWindow() == window && !QApplication::activeModalWidget()
+                         && layout().hasPages() && totalPages_ > 1 && !displayGroups_.isEmpty()
+                         && !isTileDragging() && !folder_->groupView() && !LaunchTextFieldView::isAnyEditing();
+    if (!allowed) {
+        QWidget::mousePressEvent(event);
+        return;
+    }
+    event->accept();
+    if (event->button() == Qt::ForwardButton) {
+        nextPage();
+    } else {
+        previousPage();
+    }
+}
+
+void LaunchpadContentView::wheelEvent(QWheelEvent* event)
+{
+    // An open folder takes the wheel for its panel (or swallows it): the grid never pages.
+    if (folder_->scroll(event)) {
+        return;
+    }
+    ScrollInput input;
+    // A notch of a classic wheel is 120 eighths of a degree; the rules count notches.
+    input.deltaX = event->angleDelta().x() / 120.0;
+    input.deltaY = event->angleDelta().y() / 120.0;
+    input.hasPreciseDeltas = !event->pixelDelta().isNull();
+    input.scrollingDeltaX = input.hasPreciseDeltas ? event->pixelDelta().x() : input.deltaX;
+    input.scrollingDeltaY = input.hasPreciseDeltas ? event->pixelDelta().y() : input.deltaY;
+    switch (event->phase()) {
+    case Qt::NoScrollPhase: input.phase = ScrollInput::Phase::none; break;
+    case Qt::ScrollBegin: input.phase = ScrollInput::Phase::began; break;
+    case Qt::ScrollUpdate: input.phase = ScrollInput::Phase::changed; break;
+    case Qt::ScrollEnd: input.phase = ScrollInput::Phase::ended; break;
+    case Qt::ScrollMomentum: input.isMomentum = true; break;
+    }
+    input.timestamp = platform::Clock::current().mediaTime();
+    event->accept();
+    layout().wheel(event, input);
+}
+
+bool LaunchpadContentView::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == sheet_->scrollArea() && event->type() == QEvent::MouseButtonRelease) {
+        mouseReleaseEvent(static_cast<QMouseEvent*>(event));
+    }
+    return false;
 }
 
 void LaunchpadContentView::contextMenuEvent(QContextMenuEvent* event)
@@ -409,15 +429,35 @@ void LaunchpadContentView::contextMenuEvent(QContextMenuEvent* event)
     if (isTileDragging()) {
         return;
     }
-    popUpBackgroundMenu(event->globalPos());
+    menu_->popUp(event->globalPos());
     event->accept();
 }
 
-void LaunchpadContentView::popUpBackgroundMenu(const QPoint& globalPosition)
+// --- Page dots -------------------------------------------------------------------------------------
+
+void LaunchpadContentView::updatePageIndicator()
 {
-    QMenu* menu = makeBackgroundMenu();
-    menu->setAttribute(Qt::WA_DeleteOnClose);
-    menu->popup(globalPosition);
+    pageIndicatorView_->updatePages(totalPages_, currentPage_);
+    placePageIndicator();
+    if (totalPages_ > 1 && layout().hasPages()) {
+        pageIndicatorView_->show();
+    } else {
+        hidePageIndicator();
+    }
+}
+
+void LaunchpadContentView::hidePageIndicator()
+{
+    pageIndicatorView_->hide();
+    pageIndicatorView_->glassView()->setAlpha(0);
+}
+
+void LaunchpadContentView::showLayoutContainer()
+{
+    BrowsingLayout& shown = layout();
+    for (const BrowsingLayout* each : {static_cast<BrowsingLayout*>(sheet_.get()), static_cast<BrowsingLayout*>(paged_.get())}) {
+        each->container()->setVisible(each == &shown);
+    }
 }
 
 } // namespace ambrix
