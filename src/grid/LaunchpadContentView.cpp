@@ -35,6 +35,7 @@ LaunchpadContentView::LaunchpadContentView(QWidget* parent)
       layout_(paged_.get()),
       keyboard_(std::make_unique<GridKeyboard>(*this)),
       menu_(std::make_unique<BackgroundMenu>(*this)),
+      pointer_(std::make_unique<GridPointer>(*this)),
       scrollModeView_(sheet_->scrollArea()),
       pagedModeView_(paged_->container()),
       pagesLayer_(paged_->layer()),
@@ -104,8 +105,8 @@ void LaunchpadContentView::setupSubviews()
     placard_ = std::make_unique<StatusPlacard>(this);
     statusView_ = placard_->container();
 
-    poolHolder_ = new QWidget(this);
-    poolHolder_->hide();
+    pool_ = std::make_unique<CellPool>(this);
+    poolHolder_ = pool_->holder();
 
     interactionOverlayView_ = new OverlayView(this);
     interactionOverlayView_->setBackgroundColor(QColor(0, 0, 0));
@@ -248,7 +249,7 @@ void LaunchpadContentView::reloadIcons(const QList<QUrl>& urls)
 {
     QSet<LaunchpadGroupView*> visited;
     QList<LaunchpadGroupView*> cells = mountedGroupViewsByID_.values();
-    cells += reusableGroupViewPool_.values();
+    cells += pool_->cells().values();
     cells += folder_->appViews();
     for (LaunchpadGroupView* cell : std::as_const(cells)) {
         if (cell && !visited.contains(cell)) {
@@ -316,104 +317,26 @@ void LaunchpadContentView::setInteractionOverlayActive(bool active)
 
 void LaunchpadContentView::mousePressEvent(QMouseEvent* event)
 {
-    if (event->button() == Qt::BackButton || event->button() == Qt::ForwardButton) {
-        otherMouseDown(event);
-        return;
-    }
-    if (event->button() != Qt::LeftButton) {
+    if (!pointer_->press(event)) {
         QWidget::mousePressEvent(event);
-        return;
     }
-    event->accept();
-    if (LaunchTextFieldView::isAnyEditing()) {
-        // Taking the focus ends the edit; the press does nothing else.
-        setFocus(Qt::MouseFocusReason);
-        return;
-    }
-    if (event->modifiers() & Qt::MetaModifier) {
-        // A control-click opens the background menu.
-        menu_->popUp(event->globalPosition().toPoint());
-        return;
-    }
-    pressPoint_ = mapFromGlobal(event->globalPosition());
-    paged_->beginPointer();
 }
 
 void LaunchpadContentView::mouseMoveEvent(QMouseEvent* event)
 {
-    if (!isTileDragging() && pressPoint_) {
-        paged_->pointerDragged(*pressPoint_, mapFromGlobal(event->globalPosition()));
-    }
+    pointer_->move(event);
 }
 
 void LaunchpadContentView::mouseReleaseEvent(QMouseEvent* event)
 {
-    if (event->button() != Qt::LeftButton) {
+    if (!pointer_->release(event)) {
         QWidget::mouseReleaseEvent(event);
-        return;
-    }
-    if (isTileDragging() || !pressPoint_) {
-        return;
-    }
-    const QPointF start = *pressPoint_;
-    pressPoint_.reset();
-    const QPointF p = mapFromGlobal(event->globalPosition());
-    if (paged_->endPointer(start, p)) {
-        return;
-    }
-    const double dx = p.x() - start.x();
-    const double dy = p.y() - start.y();
-    if (std::sqrt(dx * dx + dy * dy) < PagingRules::dragStartThreshold) {
-        // A click on empty space: out of uninstall mode, or away with the launcher.
-        if (isUninstallModeActive_) {
-            setUninstallMode(false);
-        } else {
-            dismissLauncher();
-        }
-    }
-}
-
-void LaunchpadContentView::otherMouseDown(QMouseEvent* event)
-{
-    QWidget* window = this->window();
-    const bool allowed = QApplication::activeWindow() == window && !QApplication::activeModalWidget()
-                         && layout().hasPages() && totalPages_ > 1 && !displayGroups_.isEmpty()
-                         && !isTileDragging() && !folder_->groupView() && !LaunchTextFieldView::isAnyEditing();
-    if (!allowed) {
-        QWidget::mousePressEvent(event);
-        return;
-    }
-    event->accept();
-    if (event->button() == Qt::ForwardButton) {
-        nextPage();
-    } else {
-        previousPage();
     }
 }
 
 void LaunchpadContentView::wheelEvent(QWheelEvent* event)
 {
-    // An open folder takes the wheel for its panel (or swallows it): the grid never pages.
-    if (folder_->scroll(event)) {
-        return;
-    }
-    ScrollInput input;
-    // A notch of a classic wheel is 120 eighths of a degree; the rules count notches.
-    input.deltaX = event->angleDelta().x() / 120.0;
-    input.deltaY = event->angleDelta().y() / 120.0;
-    input.hasPreciseDeltas = !event->pixelDelta().isNull();
-    input.scrollingDeltaX = input.hasPreciseDeltas ? event->pixelDelta().x() : input.deltaX;
-    input.scrollingDeltaY = input.hasPreciseDeltas ? event->pixelDelta().y() : input.deltaY;
-    switch (event->phase()) {
-    case Qt::NoScrollPhase: input.phase = ScrollInput::Phase::none; break;
-    case Qt::ScrollBegin: input.phase = ScrollInput::Phase::began; break;
-    case Qt::ScrollUpdate: input.phase = ScrollInput::Phase::changed; break;
-    case Qt::ScrollEnd: input.phase = ScrollInput::Phase::ended; break;
-    case Qt::ScrollMomentum: input.isMomentum = true; break;
-    }
-    input.timestamp = platform::Clock::current().mediaTime();
-    event->accept();
-    layout().wheel(event, input);
+    pointer_->wheel(event);
 }
 
 bool LaunchpadContentView::eventFilter(QObject* watched, QEvent* event)

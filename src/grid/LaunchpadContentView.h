@@ -11,8 +11,10 @@
 #include "grid/DisplayStructureSnapshot.h"
 #include "grid/BackgroundMenu.h"
 #include "grid/BrowsingLayout.h"
+#include "grid/CellPool.h"
 #include "grid/DragRules.h"
 #include "grid/GridKeyboard.h"
+#include "grid/GridPointer.h"
 #include "grid/GridGeometry.h"
 #include "grid/LaunchpadDragController.h"
 #include "grid/OpenedFolderController.h"
@@ -132,17 +134,11 @@ public:
     const QList<QList<LaunchpadGroupView*>>& pageGroupViews() const { return pageGroupViews_; }
     const QList<LaunchpadGroupView*>& scrollGroupViews() const { return scrollGroupViews_; }
     const QHash<QString, LaunchpadGroupView*>& mountedGroupViews() const { return mountedGroupViewsByID_; }
-    const QHash<QString, LaunchpadGroupView*>& reusableGroupViewPool() const { return reusableGroupViewPool_; }
+    const QHash<QString, LaunchpadGroupView*>& reusableGroupViewPool() const { return pool_->cells(); }
     // The cells of all pages, then of the sheet.
     QList<LaunchpadGroupView*> allGroupViews() const;
-    // The groups page `page` shows.
-    QList<LaunchpadGroupPtr> groupsForPage(int page) const;
-    QList<QList<QString>> makePageGroupIDs(const QList<LaunchpadGroupPtr>& groups, int totalPages) const;
-    bool hasCompletedColdStartIconPreheat() const { return hasCompletedColdStartIconPreheat_; }
     // A drop names the group whose page the next rebuild turns to.
     void setPreferredVisibleGroupIDAfterNextDisplayUpdate(const QString& id) { preferredVisibleGroupID_ = id; }
-    // The titles of the cells on the current page, in order.
-    QStringList currentPageTitles() const;
     // A layout asked for while a tile drag or its drop's write was under way waits for its end.
     bool isGridLayoutDeferred() const { return gridLayoutAfterDrag_; }
     bool hasSearchText() const;
@@ -154,6 +150,9 @@ public:
     // The screen the layout reads. By default the screen of the view's window among the system's
     // screens; tests give a fixed one.
     std::function<std::optional<platform::ScreenInfo>(const QWidget* view)> screenLookup;
+    // The default: the screen of the view's window among the system's screens, or the view's own
+    // bounds on a screen the list does not know.
+    static std::optional<platform::ScreenInfo> screenOfWindow(const QWidget* view);
     // The frame of a page cell in the view's Qt coordinates (model values, not a slide in progress).
     QRectF cellFrameOnPage(int page, int index) const;
 
@@ -235,10 +234,7 @@ private:
     void refreshMountedGroupViews();
     void rebuildMountedIndex();
     LaunchpadGroupView* findCell(const LaunchpadGroupPtr& group);
-    void poolCell(LaunchpadGroupView* cell);
-    void pruneReusablePool(const QList<LaunchpadGroupPtr>& groups);
     void bringCellToState(LaunchpadGroupView* cell, bool syncItemSide);
-    void releaseCellsOf(QWidget* container);
     // Every mounted cell into the pool; the pages and the sheet's lists emptied.
     void releaseAllCells();
     // The applications whose icons a tile shows: a folder's previews, an application's own.
@@ -247,19 +243,18 @@ private:
     double scrollOffset() const { return sheet_->offset(); }
     double sheetContentHeight() const { return sheet_->contentHeight(); }
     void handleSearchQueryChange(const QString& newQuery, const QString& previousQuery);
-    void otherMouseDown(QMouseEvent* event);
 
     LaunchpadContentDelegate* delegate_ = nullptr;
     LaunchpadSearchView* searchView_ = nullptr;
     OverlayView* interactionOverlayView_ = nullptr;
     LaunchpadPageIndicatorView* pageIndicatorView_ = nullptr;
     QWidget* statusView_ = nullptr;
-    // Keeps pooled cells whose page or sheet went away; never shown.
+    // The cells waiting for reuse; the drag and the folder park cells in its holder.
+    std::unique_ptr<CellPool> pool_;
     QWidget* poolHolder_ = nullptr;
 
     // Display model and cells.
     QList<QWidget*> pageViews_;
-    QHash<QString, LaunchpadGroupView*> reusableGroupViewPool_;
     QHash<QString, LaunchpadGroupView*> mountedGroupViewsByID_;
     std::optional<DisplayStructureSnapshot> snapshot_;
     QList<QList<LaunchpadGroupView*>> pageGroupViews_;
@@ -274,8 +269,6 @@ private:
 
     // The page on screen (paged); the layouts and the drag turn it.
     int currentPage_ = 0;
-    // Where a press on empty space began (a click, or a page drag in the paged style).
-    std::optional<QPointF> pressPoint_;
     std::optional<SearchReturnPosition> searchReturnPosition_;
 
     std::unique_ptr<StatusPlacard> placard_;
@@ -297,6 +290,7 @@ private:
     mutable BrowsingLayout* layout_ = nullptr;
     std::unique_ptr<GridKeyboard> keyboard_;
     std::unique_ptr<BackgroundMenu> menu_;
+    std::unique_ptr<GridPointer> pointer_;
     // The drag and the opened folder reach the layouts' widgets and the pages' slide under these
     // names.
     QScrollArea* const scrollModeView_;

@@ -6,7 +6,6 @@
 #include "app/AppState.h"
 #include "catalog/AppIconRepository.h"
 #include "catalog/LaunchpadDataManager.h"
-#include "catalog/PageCapacity.h"
 #include "controls/GlassEffectView.h"
 #include "grid/LaunchpadContentDelegate.h"
 #include "grid/LaunchpadPageIndicatorView.h"
@@ -18,43 +17,6 @@
 #include <algorithm>
 
 namespace ambrix {
-
-QList<LaunchpadGroupPtr> LaunchpadContentView::groupsForPage(int page) const
-{
-    AppState& state = appState();
-    const qsizetype capacity =
-        pageCapacity(state);
-    QList<LaunchpadGroupPtr> result;
-    if (page < 0) {
-        return result;
-    }
-    if (hasSearchText() || state.sortBy() != SortByType::custom) {
-        const qsizetype start = page * capacity;
-        const qsizetype end = std::min(displayGroups_.size(), start + capacity);
-        for (qsizetype i = start; i < end; ++i) {
-            result.append(displayGroups_[i]);
-        }
-        return result;
-    }
-    for (const LaunchpadGroupPtr& group : displayGroups_) {
-        if (group->page() == page) {
-            result.append(group);
-            if (result.size() == capacity) {
-                break;
-            }
-        }
-    }
-    return result;
-}
-
-QList<QList<QString>> LaunchpadContentView::makePageGroupIDs(const QList<LaunchpadGroupPtr>& groups,
-                                                             int totalPages) const
-{
-    if (groups.isEmpty()) {
-        return {};
-    }
-    return layout().pageGroupIDs(groups, totalPages);
-}
 
 void LaunchpadContentView::applyDisplayUpdate(const LaunchpadDisplayUpdate& update)
 {
@@ -68,7 +30,8 @@ void LaunchpadContentView::applyDisplayUpdate(const QList<LaunchpadGroupPtr>& gr
     // The page assignment reads displayGroups, so the identifiers are made from the new groups.
     const QList<LaunchpadGroupPtr> previousGroups = displayGroups_;
     displayGroups_ = groups;
-    const QList<QList<QString>> newIDs = makePageGroupIDs(groups, totalPages);
+    const QList<QList<QString>> newIDs =
+        groups.isEmpty() ? QList<QList<QString>>() : layout().pageGroupIDs(groups, totalPages);
     displayGroups_ = previousGroups;
 
     const bool contentOnly = changeKind == LaunchpadDisplayChangeKind::contentOnly && snapshot_ && !groups.isEmpty()
@@ -102,9 +65,9 @@ void LaunchpadContentView::applyDisplayUpdate(const QList<LaunchpadGroupPtr>& gr
         }
         if (contentOnly) {
             // Pooled cells take their groups here, mounted ones in the refresh (once each).
-            if (!reusableGroupViewPool_.isEmpty()) {
+            if (!pool_->isEmpty()) {
                 for (const LaunchpadGroupPtr& group : groups) {
-                    if (LaunchpadGroupView* cell = reusableGroupViewPool_.value(group->id())) {
+                    if (LaunchpadGroupView* cell = pool_->value(group->id())) {
                         cell->applyGroup(group);
                     }
                 }
@@ -120,7 +83,7 @@ void LaunchpadContentView::applyDisplayUpdate(const QList<LaunchpadGroupPtr>& gr
                     if (LaunchpadGroupView* cell = mountedGroupViewsByID_.value(group->id())) {
                         cell->applyGroup(group);
                     }
-                    if (LaunchpadGroupView* cell = reusableGroupViewPool_.value(group->id())) {
+                    if (LaunchpadGroupView* cell = pool_->value(group->id())) {
                         cell->applyGroup(group);
                     }
                 }
@@ -147,7 +110,7 @@ void LaunchpadContentView::applyDisplayUpdate(const QList<LaunchpadGroupPtr>& gr
     }
 
     snapshot_ = DisplayStructureSnapshot{style, totalPages, newIDs};
-    pruneReusablePool(groups);
+    pool_->prune(groups);
 }
 
 void LaunchpadContentView::applyPreferredVisibleGroup()
@@ -189,7 +152,7 @@ LaunchpadGroupView* LaunchpadContentView::findCell(const LaunchpadGroupPtr& grou
 {
     LaunchpadGroupView* cell = mountedGroupViewsByID_.value(group->id());
     if (!cell) {
-        cell = reusableGroupViewPool_.take(group->id());
+        cell = pool_->take(group->id());
     }
     if (cell) {
         cell->applyGroup(group);
@@ -198,63 +161,22 @@ LaunchpadGroupView* LaunchpadContentView::findCell(const LaunchpadGroupPtr& grou
     // The cell gets a group object of its own, which later updates overwrite by value: what a
     // drag edits in a cell (a folder's applications, a tile's page) never reaches the display
     // model before the drop writes it, and a drag cut off leaves the model as it was loaded.
-    return new LaunchpadGroupView(group->copy(), poolHolder_);
-}
-
-void LaunchpadContentView::poolCell(LaunchpadGroupView* cell)
-{
-    const QString id = cell->group()->id();
-    LaunchpadGroupView* pooled = reusableGroupViewPool_.value(id);
-    if (pooled && pooled != cell) {
-        pooled->prepareForReuse();
-        pooled->hide();
-        pooled->deleteLater();
-    }
-    reusableGroupViewPool_.insert(id, cell);
-}
-
-void LaunchpadContentView::releaseCellsOf(QWidget* container)
-{
-    // Cells still inside a container that goes away wait in the holder (pooled or about to be).
-    for (LaunchpadGroupView* cell : container->findChildren<LaunchpadGroupView*>(Qt::FindDirectChildrenOnly)) {
-        cell->hide();
-        cell->setParent(poolHolder_);
-    }
+    return new LaunchpadGroupView(group->copy(), pool_->holder());
 }
 
 void LaunchpadContentView::releaseAllCells()
 {
     for (LaunchpadGroupView* cell : std::as_const(mountedGroupViewsByID_)) {
-        poolCell(cell);
+        pool_->put(cell);
     }
     mountedGroupViewsByID_.clear();
     for (QWidget* page : std::as_const(pageViews_)) {
-        releaseCellsOf(page);
+        pool_->releaseCellsOf(page);
         delete page;
     }
     pageViews_.clear();
     pageGroupViews_.clear();
     scrollGroupViews_.clear();
-}
-
-void LaunchpadContentView::pruneReusablePool(const QList<LaunchpadGroupPtr>& groups)
-{
-    QSet<QString> ids;
-    for (const LaunchpadGroupPtr& group : groups) {
-        ids.insert(group->id());
-    }
-    for (auto it = reusableGroupViewPool_.begin(); it != reusableGroupViewPool_.end();) {
-        if (ids.contains(it.key())) {
-            ++it;
-            continue;
-        }
-        LaunchpadGroupView* cell = it.value();
-        it = reusableGroupViewPool_.erase(it);
-        cell->prepareForReuse();
-        cell->hide();
-        // Later: the cell may be the one whose click led to this update.
-        cell->deleteLater();
-    }
 }
 
 void LaunchpadContentView::bringCellToState(LaunchpadGroupView* cell, bool syncItemSide)
@@ -292,15 +214,6 @@ QList<LaunchpadGroupView*> LaunchpadContentView::allGroupViews() const
     cells += scrollGroupViews_;
     cells += folder_->appViews();
     return cells;
-}
-
-QStringList LaunchpadContentView::currentPageTitles() const
-{
-    QStringList titles;
-    for (const LaunchpadGroupView* cell : layout().visibleCells()) {
-        titles.append(cell->group()->displayTitle());
-    }
-    return titles;
 }
 
 void LaunchpadContentView::refreshMountedGroupViews()

@@ -15,9 +15,7 @@
 
 namespace ambrix {
 
-namespace {
-
-std::optional<platform::ScreenInfo> screenOfWindow(const QWidget* view)
+std::optional<platform::ScreenInfo> LaunchpadContentView::screenOfWindow(const QWidget* view)
 {
     const QWidget* window = view->window();
     if (!window || !window->screen()) {
@@ -36,8 +34,6 @@ std::optional<platform::ScreenInfo> screenOfWindow(const QWidget* view)
     own.screen = window->screen();
     return own;
 }
-
-} // namespace
 
 void LaunchpadContentView::updateGridLayout()
 {

@@ -3,6 +3,7 @@
 #include "app/AppState.h"
 #include "app/LaunchpadConfig.h"
 #include "catalog/AppIconRepository.h"
+#include "catalog/PageCapacity.h"
 #include "cells/CellIconSource.h"
 #include "controls/LaunchTextFieldView.h"
 #include "grid/LaunchpadContentView.h"
@@ -85,11 +86,39 @@ bool PagedLayout::isActive() const
 
 // --- Building the pages ----------------------------------------------------------------------------
 
+QList<LaunchpadGroupPtr> PagedLayout::groupsForPage(int page) const
+{
+    const AppState& state = view_.appState();
+    const qsizetype capacity = pageCapacity(state);
+    const QList<LaunchpadGroupPtr>& displayGroups = view_.displayGroups_;
+    QList<LaunchpadGroupPtr> result;
+    if (page < 0) {
+        return result;
+    }
+    if (view_.hasSearchText() || state.sortBy() != SortByType::custom) {
+        const qsizetype start = page * capacity;
+        const qsizetype end = std::min(displayGroups.size(), start + capacity);
+        for (qsizetype i = start; i < end; ++i) {
+            result.append(displayGroups[i]);
+        }
+        return result;
+    }
+    for (const LaunchpadGroupPtr& group : displayGroups) {
+        if (group->page() == page) {
+            result.append(group);
+            if (result.size() == capacity) {
+                break;
+            }
+        }
+    }
+    return result;
+}
+
 QList<QList<QString>> PagedLayout::pageGroupIDs(const QList<LaunchpadGroupPtr>&, int totalPages) const
 {
     QList<QList<QString>> pages;
     for (int page = 0; page < totalPages; ++page) {
-        pages.append(idsOf(view_.groupsForPage(page)));
+        pages.append(idsOf(groupsForPage(page)));
     }
     return pages;
 }
@@ -142,19 +171,19 @@ void PagedLayout::rebuild()
     }
     QList<QList<LaunchpadGroupPtr>> pageGroups;
     for (int page = 0; page < v.totalPages_; ++page) {
-        pageGroups.append(v.groupsForPage(page));
+        pageGroups.append(groupsForPage(page));
     }
     // Surplus pages go, last first; their cells wait in the pool.
     for (qsizetype p = pageViews.size() - 1; p >= std::max(v.totalPages_, 0); --p) {
         if (p < pageCells.size()) {
             for (LaunchpadGroupView* cell : std::as_const(pageCells[p])) {
-                v.poolCell(cell);
+                v.pool_->put(cell);
                 v.mountedGroupViewsByID_.remove(cell->group()->id());
             }
             pageCells.removeAt(p);
         }
         QWidget* page = pageViews.takeAt(p);
-        v.releaseCellsOf(page);
+        v.pool_->releaseCellsOf(page);
         delete page;
     }
     pageCells.resize(std::max(v.totalPages_, 0));
@@ -180,7 +209,7 @@ void PagedLayout::rebuild()
             }
         } else {
             for (LaunchpadGroupView* cell : std::as_const(pageCells[p])) {
-                v.poolCell(cell);
+                v.pool_->put(cell);
                 v.mountedGroupViewsByID_.remove(cell->group()->id());
             }
             QList<LaunchpadGroupView*> cells;

@@ -40,6 +40,10 @@ public:
     bool stepPastEdge(int index, int count, SelectionDirection direction) override;
     void revealCell(LaunchpadGroupView*) override {}
 
+    // The groups page `page` shows: by their stored pages in the custom order, else in runs of a
+    // page's capacity.
+    QList<LaunchpadGroupPtr> groupsForPage(int page) const;
+
     platform::Layer& layer() { return layer_; }
     const platform::Layer& layer() const { return layer_; }
     void scrollToPage(int page, bool animated);

@@ -93,7 +93,7 @@ void SheetLayout::setOffset(double y)
 void SheetLayout::releaseDocument()
 {
     if (QWidget* document = scrollArea_->takeWidget()) {
-        view_.releaseCellsOf(document);
+        view_.pool_->releaseCellsOf(document);
         delete document;
     }
 }
@@ -117,7 +117,7 @@ void SheetLayout::rebuild()
     const QList<LaunchpadGroupPtr>& groups = v.displayGroups_;
     for (qsizetype i = 0; i < groups.size(); ++i) {
         LaunchpadGroupView* cell = v.findCell(groups[i]);
-        v.reusableGroupViewPool_.remove(groups[i]->id());
+        v.pool_->remove(groups[i]->id());
         cell->setParent(document);
         v.bringCellToState(cell, true);
         cell->setGeometry(sheetCellFrame(static_cast<int>(i), g.columns, g.columnSize, g.contentX, g.contentY).toRect());

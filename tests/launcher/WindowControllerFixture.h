@@ -78,8 +78,7 @@ protected:
     LaunchpadViewController& vc() { return *controller->launchpadVC(); }
     int willAppear() { return vc().willAppearCount(); }
     int didDisappear() { return vc().didDisappearCount(); }
-    // The grid's layouts since the first call: each one reads the grid's screen once (here the
-    // screen of the panel among the installed screens, or the panel's own bounds).
+    // The grid's layouts since the first call: each one reads the grid's screen once.
     int gridLayouts()
     {
         LaunchpadContentView* grid = vc().contentView();
@@ -88,20 +87,7 @@ protected:
             gridLayoutCount = 0;
             grid->screenLookup = [this](const QWidget* view) -> std::optional<platform::ScreenInfo> {
                 ++gridLayoutCount;
-                const QWidget* window = view->window();
-                if (!window || !window->screen()) {
-                    return std::nullopt;
-                }
-                for (const platform::ScreenInfo& info : platform::Screens::current().screens()) {
-                    if (info.screen == window->screen()) {
-                        return info;
-                    }
-                }
-                platform::ScreenInfo own;
-                own.frame = QRectF(QPointF(0, 0), QSizeF(view->size()));
-                own.visibleFrame = own.frame;
-                own.screen = window->screen();
-                return own;
+                return LaunchpadContentView::screenOfWindow(view);
             };
         }
         return gridLayoutCount;
