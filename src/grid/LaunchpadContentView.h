@@ -2,41 +2,36 @@
 
 #include "app/SettingsEnums.h"
 #include "app/StatusView.h"
-#include "app/UpdateManager.h"
 #include "catalog/LaunchpadDisplayUpdate.h"
 #include "catalog/LaunchpadGroup.h"
 #include "cells/AppIconDraggingDelegate.h"
 #include "cells/LaunchpadCellHost.h"
 #include "cells/LaunchpadGroupView.h"
-#include "grid/DisplayStructureSnapshot.h"
 #include "grid/BackgroundMenu.h"
 #include "grid/BrowsingLayout.h"
 #include "grid/CellPool.h"
+#include "grid/DisplayStructureSnapshot.h"
 #include "grid/DragRules.h"
+#include "grid/GridGeometry.h"
 #include "grid/GridKeyboard.h"
 #include "grid/GridPointer.h"
-#include "grid/GridGeometry.h"
 #include "grid/LaunchpadDragController.h"
 #include "grid/OpenedFolderController.h"
 #include "grid/PagedLayout.h"
 #include "grid/SheetLayout.h"
 #include "grid/StatusPlacard.h"
 #include "platform/anim/Layer.h"
-#include "platform/dispatch/DispatchQueue.h"
 #include "platform/ui/FileUrlDrag.h"
 #include "platform/ui/Screens.h"
 
 #include <QHash>
-#include <QSet>
 #include <QList>
-#include <QPointer>
 #include <QUrl>
 #include <QWidget>
 
 #include <functional>
 #include <memory>
 #include <optional>
-#include <vector>
 
 class QKeyEvent;
 class QScrollArea;
@@ -51,11 +46,12 @@ class OverlayView;
 
 // The grid: the one view that fills the launcher panel and shows the applications and folders as
 // horizontal pages or as one vertically scrolling sheet. It owns the subviews (search bar, page
-// dots, status placard, interaction overlay), keeps the display model and its cells (reused by
-// group identifier), and hands the rest to collaborators with their own state: the browsing
+// dots, interaction overlay), keeps the display model and its cells (reused by group identifier
+// through a CellPool), and hands the rest to collaborators with their own state: the browsing
 // layout of the style setting (PagedLayout or SheetLayout: building, paging, scrolling), the
-// keyboard (GridKeyboard), the background menu (BackgroundMenu), the tile drag
-// (LaunchpadDragController) and the opened folder (OpenedFolderController).
+// keyboard (GridKeyboard), the pointer on empty space (GridPointer), the background menu
+// (BackgroundMenu), the status placard (StatusPlacard), the tile drag (LaunchpadDragController)
+// and the opened folder (OpenedFolderController).
 //
 // Every geometry rule is computed y-up in GridGeometry and flipped once where a subview is placed.
 // Timers, the frame ticker and the springs run on the Clock.
