@@ -15,31 +15,51 @@
 #include "grid/OverlayView.h"
 #include "grid/VerticalOnlyScrollView.h"
 
+#include "platform/dispatch/Clock.h"
+
 #include <QApplication>
-#include <QMenu>
 #include <QMouseEvent>
-#include <QScrollBar>
 #include <QSet>
+#include <QWheelEvent>
 
 #include <algorithm>
+#include <cmath>
 
 namespace ambrix {
 
 LaunchpadContentView::LaunchpadContentView(QWidget* parent)
-    : QWidget(parent), drag_(std::make_unique<LaunchpadDragController>(*this))
+    : QWidget(parent),
+      // The sheet lies under the pages, both under the search bar made next.
+      sheet_(std::make_unique<SheetLayout>(*this)),
+      paged_(std::make_unique<PagedLayout>(*this)),
+      layout_(paged_.get()),
+      keyboard_(std::make_unique<GridKeyboard>(*this)),
+      menu_(std::make_unique<BackgroundMenu>(*this)),
+      pointer_(std::make_unique<GridPointer>(*this)),
+      scrollModeView_(sheet_->scrollArea()),
+      pagedModeView_(paged_->container()),
+      pagesLayer_(paged_->layer()),
+      drag_(std::make_unique<LaunchpadDragController>(*this))
 {
     setupSubviews();
-    installEventMonitors();
 }
 
 LaunchpadContentView::~LaunchpadContentView()
 {
-    qApp->removeEventFilter(this);
-    stopPagedDragDisplayLink();
+    keyboard_.reset();
+    paged_->cancelGesture();
     drag_.reset();
-    platform::cancelAndReset(pendingLoadingStatusWorkItem_);
-    pagesLayer_.setNeedsDisplayHandler({});
-    pagesLayer_.removeAllAnimations();
+}
+
+BrowsingLayout& LaunchpadContentView::layout() const
+{
+    // The style setting may change at any time (the menu, the preferences, a restore): the layout
+    // in use follows it at the next question. Both layouts keep their state meanwhile.
+    const BrowsingStyleType style = appState().browsingStyle();
+    if (layout_->style() != style) {
+        layout_ = style == BrowsingStyleType::scroll ? static_cast<BrowsingLayout*>(sheet_.get()) : paged_.get();
+    }
+    return *layout_;
 }
 
 AppState& LaunchpadContentView::appState() const
@@ -53,17 +73,8 @@ void LaunchpadContentView::setupSubviews()
     setFocusPolicy(Qt::StrongFocus);
     QPointer<LaunchpadContentView> weakSelf(this);
 
-    auto* scroll = new VerticalOnlyScrollView(this);
-    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setAllowsVerticalScrolling(true);
-    scroll->onMouseDown = [weakSelf](QMouseEvent* event) {
-        if (weakSelf) {
-            weakSelf->mousePressEvent(event);
-        }
-    };
-    scroll->installEventFilter(this);
-    scroll->hide();
-    scrollModeView_ = scroll;
+    // A release on the sheet's empty space ends a press on the grid's (a click there).
+    sheet_->scrollArea()->installEventFilter(this);
 
     searchView_ = new LaunchpadSearchView(this);
     searchView_->onDebouncedQueryChanged = [weakSelf](const QString& newQuery, const QString& previousQuery) {
@@ -75,20 +86,12 @@ void LaunchpadContentView::setupSubviews()
         if (!weakSelf || !button) {
             return;
         }
-        weakSelf->popUpBackgroundMenu(button->mapToGlobal(QPoint(0, button->height())));
+        weakSelf->menu_->popUp(button->mapToGlobal(QPoint(0, button->height())));
     };
 
-    pagedModeView_ = new QWidget(this);
-    pagedModeView_->setAttribute(Qt::WA_NoSystemBackground);
     // The pages span the whole view; the search bar stays above them, or its clicks would land
     // on a page and count as clicks on empty space.
-    pagedModeView_->stackUnder(searchView_);
-    pagesLayer_.setAnchorPoint(QPointF(0, 0));
-    pagesLayer_.setNeedsDisplayHandler([weakSelf] {
-        if (weakSelf) {
-            weakSelf->applyPagesPresentation();
-        }
-    });
+    paged_->container()->stackUnder(searchView_);
 
     pageIndicatorView_ = new LaunchpadPageIndicatorView(this);
     pageIndicatorView_->hide();
@@ -99,12 +102,11 @@ void LaunchpadContentView::setupSubviews()
         }
     };
 
-    statusView_ = new QWidget(this);
-    statusView_->setAttribute(Qt::WA_NoSystemBackground);
-    statusView_->hide();
+    placard_ = std::make_unique<StatusPlacard>(this);
+    statusView_ = placard_->container();
 
-    poolHolder_ = new QWidget(this);
-    poolHolder_->hide();
+    pool_ = std::make_unique<CellPool>(this);
+    poolHolder_ = pool_->holder();
 
     interactionOverlayView_ = new OverlayView(this);
     interactionOverlayView_->setBackgroundColor(QColor(0, 0, 0));
@@ -112,12 +114,6 @@ void LaunchpadContentView::setupSubviews()
     interactionOverlayView_->hide();
 
     folder_ = std::make_unique<OpenedFolderController>(*this);
-}
-
-void LaunchpadContentView::installEventMonitors()
-{
-    // Sees every key of the application before its widgets do, like a local event monitor.
-    qApp->installEventFilter(this);
 }
 
 void LaunchpadContentView::resizeEvent(QResizeEvent* event)
@@ -159,20 +155,10 @@ void LaunchpadContentView::dismissLauncher()
 
 void LaunchpadContentView::showLoadingStatus()
 {
-    platform::cancelAndReset(pendingLoadingStatusWorkItem_);
-    currentStatusType_ = StatusViewType::loading();
-    statusView_->hide();
-    QPointer<LaunchpadContentView> weakSelf(this);
-    pendingLoadingStatusWorkItem_ = platform::DispatchWorkItem::make([weakSelf] {
-        if (weakSelf && weakSelf->isLoading()) {
-            weakSelf->showStatus(StatusViewType::loading());
-        }
-    });
-    platform::DispatchQueue::main().asyncAfter(loadingPlacardDelay, pendingLoadingStatusWorkItem_);
-    pagedModeView_->hide();
-    scrollModeView_->hide();
-    pageIndicatorView_->hide();
-    pageIndicatorView_->glassView()->setAlpha(0);
+    placard_->beginLoading();
+    paged_->container()->hide();
+    sheet_->container()->hide();
+    hidePageIndicator();
 }
 
 void LaunchpadContentView::finishLoadingStatus()
@@ -180,47 +166,15 @@ void LaunchpadContentView::finishLoadingStatus()
     if (!isLoading()) {
         return;
     }
-    platform::cancelAndReset(pendingLoadingStatusWorkItem_);
+    placard_->cancelPendingLoading();
     if (!displayGroups_.isEmpty()) {
         hideStatus();
         // The pages were hidden while loading; the last build decides what shows.
-        const bool scroll = appState().browsingStyle() == BrowsingStyleType::scroll;
-        scrollModeView_->setVisible(scroll);
-        pagedModeView_->setVisible(!scroll);
+        showLayoutContainer();
         updatePageIndicator();
     } else {
         showStatus(StatusViewType::searchNoResult());
     }
-}
-
-void LaunchpadContentView::showStatus(const StatusViewType& type)
-{
-    if (!(type == StatusViewType::loading())) {
-        platform::cancelAndReset(pendingLoadingStatusWorkItem_);
-    }
-    currentStatusType_ = type;
-    statusView_->show();
-    statusView_->raise();
-    if (statusContentView_) {
-        statusContentView_->setType(type);
-        statusContentView_->applyType();
-    } else {
-        statusContentView_ = new StatusView(type, statusView_);
-        statusContentView_->show();
-    }
-    const QRectF bounds = statusView_->rect();
-    const double side = GridGeometry::statusSide;
-    statusContentView_->setGeometry(
-        QRectF(bounds.center().x() - side / 2, bounds.center().y() - side / 2, side, side).toRect());
-}
-
-void LaunchpadContentView::hideStatus()
-{
-    platform::cancelAndReset(pendingLoadingStatusWorkItem_);
-    currentStatusType_.reset();
-    statusView_->hide();
-    delete statusContentView_;
-    statusContentView_ = nullptr;
 }
 
 void LaunchpadContentView::setUpdateBadgeVisible(bool visible)
@@ -251,8 +205,7 @@ void LaunchpadContentView::setUninstallMode(bool active)
 {
     isUninstallModeActive_ = active;
     if (!active) {
-        // However uninstall mode ends, a later modifier change must not end another one.
-        isOptionUninstallModeActive_ = false;
+        keyboard_->forgetOptionUninstallMode();
     }
     for (LaunchpadGroupView* cell : allGroupViews()) {
         if (cell->isUninstallMode() != active) {
@@ -267,9 +220,9 @@ void LaunchpadContentView::setUninstallMode(bool active)
 
 void LaunchpadContentView::requestApplicationRescan()
 {
-    ++rescanRequests_;
     needRefreshLocalApplications_ = true;
-    if (!isTileDragging() && !isPagedScrollAnimating_ && !isPagedDragging_ && !LaunchTextFieldView::isAnyEditing()) {
+    if (!isTileDragging() && !paged_->isScrollAnimating() && !paged_->isDragging()
+        && !LaunchTextFieldView::isAnyEditing()) {
         runDeferredApplicationRescan();
     }
 }
@@ -296,7 +249,7 @@ void LaunchpadContentView::reloadIcons(const QList<QUrl>& urls)
 {
     QSet<LaunchpadGroupView*> visited;
     QList<LaunchpadGroupView*> cells = mountedGroupViewsByID_.values();
-    cells += reusableGroupViewPool_.values();
+    cells += pool_->cells().values();
     cells += folder_->appViews();
     for (LaunchpadGroupView* cell : std::as_const(cells)) {
         if (cell && !visited.contains(cell)) {
@@ -310,22 +263,7 @@ void LaunchpadContentView::resetToHomePage()
 {
     folder_->close(false);
     clearKeyboardSelection();
-    if (appState().browsingStyle() == BrowsingStyleType::scroll) {
-        restoreScrollOffset(0);
-        return;
-    }
-    currentPage_ = 0;
-    rebuildPages();
-    if (totalPages_ > 0) {
-        scrollToPage(0, false);
-    }
-}
-
-void LaunchpadContentView::clearKeyboardSelection()
-{
-    clearHighlights(nullptr);
-    activeIconView_ = nullptr;
-    activeGroupId_.clear();
+    layout().goHome();
 }
 
 void LaunchpadContentView::clearSearch()
@@ -362,8 +300,7 @@ QRectF LaunchpadContentView::modelFrame(const QWidget* cell) const
 
 void LaunchpadContentView::cancelInteractions()
 {
-    stopPagedDragDisplayLink();
-    isPagedDragging_ = false;
+    paged_->cancelGesture();
     drag_->cancel();
 }
 
@@ -380,28 +317,34 @@ void LaunchpadContentView::setInteractionOverlayActive(bool active)
 
 void LaunchpadContentView::mousePressEvent(QMouseEvent* event)
 {
-    if (event->button() == Qt::BackButton || event->button() == Qt::ForwardButton) {
-        otherMouseDown(event);
-        return;
-    }
-    if (event->button() != Qt::LeftButton) {
+    if (!pointer_->press(event)) {
         QWidget::mousePressEvent(event);
-        return;
     }
-    event->accept();
-    if (LaunchTextFieldView::isAnyEditing()) {
-        // Taking the focus ends the edit; the press does nothing else.
-        setFocus(Qt::MouseFocusReason);
-        return;
+}
+
+void LaunchpadContentView::mouseMoveEvent(QMouseEvent* event)
+{
+    pointer_->move(event);
+}
+
+void LaunchpadContentView::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (!pointer_->release(event)) {
+        QWidget::mouseReleaseEvent(event);
     }
-    if (event->modifiers() & Qt::MetaModifier) {
-        // A control-click opens the background menu.
-        popUpBackgroundMenu(event->globalPosition().toPoint());
-        return;
+}
+
+void LaunchpadContentView::wheelEvent(QWheelEvent* event)
+{
+    pointer_->wheel(event);
+}
+
+bool LaunchpadContentView::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == sheet_->scrollArea() && event->type() == QEvent::MouseButtonRelease) {
+        mouseReleaseEvent(static_cast<QMouseEvent*>(event));
     }
-    pagedDragStartPoint_ = mapFromGlobal(event->globalPosition());
-    isPagedDragging_ = false;
-    pagedScrollingDelta_ = 0;
+    return false;
 }
 
 void LaunchpadContentView::contextMenuEvent(QContextMenuEvent* event)
@@ -409,15 +352,35 @@ void LaunchpadContentView::contextMenuEvent(QContextMenuEvent* event)
     if (isTileDragging()) {
         return;
     }
-    popUpBackgroundMenu(event->globalPos());
+    menu_->popUp(event->globalPos());
     event->accept();
 }
 
-void LaunchpadContentView::popUpBackgroundMenu(const QPoint& globalPosition)
+// --- Page dots -------------------------------------------------------------------------------------
+
+void LaunchpadContentView::updatePageIndicator()
 {
-    QMenu* menu = makeBackgroundMenu();
-    menu->setAttribute(Qt::WA_DeleteOnClose);
-    menu->popup(globalPosition);
+    pageIndicatorView_->updatePages(totalPages_, currentPage_);
+    placePageIndicator();
+    if (totalPages_ > 1 && layout().hasPages()) {
+        pageIndicatorView_->show();
+    } else {
+        hidePageIndicator();
+    }
+}
+
+void LaunchpadContentView::hidePageIndicator()
+{
+    pageIndicatorView_->hide();
+    pageIndicatorView_->glassView()->setAlpha(0);
+}
+
+void LaunchpadContentView::showLayoutContainer()
+{
+    BrowsingLayout& shown = layout();
+    for (const BrowsingLayout* each : {static_cast<BrowsingLayout*>(sheet_.get()), static_cast<BrowsingLayout*>(paged_.get())}) {
+        each->container()->setVisible(each == &shown);
+    }
 }
 
 } // namespace ambrix

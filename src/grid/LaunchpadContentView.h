@@ -2,39 +2,38 @@
 
 #include "app/SettingsEnums.h"
 #include "app/StatusView.h"
-#include "app/UpdateManager.h"
 #include "catalog/LaunchpadDisplayUpdate.h"
 #include "catalog/LaunchpadGroup.h"
 #include "cells/AppIconDraggingDelegate.h"
 #include "cells/LaunchpadCellHost.h"
 #include "cells/LaunchpadGroupView.h"
+#include "grid/BackgroundMenu.h"
+#include "grid/BrowsingLayout.h"
+#include "grid/CellPool.h"
 #include "grid/DisplayStructureSnapshot.h"
 #include "grid/DragRules.h"
 #include "grid/GridGeometry.h"
+#include "grid/GridKeyboard.h"
+#include "grid/GridPointer.h"
 #include "grid/LaunchpadDragController.h"
 #include "grid/OpenedFolderController.h"
-#include "grid/PagingRules.h"
-#include "grid/SelectionRules.h"
-#include "platform/anim/FrameTicker.h"
+#include "grid/PagedLayout.h"
+#include "grid/SheetLayout.h"
+#include "grid/StatusPlacard.h"
 #include "platform/anim/Layer.h"
-#include "platform/dispatch/DispatchQueue.h"
 #include "platform/ui/FileUrlDrag.h"
 #include "platform/ui/Screens.h"
 
 #include <QHash>
-#include <QSet>
 #include <QList>
-#include <QPointer>
 #include <QUrl>
 #include <QWidget>
 
 #include <functional>
 #include <memory>
 #include <optional>
-#include <vector>
 
 class QKeyEvent;
-class QMenu;
 class QScrollArea;
 
 namespace ambrix {
@@ -46,17 +45,16 @@ class LaunchpadSearchView;
 class OverlayView;
 
 // The grid: the one view that fills the launcher panel and shows the applications and folders as
-// horizontal pages or as one vertically scrolling sheet. It owns the subviews (pages, sheet,
-// search bar, page dots, status placard, interaction overlay), keeps all grid state, turns display
-// updates into cells reused by group identifier, pages and scrolls, takes the keyboard, and offers
-// the background menu. Its concerns live in separate source files: geometry, display updates,
-// paging, keyboard and the background menu. The tile drag (LaunchpadDragController) and the opened
-// folder (OpenedFolderController) are collaborators with their own state.
+// horizontal pages or as one vertically scrolling sheet. It owns the subviews (search bar, page
+// dots, interaction overlay), keeps the display model and its cells (reused by group identifier
+// through a CellPool), and hands the rest to collaborators with their own state: the browsing
+// layout of the style setting (PagedLayout or SheetLayout: building, paging, scrolling), the
+// keyboard (GridKeyboard), the pointer on empty space (GridPointer), the background menu
+// (BackgroundMenu), the status placard (StatusPlacard), the tile drag (LaunchpadDragController)
+// and the opened folder (OpenedFolderController).
 //
 // Every geometry rule is computed y-up in GridGeometry and flipped once where a subview is placed.
-// The page slide and the gesture offset are values of a layer (pagesLayer) painted by moving the
-// pages container; layout and hit tests read the model values. Timers, the frame ticker and the
-// springs run on the Clock.
+// Timers, the frame ticker and the springs run on the Clock.
 //
 // The operations the launcher's view controller calls are virtual so that its tests can stand in
 // for the grid. Main thread only.
@@ -65,7 +63,7 @@ class LaunchpadContentView : public QWidget, public LaunchpadCellHost, public Ap
 
 public:
     // Seconds between showLoadingStatus and its placard.
-    static constexpr double loadingPlacardDelay = 0.5;
+    static constexpr double loadingPlacardDelay = StatusPlacard::loadingDelay;
     static constexpr double overlayAlpha = 0.2;
 
     explicit LaunchpadContentView(QWidget* parent = nullptr);
@@ -78,16 +76,19 @@ public:
     // --- Subviews ---
     LaunchpadSearchView* searchView() const { return searchView_; }
     LaunchpadPageIndicatorView* pageIndicator() const { return pageIndicatorView_; }
-    QWidget* pagedModeView() const { return pagedModeView_; }
-    QScrollArea* scrollModeView() const { return scrollModeView_; }
+    QWidget* pagedModeView() const { return paged_->container(); }
+    QScrollArea* scrollModeView() const { return sheet_->scrollArea(); }
     QWidget* statusContainer() const { return statusView_; }
     // The mounted placard; null when none.
-    StatusView* statusView() const { return statusContentView_; }
+    StatusView* statusView() const { return placard_->view(); }
     OverlayView* interactionOverlayView() const { return interactionOverlayView_; }
     const QList<QWidget*>& pageViews() const { return pageViews_; }
-    // The slide of the pages: position.x is the page origin, transform.translation.x a gesture's
-    // offset.
-    platform::Layer& pagesLayer() { return pagesLayer_; }
+    // The style setting's layout (the paged one or the sheet); both keep their state all along.
+    BrowsingLayout& layout() const;
+    PagedLayout& pagedLayout() const { return *paged_; }
+    SheetLayout& sheetLayout() const { return *sheet_; }
+    GridKeyboard& keyboard() const { return *keyboard_; }
+    BackgroundMenu& backgroundMenu() const { return *menu_; }
 
     // --- What the view controller calls ---
     virtual void applyDisplayUpdate(const LaunchpadDisplayUpdate& update);
@@ -102,10 +103,10 @@ public:
     virtual void setUpdateBadgeVisible(bool visible);
     virtual void showLoadingStatus();
     virtual void finishLoadingStatus();
-    void showStatus(const StatusViewType& type);
-    void hideStatus();
+    void showStatus(const StatusViewType& type) { placard_->show(type); }
+    void hideStatus() { placard_->hide(); }
     // Drops every cell's highlight and the keyboard selection.
-    virtual void clearKeyboardSelection();
+    virtual void clearKeyboardSelection() { keyboard_->clearSelection(); }
     // Empties the search bar; a query there is reported (as "") at once.
     virtual void clearSearch();
     // Stops what a hide must not leave running (display links, a tile drag).
@@ -121,33 +122,23 @@ public:
     const QList<LaunchpadGroupPtr>& groups() const { return displayGroups_; }
     int totalPages() const { return totalPages_; }
     int currentPage() const { return currentPage_; }
-    bool isLoading() const { return currentStatusType_ && *currentStatusType_ == StatusViewType::loading(); }
-    const std::optional<StatusViewType>& currentStatusType() const { return currentStatusType_; }
+    bool isLoading() const { return placard_->isLoading(); }
+    const std::optional<StatusViewType>& currentStatusType() const { return placard_->type(); }
     bool isUninstallMode() const { return isUninstallModeActive_; }
-    bool isOptionUninstallModeActive() const { return isOptionUninstallModeActive_; }
     bool needsRescan() const { return needRefreshLocalApplications_; }
     const std::optional<DisplayStructureSnapshot>& displayStructureSnapshot() const { return snapshot_; }
     const std::optional<SearchReturnPosition>& searchReturnPosition() const { return searchReturnPosition_; }
     const QList<QList<LaunchpadGroupView*>>& pageGroupViews() const { return pageGroupViews_; }
     const QList<LaunchpadGroupView*>& scrollGroupViews() const { return scrollGroupViews_; }
     const QHash<QString, LaunchpadGroupView*>& mountedGroupViews() const { return mountedGroupViewsByID_; }
-    const QHash<QString, LaunchpadGroupView*>& reusableGroupViewPool() const { return reusableGroupViewPool_; }
+    const QHash<QString, LaunchpadGroupView*>& reusableGroupViewPool() const { return pool_->cells(); }
     // The cells of all pages, then of the sheet.
     QList<LaunchpadGroupView*> allGroupViews() const;
-    // The groups page `page` shows.
-    QList<LaunchpadGroupPtr> groupsForPage(int page) const;
-    QList<QList<QString>> makePageGroupIDs(const QList<LaunchpadGroupPtr>& groups, int totalPages) const;
-    bool hasCompletedColdStartIconPreheat() const { return hasCompletedColdStartIconPreheat_; }
     // A drop names the group whose page the next rebuild turns to.
     void setPreferredVisibleGroupIDAfterNextDisplayUpdate(const QString& id) { preferredVisibleGroupID_ = id; }
-    // The titles of the cells on the current page, in order.
-    QStringList currentPageTitles() const;
-    int rescanRequestCount() const { return rescanRequests_; }
-    int gridLayoutCount() const { return gridLayouts_; }
     // A layout asked for while a tile drag or its drop's write was under way waits for its end.
     bool isGridLayoutDeferred() const { return gridLayoutAfterDrag_; }
-    // How many cells were created so far (reuse checks).
-    int createdCellCount() const { return createdCells_; }
+    bool hasSearchText() const;
 
     // --- Geometry ---
     const GridGeometry& geometry() const { return geometry_; }
@@ -156,50 +147,28 @@ public:
     // The screen the layout reads. By default the screen of the view's window among the system's
     // screens; tests give a fixed one.
     std::function<std::optional<platform::ScreenInfo>(const QWidget* view)> screenLookup;
+    // The default: the screen of the view's window among the system's screens, or the view's own
+    // bounds on a screen the list does not know.
+    static std::optional<platform::ScreenInfo> screenOfWindow(const QWidget* view);
     // The frame of a page cell in the view's Qt coordinates (model values, not a slide in progress).
     QRectF cellFrameOnPage(int page, int index) const;
 
-    // --- Paging ---
-    void scrollToPage(int page, bool animated);
-    void snapBackPageDrag();
+    // --- Paging (the paged layout; nothing in the sheet) ---
+    void scrollToPage(int page, bool animated) { paged_->scrollToPage(page, animated); }
     void updatePageIndicator();
-    void previousPage();
-    void nextPage();
-    bool isPagedScrollAnimating() const { return isPagedScrollAnimating_; }
-    bool isPagedDragging() const { return isPagedDragging_; }
-    int pagedAnimationGeneration() const { return pagedAnimationGeneration_; }
-    double pagedDragTargetOffsetX() const { return pagedDragTargetOffsetX_; }
-    double pagedDragPresentedOffsetX() const { return pagedDragPresentedOffsetX_; }
-    bool isPagedDragFollowing() const { return pagedDragTicker_ != 0; }
-    // The x the pages are shown at now (slide and gesture offset included).
-    double presentedPagesX() const;
+    void previousPage() { layout().previousPage(); }
+    void nextPage() { layout().nextPage(); }
+    using ScrollInput = ambrix::ScrollInput;
+    void handleScroll(const ScrollInput& input) { layout().scroll(input); }
 
-    // One event of a scrolling device, in the terms the paging rules use.
-    struct ScrollInput {
-        enum class Phase { none, began, changed, ended, other };
-        double deltaX = 0;           // classic wheel, in notches
-        double deltaY = 0;
-        double scrollingDeltaX = 0;  // precise devices, in points
-        double scrollingDeltaY = 0;
-        bool hasPreciseDeltas = false;
-        Phase phase = Phase::none;
-        bool isMomentum = false;
-        double timestamp = 0;        // seconds, media time
-    };
-    void handleScroll(const ScrollInput& input);
-
-    // --- Keyboard and selection ---
-    LaunchpadGroupView* activeIconView() const { return activeIconView_; }
-    const QString& activeGroupId() const { return activeGroupId_; }
-    QList<LaunchpadGroupView*> navigableGroupViews() const;
-    void selectGroupView(LaunchpadGroupView* cell, bool scrollToVisible);
-    void restoreSelection();
-    bool moveSelection(SelectionDirection direction);
-    bool activateSelection();
+    // --- Keyboard selection (the keyboard) ---
+    LaunchpadGroupView* activeIconView() const { return keyboard_->activeIconView(); }
+    void selectGroupView(LaunchpadGroupView* cell, bool scrollToVisible) { keyboard_->selectGroupView(cell, scrollToVisible); }
+    void restoreSelection() { keyboard_->restoreSelection(); }
     // The key monitor: whether the key press was consumed.
-    bool handleKeyDown(QKeyEvent* event);
-    // The modifier monitor: `optionHeld` after the change.
-    void handleFlagsChanged(bool optionHeld);
+    bool handleKeyDown(QKeyEvent* event) { return keyboard_->handleKeyDown(event); }
+    // Away with the launcher (a click on empty space, Escape).
+    void dismissLauncher();
 
     // --- What the cells ask of the grid ---
     // A tile drag: the preview follows the pointer every frame, hovered spots arm after 0.1 s,
@@ -223,31 +192,6 @@ public:
     bool isInteractionOverlayActive() const { return isInteractionOverlayActive_; }
     void setInteractionOverlayActive(bool active);
 
-    // --- Background menu and commands ---
-    QMenu* makeBackgroundMenu();
-    // Shows a new background menu at a global position; it deletes itself when closed.
-    void popUpBackgroundMenu(const QPoint& globalPosition);
-    void openPreferences();
-    void handleSortByMenuItem(SortByType sortBy);
-    void handleSortOrderMenuItem(SortByType sortBy, SortOrderType order);
-    void handleBrowsingStyleMenuItem(int tag);
-    void handleCheckForUpdate();
-    void handleRestart();
-    void handleQuit();
-
-    // The application commands the menu's last items run; tests replace them.
-    struct Commands {
-        std::function<void()> checkForUpdates;
-        std::function<NewVersion()> newVersion;
-        std::function<void()> restart;
-        std::function<void()> quit;
-        std::function<void()> openPreferences;
-        std::function<void()> closePreferences;
-        std::function<bool()> isPreferencesVisible;
-        static Commands standard();
-    };
-    Commands commands = Commands::standard();
-
     // --- Opened folder ---
     OpenedFolderController& openedFolder() { return *folder_; }
     const OpenedFolderController& openedFolder() const { return *folder_; }
@@ -267,70 +211,41 @@ protected:
 
 private:
     void setupSubviews();
-    void installEventMonitors();
     void layoutSubviews();
     void placePageIndicator();
+    void hidePageIndicator();
+    void showLayoutContainer();
     void runDeferredGridLayout();
-    void dismissLauncher();
     bool isTileDragging() const { return drag_->isDragging(); }
     AppState& appState() const;
-    bool hasSearchText() const;
 
     // Display updates.
     void applyPreferredVisibleGroup();
     void preheatFirstScreenIcons();
-    // Loads the icons of the pages beside the current one into the repository's memory cache:
-    // pages out of view keep no pictures, and one sliding in then shows its icons at once.
-    void preheatNeighbourPageIcons();
-    void rebuildPages();
-    void rebuildScrollSheet();
     void refreshMountedGroupViews();
     void rebuildMountedIndex();
     LaunchpadGroupView* findCell(const LaunchpadGroupPtr& group);
-    void poolCell(LaunchpadGroupView* cell);
-    void pruneReusablePool(const QList<LaunchpadGroupPtr>& groups);
     void bringCellToState(LaunchpadGroupView* cell, bool syncItemSide);
-    void releaseCellsOf(QWidget* container);
-    void releaseSheetDocument();
-    void layoutPage(int page);
-    void restoreScrollOffset(double y);
-    double scrollOffset() const;
-    double sheetContentHeight() const;
+    // Every mounted cell into the pool; the pages and the sheet's lists emptied.
+    void releaseAllCells();
+    // The applications whose icons a tile shows: a folder's previews, an application's own.
+    static QList<LaunchpadAppPtr> tileApps(const LaunchpadGroup& group);
+    // The sheet's offset and height (the drag controller reads them).
+    double scrollOffset() const { return sheet_->offset(); }
+    double sheetContentHeight() const { return sheet_->contentHeight(); }
     void handleSearchQueryChange(const QString& newQuery, const QString& previousQuery);
-    void clearHighlights(LaunchpadGroupView* except);
-
-    // Paging.
-    void applyPagesPresentation();
-    void applyPagedDragOffset(double x);
-    void startPagedDragDisplayLink();
-    void stopPagedDragDisplayLink();
-    void updatePagedDragFrame();
-    void resetPagedGesture();
-    void flip(PageFlip flip);
-    void otherMouseDown(QMouseEvent* event);
-
-    // Keyboard.
-    bool shouldHandleKeyEvent(QObject* target) const;
-    bool shouldStartTypeToSearch(QKeyEvent* event) const;
-    void runEscapeChain();
-    bool scrollByOneRow(SelectionDirection direction);
-    bool moveAcrossPageEdge(int index, SelectionDirection direction);
-    void scrollSelectionIntoView(LaunchpadGroupView* cell);
 
     LaunchpadContentDelegate* delegate_ = nullptr;
-    QWidget* pagedModeView_ = nullptr;
     LaunchpadSearchView* searchView_ = nullptr;
     OverlayView* interactionOverlayView_ = nullptr;
     LaunchpadPageIndicatorView* pageIndicatorView_ = nullptr;
     QWidget* statusView_ = nullptr;
-    QScrollArea* scrollModeView_ = nullptr;
-    platform::Layer pagesLayer_;
-    // Keeps pooled cells whose page or sheet went away; never shown.
+    // The cells waiting for reuse; the drag and the folder park cells in its holder.
+    std::unique_ptr<CellPool> pool_;
     QWidget* poolHolder_ = nullptr;
 
     // Display model and cells.
     QList<QWidget*> pageViews_;
-    QHash<QString, LaunchpadGroupView*> reusableGroupViewPool_;
     QHash<QString, LaunchpadGroupView*> mountedGroupViewsByID_;
     std::optional<DisplayStructureSnapshot> snapshot_;
     QList<QList<LaunchpadGroupView*>> pageGroupViews_;
@@ -339,45 +254,39 @@ private:
     int totalPages_ = 0;
     std::optional<QString> preferredVisibleGroupID_;
     bool hasCompletedColdStartIconPreheat_ = false;
-    int createdCells_ = 0;
 
     // Geometry.
     GridGeometry geometry_;
 
-    // Paging.
+    // The page on screen (paged); the layouts and the drag turn it.
     int currentPage_ = 0;
-    double pagedScrollingDelta_ = 0;
-    std::optional<LocalScrollAxis> pagedScrollAxis_;
-    double lastScrollTime_ = 0;
-    bool isPagedScrollAnimating_ = false;
-    platform::FrameTicker::SubscriptionId pagedDragTicker_ = 0;
-    std::optional<QPointF> pagedDragStartPoint_;
-    double pagedDragTargetOffsetX_ = 0;
-    double pagedDragPresentedOffsetX_ = 0;
-    bool isPagedDragging_ = false;
-    int pagedAnimationGeneration_ = 0;
-
-    // Keyboard and selection.
-    QPointer<LaunchpadGroupView> activeIconView_;
-    QString activeGroupId_;
-    bool isOptionUninstallModeActive_ = false;
     std::optional<SearchReturnPosition> searchReturnPosition_;
 
-    // Status placard.
-    std::optional<StatusViewType> currentStatusType_;
-    StatusView* statusContentView_ = nullptr;
-    platform::WorkItemPtr pendingLoadingStatusWorkItem_;
+    std::unique_ptr<StatusPlacard> placard_;
 
     // Modes and requests.
     bool isUninstallModeActive_ = false;
     bool needRefreshLocalApplications_ = false;
-    int rescanRequests_ = 0;
-    int gridLayouts_ = 0;
     bool gridLayoutAfterDrag_ = false;
 
     // A page turn at the screen edge during a drag offers an empty page at `index`.
-    void insertEmptyPage(int index);
-    void layoutPageViews();
+    void insertEmptyPage(int index) { paged_->insertEmptyPage(index); }
+
+    // The browsing layouts (both live; `layout_` is the style setting's) and the keyboard. The
+    // layouts build the cells into the lists above.
+    friend class PagedLayout;
+    friend class SheetLayout;
+    std::unique_ptr<SheetLayout> sheet_;
+    std::unique_ptr<PagedLayout> paged_;
+    mutable BrowsingLayout* layout_ = nullptr;
+    std::unique_ptr<GridKeyboard> keyboard_;
+    std::unique_ptr<BackgroundMenu> menu_;
+    std::unique_ptr<GridPointer> pointer_;
+    // The drag and the opened folder reach the layouts' widgets and the pages' slide under these
+    // names.
+    QScrollArea* const scrollModeView_;
+    QWidget* const pagedModeView_;
+    platform::Layer& pagesLayer_;
 
     // The tile drag and its collaborators; they work on the tile lists and pages above.
     friend class LaunchpadDragController;

@@ -15,9 +15,7 @@
 
 namespace ambrix {
 
-namespace {
-
-std::optional<platform::ScreenInfo> screenOfWindow(const QWidget* view)
+std::optional<platform::ScreenInfo> LaunchpadContentView::screenOfWindow(const QWidget* view)
 {
     const QWidget* window = view->window();
     if (!window || !window->screen()) {
@@ -37,11 +35,8 @@ std::optional<platform::ScreenInfo> screenOfWindow(const QWidget* view)
     return own;
 }
 
-} // namespace
-
 void LaunchpadContentView::updateGridLayout()
 {
-    ++gridLayouts_;
     const std::optional<platform::ScreenInfo> screen = screenLookup ? screenLookup(this) : screenOfWindow(this);
     if (!screen) {
         LogManager::shared().log(QStringLiteral("Layout failed: no available screen"), LogLevel::error);
@@ -69,19 +64,10 @@ void LaunchpadContentView::updateGridLayout()
 
     const double h = height();
     searchView_->setGeometry(platform::toQtRect(geometry_.searchFrame, h).toRect());
-    statusView_->setGeometry(platform::toQtRect(geometry_.statusFrame, h).toRect());
-    if (statusContentView_) {
-        const double side = GridGeometry::statusSide;
-        const QPointF middle = QRectF(statusView_->rect()).center();
-        statusContentView_->setGeometry(QRectF(middle.x() - side / 2, middle.y() - side / 2, side, side).toRect());
-    }
+    placard_->setFrame(platform::toQtRect(geometry_.statusFrame, h).toRect());
     placePageIndicator();
 
-    if (state.browsingStyle() == BrowsingStyleType::scroll) {
-        rebuildScrollSheet();
-    } else {
-        rebuildPages();
-    }
+    layout().rebuild();
     layoutSubviews();
 }
 

@@ -132,7 +132,6 @@ LaunchpadGroupView* OpenedFolderDrag::mountCell(const LaunchpadAppPtr& app, cons
     const LaunchpadGroupPtr group = LaunchpadGroup::make({QUuid::createUuid().toString(QUuid::WithoutBraces), QString(),
                                                           {app}, folderGroup->order() + 1, folderGroup->page(), false});
     auto* cell = new LaunchpadGroupView(group, container);
-    ++view_.createdCells_;
     if (cell->itemSide() != view_.geometry_.itemSide) {
         cell->setItemSide(view_.geometry_.itemSide);
         cell->setNeedsLayout();

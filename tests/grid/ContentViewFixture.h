@@ -38,13 +38,13 @@ protected:
             screen.visibleFrame = screen.frame;
             return std::optional<platform::ScreenInfo>(screen);
         };
-        view.commands.quit = [this] { commands.append(QStringLiteral("quit")); };
-        view.commands.restart = [this] { commands.append(QStringLiteral("restart")); };
-        view.commands.openPreferences = [this] { commands.append(QStringLiteral("preferences")); };
-        view.commands.closePreferences = [this] { commands.append(QStringLiteral("close preferences")); };
-        view.commands.isPreferencesVisible = [this] { return preferencesVisible; };
-        view.commands.checkForUpdates = [this] { commands.append(QStringLiteral("update")); };
-        view.commands.newVersion = [this] { return newVersion; };
+        view.backgroundMenu().commands.quit = [this] { commands.append(QStringLiteral("quit")); };
+        view.backgroundMenu().commands.restart = [this] { commands.append(QStringLiteral("restart")); };
+        view.backgroundMenu().commands.openPreferences = [this] { commands.append(QStringLiteral("preferences")); };
+        view.backgroundMenu().commands.closePreferences = [this] { commands.append(QStringLiteral("close preferences")); };
+        view.backgroundMenu().commands.isPreferencesVisible = [this] { return preferencesVisible; };
+        view.backgroundMenu().commands.checkForUpdates = [this] { commands.append(QStringLiteral("update")); };
+        view.backgroundMenu().commands.newVersion = [this] { return newVersion; };
         view.resize(width, height);
         view.updateGridLayout();
     }

@@ -373,7 +373,7 @@ TEST_F(ContentDragTest, AFolderChangeDuringADragRescansOnceWhenTheDragEnds)
     moveTo({view.width() - 5.0, 300}, 0.62);
     ASSERT_EQ(view.currentPage(), 1);
     moveTo({500, 60}, 3.0);
-    ASSERT_FALSE(view.isPagedScrollAnimating());
+    ASSERT_FALSE(view.pagedLayout().isScrollAnimating());
     EXPECT_TRUE(store.calls.isEmpty());
     EXPECT_TRUE(view.needsRescan());
     release({500, 60});

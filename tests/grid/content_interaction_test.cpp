@@ -78,9 +78,9 @@ TEST_F(ContentInteractionTest, APageSpringMovesThePagesAndAStaleCompletionIsVoid
     EXPECT_EQ(view.currentPage(), 2);
     EXPECT_EQ(view.pageIndicator()->currentPage(), 2);
     // The model is at the target at once; what is shown follows the spring.
-    EXPECT_EQ(view.pagesLayer().position().x(), -2.0 * width);
+    EXPECT_EQ(view.pagedLayout().layer().position().x(), -2.0 * width);
     advance(0.05);
-    const double midway = view.presentedPagesX();
+    const double midway = view.pagedLayout().presentedX();
     EXPECT_LT(midway, 0);
     EXPECT_GT(midway, -2.0 * width);
     // The pages container is moved from the presented values on each frame.
@@ -98,19 +98,19 @@ TEST_F(ContentInteractionTest, APageSpringMovesThePagesAndAStaleCompletionIsVoid
     EXPECT_TRUE(store.calls.isEmpty());
     view.scrollToPage(1, true);
     drainMainQueue();
-    EXPECT_TRUE(view.isPagedScrollAnimating());
+    EXPECT_TRUE(view.pagedLayout().isScrollAnimating());
     EXPECT_TRUE(view.needsRescan());
     EXPECT_TRUE(store.calls.isEmpty()) << "the replaced slide's completion started the rescan";
 
     // A move without animation voids the slide's completion too, and resumes the rescan itself.
     view.scrollToPage(0, false);
-    EXPECT_FALSE(view.isPagedScrollAnimating());
+    EXPECT_FALSE(view.pagedLayout().isScrollAnimating());
     EXPECT_EQ(store.calls.size(), 1) << "the immediate move resumed the rescan";
     view.requestApplicationRescan();
     EXPECT_EQ(store.calls.size(), 2);
     advance(5);
     EXPECT_EQ(store.calls.size(), 2) << "no second rescan from the voided completion";
-    EXPECT_FALSE(view.isPagedScrollAnimating());
+    EXPECT_FALSE(view.pagedLayout().isScrollAnimating());
     EXPECT_EQ(view.pagedModeView()->x(), 0);
     store.finishScans();
     drainMainQueue();
@@ -170,22 +170,22 @@ TEST_F(ContentInteractionTest, ADragFollowsSmoothlyWithARubberBandAtTheEnds)
     const QPointF start(500, 650);
     mouse(QEvent::MouseButtonPress, start);
     mouse(QEvent::MouseMove, start + QPointF(300, 0));
-    ASSERT_TRUE(view.isPagedDragging());
+    ASSERT_TRUE(view.pagedLayout().isDragging());
     // Page 0 pulled right by 300 on a 1,000-point grid.
-    EXPECT_NEAR(view.pagedDragTargetOffsetX(), 72 + 228.0 * 180 / 408, 1e-9);
-    EXPECT_TRUE(view.isPagedDragFollowing());
+    EXPECT_NEAR(view.pagedLayout().dragTargetOffsetX(), 72 + 228.0 * 180 / 408, 1e-9);
+    EXPECT_TRUE(view.pagedLayout().isDragFollowing());
     const double interval = platform::FrameTicker::shared({60, 120, 120}).frameInterval();
     advance(interval);
     // One frame covers the smoothing share of the distance.
     const double factor = PagingRules::smoothingFactor(interval);
-    EXPECT_NEAR(view.pagesLayer().transform().translation.x(), view.pagedDragTargetOffsetX() * factor, 1e-6);
+    EXPECT_NEAR(view.pagedLayout().layer().transform().translation.x(), view.pagedLayout().dragTargetOffsetX() * factor, 1e-6);
     advance(2);
-    EXPECT_FALSE(view.isPagedDragFollowing()) << "the link stops once the offset arrived";
+    EXPECT_FALSE(view.pagedLayout().isDragFollowing()) << "the link stops once the offset arrived";
     mouse(QEvent::MouseButtonRelease, start + QPointF(300, 0));
     EXPECT_EQ(view.currentPage(), 0);
-    EXPECT_TRUE(view.pagesLayer().animation(QStringLiteral("resetPageDrag")));
+    EXPECT_TRUE(view.pagedLayout().layer().animation(QStringLiteral("resetPageDrag")));
     advance(5);
-    EXPECT_NEAR(view.presentedPagesX(), 0, 0.5);
+    EXPECT_NEAR(view.pagedLayout().presentedX(), 0, 0.5);
 }
 
 TEST_F(ContentInteractionTest, WheelsAndTrackpadsTurnPages)
@@ -336,28 +336,28 @@ TEST_F(ContentInteractionTest, TypingStartsASearchOnlyForPlainCharacters)
 TEST_F(ContentInteractionTest, AltHeldShowsUninstallModeUntilReleased)
 {
     pagesOf({3});
-    view.handleFlagsChanged(true);
+    view.keyboard().handleFlagsChanged(true);
     EXPECT_TRUE(view.isUninstallMode());
-    EXPECT_TRUE(view.isOptionUninstallModeActive());
-    view.handleFlagsChanged(false);
+    EXPECT_TRUE(view.keyboard().isOptionUninstallModeActive());
+    view.keyboard().handleFlagsChanged(false);
     EXPECT_FALSE(view.isUninstallMode());
 
     // Any key ends it, and the key still acts.
-    view.handleFlagsChanged(true);
+    view.keyboard().handleFlagsChanged(true);
     EXPECT_TRUE(key(Qt::Key_Right));
     EXPECT_FALSE(view.isUninstallMode());
     EXPECT_EQ(selected(), QStringLiteral("0.0"));
 
     // Ended another way (Escape), the Alt flag goes too: a later long-press mode survives a release.
-    view.handleFlagsChanged(true);
+    view.keyboard().handleFlagsChanged(true);
     view.setUninstallMode(false);
-    EXPECT_FALSE(view.isOptionUninstallModeActive());
+    EXPECT_FALSE(view.keyboard().isOptionUninstallModeActive());
     view.enterUninstallMode();
-    view.handleFlagsChanged(false);
+    view.keyboard().handleFlagsChanged(false);
     EXPECT_TRUE(view.isUninstallMode());
     // Alt pressed during a long-press mode changes nothing.
-    view.handleFlagsChanged(true);
-    EXPECT_FALSE(view.isOptionUninstallModeActive());
+    view.keyboard().handleFlagsChanged(true);
+    EXPECT_FALSE(view.keyboard().isOptionUninstallModeActive());
 }
 
 TEST_F(ContentInteractionTest, CommandKeys)
@@ -396,7 +396,7 @@ TEST_F(ContentInteractionTest, TheBackgroundMenuShowsAndChangesTheSettings)
     pagesOf({3});
     AppState& state = AppState::shared();
     state.setSortOrder(SortOrderType::ascending);
-    std::unique_ptr<QMenu> menu(view.makeBackgroundMenu());
+    std::unique_ptr<QMenu> menu(view.backgroundMenu().make());
     QStringList titles;
     for (QAction* action : menu->actions()) {
         titles.append(action->isSeparator() ? QStringLiteral("-") : action->text());
@@ -436,7 +436,7 @@ TEST_F(ContentInteractionTest, TheBackgroundMenuShowsAndChangesTheSettings)
     EXPECT_EQ(state.sortBy(), SortByType::name);
     EXPECT_EQ(state.sortOrder(), SortOrderType::descending);
     EXPECT_EQ(publishes, 1);
-    menu.reset(view.makeBackgroundMenu());
+    menu.reset(view.backgroundMenu().make());
     items = menuItems(menu.get());
     EXPECT_TRUE(items["Name"]->isChecked());
     EXPECT_TRUE(items["Name/Z → A"]->isChecked());
@@ -444,15 +444,15 @@ TEST_F(ContentInteractionTest, TheBackgroundMenuShowsAndChangesTheSettings)
 
     // A key picked by itself takes its first order, whatever the order was.
     state.setSortOrder(SortOrderType::ascending);
-    view.handleSortByMenuItem(SortByType::added);
+    view.backgroundMenu().handleSortByMenuItem(SortByType::added);
     EXPECT_EQ(state.sortOrder(), SortOrderType::descending);
-    view.handleSortByMenuItem(SortByType::custom);
+    view.backgroundMenu().handleSortByMenuItem(SortByType::custom);
     EXPECT_EQ(state.sortBy(), SortByType::custom);
     EXPECT_EQ(publishes, 3);
 
     items["Scroll"]->trigger();
     EXPECT_EQ(state.browsingStyle(), BrowsingStyleType::scroll);
-    view.handleBrowsingStyleMenuItem(7);
+    view.backgroundMenu().handleBrowsingStyleMenuItem(7);
     EXPECT_EQ(state.browsingStyle(), BrowsingStyleType::scroll);
 
     items["Restart"]->trigger();
@@ -462,7 +462,7 @@ TEST_F(ContentInteractionTest, TheBackgroundMenuShowsAndChangesTheSettings)
     EXPECT_EQ(commands, (QStringList{"restart", "quit", "preferences", "update"}));
 
     newVersion = {true, QStringLiteral("2.4")};
-    menu.reset(view.makeBackgroundMenu());
+    menu.reset(view.backgroundMenu().make());
     EXPECT_TRUE(menuItems(menu.get()).contains(QStringLiteral("Version 2.4 Available")));
 }
 

@@ -20,6 +20,8 @@
 #include <QScrollArea>
 #include <QScrollBar>
 
+#include <algorithm>
+
 using namespace ambrix;
 using namespace ambrix::test;
 
@@ -68,13 +70,19 @@ TEST_F(ContentViewTest, AGridLaidOutBeforeItHasASizeFollowsItsSize)
 TEST_F(ContentViewTest, ContentOnlyUpdatesRefreshTheSameCellsAndStructureChangesRebuild)
 {
     load({{"a", "b", "c"}, {"d"}});
-    const int created = view.createdCellCount();
+    // No cell is made anew: every cell shown is one of those the first build made.
+    const QList<LaunchpadGroupView*> built = view.allGroupViews();
+    const auto allBuilt = [&] {
+        const QList<LaunchpadGroupView*> shown = view.allGroupViews();
+        return shown.size() == built.size()
+               && std::all_of(shown.cbegin(), shown.cend(), [&](LaunchpadGroupView* cell) { return built.contains(cell); });
+    };
     const QList<LaunchpadGroupView*> page0 = view.pageGroupViews()[0];
 
     // A rename is content only: same cells, same frames, the new name shown.
     const QRect frame = page0[1]->geometry();
     data.renameGroup(QStringLiteral("b"), QStringLiteral("Bee"));
-    EXPECT_EQ(view.createdCellCount(), created);
+    EXPECT_TRUE(allBuilt());
     EXPECT_EQ(view.pageGroupViews()[0], page0);
     EXPECT_EQ(page0[1]->geometry(), frame);
     EXPECT_EQ(page0[1]->group()->name(), QStringLiteral("Bee"));
@@ -87,7 +95,7 @@ TEST_F(ContentViewTest, ContentOnlyUpdatesRefreshTheSameCellsAndStructureChanges
     EXPECT_EQ(titlesOfPage(1), (QStringList{"c", "d"}));
     EXPECT_EQ(view.pageGroupViews()[1][0], c);
     EXPECT_EQ(view.pageGroupViews()[0].mid(0, 2), page0.mid(0, 2));
-    EXPECT_EQ(view.createdCellCount(), created);
+    EXPECT_TRUE(allBuilt());
 
     // A content-only update whose pages differ from the last build is rebuilt all the same.
     QList<LaunchpadGroupPtr> shuffled = data.allGroups();
@@ -96,7 +104,7 @@ TEST_F(ContentViewTest, ContentOnlyUpdatesRefreshTheSameCellsAndStructureChanges
     EXPECT_EQ(titlesOfPage(0), (QStringList{"b", "a"}));
     EXPECT_EQ(view.displayStructureSnapshot()->pageGroupIDs,
               (QList<QList<QString>>{{"b", "a"}, {"c", "d"}}));
-    EXPECT_EQ(view.createdCellCount(), created);
+    EXPECT_TRUE(allBuilt());
 }
 
 TEST_F(ContentViewTest, AContentOnlyUpdateBeforeAnyBuildIsBuilt)
@@ -193,13 +201,13 @@ TEST_F(ContentViewTest, ARescanWaitsForThePageAnimationAndRunsOnce)
 
     // During a page animation: pending until it ends, and one scan for two requests.
     view.scrollToPage(1, true);
-    ASSERT_TRUE(view.isPagedScrollAnimating());
+    ASSERT_TRUE(view.pagedLayout().isScrollAnimating());
     view.requestApplicationRescan();
     view.requestApplicationRescan();
     EXPECT_EQ(store.calls.size(), 1);
     EXPECT_TRUE(view.needsRescan());
     advance(5);
-    EXPECT_FALSE(view.isPagedScrollAnimating());
+    EXPECT_FALSE(view.pagedLayout().isScrollAnimating());
     EXPECT_EQ(store.calls.size(), 2);
     EXPECT_FALSE(view.needsRescan());
     store.finishScans();

@@ -84,7 +84,22 @@ protected:
     LaunchpadViewController& vc() { return *controller->launchpadVC(); }
     int willAppear() { return vc().willAppearCount(); }
     int didDisappear() { return vc().didDisappearCount(); }
-    int gridLayouts() { return vc().contentView()->gridLayoutCount(); }
+    // The grid's layouts since the first call: each one reads the grid's screen once.
+    int gridLayouts()
+    {
+        LaunchpadContentView* grid = vc().contentView();
+        if (countedGrid != grid) {
+            countedGrid = grid;
+            gridLayoutCount = 0;
+            grid->screenLookup = [this](const QWidget* view) -> std::optional<platform::ScreenInfo> {
+                ++gridLayoutCount;
+                return LaunchpadContentView::screenOfWindow(view);
+            };
+        }
+        return gridLayoutCount;
+    }
+    LaunchpadContentView* countedGrid = nullptr;
+    int gridLayoutCount = 0;
 
     const platform::BasicAnimation* backgroundAnimation(const QString& key)
     {

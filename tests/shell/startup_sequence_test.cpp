@@ -1,5 +1,7 @@
 #include "StartupFakes.h"
 
+#include "catalog/CatalogStore.h"
+#include "grid/LaunchpadContentDelegate.h"
 #include "grid/LaunchpadContentView.h"
 #include "launcher/LaunchpadViewController.h"
 #include "support/TestSupport.h"
@@ -148,6 +150,28 @@ TEST(StartupTriggers, TheShortcutTogglesTheLauncher)
     EXPECT_TRUE(world.launcherController->isVisible());
 }
 
+// Stands in for the grid's host: counts the scans the grid's rescans start.
+class ScanCountingHost final : public LaunchpadContentDelegate, public CatalogStore {
+public:
+    explicit ScanCountingHost(LaunchpadDataManager& data) : data_(data) {}
+    int scans = 0;
+
+    LaunchpadDataManager& dataManager() override { return data_; }
+    CatalogStore& catalogStore() override { return *this; }
+    LoadedLayout loadDisplayGroups() override { return {}; }
+    void syncViewDataToDatabase(const QList<LaunchpadGroupPtr>&, const QSet<QString>&) override {}
+    void setHidden(const QString&, bool, std::function<void()>) override {}
+    QList<LaunchpadAppPtr> hiddenApps() override { return {}; }
+    void mergeGroups(const QString&, const QString&) override {}
+    void moveApp(const QString&, const QString&) override {}
+    void renameGroup(const QString&, const QString&) override {}
+    void setAlias(const QString&, const QString&) override {}
+    void scanAndSync(bool, std::function<void()>) override { ++scans; }
+
+private:
+    LaunchpadDataManager& data_;
+};
+
 TEST(StartupTriggers, AFolderChangeAsksTheGridForARescanEvenAfterTheManagerIsGone)
 {
     StartupWorld world;
@@ -156,11 +180,17 @@ TEST(StartupTriggers, AFolderChangeAsksTheGridForARescanEvenAfterTheManagerIsGon
     manager->start();
     manager.reset();
 
+    // The first change makes the launcher; each change after it reaches the grid's rescan.
     world.finder.onChanged();
     ASSERT_NE(world.launcherController, nullptr);
-    EXPECT_EQ(world.launcherController->launchpadVC()->contentView()->rescanRequestCount(), 1);
+    LaunchpadViewController& vc = *world.launcherController->launchpadVC();
+    ScanCountingHost host(vc.dataManager());
+    vc.contentView()->setDelegate(&host);
     world.finder.onChanged();
-    EXPECT_EQ(world.launcherController->launchpadVC()->contentView()->rescanRequestCount(), 2);
+    EXPECT_EQ(host.scans, 1);
+    world.finder.onChanged();
+    EXPECT_EQ(host.scans, 2);
+    vc.contentView()->setDelegate(&vc);
 }
 
 TEST(StartupTriggers, GestureCallbacksReachTheLauncherOnlyFromALaterMainQueueTurn)

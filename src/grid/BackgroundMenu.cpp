@@ -1,7 +1,4 @@
-// The background menu (a right-click or Meta-click on the grid, or the search bar's settings
-// button) and the application commands it runs: settings, sort key and order, browsing style,
-// update check, restart and quit.
-#include "grid/LaunchpadContentView.h"
+#include "grid/BackgroundMenu.h"
 
 #include "app/AppState.h"
 #include "app/BadgedMenuTitle.h"
@@ -13,6 +10,7 @@
 #include "catalog/LaunchpadDataManager.h"
 #include "grid/ApplicationRestart.h"
 #include "grid/LaunchpadContentDelegate.h"
+#include "grid/LaunchpadContentView.h"
 
 #include <QActionGroup>
 #include <QApplication>
@@ -48,7 +46,7 @@ QAction* addHeading(QMenu* menu, const QString& title)
 
 } // namespace
 
-LaunchpadContentView::Commands LaunchpadContentView::Commands::standard()
+BackgroundMenu::Commands BackgroundMenu::Commands::standard()
 {
     Commands commands;
     commands.checkForUpdates = [] { UpdateManager::shared().checkForUpdates(); };
@@ -71,18 +69,18 @@ LaunchpadContentView::Commands LaunchpadContentView::Commands::standard()
     return commands;
 }
 
-QMenu* LaunchpadContentView::makeBackgroundMenu()
+QMenu* BackgroundMenu::make()
 {
-    auto* menu = new LauncherMenu(this);
+    auto* menu = new LauncherMenu(&view_);
     menu->setTitle(QStringLiteral("BackgroundMenu"));
-    QPointer<LaunchpadContentView> weakSelf(this);
-    AppState& state = appState();
+    QPointer<LaunchpadContentView> weakSelf(&view_);
+    AppState& state = AppState::shared();
 
     QAction* settings = menu->addAction(localized("Settings", "Menu Item"));
     settings->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Comma));
-    connect(settings, &QAction::triggered, this, [weakSelf] {
+    QObject::connect(settings, &QAction::triggered, &view_, [weakSelf] {
         if (weakSelf) {
-            weakSelf->openPreferences();
+            weakSelf->backgroundMenu().openPreferences();
         }
     });
     menu->addSeparator();
@@ -99,9 +97,9 @@ QMenu* LaunchpadContentView::makeBackgroundMenu()
         item->setCheckable(true);
         item->setChecked(sortBy == key);
         sortKeys->addAction(item);
-        connect(item, &QAction::triggered, this, [weakSelf, key] {
+        QObject::connect(item, &QAction::triggered, &view_, [weakSelf, key] {
             if (weakSelf) {
-                weakSelf->handleSortByMenuItem(key);
+                weakSelf->backgroundMenu().handleSortByMenuItem(key);
             }
         });
         const QList<SortOrderType> orders = ordersFor(key);
@@ -116,9 +114,9 @@ QMenu* LaunchpadContentView::makeBackgroundMenu()
             orderItem->setCheckable(true);
             orderGroup->addAction(orderItem);
             orderItem->setChecked(sortBy == key && sortOrder == order);
-            connect(orderItem, &QAction::triggered, this, [weakSelf, key, order] {
+            QObject::connect(orderItem, &QAction::triggered, &view_, [weakSelf, key, order] {
                 if (weakSelf) {
-                    weakSelf->handleSortOrderMenuItem(key, order);
+                    weakSelf->backgroundMenu().handleSortOrderMenuItem(key, order);
                 }
             });
         }
@@ -139,9 +137,9 @@ QMenu* LaunchpadContentView::makeBackgroundMenu()
         item->setCheckable(true);
         item->setChecked(style == value);
         styleGroup->addAction(item);
-        connect(item, &QAction::triggered, this, [weakSelf, tag] {
+        QObject::connect(item, &QAction::triggered, &view_, [weakSelf, tag] {
             if (weakSelf) {
-                weakSelf->handleBrowsingStyleMenuItem(tag);
+                weakSelf->backgroundMenu().handleBrowsingStyleMenuItem(tag);
             }
         });
     }
@@ -158,84 +156,94 @@ QMenu* LaunchpadContentView::makeBackgroundMenu()
     } else {
         update = menu->addAction(localized("Check for Update", "Menu Item"));
     }
-    connect(update, &QAction::triggered, this, [weakSelf] {
+    QObject::connect(update, &QAction::triggered, &view_, [weakSelf] {
         if (weakSelf) {
-            weakSelf->handleCheckForUpdate();
+            weakSelf->backgroundMenu().handleCheckForUpdate();
         }
     });
     menu->addSeparator();
 
     QAction* restart = menu->addAction(localized("Restart", "Menu Item"));
-    connect(restart, &QAction::triggered, this, [weakSelf] {
+    QObject::connect(restart, &QAction::triggered, &view_, [weakSelf] {
         if (weakSelf) {
-            weakSelf->handleRestart();
+            weakSelf->backgroundMenu().handleRestart();
         }
     });
     QAction* quit = menu->addAction(localized("Quit", "Menu Item"));
     quit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
-    connect(quit, &QAction::triggered, this, [weakSelf] {
+    QObject::connect(quit, &QAction::triggered, &view_, [weakSelf] {
         if (weakSelf) {
-            weakSelf->handleQuit();
+            weakSelf->backgroundMenu().handleQuit();
         }
     });
     return menu;
 }
 
-void LaunchpadContentView::handleSortByMenuItem(SortByType sortBy)
+void BackgroundMenu::handleSortByMenuItem(SortByType sortBy)
 {
-    AppState& state = appState();
+    AppState& state = AppState::shared();
     state.setSortBy(sortBy);
     const QList<SortOrderType> orders = ordersFor(sortBy);
     if (!orders.isEmpty()) {
         state.setSortOrder(orders.first());
     }
-    if (delegate_) {
-        delegate_->dataManager().publishDisplayUpdate(DisplayUpdateMode::structure);
-    }
+    publishStructure();
 }
 
-void LaunchpadContentView::handleSortOrderMenuItem(SortByType sortBy, SortOrderType order)
+void BackgroundMenu::handleSortOrderMenuItem(SortByType sortBy, SortOrderType order)
 {
-    AppState& state = appState();
+    AppState& state = AppState::shared();
     state.setSortBy(sortBy);
     state.setSortOrder(order);
-    if (delegate_) {
-        delegate_->dataManager().publishDisplayUpdate(DisplayUpdateMode::structure);
-    }
+    publishStructure();
 }
 
-void LaunchpadContentView::handleBrowsingStyleMenuItem(int tag)
+void BackgroundMenu::handleBrowsingStyleMenuItem(int tag)
 {
     const std::optional<BrowsingStyleType> style = enumFromRaw<BrowsingStyleType>(tag);
     if (!style) {
         return;
     }
-    appState().setBrowsingStyle(*style);
+    AppState::shared().setBrowsingStyle(*style);
     NotificationChannel::postPreferencesChanged(PreferenceModule::browsingStyle);
 }
 
-void LaunchpadContentView::openPreferences()
+void BackgroundMenu::popUp(const QPoint& globalPosition)
+{
+    QMenu* menu = make();
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->popup(globalPosition);
+}
+
+void BackgroundMenu::publishStructure()
+{
+    if (LaunchpadContentDelegate* delegate = view_.delegate()) {
+        delegate->dataManager().publishDisplayUpdate(DisplayUpdateMode::structure);
+    }
+}
+
+void BackgroundMenu::openPreferences()
 {
     if (commands.openPreferences) {
         commands.openPreferences();
     }
 }
 
-void LaunchpadContentView::handleCheckForUpdate()
+void BackgroundMenu::handleCheckForUpdate()
 {
     if (commands.checkForUpdates) {
         commands.checkForUpdates();
     }
 }
 
-void LaunchpadContentView::handleRestart()
+void BackgroundMenu::handleRestart()
 {
     if (commands.restart) {
         commands.restart();
     }
 }
 
-void LaunchpadContentView::handleQuit()
+void BackgroundMenu::handleQuit()
 {
     if (commands.quit) {
         commands.quit();

@@ -1,0 +1,684 @@
+#include "grid/PagedLayout.h"
+
+#include "app/AppState.h"
+#include "app/LaunchpadConfig.h"
+#include "catalog/AppIconRepository.h"
+#include "catalog/PageCapacity.h"
+#include "cells/CellIconSource.h"
+#include "controls/LaunchTextFieldView.h"
+#include "grid/LaunchpadContentView.h"
+#include "grid/SheetLayout.h"
+#include "platform/anim/SpringAnimation.h"
+#include "platform/anim/Transaction.h"
+#include "platform/ui/FlippedGeometry.h"
+
+#include <QPointer>
+#include <QWheelEvent>
+
+#include <algorithm>
+#include <cmath>
+
+namespace ambrix {
+
+namespace {
+
+const QString pageScrollKey = QStringLiteral("pageScroll");
+const QString resetPageDragKey = QStringLiteral("resetPageDrag");
+
+platform::SpringAnimation pageSpring(const QString& keyPath)
+{
+    platform::SpringAnimation spring(keyPath);
+    spring.setMass(PagingRules::springMass);
+    spring.setStiffness(PagingRules::springStiffness);
+    spring.setDamping(PagingRules::springDamping);
+    spring.setInitialVelocity(0);
+    spring.setDuration(spring.settlingDuration());
+    return spring;
+}
+
+platform::FrameRateRange frameRateRange()
+{
+    const FrameRateRange& range = LaunchpadConfig::frameRateRange();
+    return {range.minimum, range.maximum, range.preferred};
+}
+
+QList<QString> idsOf(const QList<LaunchpadGroupPtr>& groups)
+{
+    QList<QString> ids;
+    ids.reserve(groups.size());
+    for (const LaunchpadGroupPtr& group : groups) {
+        ids.append(group->id());
+    }
+    return ids;
+}
+
+QList<QString> idsOf(const QList<LaunchpadGroupView*>& cells)
+{
+    QList<QString> ids;
+    ids.reserve(cells.size());
+    for (const LaunchpadGroupView* cell : cells) {
+        ids.append(cell->group()->id());
+    }
+    return ids;
+}
+
+} // namespace
+
+PagedLayout::PagedLayout(LaunchpadContentView& view) : BrowsingLayout(view)
+{
+    container_ = new QWidget(&view);
+    container_->setAttribute(Qt::WA_NoSystemBackground);
+    layer_.setAnchorPoint(QPointF(0, 0));
+    layer_.setNeedsDisplayHandler([this] { applyPresentation(); });
+}
+
+PagedLayout::~PagedLayout()
+{
+    stopFollowing();
+    layer_.setNeedsDisplayHandler({});
+    layer_.removeAllAnimations();
+}
+
+bool PagedLayout::isActive() const
+{
+    return view_.layout().style() == style();
+}
+
+// --- Building the pages ----------------------------------------------------------------------------
+
+QList<LaunchpadGroupPtr> PagedLayout::groupsForPage(int page) const
+{
+    const AppState& state = view_.appState();
+    const qsizetype capacity = pageCapacity(state);
+    const QList<LaunchpadGroupPtr>& displayGroups = view_.displayGroups_;
+    QList<LaunchpadGroupPtr> result;
+    if (page < 0) {
+        return result;
+    }
+    if (view_.hasSearchText() || state.sortBy() != SortByType::custom) {
+        const qsizetype start = page * capacity;
+        const qsizetype end = std::min(displayGroups.size(), start + capacity);
+        for (qsizetype i = start; i < end; ++i) {
+            result.append(displayGroups[i]);
+        }
+        return result;
+    }
+    for (const LaunchpadGroupPtr& group : displayGroups) {
+        if (group->page() == page) {
+            result.append(group);
+            if (result.size() == capacity) {
+                break;
+            }
+        }
+    }
+    return result;
+}
+
+QList<QList<QString>> PagedLayout::pageGroupIDs(const QList<LaunchpadGroupPtr>&, int totalPages) const
+{
+    QList<QList<QString>> pages;
+    for (int page = 0; page < totalPages; ++page) {
+        pages.append(idsOf(groupsForPage(page)));
+    }
+    return pages;
+}
+
+QList<LaunchpadGroupPtr> PagedLayout::firstScreenGroups() const
+{
+    const int total = view_.totalPages_;
+    const int page = total <= 1 ? 0 : std::min(std::max(view_.currentPage_, 0), total - 1);
+    QList<LaunchpadGroupPtr> groups;
+    for (const LaunchpadGroupPtr& group : std::as_const(view_.displayGroups_)) {
+        if (group->page() == page) {
+            groups.append(group);
+        }
+    }
+    return groups;
+}
+
+QList<LaunchpadGroupView*> PagedLayout::visibleCells() const
+{
+    return view_.pageGroupViews_.value(view_.currentPage_);
+}
+
+void PagedLayout::turnToGroup(const QString& id)
+{
+    const int last = std::max(view_.totalPages_ - 1, 0);
+    for (const LaunchpadGroupPtr& group : std::as_const(view_.displayGroups_)) {
+        if (group->id() == id) {
+            view_.currentPage_ = std::min(last, std::max(group->page(), 0));
+            return;
+        }
+    }
+    view_.currentPage_ = std::min(last, std::max(view_.currentPage_, 0));
+}
+
+void PagedLayout::rebuild()
+{
+    LaunchpadContentView& v = view_;
+    v.sheet_->container()->hide();
+    if (!v.isLoading() || !v.displayGroups_.isEmpty()) {
+        container_->show();
+    }
+    if (v.totalPages_ > 0 && v.currentPage_ > v.totalPages_ - 1) {
+        v.currentPage_ = v.totalPages_ - 1;
+    }
+    v.updatePageIndicator();
+    QList<QList<LaunchpadGroupView*>>& pageCells = v.pageGroupViews_;
+    QList<QWidget*>& pageViews = v.pageViews_;
+    while (pageCells.size() < v.totalPages_) {
+        pageCells.append(QList<LaunchpadGroupView*>());
+    }
+    QList<QList<LaunchpadGroupPtr>> pageGroups;
+    for (int page = 0; page < v.totalPages_; ++page) {
+        pageGroups.append(groupsForPage(page));
+    }
+    // Surplus pages go, last first; their cells wait in the pool.
+    for (qsizetype p = pageViews.size() - 1; p >= std::max(v.totalPages_, 0); --p) {
+        if (p < pageCells.size()) {
+            for (LaunchpadGroupView* cell : std::as_const(pageCells[p])) {
+                v.pool_->put(cell);
+                v.mountedGroupViewsByID_.remove(cell->group()->id());
+            }
+            pageCells.removeAt(p);
+        }
+        QWidget* page = pageViews.takeAt(p);
+        v.pool_->releaseCellsOf(page);
+        delete page;
+    }
+    pageCells.resize(std::max(v.totalPages_, 0));
+
+    for (int p = 0; p < v.totalPages_; ++p) {
+        QWidget* pageView = nullptr;
+        if (p < pageViews.size()) {
+            pageView = pageViews[p];
+        } else {
+            pageView = new QWidget(container_);
+            pageView->setAttribute(Qt::WA_NoSystemBackground);
+            // Hidden until the scroll below shows the pages in view: the cells laid out on it now
+            // must not load and keep the icons of a page nobody sees.
+            pageView->hide();
+            pageViews.append(pageView);
+        }
+        const QList<LaunchpadGroupPtr>& groups = pageGroups[p];
+        if (idsOf(groups) == idsOf(pageCells[p])) {
+            for (qsizetype i = 0; i < groups.size(); ++i) {
+                LaunchpadGroupView* cell = pageCells[p][i];
+                cell->applyGroup(groups[i]);
+                v.bringCellToState(cell, true);
+            }
+        } else {
+            for (LaunchpadGroupView* cell : std::as_const(pageCells[p])) {
+                v.pool_->put(cell);
+                v.mountedGroupViewsByID_.remove(cell->group()->id());
+            }
+            QList<LaunchpadGroupView*> cells;
+            cells.reserve(groups.size());
+            for (const LaunchpadGroupPtr& group : groups) {
+                LaunchpadGroupView* cell = v.mountedGroupViewsByID_.take(group->id());
+                if (cell) {
+                    // A cell still on a page not rebuilt yet leaves that page now.
+                    for (QList<LaunchpadGroupView*>& other : pageCells) {
+                        other.removeOne(cell);
+                    }
+                    cell->applyGroup(group);
+                } else {
+                    cell = v.findCell(group);
+                }
+                if (cell->parentWidget() != pageView) {
+                    cell->setParent(pageView);
+                }
+                v.bringCellToState(cell, false);
+                cells.append(cell);
+            }
+            // Cells of the old list not placed again are hidden in the pool.
+            for (LaunchpadGroupView* cell : pageView->findChildren<LaunchpadGroupView*>(Qt::FindDirectChildrenOnly)) {
+                if (!cells.contains(cell)) {
+                    cell->hide();
+                }
+            }
+            pageCells[p] = cells;
+        }
+        layoutPage(p);
+    }
+
+    const int w = v.width();
+    const int h = v.height();
+    for (int p = 0; p < pageViews.size(); ++p) {
+        pageViews[p]->setGeometry(p * w, 0, w, h);
+    }
+    container_->resize(std::max(v.totalPages_, 0) * w, h);
+    v.rebuildMountedIndex();
+    if (v.currentPage_ >= 0 && v.currentPage_ < v.totalPages_) {
+        scrollToPage(v.currentPage_, false);
+    }
+    v.restoreSelection();
+}
+
+void PagedLayout::layoutPage(int page)
+{
+    const QList<LaunchpadGroupView*>& cells = view_.pageGroupViews_[page];
+    const GridGeometry& g = view_.geometry_;
+    const double h = view_.height();
+    for (qsizetype i = 0; i < cells.size(); ++i) {
+        LaunchpadGroupView* cell = cells[i];
+        cell->setItemSide(g.itemSide);
+        const QRectF yUp = pageCellFrame(static_cast<int>(i), g.columns, g.columnSize, g.contentX, g.contentY, h);
+        cell->setGeometry(platform::toQtRect(yUp, h).toRect());
+    }
+}
+
+void PagedLayout::insertEmptyPage(int index)
+{
+    LaunchpadContentView& v = view_;
+    if (index < 0 || index > v.pageViews_.size()) {
+        return;
+    }
+    auto* page = new QWidget(container_);
+    page->setAttribute(Qt::WA_NoSystemBackground);
+    v.pageViews_.insert(index, page);
+    v.pageGroupViews_.insert(index, QList<LaunchpadGroupView*>());
+    ++v.totalPages_;
+    if (v.currentPage_ >= index) {
+        ++v.currentPage_;
+    }
+    layoutPageViews();
+    v.updatePageIndicator();
+}
+
+void PagedLayout::layoutPageViews()
+{
+    const int w = view_.width();
+    const int h = view_.height();
+    for (qsizetype p = 0; p < view_.pageViews_.size(); ++p) {
+        view_.pageViews_[p]->setGeometry(static_cast<int>(p) * w, 0, w, h);
+    }
+    container_->resize(std::max(view_.totalPages_, 0) * w, h);
+    {
+        platform::TransactionScope transaction;
+        transaction.setDisableActions(true);
+        layer_.removeAllAnimations();
+        layer_.setPosition(QPointF(-view_.currentPage_ * static_cast<double>(w), 0));
+    }
+    applyPresentation();
+}
+
+// --- Home and search -------------------------------------------------------------------------------
+
+void PagedLayout::goHome()
+{
+    view_.currentPage_ = 0;
+    rebuild();
+    if (view_.totalPages_ > 0) {
+        scrollToPage(0, false);
+    }
+}
+
+void PagedLayout::showSearchFromStart()
+{
+    if (view_.totalPages_ > 0) {
+        scrollToPage(0, false);
+    }
+}
+
+void PagedLayout::returnFromSearch(const SearchReturnPosition& position)
+{
+    const int total = view_.totalPages_;
+    const int page = std::min(std::max(total - 1, 0), std::max(position.pageIndex, 0));
+    if (page < total) {
+        scrollToPage(page, false);
+    }
+}
+
+// --- The slide -------------------------------------------------------------------------------------
+
+double PagedLayout::presentedX() const
+{
+    const platform::LayerState shown = layer_.presentation();
+    return shown.position.x() + shown.transform.translation.x();
+}
+
+void PagedLayout::applyPresentation()
+{
+    const int x = static_cast<int>(std::lround(presentedX()));
+    container_->move(x, 0);
+    // Only the pages in view are shown, so that the cells of the others neither paint nor
+    // schedule repaints (a slide shows the pages it passes as it passes them).
+    const int w = view_.width();
+    const QList<QWidget*>& pages = view_.pageViews_;
+    for (qsizetype p = 0; p < pages.size(); ++p) {
+        const int left = x + static_cast<int>(p) * w;
+        const bool inView = w > 0 && left < w && left + w > 0;
+        if (pages[p]->isHidden() == inView) {
+            pages[p]->setVisible(inView);
+        }
+    }
+}
+
+void PagedLayout::scrollToPage(int page, bool animated)
+{
+    const double w = view_.width();
+    view_.currentPage_ = page;
+    view_.updatePageIndicator();
+    preheatNeighbourPageIcons();
+    const double targetX = -w * page;
+    const int generation = ++animationGeneration_;
+
+    if (animated) {
+        isScrollAnimating_ = true;
+        const double fromX = presentedX();
+        platform::SpringAnimation spring = pageSpring(QStringLiteral("position.x"));
+        spring.setPreferredFrameRateRange(frameRateRange());
+        spring.setFromValue(fromX);
+        QPointer<LaunchpadContentView> weakView(&view_);
+        platform::TransactionScope transaction([this, weakView, generation] {
+            if (weakView && animationGeneration_ == generation) {
+                isScrollAnimating_ = false;
+                weakView->runDeferredApplicationRescan();
+            }
+        });
+        transaction.setDisableActions(true);
+        layer_.removeAnimation(resetPageDragKey);
+        layer_.setTransform(platform::LayerTransform::identity());
+        layer_.setPosition(QPointF(targetX, 0));
+        spring.setToValue(targetX);
+        layer_.add(spring, pageScrollKey);
+        transaction.commit();
+        applyPresentation();
+        return;
+    }
+
+    isScrollAnimating_ = false;
+    layer_.removeAnimation(pageScrollKey);
+    layer_.removeAnimation(resetPageDragKey);
+    {
+        platform::TransactionScope transaction;
+        transaction.setDisableActions(true);
+        layer_.setTransform(platform::LayerTransform::identity());
+        layer_.setPosition(QPointF(targetX, 0));
+    }
+    applyPresentation();
+    view_.runDeferredApplicationRescan();
+}
+
+void PagedLayout::snapBack()
+{
+    const double tx = layer_.transform().translation.x();
+    platform::SpringAnimation spring = pageSpring(QStringLiteral("transform.translation.x"));
+    spring.setFromValue(tx);
+    spring.setToValue(0.0);
+    layer_.add(spring, resetPageDragKey);
+    platform::TransactionScope transaction;
+    transaction.setDisableActions(true);
+    layer_.setTransform(platform::LayerTransform::identity());
+    view_.runDeferredApplicationRescan();
+}
+
+void PagedLayout::preheatNeighbourPageIcons()
+{
+    if (!isActive()) {
+        return;
+    }
+    AppIconRepository& icons = CellIconSource::repository();
+    const int current = view_.currentPage_;
+    const QList<QList<LaunchpadGroupView*>>& pages = view_.pageGroupViews_;
+    for (const int page : {current + 1, current - 1}) {
+        if (page < 0 || page >= pages.size()) {
+            continue;
+        }
+        for (const LaunchpadGroupView* cell : std::as_const(pages[page])) {
+            for (const LaunchpadAppPtr& app : LaunchpadContentView::tileApps(*cell->group())) {
+                // A cached icon counts as used, so the neighbours stay while other pages go.
+                if (icons.cachedIcon(*app).isNull()) {
+                    icons.loadIcon(*app, false, {});
+                }
+            }
+        }
+    }
+}
+
+// --- Page turns ------------------------------------------------------------------------------------
+
+void PagedLayout::previousPage()
+{
+    LaunchpadContentView& v = view_;
+    if (v.displayGroups_.isEmpty()) {
+        return;
+    }
+    if (v.currentPage_ == 0) {
+        snapBack();
+        return;
+    }
+    const int target = std::max(v.currentPage_ - 1, 0);
+    v.drag_->carryDraggedTileToPage(target);
+    v.currentPage_ = target;
+    if (target < v.totalPages_) {
+        scrollToPage(target, true);
+    }
+}
+
+void PagedLayout::nextPage()
+{
+    LaunchpadContentView& v = view_;
+    if (v.displayGroups_.isEmpty()) {
+        return;
+    }
+    const int target = std::min(v.totalPages_ - 1, v.currentPage_ + 1);
+    if (target == v.currentPage_) {
+        snapBack();
+        return;
+    }
+    if (target >= 0 && target < v.totalPages_) {
+        v.drag_->carryDraggedTileToPage(target);
+        v.currentPage_ = target;
+        scrollToPage(target, true);
+    }
+}
+
+void PagedLayout::flip(PageFlip flip)
+{
+    if (flip == PageFlip::next) {
+        nextPage();
+    } else if (flip == PageFlip::previous) {
+        previousPage();
+    }
+}
+
+bool PagedLayout::stepPastEdge(int index, int count, SelectionDirection direction)
+{
+    LaunchpadContentView& v = view_;
+    const int columns = v.geometry_.columns;
+    if (!SelectionRules::isAtPageEdge(index, count, columns, direction)) {
+        return false;
+    }
+    const bool back = direction == SelectionDirection::left || direction == SelectionDirection::up;
+    const int target = back ? v.currentPage_ - 1 : v.currentPage_ + 1;
+    if (target < 0 || target >= v.pageGroupViews_.size()) {
+        return false;
+    }
+    if (target < v.totalPages_) {
+        scrollToPage(target, true);
+    }
+    const QList<LaunchpadGroupView*>& cells = v.pageGroupViews_[target];
+    const std::optional<int> selected =
+        SelectionRules::acrossPageEdge(index, static_cast<int>(cells.size()), columns, direction);
+    if (selected) {
+        v.selectGroupView(cells[*selected], false);
+    } else {
+        v.clearKeyboardSelection();
+    }
+    return true;
+}
+
+// --- Gesture offset and its smoothing --------------------------------------------------------------
+
+void PagedLayout::applyDragOffset(double x)
+{
+    layer_.removeAnimation(resetPageDragKey);
+    platform::TransactionScope transaction;
+    transaction.setDisableActions(true);
+    layer_.setTransform(platform::LayerTransform::translated(x, 0));
+}
+
+void PagedLayout::startFollowing()
+{
+    if (dragTicker_ != 0) {
+        return;
+    }
+    dragPresentedOffsetX_ = layer_.transform().translation.x();
+    QPointer<LaunchpadContentView> weakView(&view_);
+    dragTicker_ = platform::FrameTicker::shared(frameRateRange()).subscribe([this, weakView](double) {
+        if (weakView) {
+            followFrame();
+        }
+    });
+}
+
+void PagedLayout::stopFollowing()
+{
+    if (dragTicker_ != 0) {
+        platform::FrameTicker::shared(frameRateRange()).unsubscribe(dragTicker_);
+        dragTicker_ = 0;
+    }
+}
+
+void PagedLayout::followFrame()
+{
+    const double diff = dragTargetOffsetX_ - dragPresentedOffsetX_;
+    if (std::abs(diff) < 0.1) {
+        dragPresentedOffsetX_ = dragTargetOffsetX_;
+        applyDragOffset(dragTargetOffsetX_);
+        stopFollowing();
+        dragTargetOffsetX_ = 0;
+        dragPresentedOffsetX_ = 0;
+        return;
+    }
+    const double interval = platform::FrameTicker::shared(frameRateRange()).frameInterval();
+    dragPresentedOffsetX_ += diff * PagingRules::smoothingFactor(interval);
+    applyDragOffset(dragPresentedOffsetX_);
+}
+
+void PagedLayout::resetGesture()
+{
+    isDragging_ = false;
+    scrollingDelta_ = 0;
+    stopFollowing();
+    dragTargetOffsetX_ = 0;
+    dragPresentedOffsetX_ = 0;
+}
+
+void PagedLayout::cancelGesture()
+{
+    stopFollowing();
+    isDragging_ = false;
+}
+
+// --- Pointer ---------------------------------------------------------------------------------------
+
+void PagedLayout::beginPointer()
+{
+    isDragging_ = false;
+    scrollingDelta_ = 0;
+}
+
+void PagedLayout::pointerDragged(const QPointF& start, const QPointF& point)
+{
+    if (!isActive() || view_.folder_->groupView() || LaunchTextFieldView::isAnyEditing()) {
+        return;
+    }
+    const double dx = point.x() - start.x();
+    const double dy = point.y() - start.y();
+    if (!isDragging_) {
+        if (std::abs(dx) < PagingRules::dragStartThreshold || std::abs(dy) >= std::abs(dx)) {
+            return;
+        }
+        isDragging_ = true;
+    }
+    scrollingDelta_ = dx;
+    dragTargetOffsetX_ = PagingRules::rubberBandOffset(dx, view_.currentPage_, view_.totalPages_, view_.width());
+    startFollowing();
+}
+
+bool PagedLayout::endPointer(const QPointF& start, const QPointF& point)
+{
+    if (!isDragging_) {
+        resetGesture();
+        return false;
+    }
+    const PageFlip decision = PagingRules::dragRelease(point.x() - start.x());
+    if (decision == PageFlip::none) {
+        snapBack();
+    } else {
+        flip(decision);
+    }
+    resetGesture();
+    return true;
+}
+
+// --- Wheel and trackpad ----------------------------------------------------------------------------
+
+void PagedLayout::wheel(QWheelEvent*, const ScrollInput& input)
+{
+    scroll(input);
+}
+
+void PagedLayout::scroll(const ScrollInput& in)
+{
+    if (view_.folder_->groupView()) {
+        return;
+    }
+    if (std::abs(in.deltaX) < 0.001 && std::abs(in.deltaY) < 0.001 && in.phase == ScrollInput::Phase::changed
+        && std::abs(in.scrollingDeltaX) < 0.001 && std::abs(in.scrollingDeltaY) < 0.001) {
+        return;
+    }
+    const int current = view_.currentPage_;
+    const int total = view_.totalPages_;
+    if (in.hasPreciseDeltas && (in.phase != ScrollInput::Phase::none || in.isMomentum)) {
+        switch (in.phase) {
+        case ScrollInput::Phase::began:
+            scrollingDelta_ = 0;
+            scrollAxis_ = std::abs(in.scrollingDeltaX) < std::abs(in.scrollingDeltaY) ? LocalScrollAxis::vertical
+                                                                                      : LocalScrollAxis::horizontal;
+            [[fallthrough]];
+        case ScrollInput::Phase::changed:
+            scrollingDelta_ += PagingRules::largerDelta(in.scrollingDeltaX, in.scrollingDeltaY);
+            dragTargetOffsetX_ = PagingRules::rubberBandOffset(scrollingDelta_, current, total, view_.width());
+            startFollowing();
+            break;
+        case ScrollInput::Phase::ended: {
+            stopFollowing();
+            dragTargetOffsetX_ = 0;
+            dragPresentedOffsetX_ = 0;
+            const PageFlip decision = PagingRules::phasedGestureEnd(scrollingDelta_, isScrollAnimating_, scrollAxis_);
+            if (decision == PageFlip::none) {
+                snapBack();
+            } else {
+                flip(decision);
+            }
+            scrollingDelta_ = 0;
+            scrollAxis_.reset();
+            break;
+        }
+        case ScrollInput::Phase::none:
+        case ScrollInput::Phase::other: break;
+        }
+        return;
+    }
+    if (in.hasPreciseDeltas) {
+        const PageFlip decision = PagingRules::preciseWithoutPhase(
+            PagingRules::largerDelta(in.scrollingDeltaX, in.scrollingDeltaY), in.timestamp, lastScrollTime_);
+        if (decision != PageFlip::none) {
+            lastScrollTime_ = in.timestamp;
+            flip(decision);
+        }
+        return;
+    }
+    const PageFlip decision =
+        PagingRules::classicWheel(PagingRules::largerDelta(in.deltaX, in.deltaY), in.timestamp, lastScrollTime_);
+    if (decision != PageFlip::none) {
+        lastScrollTime_ = in.timestamp;
+        flip(decision);
+    }
+}
+
+} // namespace ambrix
