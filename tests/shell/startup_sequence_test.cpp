@@ -1,6 +1,7 @@
 #include "StartupFakes.h"
 
 #include "catalog/CatalogStore.h"
+#include "catalog/LaunchpadDataManager.h"
 #include "grid/LaunchpadContentDelegate.h"
 #include "grid/LaunchpadContentView.h"
 #include "launcher/LaunchpadViewController.h"
@@ -150,14 +151,14 @@ TEST(StartupTriggers, TheShortcutTogglesTheLauncher)
     EXPECT_TRUE(world.launcherController->isVisible());
 }
 
-// Stands in for the grid's host: counts the scans the grid's rescans start.
+// Stands in for the grid's host: its display model runs over a store that counts the scans the
+// grid's rescans start.
 class ScanCountingHost final : public LaunchpadContentDelegate, public CatalogStore {
 public:
-    explicit ScanCountingHost(LaunchpadDataManager& data) : data_(data) {}
+    explicit ScanCountingHost(AppState& state) : data_(*this, state) {}
     int scans = 0;
 
     LaunchpadDataManager& dataManager() override { return data_; }
-    CatalogStore& catalogStore() override { return *this; }
     LoadedLayout loadDisplayGroups() override { return {}; }
     void syncViewDataToDatabase(const QList<LaunchpadGroupPtr>&, const QSet<QString>&) override {}
     void setHidden(const QString&, bool, std::function<void()>) override {}
@@ -169,7 +170,7 @@ public:
     void scanAndSync(bool, std::function<void()>) override { ++scans; }
 
 private:
-    LaunchpadDataManager& data_;
+    LaunchpadDataManager data_;
 };
 
 TEST(StartupTriggers, AFolderChangeAsksTheGridForARescanEvenAfterTheManagerIsGone)
@@ -184,7 +185,7 @@ TEST(StartupTriggers, AFolderChangeAsksTheGridForARescanEvenAfterTheManagerIsGon
     world.finder.onChanged();
     ASSERT_NE(world.launcherController, nullptr);
     LaunchpadViewController& vc = *world.launcherController->launchpadVC();
-    ScanCountingHost host(vc.dataManager());
+    ScanCountingHost host(world.state);
     vc.contentView()->setDelegate(&host);
     world.finder.onChanged();
     EXPECT_EQ(host.scans, 1);
