@@ -66,14 +66,14 @@ QList<LaunchpadGroupView*> DragDropTargets::candidates() const
     }
     QList<LaunchpadGroupView*> candidates;
     if (isScrollBrowsing()) {
-        QWidget* document = view_.scrollModeView_->widget();
+        QWidget* document = view_.sheetLayout().scrollArea()->widget();
         if (!document) {
             for (qsizetype i = view_.scrollGroupViews_.size() - 1; i >= 0; --i) {
                 candidates.append(view_.scrollGroupViews_[i]);
             }
             return candidates;
         }
-        const double offset = view_.scrollModeView_->verticalScrollBar() ? view_.scrollOffset() : 0;
+        const double offset = view_.sheetLayout().scrollArea()->verticalScrollBar() ? view_.scrollOffset() : 0;
         const double half = view_.geometry_.columnSize.height() / 2;
         const QRectF visible(0, offset - half, view_.width(), view_.height() + 2 * half);
         for (qsizetype i = view_.scrollGroupViews_.size() - 1; i >= 0; --i) {
@@ -85,7 +85,7 @@ QList<LaunchpadGroupView*> DragDropTargets::candidates() const
         return candidates;
     }
     const double w = view_.width();
-    const double pagesX = view_.pagesLayer_.position().x();
+    const double pagesX = view_.pagedLayout().layer().position().x();
     const QRectF visible(-pagesX, 0, w, view_.height());
     const qsizetype pages = std::min(view_.pageViews_.size(), view_.pageGroupViews_.size());
     for (qsizetype p = pages - 1; p >= 0; --p) {
@@ -112,7 +112,7 @@ DragDropTargets::Spot DragDropTargets::spotAt(const QPointF& p, LaunchpadGroupVi
         return {};
     }
     const bool paged = !isScrollBrowsing();
-    const double pagesX = view_.pagesLayer_.position().x();
+    const double pagesX = view_.pagedLayout().layer().position().x();
     for (LaunchpadGroupView* cell : candidates()) {
         if (cell == source) {
             continue;
@@ -172,7 +172,7 @@ bool DragDropTargets::isInTrailingSpace(const QPointF& p, LaunchpadGroupView* so
     // A page: its cells' rule is y-up.
     const double h = container->height();
     QPointF local = p;
-    local.rx() -= view_.pagesLayer_.position().x() + pageIndexOf(last) * static_cast<double>(view_.width());
+    local.rx() -= view_.pagedLayout().layer().position().x() + pageIndexOf(last) * static_cast<double>(view_.width());
     return DragRules::inTrailingSpace(platform::flippedPoint(local, h), platform::toYUpRect(frame, h), bounds, false);
 }
 

@@ -39,7 +39,7 @@ void DragTileLayout::page(int page, std::function<void()> completion)
 
 void DragTileLayout::sheet(std::function<void()> completion)
 {
-    QWidget* document = view_.scrollModeView_->widget();
+    QWidget* document = view_.sheetLayout().scrollArea()->widget();
     if (!document) {
         if (completion) {
             completion();

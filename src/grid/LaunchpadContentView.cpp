@@ -36,9 +36,6 @@ LaunchpadContentView::LaunchpadContentView(QWidget* parent)
       keyboard_(std::make_unique<GridKeyboard>(*this)),
       menu_(std::make_unique<BackgroundMenu>(*this)),
       pointer_(std::make_unique<GridPointer>(*this)),
-      scrollModeView_(sheet_->scrollArea()),
-      pagedModeView_(paged_->container()),
-      pagesLayer_(paged_->layer()),
       drag_(std::make_unique<LaunchpadDragController>(*this))
 {
     setupSubviews();

@@ -282,11 +282,6 @@ private:
     std::unique_ptr<GridKeyboard> keyboard_;
     std::unique_ptr<BackgroundMenu> menu_;
     std::unique_ptr<GridPointer> pointer_;
-    // The drag and the opened folder reach the layouts' widgets and the pages' slide under these
-    // names.
-    QScrollArea* const scrollModeView_;
-    QWidget* const pagedModeView_;
-    platform::Layer& pagesLayer_;
 
     // The tile drag and its collaborators; they work on the tile lists and pages above.
     friend class LaunchpadDragController;

@@ -230,7 +230,7 @@ void LaunchpadDragController::settleDraggedTile()
             if (appState().browsingStyle() == BrowsingStyleType::paged && targets_.pageIndexOf(source) >= 0) {
                 const int page = targets_.pageIndexOf(source);
                 origin = view_.mapTo(preview->parentWidget(), QPointF(origin.x() + page * static_cast<double>(view_.width())
-                                                                    + view_.pagesLayer_.position().x(),
+                                                                    + view_.pagedLayout().layer().position().x(),
                                                                 origin.y())
                                                             .toPoint());
             } else {

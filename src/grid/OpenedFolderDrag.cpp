@@ -121,7 +121,7 @@ LaunchpadGroupView* OpenedFolderDrag::mountCell(const LaunchpadAppPtr& app, cons
     const bool scroll = AppState::shared().browsingStyle() == BrowsingStyleType::scroll;
     QWidget* container = nullptr;
     if (scroll) {
-        container = view_.scrollModeView_->widget();
+        container = view_.sheetLayout().scrollArea()->widget();
     } else if (view_.currentPage_ >= 0 && view_.currentPage_ < view_.pageViews_.size()
                && view_.currentPage_ < view_.pageGroupViews_.size()) {
         container = view_.pageViews_[view_.currentPage_];
