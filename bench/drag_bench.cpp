@@ -67,7 +67,6 @@ void BM_DragLoopFrameFullPage(benchmark::State& state)
             QApplication::sendEvent(&view, &move);
             view.dragController().trackDrag();
         }
-        benchmark::DoNotOptimize(view.dragController().pendingDropAction());
         view.cancelInteractions();
     }
     platform::Clock::install(nullptr);

@@ -172,7 +172,7 @@ void FolderOpeningFrame(benchmark::State& state)
         // The frame before, as the screen showed it.
         bench.image().fill(Qt::transparent);
         bench.view().render(&bench.image(), QPoint(), QRegion(), QWidget::DrawChildren);
-        if (FolderAnimationProxyHostView* host = bench.view().openedFolder().proxyHost()) {
+        if (auto* host = bench.view().findChild<FolderAnimationProxyHostView*>()) {
             proxies = host->proxies().size();
         }
         state.ResumeTiming();

@@ -291,7 +291,7 @@ void GridPageSlideFrame(benchmark::State& state)
     GridBench& bench = GridBench::shared();
     LaunchpadContentView& view = bench.view();
     for (auto _ : state) {
-        if (!view.isPagedScrollAnimating()) {
+        if (!view.pagedLayout().isScrollAnimating()) {
             view.scrollToPage(view.currentPage() == 0 ? 1 : 0, true);
         }
         bench.step();
