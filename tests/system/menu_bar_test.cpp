@@ -3,10 +3,15 @@
 #include "system/MenuBarManager.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QIcon>
+#include <QImage>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSystemTrayIcon>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -44,6 +49,40 @@ protected:
     QList<bool> answers;
     QString startError;
 };
+
+// The entries' icons come from the desktop's icon theme, looked up when first drawn: one the
+// theme has is drawn with its name, one it lacks stays empty.
+TEST_F(MenuBarTest, EntriesCarryTheThemeIconsOfTheirSymbols)
+{
+    QTemporaryDir themes;
+    ASSERT_TRUE(themes.isValid());
+    const QString theme = themes.filePath(QStringLiteral("menu-test"));
+    ASSERT_TRUE(QDir().mkpath(theme + QStringLiteral("/16x16/apps")));
+    QFile index(theme + QStringLiteral("/index.theme"));
+    ASSERT_TRUE(index.open(QIODevice::WriteOnly));
+    index.write("[Icon Theme]\nName=menu-test\nDirectories=16x16/apps\n\n[16x16/apps]\nSize=16\nType=Fixed\n");
+    index.close();
+    QImage square(16, 16, QImage::Format_ARGB32);
+    square.fill(Qt::red);
+    ASSERT_TRUE(square.save(theme + QStringLiteral("/16x16/apps/preferences-system.png")));
+    const QStringList searchPaths = QIcon::themeSearchPaths();
+    const QString themeName = QIcon::themeName();
+    QIcon::setThemeSearchPaths({themes.path()});
+    QIcon::setThemeName(QStringLiteral("menu-test"));
+
+    QMenu menu;
+    manager.buildMenu(menu);
+    const QList<QAction*> actions = menu.actions();
+    ASSERT_FALSE(actions.isEmpty());
+    const QIcon settings = actions.first()->icon();
+    EXPECT_FALSE(settings.isNull());
+    EXPECT_EQ(settings.name(), QStringLiteral("preferences-system"));
+    EXPECT_EQ(settings.pixmap(16, 16).toImage().pixelColor(8, 8), QColor(Qt::red));
+    EXPECT_TRUE(actions.last()->icon().isNull()); // "power": the theme has no application-exit
+
+    QIcon::setThemeName(themeName);
+    QIcon::setThemeSearchPaths(searchPaths);
+}
 
 TEST_F(MenuBarTest, TheMenuHoldsItsEntriesInOrderAndIsBuiltAfresh)
 {
