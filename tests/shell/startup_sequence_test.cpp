@@ -1,6 +1,6 @@
 #include "StartupFakes.h"
 
-#include "catalog/CatalogStore.h"
+#include "catalog/DataManagerFixture.h"
 #include "catalog/LaunchpadDataManager.h"
 #include "grid/LaunchpadContentDelegate.h"
 #include "grid/LaunchpadContentView.h"
@@ -151,23 +151,14 @@ TEST(StartupTriggers, TheShortcutTogglesTheLauncher)
     EXPECT_TRUE(world.launcherController->isVisible());
 }
 
-// Stands in for the grid's host: its display model runs over a store that counts the scans the
+// Stands in for the grid's host: its display model runs over a store that records the scans the
 // grid's rescans start.
-class ScanCountingHost final : public LaunchpadContentDelegate, public CatalogStore {
+class ScanRecordingHost final : public LaunchpadContentDelegate {
 public:
-    explicit ScanCountingHost(AppState& state) : data_(*this, state) {}
-    int scans = 0;
+    explicit ScanRecordingHost(AppState& state) : data_(store, state) {}
+    test::FakeCatalogStore store;
 
     LaunchpadDataManager& dataManager() override { return data_; }
-    LoadedLayout loadDisplayGroups() override { return {}; }
-    void syncViewDataToDatabase(const QList<LaunchpadGroupPtr>&, const QSet<QString>&) override {}
-    void setHidden(const QString&, bool, std::function<void()>) override {}
-    QList<LaunchpadAppPtr> hiddenApps() override { return {}; }
-    void mergeGroups(const QString&, const QString&) override {}
-    void moveApp(const QString&, const QString&) override {}
-    void renameGroup(const QString&, const QString&) override {}
-    void setAlias(const QString&, const QString&) override {}
-    void scanAndSync(bool, std::function<void()>) override { ++scans; }
 
 private:
     LaunchpadDataManager data_;
@@ -185,12 +176,12 @@ TEST(StartupTriggers, AFolderChangeAsksTheGridForARescanEvenAfterTheManagerIsGon
     world.finder.onChanged();
     ASSERT_NE(world.launcherController, nullptr);
     LaunchpadViewController& vc = *world.launcherController->launchpadVC();
-    ScanCountingHost host(world.state);
+    ScanRecordingHost host(world.state);
     vc.contentView()->setDelegate(&host);
     world.finder.onChanged();
-    EXPECT_EQ(host.scans, 1);
+    EXPECT_EQ(host.store.calls, QStringList{QStringLiteral("scan normal")});
     world.finder.onChanged();
-    EXPECT_EQ(host.scans, 2);
+    EXPECT_EQ(host.store.calls, (QStringList{QStringLiteral("scan normal"), QStringLiteral("scan normal")}));
     vc.contentView()->setDelegate(&vc);
 }
 
