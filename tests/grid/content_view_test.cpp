@@ -5,6 +5,7 @@
 
 #include "catalog/AppIconRepository.h"
 #include "cells/CellIconSource.h"
+#include "cells/CellTestSupport.h"
 #include "cells/LaunchpadAppIconView.h"
 #include "cells/LaunchpadAppView.h"
 #include "controls/LaunchTextFieldView.h"
@@ -310,28 +311,7 @@ TEST_F(ContentViewTest, ARenameRepublishesFromInsideTheEditAndThenResumesTheResc
 TEST_F(ContentViewTest, OnlyThePageInViewAndItsNeighboursLoadIcons)
 {
     // A repository of the test's own, whose provider counts the loads.
-    struct Icons {
-        Icons()
-        {
-            AppIconRepository::Configuration configuration;
-            configuration.persistentCacheDirectory = makeTempDir(QStringLiteral("grid-icons"));
-            configuration.iconProvider = &provider;
-            repository = AppIconRepository::make(configuration);
-            CellIconSource::install(repository);
-        }
-        ~Icons()
-        {
-            settle();
-            CellIconSource::install(nullptr);
-        }
-        void settle()
-        {
-            waitUntil([this] { return repository->inFlightKeys().isEmpty(); }, 5000);
-            drainMainQueue();
-        }
-        platform::FakeIconProvider provider;
-        std::shared_ptr<AppIconRepository> repository;
-    } icons;
+    CellIconFixture icons;
     const auto loadedCells = [&](int page) {
         int loaded = 0;
         for (const LaunchpadGroupView* cell : view.pageGroupViews().value(page)) {
