@@ -7,6 +7,7 @@
 #include "platform/system/ProcessMemory.h"
 #include "platform/system/SingleInstance.h"
 #include "platform/system/TerminationSignals.h"
+#include "platform/ui/FontWarmUp.h"
 #include "shell/AppDelegate.h"
 #include "shell/LaunchpadManager.h"
 
@@ -20,6 +21,9 @@ int AmbrixApplication::run(int argc, char** argv)
 {
     platform::ProcessMemory::configureAllocator();
     QApplication application(argc, argv);
+    // The font list loads beside the single-instance claim and the start-up that follows; the
+    // search field's first text layout would otherwise wait for all of it.
+    const platform::FontWarmUp fontWarmUp;
     // What the platform layer reports (an unreadable settings file kept aside…) goes to the log.
     platform::setPlatformLogHandler([](platform::PlatformLogLevel level, const QString& message) {
         LogManager::shared().log(message, level == platform::PlatformLogLevel::error       ? LogLevel::error
