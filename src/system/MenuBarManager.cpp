@@ -6,6 +6,7 @@
 #include "app/Localized.h"
 #include "app/UpdateManager.h"
 #include "grid/ApplicationRestart.h"
+#include "platform/dispatch/DispatchQueue.h"
 
 #include <QApplication>
 #include <QIconEngine>
@@ -13,6 +14,7 @@
 #include <QMessageBox>
 #include <QPainter>
 #include <QPixmap>
+#include <QPointer>
 #include <QPushButton>
 #include <QSystemTrayIcon>
 #include <QWidget>
@@ -170,6 +172,26 @@ void MenuBarManager::showStatusItem()
         return;
     }
     shown_ = true;
+    QPointer<MenuBarManager> weakSelf(this);
+    platform::DispatchQueue::main().async([weakSelf] {
+        if (weakSelf) {
+            weakSelf->makeStatusItem();
+        }
+    });
+}
+
+QSystemTrayIcon* MenuBarManager::statusItem()
+{
+    makeStatusItem();
+    return item_.get();
+}
+
+void MenuBarManager::makeStatusItem()
+{
+    // Hidden before it was due, or made already.
+    if (!shown_ || item_) {
+        return;
+    }
     // Made even when no tray exists yet: at login the tray often starts after the launcher, and
     // the item shows itself as soon as a tray takes the system tray selection.
     menu_ = std::make_unique<QMenu>();

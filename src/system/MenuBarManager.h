@@ -28,12 +28,16 @@ public:
     explicit MenuBarManager(QObject* parent = nullptr);
     ~MenuBarManager() override;
 
-    // Makes the item; does nothing when it exists.
+    // Shows the item; does nothing when it is shown. The item itself is made in the next turn of
+    // the main queue (or by `statusItem`, whichever comes first): making it asks the session bus
+    // whether a tray host runs, a wait of a few milliseconds that the launcher's first window,
+    // shown in the same start-up, need not share.
     virtual void showStatusItem();
     // Removes the item when it exists.
     virtual void hideStatusItem();
     bool isStatusItemShown() const { return shown_; }
-    QSystemTrayIcon* statusItem() const { return item_.get(); }
+    // The item while it is shown (made now when it is still due), else none.
+    QSystemTrayIcon* statusItem();
 
     // Fills `menu` (emptied first) with the item's entries.
     void buildMenu(QMenu& menu);
@@ -72,6 +76,8 @@ public:
 
 private:
     void writeLog(const QString& message, LogLevel level);
+    // Makes the item and its menu when it is shown and not yet made.
+    void makeStatusItem();
 
     bool shown_ = false;
     std::unique_ptr<QMenu> menu_;

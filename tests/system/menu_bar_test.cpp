@@ -180,5 +180,26 @@ TEST_F(MenuBarTest, ALeftClickTogglesAndTheItemIsMadeOnce)
     EXPECT_EQ(manager.statusItem(), nullptr);
 }
 
+TEST_F(MenuBarTest, TheItemDueInTheNextTurnFollowsTheLastShowOrHide)
+{
+    // Hidden again before its turn: no item is made.
+    manager.showStatusItem();
+    manager.hideStatusItem();
+    test::drainMainQueue();
+    EXPECT_EQ(manager.statusItem(), nullptr);
+
+    // Shown, hidden and shown within one turn: one item, shown.
+    manager.showStatusItem();
+    manager.hideStatusItem();
+    manager.showStatusItem();
+    test::drainMainQueue();
+    QSystemTrayIcon* item = manager.statusItem();
+    ASSERT_NE(item, nullptr);
+    EXPECT_TRUE(item->isVisible());
+    EXPECT_EQ(item->toolTip(), QStringLiteral("Ambrix"));
+    test::drainMainQueue();
+    EXPECT_EQ(manager.statusItem(), item);
+}
+
 } // namespace
 } // namespace ambrix
