@@ -19,8 +19,10 @@ VerticalOnlyScrollView::VerticalOnlyScrollView(QWidget* parent) : QScrollArea(pa
     setAutoFillBackground(false);
     setAttribute(Qt::WA_TranslucentBackground);
     setWidgetResizable(false);
+    // No scroller is drawn: the grid's sheet and the folder panel scroll without one. (Styling a
+    // hidden one cost the first window the setting up of a style sheet engine.)
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     // The clip view's sideways position is pinned at 0: whatever range the document's width asks
     // for is taken back at once, so no value but 0 can ever be set.
     QScrollBar* sideways = horizontalScrollBar();
@@ -30,13 +32,6 @@ VerticalOnlyScrollView::VerticalOnlyScrollView(QWidget* parent) : QScrollArea(pa
         }
     });
     sideways->setRange(0, 0);
-    // A slim, quiet scroller in keeping with the translucent panels it scrolls.
-    verticalScrollBar()->setStyleSheet(QStringLiteral(
-        "QScrollBar:vertical { background: transparent; width: 8px; margin: 2px 1px 2px 1px; }"
-        "QScrollBar::handle:vertical { background: rgba(255, 255, 255, 80); border-radius: 3px; min-height: 24px; }"
-        "QScrollBar::handle:vertical:hover { background: rgba(255, 255, 255, 130); }"
-        "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0px; }"
-        "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: transparent; }"));
 }
 
 void VerticalOnlyScrollView::wheelEvent(QWheelEvent* event)

@@ -18,7 +18,8 @@ public:
     explicit HorizontalLockedClipView(QWidget* parent = nullptr);
 };
 
-// A scroll view that scrolls its document up and down only (the cells of an opened folder).
+// A scroll view that scrolls its document up and down only (the cells of an opened folder), by
+// wheel, trackpad or code, without a scroller.
 // Wheel and trackpad scrolling pass only while `allowsVerticalScrolling` holds and lose their
 // sideways part; every scroll event stops here. A press on the view itself (not on the document's
 // children) is reported through `onMouseDown` and goes no further.
