@@ -181,7 +181,22 @@ void LaunchpadWindowController::buildPanel()
         env_.toasts->attach(panel_.get(), panel_.get());
     }
 
-    // The native window carries the taskbar and desktop hints; it is made now, still hidden.
+    // The native window (a few X round trips) is made in the next turn of the main queue: the
+    // first show's wait absorbs it there, and a show that comes first makes it itself.
+    platform::DispatchQueue::main().async([weakSelf] {
+        if (weakSelf) {
+            weakSelf->makeNativeWindow();
+        }
+    });
+}
+
+void LaunchpadWindowController::makeNativeWindow()
+{
+    if (nativeWindowMade_ || !panel_) {
+        return;
+    }
+    nativeWindowMade_ = true;
+    // The native window carries the taskbar and desktop hints; it is made still hidden.
     panel_->winId();
     platform::setSkipsTaskbarAndPager(panel_->windowHandle(), true);
     platform::setOnAllDesktops(panel_->windowHandle(), false);
@@ -490,6 +505,7 @@ void LaunchpadWindowController::orderIn()
     if (launchpadVC_) {
         launchpadVC_->viewWillAppear();
     }
+    makeNativeWindow();
     // A window that is mapped anew goes on top of its level; no raise is needed.
     panel_->show();
     panel_->activateWindow();

@@ -191,6 +191,8 @@ public:
 
 private:
     void buildPanel();
+    // Makes the panel's native window, still hidden, with its taskbar and desktop hints. Once.
+    void makeNativeWindow();
     void observeSystem();
     void watchScreen(QScreen* screen);
     void scheduleScreenParametersChanged();
@@ -230,6 +232,7 @@ private:
     std::vector<std::pair<std::uint64_t, std::function<void()>>> hideCompletions_;
     double panelAlpha_ = 1.0;
     bool panelIsKey_ = false;
+    bool nativeWindowMade_ = false;
     platform::WorkItemPtr focusLossWork_;
     platform::WorkItemPtr screenChangeWork_;
 };

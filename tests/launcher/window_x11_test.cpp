@@ -48,6 +48,26 @@ TEST(LaunchpadPanelX11Test, CoversTheScreenOffTheTaskbarAboveOtherWindowsAndFade
     EXPECT_FALSE(controller.isVisible());
 }
 
+// The native window is made in a later turn of the main queue; a show in the very turn the
+// launcher is built makes it first, hints and all.
+TEST(LaunchpadPanelX11Test, AShowInTheTurnOfTheBuildStillCarriesTheTaskbarHints)
+{
+    LaunchpadWindowController controller;
+    controller.presentLauncher(0.0, true);
+    QGuiApplication::sync();
+    ASSERT_TRUE(controller.window()->isVisible());
+
+    test::XcbClient x11;
+    const auto states =
+        x11.property(static_cast<xcb_window_t>(controller.window()->winId()), "_NET_WM_STATE", XCB_ATOM_ATOM);
+    for (const char* state : {"_NET_WM_STATE_SKIP_TASKBAR", "_NET_WM_STATE_SKIP_PAGER"}) {
+        EXPECT_NE(std::find(states.begin(), states.end(), x11.atom(state)), states.end()) << state;
+    }
+    test::advance(0.4);
+    controller.dismissLauncher();
+    test::advance(0.4);
+}
+
 // A window manager's close (WM_DELETE_WINDOW, what Alt+F4 sends) is a dismissal with its order-out
 // work; a close from inside the program (as when the application quits) is taken at once.
 TEST(LaunchpadPanelX11Test, TheWindowManagersCloseDismissesWhileTheProgramsOwnCloseIsTaken)
