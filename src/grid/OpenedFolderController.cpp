@@ -19,6 +19,7 @@
 #include "grid/OverlayView.h"
 #include "grid/VerticalOnlyScrollView.h"
 #include "platform/anim/Transaction.h"
+#include "platform/dispatch/DispatchQueue.h"
 #include "platform/ui/FlippedGeometry.h"
 
 #include <QApplication>
@@ -58,7 +59,14 @@ LaunchpadGroupPtr singleAppGroup(const LaunchpadAppPtr& app, int page)
 
 OpenedFolderController::OpenedFolderController(LaunchpadContentView& view) : view_(view)
 {
-    setupViews();
+    // Made in the next turn, while the launcher's first window waits before it shows: the first
+    // folder then opens as fast as any other.
+    QPointer<OpenedFolderController> weakSelf(this);
+    platform::DispatchQueue::main().async([weakSelf] {
+        if (weakSelf) {
+            weakSelf->ensureViews();
+        }
+    });
 }
 
 OpenedFolderController::~OpenedFolderController() = default;
@@ -70,12 +78,58 @@ AppState& OpenedFolderController::appState() const
 
 // --- Views -----------------------------------------------------------------------------------------
 
+void OpenedFolderController::ensureViews() const
+{
+    if (!backdropView_) {
+        // The controller itself is never const; only its accessors are.
+        const_cast<OpenedFolderController*>(this)->setupViews();
+    }
+}
+
+OverlayView* OpenedFolderController::backdropView() const
+{
+    ensureViews();
+    return backdropView_;
+}
+
+OpenedFolderClipView* OpenedFolderController::clipView() const
+{
+    ensureViews();
+    return clipView_;
+}
+
+OpenedFolderBlurView* OpenedFolderController::blurView() const
+{
+    ensureViews();
+    return blurView_;
+}
+
+VerticalOnlyScrollView* OpenedFolderController::scrollView() const
+{
+    ensureViews();
+    return scrollView_;
+}
+
+FlippedView* OpenedFolderController::contentView() const
+{
+    ensureViews();
+    return contentView_;
+}
+
+FolderFloatingTitleView* OpenedFolderController::titleLabel() const
+{
+    ensureViews();
+    return titleLabel_;
+}
+
 void OpenedFolderController::setupViews()
 {
     QPointer<OpenedFolderController> weakSelf(this);
 
     backdropView_ = new OverlayView(&view_);
     backdropView_->setBackgroundColor(QColor::fromRgbF(0, 0, 0, 0.2));
+    // Made after the grid's layouts may have run: it covers the bounds it has now.
+    backdropView_->setGeometry(view_.rect());
     backdropView_->setAlpha(0);
     backdropView_->hide();
     backdropView_->onMouseDown = [weakSelf](QMouseEvent* event) {
@@ -203,11 +257,13 @@ QRectF OpenedFolderController::titleEditorFrame(const QRectF& panelFrame) const
 
 double OpenedFolderController::scrollOffset() const
 {
+    ensureViews();
     return scrollView_->verticalScrollBar()->value();
 }
 
 void OpenedFolderController::setScrollOffset(double offset)
 {
+    ensureViews();
     QScrollBar* bar = scrollView_->verticalScrollBar();
     bar->setValue(static_cast<int>(std::lround(std::clamp(offset, 0.0, static_cast<double>(bar->maximum())))));
 }
@@ -279,6 +335,7 @@ void OpenedFolderController::layoutTitle(const QRectF& p)
 void OpenedFolderController::relayout()
 {
     if (!backdropView_) {
+        // Not made yet, so no folder is open: the backdrop takes the bounds when it is made.
         return;
     }
     backdropView_->setGeometry(view_.rect());
@@ -375,6 +432,7 @@ void OpenedFolderController::open(LaunchpadGroupView* tile, IconPrimaryActionSou
     if (!tile || !tile->group()->isFolder() || isAnimating_ || groupView_) {
         return;
     }
+    ensureViews();
     endTextEditingByTakingFocus();
     primaryActionSource_ = source;
     isAnimating_ = true;
@@ -516,6 +574,7 @@ void OpenedFolderController::close(bool animated, std::function<void()> completi
         return;
     }
 
+    ensureViews();
     isAnimating_ = true;
     FolderAnimationProxyHostView* host = animator_.makeProxyHost();
     std::vector<FolderProxyItem> items = animator_.makeCloseProxyItems(iconFrames, host);
@@ -541,23 +600,26 @@ void OpenedFolderController::close(bool animated, std::function<void()> completi
 
 void OpenedFolderController::tearDownViews()
 {
-    glassContentView_->hide();
-    backdropView_->setAlpha(0);
-    backdropView_->hide();
-    clipView_->setAlpha(0);
-    clipView_->hide();
-    titleLabel_->setAlpha(0);
-    titleLabel_->hide();
-    titleLabel_->setModelFrame(QRectF());
-    titleEditorView_->hide();
-    titleEditorView_->setGeometry(QRect());
+    // Views not made yet are as a closed panel leaves them (a close with no folder ever opened).
+    if (backdropView_) {
+        glassContentView_->hide();
+        backdropView_->setAlpha(0);
+        backdropView_->hide();
+        clipView_->setAlpha(0);
+        clipView_->hide();
+        titleLabel_->setAlpha(0);
+        titleLabel_->hide();
+        titleLabel_->setModelFrame(QRectF());
+        titleEditorView_->hide();
+        titleEditorView_->setGeometry(QRect());
 
-    scrollView_->setGeometry(QRect());
-    contentView_->resize(0, 0);
-    glassContentView_->setGeometry(QRect());
-    blurView_->applyFrame(QRectF(), blurView_->cornerRadius());
-    clipView_->applyFrame(QRectF(), clipView_->cornerRadius());
-    scrollView_->verticalScrollBar()->setValue(0);
+        scrollView_->setGeometry(QRect());
+        contentView_->resize(0, 0);
+        glassContentView_->setGeometry(QRect());
+        blurView_->applyFrame(QRectF(), blurView_->cornerRadius());
+        clipView_->applyFrame(QRectF(), clipView_->cornerRadius());
+        scrollView_->verticalScrollBar()->setValue(0);
+    }
 
     for (LaunchpadGroupView* cell : std::as_const(appViews_)) {
         cell->hide();

@@ -30,10 +30,15 @@ class OverlayView;
 class VerticalOnlyScrollView;
 
 // The opened folder: one folder at a time opens as a panel over the dimmed grid; its cells are
-// single-application cells in a scrolling document. It owns the panel's views (made once with the
-// grid and reused for every folder), lays the panel out, keeps its cells in step with display
+// single-application cells in a scrolling document. It owns the panel's views (made once and reused
+// for every folder), lays the panel out, keeps its cells in step with display
 // updates, takes the clicks beside and in the panel and the rename through the floating title, and
 // starts and ends the 0.28 s movements of opening and closing, which OpenedFolderAnimator runs.
+//
+// The panel's views are made on first need, or in the turn of the main queue after the controller
+// is made, whichever comes first: the launcher's first window does not wait for a panel that shows
+// only once a folder opens, and the views are there before anyone can open one. A folder is open
+// only once they exist. Asking whether a folder is open or moving, or for its cells, never makes them.
 //
 // Geometry is y-up in the grid view (FolderPanelGeometry) unless a name says Qt. The grid view
 // owns the controller. Main thread only.
@@ -71,12 +76,13 @@ public:
     const QList<LaunchpadGroupView*>& appViews() const { return appViews_; }
     bool isAnimating() const { return isAnimating_; }
     const OpenFolderSourceFrames& sourceFrame() const { return sourceFrame_; }
-    OverlayView* backdropView() const { return backdropView_; }
-    OpenedFolderClipView* clipView() const { return clipView_; }
-    OpenedFolderBlurView* blurView() const { return blurView_; }
-    VerticalOnlyScrollView* scrollView() const { return scrollView_; }
-    FlippedView* contentView() const { return contentView_; }
-    FolderFloatingTitleView* titleLabel() const { return titleLabel_; }
+    // The panel's views, made now when they are not yet.
+    OverlayView* backdropView() const;
+    OpenedFolderClipView* clipView() const;
+    OpenedFolderBlurView* blurView() const;
+    VerticalOnlyScrollView* scrollView() const;
+    FlippedView* contentView() const;
+    FolderFloatingTitleView* titleLabel() const;
     double panelCornerRadius() const;
     // The folder's name as shown: its name, or "Untitled".
     static QString displayTitle(const QString& title);
@@ -93,6 +99,9 @@ private:
     friend class OpenedFolderAnimator;
 
     AppState& appState() const;
+    // Makes the panel's views when they are not made yet. Const because the views are the
+    // controller's lazily made state, which its const accessors hand out.
+    void ensureViews() const;
     void setupViews();
     // The panel for the current geometry and folder, y-up.
     QRectF panelFrame() const;

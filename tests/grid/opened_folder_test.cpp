@@ -1,6 +1,7 @@
 // The opened folder: the panel's geometry, opening and closing on the manual clock, the clicks
 // beside, on and in the panel, the rename through the floating title, scrolling a long folder,
-// the keyboard selection after closing, and the cells kept across re-layouts.
+// the keyboard selection after closing, the cells kept across re-layouts, and the panel's views
+// made in the turn after the grid.
 #include "ContentViewFixture.h"
 
 #include "cells/LaunchpadFolderView.h"
@@ -22,6 +23,8 @@
 #include <QScrollBar>
 #include <QTest>
 #include <QWheelEvent>
+
+#include <memory>
 
 using namespace ambrix;
 using namespace ambrix::test;
@@ -557,6 +560,98 @@ TEST_F(OpenedFolderTest, GrabOfAnOpenedFolder)
     // Mid-close the picture differs from the open panel: the panel is shrinking into its tile.
     EXPECT_NE(opened, closing);
     EXPECT_GT(test::shareUnlikeBackground(opened), 0.05);
+}
+
+// --- The panel's views made after the grid -------------------------------------------------------
+
+class OpenedFolderViewsTest : public OpenedFolderTest {
+protected:
+    // A grid made now, sized and fed the fixture's last display update without a main-queue turn.
+    std::unique_ptr<LaunchpadContentView> makeGrid()
+    {
+        auto grid = std::make_unique<LaunchpadContentView>();
+        grid->setDelegate(this);
+        grid->screenLookup = view.screenLookup;
+        grid->resize(width, height);
+        grid->show();
+        grid->updateGridLayout();
+        if (data.lastDisplayUpdate()) {
+            grid->applyDisplayUpdate(*data.lastDisplayUpdate());
+        }
+        return grid;
+    }
+
+    // Whether the panel's views exist in `grid`: its outline, floating title and title editor.
+    static bool hasPanelViews(const QWidget& grid)
+    {
+        const bool editor = grid.findChild<LaunchTextFieldView*>(QStringLiteral("OpenedFolderTitleEditor")) != nullptr;
+        const bool outline = grid.findChild<OpenedFolderClipView*>() != nullptr;
+        const bool title = grid.findChild<FolderFloatingTitleView*>() != nullptr;
+        EXPECT_TRUE(editor == outline && outline == title) << editor << outline << title;
+        return editor;
+    }
+};
+
+TEST_F(OpenedFolderViewsTest, MadeInTheTurnAfterTheGridNotByItsLayoutOrQuestions)
+{
+    loadFolder(3);
+    std::unique_ptr<LaunchpadContentView> grid = makeGrid();
+    // Laying the grid out, going home (a close with nothing open) and asking about the folder make
+    // no panel.
+    grid->resize(width - 100, height - 50);
+    grid->updateGridLayout();
+    grid->resetToHomePage();
+    EXPECT_FALSE(grid->openedFolder().isOpen());
+    EXPECT_FALSE(grid->openedFolder().isAnimating());
+    EXPECT_TRUE(grid->openedFolder().appViews().isEmpty());
+    EXPECT_FALSE(hasPanelViews(*grid));
+
+    drainMainQueue();
+    ASSERT_TRUE(hasPanelViews(*grid));
+    // Made for the grid's bounds of the moment, and once.
+    EXPECT_EQ(grid->openedFolder().backdropView()->geometry(), grid->rect());
+    EXPECT_TRUE(grid->openedFolder().backdropView()->isHidden());
+    EXPECT_TRUE(grid->openedFolder().clipView()->isHidden());
+    EXPECT_EQ(grid->findChildren<OpenedFolderClipView*>().size(), 1);
+}
+
+TEST_F(OpenedFolderViewsTest, AFolderOpenedBeforeThatTurnShowsItsApplications)
+{
+    loadFolder(3);
+    std::unique_ptr<LaunchpadContentView> grid = makeGrid();
+    ASSERT_FALSE(hasPanelViews(*grid));
+    LaunchpadGroupView* folderTile = nullptr;
+    for (LaunchpadGroupView* cell : grid->allGroupViews()) {
+        if (cell->group()->id() == QStringLiteral("F")) {
+            folderTile = cell;
+        }
+    }
+    ASSERT_NE(folderTile, nullptr);
+
+    grid->openFolder(folderTile, IconPrimaryActionSource::pointer);
+    ASSERT_TRUE(grid->openedFolder().isAnimating());
+    advance(0.3);
+    const OpenedFolderController& folder = grid->openedFolder();
+    ASSERT_TRUE(folder.isOpen());
+    EXPECT_FALSE(folder.isAnimating());
+    EXPECT_EQ(grid->findChildren<OpenedFolderClipView*>().size(), 1);
+    EXPECT_TRUE(folder.backdropView()->isVisible());
+    EXPECT_TRUE(folder.clipView()->isVisible());
+    EXPECT_EQ(folder.titleLabel()->title(), QStringLiteral("Tools"));
+    QStringList shown;
+    for (const LaunchpadGroupView* cell : folder.appViews()) {
+        EXPECT_TRUE(cell->isVisible());
+        EXPECT_EQ(cell->parentWidget(), folder.contentView());
+        EXPECT_DOUBLE_EQ(cell->alphaValue(), 1);
+        shown.append(cell->group()->id());
+    }
+    EXPECT_EQ(shown, (QStringList{QStringLiteral("f00"), QStringLiteral("f01"), QStringLiteral("f02")}));
+    EXPECT_FALSE(folder.contentView()->rect().isEmpty());
+
+    grid->openedFolder().close(true);
+    advance(0.3);
+    EXPECT_FALSE(grid->openedFolder().isOpen());
+    EXPECT_TRUE(grid->openedFolder().clipView()->isHidden());
 }
 
 } // namespace
