@@ -200,6 +200,9 @@ void LaunchpadWindowController::makeNativeWindow()
     panel_->winId();
     platform::setSkipsTaskbarAndPager(panel_->windowHandle(), true);
     platform::setOnAllDesktops(panel_->windowHandle(), false);
+    // The panel's pointer, as the show would give it. The first use of a pointer shape reads it
+    // from the cursor theme on disk; done here, the show finds it loaded.
+    panel_->windowHandle()->setCursor(panel_->cursor());
 }
 
 void LaunchpadWindowController::observeSystem()
