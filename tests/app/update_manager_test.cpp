@@ -2,6 +2,7 @@
 
 #include "app/UpdateManager.h"
 #include "platform/dispatch/Clock.h"
+#include "platform/log/PlatformLog.h"
 #include "platform/system/FeedUpdater.h"
 #include "support/FakeLauncherWindow.h"
 #include "support/TestDefaults.h"
@@ -374,6 +375,43 @@ TEST(FeedUpdaterChecks, AnHttpFeedIsRefusedWithoutCountingAsNothingFound)
     test::drainMainQueue();
     EXPECT_EQ(callbacks.events, (CallLog{"error"}));
     EXPECT_TRUE(updater.canCheckForUpdates());
+}
+
+TEST(FeedUpdaterChecks, WithoutTheNetworkModuleAnHttpsCheckCannotReachTheFeed)
+{
+    // Every report as its error text, or "-" for any other event.
+    struct ErrorCallbacks final : platform::UpdaterCallbacks {
+        void didFindValidUpdate(const UpdateItem&) override { errors.push_back(QStringLiteral("-")); }
+        void didNotFindUpdate() override { errors.push_back(QStringLiteral("-")); }
+        void userDidMakeChoice(UpdateChoice, const UpdateItem&) override { errors.push_back(QStringLiteral("-")); }
+        void willShowModalAlert() override { errors.push_back(QStringLiteral("-")); }
+        void didShowModalAlert() override { errors.push_back(QStringLiteral("-")); }
+        void willHandleShowingUpdate() override { errors.push_back(QStringLiteral("-")); }
+        void didAbortWithError(const QString& message) override { errors.push_back(message); }
+        QStringList errors;
+    };
+    QStringList logged;
+    platform::setPlatformLogHandler(
+        [&logged](platform::PlatformLogLevel, const QString& message) { logged.push_back(message); });
+    FeedUpdater::Options options = feedOptions(QStringLiteral("https://updates.veltrano.example/feed.json"));
+    options.transportModule = test::makeTempDir(QStringLiteral("no-module")) + QStringLiteral("/ambrix-network.so");
+    FeedUpdater updater(options);
+    ErrorCallbacks callbacks;
+    updater.setCallbacks(&callbacks);
+    ASSERT_TRUE(updater.start());
+
+    for (int check = 0; check < 2; ++check) {
+        updater.checkForUpdateInformation();
+        EXPECT_FALSE(updater.canCheckForUpdates());
+        EXPECT_TRUE(callbacks.errors.isEmpty());
+        test::drainMainQueue();
+        EXPECT_EQ(callbacks.errors.join(QLatin1Char('|')).toStdString(), "The update feed could not be reached.");
+        EXPECT_TRUE(updater.canCheckForUpdates());
+        callbacks.errors.clear();
+    }
+    platform::setPlatformLogHandler({});
+    ASSERT_EQ(logged.size(), 1);
+    EXPECT_TRUE(logged.front().contains(options.transportModule)) << logged.front().toStdString();
 }
 
 TEST(FeedUpdaterChecks, TheInterfaceCheckShowsAMarkedModalAlert)

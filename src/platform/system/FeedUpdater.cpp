@@ -3,15 +3,17 @@
 #include "platform/defaults/UserDefaults.h"
 #include "platform/dispatch/Clock.h"
 #include "platform/dispatch/DispatchQueue.h"
+#include "platform/log/PlatformLog.h"
+#include "platform/system/FeedTransport.h"
 
 #include <QCoreApplication>
 #include <QDesktopServices>
+#include <QDir>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMessageBox>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
+#include <QPluginLoader>
 #include <QPushButton>
 #include <QVersionNumber>
 
@@ -40,6 +42,11 @@ std::optional<QVersionNumber> parseVersion(const QString& value)
     return version;
 }
 
+QString unreachable()
+{
+    return text("The update feed could not be reached.", "Update error");
+}
+
 } // namespace
 
 const QString FeedUpdater::feedUrlKey = QStringLiteral("UpdateFeedURL");
@@ -55,11 +62,19 @@ FeedUpdater::Options FeedUpdater::Options::standard()
 
 FeedUpdater::FeedUpdater(Options options, QObject* parent) : Updater(parent), options_(std::move(options)) {}
 
-FeedUpdater::~FeedUpdater()
+// Destroying the request abandons it without a report.
+FeedUpdater::~FeedUpdater() = default;
+
+QString FeedUpdater::standardTransportModule()
 {
-    if (reply_) {
-        reply_->abort();
+    const QString file = QStringLiteral(AMBRIX_NETWORK_MODULE_FILE);
+    const QString programFolder = QCoreApplication::applicationDirPath();
+    const QString inBuild = programFolder + QStringLiteral("/lib/ambrix/") + file;
+    if (QFileInfo(inBuild).isFile()) {
+        return inBuild;
     }
+    return QDir::cleanPath(programFolder + QLatin1Char('/') + QStringLiteral(AMBRIX_NETWORK_MODULE_FROM_BIN) +
+                           QLatin1Char('/') + file);
 }
 
 bool FeedUpdater::start()
@@ -165,53 +180,78 @@ void FeedUpdater::check(bool withInterface)
             result.error = address.error;
         }
         setChecking(true);
-        QPointer<FeedUpdater> weakSelf(this);
-        DispatchQueue::main().async([weakSelf, result, withInterface] {
-            if (weakSelf) {
-                weakSelf->setChecking(false);
-                weakSelf->finish(result, withInterface);
-            }
-        });
+        finishLater(result, withInterface);
         return;
     }
 
-    if (!network_) {
-        network_ = new QNetworkAccessManager(this);
-    }
-    QNetworkRequest request(*address.url);
-    // Redirects may not leave https.
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
-    request.setMaximumRedirectsAllowed(5);
-    request.setRawHeader("Accept", "application/json");
+    FeedTransport* network = transport();
     setChecking(true);
-    QNetworkReply* reply = network_->get(request);
-    reply_ = reply;
-
-    QPointer<QNetworkReply> weakReply(reply);
-    connect(reply, &QNetworkReply::readyRead, this, [weakReply] {
-        if (weakReply && weakReply->bytesAvailable() > maximumFeedSize) {
-            weakReply->abort();
-        }
-    });
-    Clock::current().schedule(checkTimeout, [weakReply] {
-        if (weakReply && weakReply->isRunning()) {
-            weakReply->abort();
-        }
-    });
-    QPointer<FeedUpdater> weakSelf(this);
-    connect(reply, &QNetworkReply::finished, this, [weakSelf, reply, withInterface] {
-        reply->deleteLater();
-        if (!weakSelf) {
-            return;
-        }
+    if (!network) {
+        // Without the network module the check fails as a request that found no server.
         FeedResult result;
-        if (reply->error() != QNetworkReply::NoError) {
-            result.error = text("The update feed could not be reached.", "Update error");
-        } else {
-            result = evaluateFeed(reply->read(maximumFeedSize + 1), weakSelf->options_.currentVersion);
+        result.error = unreachable();
+        finishLater(result, withInterface);
+        return;
+    }
+    const quint64 serial = ++requestSerial_;
+    QPointer<FeedUpdater> weakSelf(this);
+    request_ = network->get(*address.url, maximumFeedSize,
+                            [weakSelf, serial, withInterface](const FeedResponse& response) {
+                                if (!weakSelf || weakSelf->requestSerial_ != serial) {
+                                    return;
+                                }
+                                weakSelf->request_.reset();
+                                FeedResult result;
+                                if (!response.succeeded()) {
+                                    result.error = unreachable();
+                                } else {
+                                    result = evaluateFeed(response.body, weakSelf->options_.currentVersion);
+                                }
+                                weakSelf->setChecking(false);
+                                weakSelf->finish(result, withInterface);
+                            });
+    Clock::current().schedule(checkTimeout, [weakSelf, serial] {
+        if (weakSelf && weakSelf->requestSerial_ == serial && weakSelf->request_) {
+            weakSelf->request_->abort();
         }
-        weakSelf->setChecking(false);
-        weakSelf->finish(result, withInterface);
+    });
+}
+
+FeedTransport* FeedUpdater::transport()
+{
+    if (transport_ || transportFailed_) {
+        return transport_;
+    }
+    const QString path = options_.transportModule.isEmpty() ? standardTransportModule() : options_.transportModule;
+    QString error;
+    if (!QFileInfo(path).isFile()) {
+        error = QStringLiteral("no module at %1").arg(path);
+    } else {
+        loader_ = new QPluginLoader(QFileInfo(path).absoluteFilePath(), this);
+        QObject* instance = loader_->instance();
+        transport_ = qobject_cast<FeedTransport*>(instance);
+        if (!instance) {
+            error = loader_->errorString();
+        } else if (!transport_) {
+            error = QStringLiteral("%1 is not a feed transport").arg(path);
+        }
+    }
+    if (!transport_) {
+        // Remembered, so the failure is logged once and later checks fail at once.
+        transportFailed_ = true;
+        platformLog(PlatformLogLevel::error, QStringLiteral("The update check cannot reach the network: %1").arg(error));
+    }
+    return transport_;
+}
+
+void FeedUpdater::finishLater(const FeedResult& result, bool withInterface)
+{
+    QPointer<FeedUpdater> weakSelf(this);
+    DispatchQueue::main().async([weakSelf, result, withInterface] {
+        if (weakSelf) {
+            weakSelf->setChecking(false);
+            weakSelf->finish(result, withInterface);
+        }
     });
 }
 

@@ -7,19 +7,24 @@
 #include <QUrl>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
-class QNetworkAccessManager;
-class QNetworkReply;
+class QPluginLoader;
 
 namespace ambrix::platform {
+
+class FeedRequest;
+class FeedTransport;
 
 // An updater over a small JSON document served over HTTPS:
 //   {"version": "151", "displayVersion": "1.5.1", "url": "https://…/Ambrix-1.5.1.tar.gz"}
 // "version" is the build version compared with the running build; "url" is where the user
 // downloads it (opened in the browser; nothing is installed by the program). The feed address
 // is the setting "UpdateFeedURL" of the application's defaults; without one every check finds
-// no update, and an address that is not https is refused without any request.
+// no update, and an address that is not https is refused without any request. The request goes
+// through the network module (ambrix-network, a FeedTransport), loaded at the first check that
+// goes out, from its place beside the program.
 class FeedUpdater final : public Updater {
     Q_OBJECT
 
@@ -37,6 +42,8 @@ public:
         QString currentVersion;
         // Opens a download page; by default in the user's browser.
         std::function<void(const QUrl&)> openDownload;
+        // The network module's file; empty for the one of this program (standardTransportModule()).
+        QString transportModule;
 
         static Options standard();
     };
@@ -68,9 +75,14 @@ public:
     };
     static FeedAddress parseFeedAddress(const QString& address);
     static FeedResult evaluateFeed(const QByteArray& body, const QString& currentVersion);
+    // The network module of this program: in its build folder, lib/ambrix/ beside the program;
+    // once installed, the library folder's ambrix/ (found from bin/). Never taken from outside.
+    static QString standardTransportModule();
 
 private:
     void check(bool withInterface);
+    FeedTransport* transport();
+    void finishLater(const FeedResult& result, bool withInterface);
     void finish(const FeedResult& result, bool withInterface);
     void setChecking(bool checking);
     void showNoUpdate();
@@ -83,8 +95,12 @@ private:
     bool checking_ = false;
     bool automaticChecks_ = true;
     bool automaticDownloads_ = false;
-    QNetworkAccessManager* network_ = nullptr;
-    QPointer<QNetworkReply> reply_;
+    QPluginLoader* loader_ = nullptr;
+    FeedTransport* transport_ = nullptr;
+    bool transportFailed_ = false;
+    std::unique_ptr<FeedRequest> request_;
+    // Tells a request's completion and its timeout from those of an earlier request.
+    quint64 requestSerial_ = 0;
 };
 
 } // namespace ambrix::platform
