@@ -1,6 +1,5 @@
 #include "network/NetworkFeedTransport.h"
 
-#include <QMetaObject>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -52,6 +51,8 @@ public:
                 reply->abort();
             }
         });
+        // Qt reports a reply's end from the event loop, never inside get(), so the completion
+        // never runs inside the call either.
         finished_ = QObject::connect(
             reply, &QNetworkReply::finished, reply,
             [reply, maximumSize, state = state_, done = std::move(completion)]() mutable {
@@ -63,28 +64,13 @@ public:
                 auto report = std::move(done);
                 done = nullptr;
                 const FeedResponse response = responseOf(reply, maximumSize, state->tooLarge);
-                if (state->starting) {
-                    // Never inside get(): the call is posted before the reply's deletion.
-                    QMetaObject::invokeMethod(
-                        reply,
-                        [report = std::move(report), response, state] {
-                            if (!state->abandoned) {
-                                report(response);
-                            }
-                        },
-                        Qt::QueuedConnection);
-                    reply->deleteLater();
-                    return;
-                }
                 reply->deleteLater();
                 report(response);
             });
-        state_->starting = false;
     }
 
     ~NetworkFeedRequest() override
     {
-        state_->abandoned = true;
         if (reply_) {
             // Abandoned: no report.
             QObject::disconnect(readyRead_);
@@ -105,9 +91,7 @@ public:
 
 private:
     struct State {
-        bool starting = true;
         bool tooLarge = false;
-        bool abandoned = false;
     };
 
     QPointer<QNetworkReply> reply_;
