@@ -48,15 +48,27 @@ LaunchpadContentView::~LaunchpadContentView()
     drag_.reset();
 }
 
-BrowsingLayout& LaunchpadContentView::layout() const
+void LaunchpadContentView::adoptBrowsingStyle()
 {
-    // The style setting may change at any time (the menu, the preferences, a restore): the layout
-    // in use follows it at the next question. Both layouts keep their state meanwhile.
+    // The style setting may change at any time (the menu, the preferences, a restore); the layout
+    // in use follows it when the grid is next built. Until then the cells on screen are the old
+    // layout's, and every question goes to the layout that placed them.
     const BrowsingStyleType style = appState().browsingStyle();
-    if (layout_->style() != style) {
-        layout_ = style == BrowsingStyleType::scroll ? static_cast<BrowsingLayout*>(sheet_.get()) : paged_.get();
+    if (layout_->style() == style) {
+        return;
     }
-    return *layout_;
+    // The old layout's cells all go back to the pool before the new layout takes any: a cell is
+    // on the pages, on the sheet or in the pool, never in two of them. A cell left listed by the
+    // layout that is no longer used outlives its pooling and is deleted under that list.
+    drag_->cancel();
+    paged_->cancelGesture();
+    folder_->close(false);
+    clearKeyboardSelection();
+    releaseAllCells();
+    sheet_->releaseDocument();
+    layout_->container()->hide();
+    snapshot_.reset();
+    layout_ = style == BrowsingStyleType::scroll ? static_cast<BrowsingLayout*>(sheet_.get()) : paged_.get();
 }
 
 AppState& LaunchpadContentView::appState() const
@@ -258,6 +270,7 @@ void LaunchpadContentView::reloadIcons(const QList<QUrl>& urls)
 
 void LaunchpadContentView::resetToHomePage()
 {
+    adoptBrowsingStyle();
     folder_->close(false);
     clearKeyboardSelection();
     layout().goHome();

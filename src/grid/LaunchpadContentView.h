@@ -83,8 +83,9 @@ public:
     StatusView* statusView() const { return placard_->view(); }
     OverlayView* interactionOverlayView() const { return interactionOverlayView_; }
     const QList<QWidget*>& pageViews() const { return pageViews_; }
-    // The style setting's layout (the paged one or the sheet); both keep their state all along.
-    BrowsingLayout& layout() const;
+    // The layout whose cells are on screen: the style setting's since the grid was last built
+    // (the paged one or the sheet).
+    BrowsingLayout& layout() const { return *layout_; }
     PagedLayout& pagedLayout() const { return *paged_; }
     SheetLayout& sheetLayout() const { return *sheet_; }
     GridKeyboard& keyboard() const { return *keyboard_; }
@@ -216,6 +217,9 @@ private:
     void hidePageIndicator();
     void showLayoutContainer();
     void runDeferredGridLayout();
+    // Takes the style setting's layout into use, if it is not already: the other layout's cells
+    // go to the pool first.
+    void adoptBrowsingStyle();
     bool isTileDragging() const { return drag_->isDragging(); }
     AppState& appState() const;
 
@@ -272,13 +276,13 @@ private:
     // A page turn at the screen edge during a drag offers an empty page at `index`.
     void insertEmptyPage(int index) { paged_->insertEmptyPage(index); }
 
-    // The browsing layouts (both live; `layout_` is the style setting's) and the keyboard. The
-    // layouts build the cells into the lists above.
+    // The browsing layouts (both live; `layout_` is the one in use, whose cells are mounted) and
+    // the keyboard. The layout in use builds the cells into the lists above.
     friend class PagedLayout;
     friend class SheetLayout;
     std::unique_ptr<SheetLayout> sheet_;
     std::unique_ptr<PagedLayout> paged_;
-    mutable BrowsingLayout* layout_ = nullptr;
+    BrowsingLayout* layout_ = nullptr;
     std::unique_ptr<GridKeyboard> keyboard_;
     std::unique_ptr<BackgroundMenu> menu_;
     std::unique_ptr<GridPointer> pointer_;

@@ -26,6 +26,7 @@ void LaunchpadContentView::applyDisplayUpdate(const LaunchpadDisplayUpdate& upda
 void LaunchpadContentView::applyDisplayUpdate(const QList<LaunchpadGroupPtr>& groups, int totalPages,
                                               LaunchpadDisplayChangeKind changeKind)
 {
+    adoptBrowsingStyle();
     const BrowsingStyleType style = layout().style();
     // The page assignment reads displayGroups, so the identifiers are made from the new groups.
     const QList<LaunchpadGroupPtr> previousGroups = displayGroups_;

@@ -50,6 +50,7 @@ void LaunchpadContentView::updateGridLayout()
         return;
     }
     gridLayoutAfterDrag_ = false;
+    adoptBrowsingStyle();
 
     AppState& state = appState();
     GridGeometryInput input;
