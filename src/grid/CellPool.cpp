@@ -24,6 +24,13 @@ void CellPool::put(LaunchpadGroupView* cell)
     cells_.insert(id, cell);
 }
 
+void CellPool::park(LaunchpadGroupView* cell)
+{
+    cell->hide();
+    cell->setParent(holder_);
+    put(cell);
+}
+
 void CellPool::releaseCellsOf(QWidget* container)
 {
     for (LaunchpadGroupView* cell : container->findChildren<LaunchpadGroupView*>(Qt::FindDirectChildrenOnly)) {

@@ -28,6 +28,9 @@ public:
     void remove(const QString& id) { cells_.remove(id); }
     // Keeps `cell` for its group; a cell kept before for the same group goes.
     void put(LaunchpadGroupView* cell);
+    // Hides `cell` in the holder and keeps it for its group: a cell taken off the grid by a drop (a
+    // merged tile, an emptied folder) is reused if its group comes back, else pruned.
+    void park(LaunchpadGroupView* cell);
     // The cells still inside a container that goes away move to the holder (pooled or about to be).
     void releaseCellsOf(QWidget* container);
     // The cells of groups not among `groups` go.

@@ -84,7 +84,8 @@ QList<LaunchpadGroupView*> DragDropTargets::candidates() const
         }
         return candidates;
     }
-    const double w = view_.width();
+    // The pages as they stand: a screen change during the drag lays them out again only after it.
+    const double w = view_.pagedLayout().pageStride();
     const double pagesX = view_.pagedLayout().layer().position().x();
     const QRectF visible(-pagesX, 0, w, view_.height());
     const qsizetype pages = std::min(view_.pageViews_.size(), view_.pageGroupViews_.size());
@@ -119,7 +120,7 @@ DragDropTargets::Spot DragDropTargets::spotAt(const QPointF& p, LaunchpadGroupVi
         }
         QRectF frame = reflow_.modelFrame(cell);
         if (paged && !view_.folder_->appViews().contains(cell)) {
-            frame.translate(pagesX + pageIndexOf(cell) * static_cast<double>(view_.width()), 0);
+            frame.translate(pagesX + pageIndexOf(cell) * view_.pagedLayout().pageStride(), 0);
         } else if (QWidget* parent = cell->parentWidget()) {
             frame.moveTopLeft(QPointF(parent->mapTo(&view_, frame.topLeft().toPoint())));
         }
@@ -172,7 +173,7 @@ bool DragDropTargets::isInTrailingSpace(const QPointF& p, LaunchpadGroupView* so
     // A page: its cells' rule is y-up.
     const double h = container->height();
     QPointF local = p;
-    local.rx() -= view_.pagedLayout().layer().position().x() + pageIndexOf(last) * static_cast<double>(view_.width());
+    local.rx() -= view_.pagedLayout().layer().position().x() + pageIndexOf(last) * view_.pagedLayout().pageStride();
     return DragRules::inTrailingSpace(platform::flippedPoint(local, h), platform::toYUpRect(frame, h), bounds, false);
 }
 

@@ -124,9 +124,9 @@ void LaunchpadDragController::end(bool cancelled)
             item.preview->hide();
             item.preview->deleteLater();
         }
-        source->hide();
-        source->setParent(view_.poolHolder_);
         view_.mountedGroupViewsByID_.remove(sourceGroup->id());
+        // Pruned once the merge's update has no group for it (the event loop deletes it then).
+        view_.pool_->park(source);
 
         // The write of this merge, made by completeMerge or at once when a new drag starts first.
         QPointer<LaunchpadDragController> weakSelf(this);
@@ -162,9 +162,8 @@ void LaunchpadDragController::end(bool cancelled)
         return;
     }
 
-    if (source) {
-        view_.preferredVisibleGroupID_ = source->group()->id();
-    }
+    // The page to turn to is named by the settle's write, when one follows: a drop refused (a sort
+    // that does not reorder, a search) names none, or a later update would turn to its page.
     settleDraggedTile();
 }
 
@@ -229,7 +228,7 @@ void LaunchpadDragController::settleDraggedTile()
             // The slot the source holds in the model, shown where its page will be at rest.
             if (appState().browsingStyle() == BrowsingStyleType::paged && targets_.pageIndexOf(source) >= 0) {
                 const int page = targets_.pageIndexOf(source);
-                origin = view_.mapTo(preview->parentWidget(), QPointF(origin.x() + page * static_cast<double>(view_.width())
+                origin = view_.mapTo(preview->parentWidget(), QPointF(origin.x() + page * view_.pagedLayout().pageStride()
                                                                     + view_.pagedLayout().layer().position().x(),
                                                                 origin.y())
                                                             .toPoint());

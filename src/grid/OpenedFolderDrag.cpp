@@ -174,10 +174,8 @@ void OpenedFolderDrag::removeEmptiedCell(LaunchpadGroupView* cell)
     if (view_.mountedGroupViewsByID_.value(cell->group()->id()) == cell) {
         view_.mountedGroupViewsByID_.remove(cell->group()->id());
     }
-    auto park = [this, cell] {
-        cell->hide();
-        cell->setParent(view_.poolHolder_);
-    };
+    // Pruned once the drop's update has no group for it.
+    auto park = [this, cell] { view_.pool_->park(cell); };
     if (AppState::shared().browsingStyle() == BrowsingStyleType::scroll) {
         if (view_.scrollGroupViews_.removeOne(cell)) {
             park();

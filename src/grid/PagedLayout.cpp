@@ -84,6 +84,12 @@ bool PagedLayout::isActive() const
     return view_.layout().style() == style();
 }
 
+double PagedLayout::pageStride() const
+{
+    const QList<QWidget*>& pages = view_.pageViews_;
+    return pages.isEmpty() ? view_.width() : pages.front()->width();
+}
+
 // --- Building the pages ----------------------------------------------------------------------------
 
 QList<LaunchpadGroupPtr> PagedLayout::groupsForPage(int page) const

@@ -44,6 +44,9 @@ public:
     // page's capacity.
     QList<LaunchpadGroupPtr> groupsForPage(int page) const;
 
+    // How far apart the pages stand now: the width they were laid out at. It is the grid's width
+    // but while a layout waits for a drag's end, when the screen changed under the drag.
+    double pageStride() const;
     platform::Layer& layer() { return layer_; }
     const platform::Layer& layer() const { return layer_; }
     void scrollToPage(int page, bool animated);

@@ -214,6 +214,26 @@ TEST_F(ContentDragTest, AMergeDropMakesAnUntitledFolderAtOnceAndWritesItAfterThe
     EXPECT_TRUE(cell("b")->folderView());
 }
 
+// The cells a merge takes off the grid go back to the pool and are deleted once their groups are
+// gone: after many merges only the cells of groups that still exist are alive.
+TEST_F(ContentDragTest, MergedTilesLeaveNoCellsBehind)
+{
+    for (int i = 0; i < 50; ++i) {
+        const QString source = QStringLiteral("s%1").arg(i), target = QStringLiteral("t%1").arg(i);
+        load({{source, target}});
+        lift(source);
+        moveTo(over(target), 0.15);
+        release(over(target));
+        settle();
+        ASSERT_TRUE(store.calls.contains(QStringLiteral("merge %1>%2").arg(source, target)));
+    }
+    load({{"last"}});
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    const QList<LaunchpadGroupView*> alive = view.findChildren<LaunchpadGroupView*>();
+    EXPECT_EQ(alive.size(), view.mountedGroupViews().size() + view.reusableGroupViewPool().size());
+    EXPECT_LE(alive.size(), 2);
+}
+
 TEST_F(ContentDragTest, ACustomSortDropWritesTheExactOrderOfEveryPage)
 {
     load({{"a", "b", "c", "d", "e", "f", "g", "h"}, {"i", "j"}});
@@ -254,6 +274,38 @@ TEST_F(ContentDragTest, InNameSortADropShowsTheToastAndWritesNothingButAMergeWri
     EXPECT_TRUE(store.calls.contains(QStringLiteral("merge a>c")));
     EXPECT_TRUE(describe(data.allGroups()).contains(QStringLiteral("c@0.2[app-c,app-a]")));
     EXPECT_EQ(toasts.size(), 1);
+}
+
+// A full page of tiles named <prefix>00, <prefix>01, …
+QStringList fullPage(const QString& prefix)
+{
+    QStringList names;
+    for (int i = 0; i < 16; ++i) {
+        names.append(prefix + QStringLiteral("%1").arg(i, 2, 10, QLatin1Char('0')));
+    }
+    return names;
+}
+
+// A drop refused in Name sort names no page to turn to: the merge that follows stays on its page
+// rather than turning to the refused tile's stored page.
+TEST_F(ContentDragTest, ARefusedDropTurnsNoPageAtTheNextUpdate)
+{
+    AppState::shared().setSortBy(SortByType::name);
+    load({fullPage(QStringLiteral("a")), fullPage(QStringLiteral("b"))});
+    view.scrollToPage(1, false);
+    lift("b00");
+    moveTo(rightOf("b02"), 0.15);
+    release(rightOf("b02"));
+    settle();
+    ASSERT_EQ(toasts.size(), 1);
+
+    view.scrollToPage(0, false);
+    lift("a01");
+    moveTo(over("a02"), 0.15);
+    release(over("a02"));
+    settle();
+    ASSERT_TRUE(store.calls.contains(QStringLiteral("merge a01>a02")));
+    EXPECT_EQ(view.currentPage(), 0);
 }
 
 TEST_F(ContentDragTest, ByDateNothingMergesOrReflows)
@@ -493,6 +545,29 @@ TEST_F(ContentDragTest, ALayoutPassDuringADragOrItsSettleWaitsForTheDropsWrite)
     EXPECT_EQ(QRectF(cell("a")->geometry()), view.cellFrameOnPage(0, 2));
 }
 
+// A screen change while a tile rests on the second page: the pages keep their places until the
+// drop has been written, and so does the spot under the still pointer. It once moved one slot,
+// measured against the new width, and the drop stored that slot.
+TEST_F(ContentDragTest, AScreenChangeDuringADragKeepsTheSpotUnderThePointer)
+{
+    load({{"a", "b", "c", "d"}, {"e", "f", "g", "h"}});
+    view.scrollToPage(1, false);
+    lift("e");
+    const QPointF spot = rightOf("g");
+    moveTo(spot, 0.15);
+    ASSERT_EQ(titlesOfPage(1), (QStringList{"f", "g", "e", "h"}));
+
+    view.resize(width + 240, height);
+    view.updateGridLayout();
+    ASSERT_TRUE(view.isGridLayoutDeferred());
+    moveTo(spot, 0.15);
+    EXPECT_EQ(titlesOfPage(1), (QStringList{"f", "g", "e", "h"})) << "the spot moved under the pointer";
+    release(spot);
+    settle();
+    EXPECT_EQ(lastWrite(), (QStringList{"a@0.0", "b@0.1", "c@0.2", "d@0.3", "f@1.0", "g@1.1", "e@1.2", "h@1.3"}));
+    EXPECT_EQ(view.currentPage(), 1);
+}
+
 TEST_F(ContentDragTest, ACellTakenOutOfTheGridStillEndsTheDragOnRelease)
 {
     load({{"a", "b", "c"}});
@@ -511,16 +586,6 @@ TEST_F(ContentDragTest, ACellTakenOutOfTheGridStillEndsTheDragOnRelease)
     ASSERT_TRUE(source);
     EXPECT_FALSE(source->isDragging());
     source->setParent(view.pageViews()[0]);
-}
-
-// A full page of tiles named <prefix>00, <prefix>01, …
-QStringList fullPage(const QString& prefix)
-{
-    QStringList names;
-    for (int i = 0; i < 16; ++i) {
-        names.append(prefix + QStringLiteral("%1").arg(i, 2, 10, QLatin1Char('0')));
-    }
-    return names;
 }
 
 TEST_F(ContentDragTest, RestingAtTheEdgeFlipsAfter06sCarryingTheTileOntoAFullPage)

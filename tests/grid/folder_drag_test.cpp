@@ -298,6 +298,11 @@ TEST_F(FolderDragTest, TheLastTileCarriedOutRemovesItsFolder)
     release(outsideTheFolder());
     run(1.0);
     EXPECT_EQ(lastWriteNamed(), (QStringList{"a@0.0", "b@0.1", "new@0.2"}));
+    // The emptied folder's cell does not outlive its group.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    for (const LaunchpadGroupView* cell : view.findChildren<LaunchpadGroupView*>()) {
+        EXPECT_NE(cell->group()->id(), QStringLiteral("F")) << "the emptied folder's cell is still alive";
+    }
 }
 
 TEST_F(FolderDragTest, ATileCarriedOutAndDroppedBackOnItsFolderWritesNothingAndReloads)
