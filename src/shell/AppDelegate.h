@@ -27,9 +27,14 @@ public:
         std::function<void(QWidget*, int)> setWindowLevel;
         std::function<bool()> isAuthorizationDialogFrontmost;
         std::function<LaunchpadWindowController&()> launcher;
+        // Cuts off a tile drag still held and writes a drop or merge already made whose settle
+        // still runs; nothing when the launcher was never made.
+        std::function<void()> finishLauncherInteractions;
         std::function<LaunchpadManager&()> manager;
         // Stops the catalogue's scan and sync, so that a quit need not wait for a long sync.
         std::function<void()> stopCatalogSync;
+        // Waits until the store has run every write queued so far.
+        std::function<void()> waitForStoreWrites;
         AppState* state = nullptr;
         // Writes a line to the file log at level info.
         std::function<void(const QString&)> log;
@@ -54,6 +59,8 @@ public:
     void applicationDidResignActive();
     // Always true.
     bool applicationShouldHandleReopen();
+    // Every normal end (a quit command, SIGTERM, the session's end) passes here, with the main
+    // loop already left: a drop the user made is written before the process ends.
     void applicationWillTerminate();
     static bool applicationShouldTerminateAfterLastWindowClosed() { return false; }
 

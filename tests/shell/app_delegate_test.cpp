@@ -33,6 +33,8 @@ protected:
         e.setWindowLevel = [this](QWidget* window, int level) { levels.emplace_back(window, level); };
         e.isAuthorizationDialogFrontmost = [this] { return authorizationInFront; };
         e.launcher = [this]() -> LaunchpadWindowController& { return world.launcher(); };
+        e.finishLauncherInteractions = [this] { world.log.push_back("drop.write"); };
+        e.waitForStoreWrites = [this] { world.log.push_back("store.wait"); };
         e.manager = [this]() -> LaunchpadManager& { return manager; };
         e.stopCatalogSync = [this] { world.log.push_back("sync.stop"); };
         e.state = &world.state;
@@ -189,10 +191,13 @@ TEST_F(AppDelegateTest, AReopenDuringTheFirstLaunchDoesNothingAndLaterToggles)
     EXPECT_FALSE(world.launcherController->isVisible());
 }
 
-TEST_F(AppDelegateTest, TerminationStopsInputThenHotCornersThenTheFolderWatcherThenTheSync)
+// A drop still settling is written first, and the quit waits for the store last, so that the
+// write is on disk when the process ends.
+TEST_F(AppDelegateTest, TerminationWritesTheDropStopsTheMonitorsAndTheSyncThenWaitsForTheStore)
 {
     delegate.applicationWillTerminate();
-    EXPECT_EQ(world.log, (CallLog{"input.stop", "corner.stop", "finder.stop", "sync.stop"}));
+    EXPECT_EQ(world.log,
+              (CallLog{"drop.write", "input.stop", "corner.stop", "finder.stop", "sync.stop", "store.wait"}));
 }
 
 TEST(AppDelegateWindows, ClosingTheLastWindowNeverQuits)
