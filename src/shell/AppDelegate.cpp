@@ -9,6 +9,7 @@
 #include "platform/store/Store.h"
 #include "platform/system/AuthorizationDialog.h"
 #include "platform/ui/WindowLevel.h"
+#include "preferences/GuideWindowController.h"
 #include "shell/LaunchpadManager.h"
 #include "system/FinderMonitor.h"
 #include "system/HotCornersMonitor.h"
@@ -30,6 +31,7 @@ AppDelegate::Environment AppDelegate::Environment::standard()
     environment.setWindowLevel = [](QWidget* window, int level) { platform::setWindowLevel(window, level); };
     environment.isAuthorizationDialogFrontmost = [] { return platform::isAuthorizationDialogFrontmost(); };
     environment.launcher = []() -> LaunchpadWindowController& { return LaunchpadManager::launcherController(); };
+    environment.showGuide = [] { GuideWindowController::shared().show(); };
     environment.finishLauncherInteractions = [] {
         if (LaunchpadWindowController* launcher = LaunchpadManager::existingLauncherController()) {
             launcher->finishInteractionsForQuit();
@@ -152,8 +154,13 @@ void AppDelegate::finishResigningActive()
 
 bool AppDelegate::applicationShouldHandleReopen()
 {
-    // The first-run guide is not finished yet.
-    if (!environment_.state->isFirstLaunch()) {
+    if (environment_.state->isFirstLaunch()) {
+        // The first launch is still to come: the guide leads to the launcher. After a start at
+        // login nothing was shown yet, and ignoring the start would leave the user with nothing.
+        if (environment_.showGuide) {
+            environment_.showGuide();
+        }
+    } else {
         environment_.launcher().toggleLauncher();
     }
     return true;

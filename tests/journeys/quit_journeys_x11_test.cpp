@@ -161,6 +161,26 @@ TEST_F(QuitJourney, CtrlQInTheGuideQuitsAndWritesNothing)
     }
 }
 
+// A start at login with no settings yet shows nothing; a second start of the program then shows
+// the first-run guide (the first launch is still to come), not nothing. Before, the running
+// program ignored every second start until the guide had been finished, which it never showed.
+TEST_F(QuitJourney, ASecondStartAfterALoginStartShowsTheGuide)
+{
+    QFile::remove(settingsPath_);
+    ASSERT_TRUE(startAtLogin()) << log().toStdString();
+    pause(500);
+    ASSERT_TRUE(shownWindows().isEmpty()) << "a start at login shows nothing";
+
+    EXPECT_EQ(startAgain(), 0);
+    EXPECT_TRUE(waitFor([this] { return otherWindow(540).has_value(); })) << "the second start showed nothing";
+    keep(screen(), QStringLiteral("journey-second-start-guide"));
+    EXPECT_FALSE(launcherShown());
+    // A third start brings the same guide to the front, not a second one.
+    EXPECT_EQ(startAgain(), 0);
+    pause(500);
+    EXPECT_EQ(shownWindows().size(), 1);
+}
+
 // Without any display the program says in one line that it needs a graphical session and ends
 // with status 1; before, Qt's platform plug-in aborted it (status 134 and a core file).
 TEST_F(QuitJourney, WithoutADisplayTheProgramSaysItNeedsAGraphicalSessionAndEndsWithOne)

@@ -33,6 +33,7 @@ protected:
         e.setWindowLevel = [this](QWidget* window, int level) { levels.emplace_back(window, level); };
         e.isAuthorizationDialogFrontmost = [this] { return authorizationInFront; };
         e.launcher = [this]() -> LaunchpadWindowController& { return world.launcher(); };
+        e.showGuide = [this] { world.log.push_back("guide.show"); };
         e.finishLauncherInteractions = [this] { world.log.push_back("drop.write"); };
         e.waitForStoreWrites = [this] { world.log.push_back("store.wait"); };
         e.manager = [this]() -> LaunchpadManager& { return manager; };
@@ -175,11 +176,14 @@ TEST_F(AppDelegateTest, QtStateChangesMapToBecomingAndResigningActiveOnce)
     EXPECT_EQ(levels, (std::vector<std::pair<QWidget*, int>>{{uninstall, 1001}, {uninstall, 0}}));
 }
 
-TEST_F(AppDelegateTest, AReopenDuringTheFirstLaunchDoesNothingAndLaterToggles)
+// A second start while the first launch is still to come (after a start at login nothing was
+// shown) shows the guide, never the launcher; once the guide is done it toggles the launcher.
+TEST_F(AppDelegateTest, AReopenDuringTheFirstLaunchShowsTheGuideAndLaterToggles)
 {
     world.state.setIsFirstLaunch(true);
     EXPECT_TRUE(delegate.applicationShouldHandleReopen());
     EXPECT_EQ(world.launcherController, nullptr);
+    EXPECT_EQ(world.log, (CallLog{"guide.show"}));
 
     world.state.setIsFirstLaunch(false);
     EXPECT_TRUE(delegate.applicationShouldHandleReopen());
