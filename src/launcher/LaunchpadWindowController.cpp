@@ -678,6 +678,14 @@ void LaunchpadWindowController::setInteractionOverlayActive(bool active)
     }
 }
 
+void LaunchpadWindowController::finishInteractionsForQuit()
+{
+    // What a hide does to the grid's drag: the decided drop's write comes first.
+    if (LaunchpadContentView* grid = launchpadVC_ ? launchpadVC_->contentView() : nullptr) {
+        grid->cancelInteractions();
+    }
+}
+
 void LaunchpadWindowController::layoutToasts()
 {
     if (env_.toasts) {

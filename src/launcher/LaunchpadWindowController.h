@@ -149,6 +149,9 @@ public:
     void requestApplicationRescan();
     // Covers the grid with (true) or frees it from (false) the overlay that takes no input.
     void setInteractionOverlayActive(bool active);
+    // The application quits: a tile drag still held is cut off, and a drop or merge already made
+    // is written now instead of at the end of its settle, which the quit never reaches.
+    void finishInteractionsForQuit();
 
     // A pinch begins: a pinch-in cancels the bookkeeping of a running fade-out and re-fits the
     // panel even while visible; any pinch restarts the timing.

@@ -11,6 +11,7 @@
 #include <QCloseEvent>
 #include <QEvent>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QWindow>
 #include <QScreen>
@@ -55,6 +56,17 @@ protected:
             controller_->windowWillClose();
         }
     }
+    void keyPressEvent(QKeyEvent* event) override
+    {
+        // Reaches the window only when no control of the guide took the key: the recorder keeps
+        // Ctrl+Q while it records a new shortcut.
+        if (event->keyCombination() == QKeyCombination(Qt::ControlModifier, Qt::Key_Q) && controller_
+            && controller_->quitApplication) {
+            controller_->quitApplication();
+            return;
+        }
+        QWidget::keyPressEvent(event);
+    }
     void mousePressEvent(QMouseEvent* event) override
     {
         if (event->button() == Qt::LeftButton && windowHandle()) {
@@ -78,6 +90,7 @@ GuideWindowController::GuideWindowController(AppState& state, std::function<Laun
                                              QObject* parent)
     : QObject(parent), state_(state), launcher_(std::move(launcher))
 {
+    quitApplication = [] { QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection); };
 }
 
 GuideWindowController::~GuideWindowController()

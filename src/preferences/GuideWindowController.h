@@ -20,7 +20,8 @@ struct PreferencesServices;
 // has finished, the window closes and the launcher is shown 0.5 s later. A close by the window
 // manager (Alt+F4) runs the guide's finish first, so that the first launch never ends with no
 // window and nothing to open the launcher; the close of an application quit is simply taken, and
-// leaves the guide's choices unwritten. Main thread only.
+// leaves the guide's choices unwritten. Ctrl+Q quits from the guide as from the launcher, unless
+// the hidden recorder is taking the keys for a new shortcut. Main thread only.
 class GuideWindowController : public QObject {
     Q_OBJECT
 
@@ -45,6 +46,10 @@ public:
     void windowWillClose();
 
     static constexpr double launcherDelay = 0.5;
+
+    // Ends the application (Ctrl+Q): a quit queued on the application, which closes the guide
+    // without writing its choices. Tests replace it.
+    std::function<void()> quitApplication;
 
 private:
     friend class GuideWindow;

@@ -14,13 +14,72 @@
 #include <QApplication>
 
 #include <cstdio>
+#include <cstdlib>
 
 namespace ambrix {
 
+namespace {
+
+QtMessageHandler handlerBeforePlatform = nullptr;
+
+// While the platform plug-in starts: a display named but out of reach (a server gone, a display
+// refused) ends the program with status 1 and one line of its own, not with an abort and a core.
+void platformStartHandler(QtMsgType type, const QMessageLogContext& context, const QString& message)
+{
+    if (type == QtFatalMsg) {
+        std::fputs("Ambrix needs a graphical session: the display could not be opened.\n", stderr);
+        std::fflush(stderr);
+        std::_Exit(1);
+    }
+    if (handlerBeforePlatform) {
+        handlerBeforePlatform(type, context, message);
+    }
+}
+
+QStringList argumentList(int argc, char** argv)
+{
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i) {
+        arguments.append(QString::fromLocal8Bit(argv[i]));
+    }
+    return arguments;
+}
+
+} // namespace
+
+const char* const AmbrixApplication::lacksDisplayMessage
+    = "Ambrix needs a graphical session: neither DISPLAY nor WAYLAND_DISPLAY is set.\n";
+
+bool AmbrixApplication::lacksDisplay(const QStringList& arguments, const QString& platform, const QString& display,
+                                     const QString& waylandDisplay)
+{
+    // The first argument is the program itself.
+    for (const QString& argument : arguments.mid(1)) {
+        if (argument == QLatin1String("-platform") || argument == QLatin1String("--platform")) {
+            return false;
+        }
+    }
+    // Only X11 needs DISPLAY: "offscreen", "vnc", "eglfs"… need no session, and a Wayland
+    // client finds its compositor's default socket by itself. A list is tried in order.
+    for (const QString& entry : platform.split(u';', Qt::SkipEmptyParts)) {
+        if (entry.section(u':', 0, 0).trimmed() != QLatin1String("xcb")) {
+            return false;
+        }
+    }
+    return display.trimmed().isEmpty() && waylandDisplay.trimmed().isEmpty();
+}
+
 int AmbrixApplication::run(int argc, char** argv)
 {
+    if (lacksDisplay(argumentList(argc, argv), qEnvironmentVariable("QT_QPA_PLATFORM"), qEnvironmentVariable("DISPLAY"),
+                     qEnvironmentVariable("WAYLAND_DISPLAY"))) {
+        std::fputs(lacksDisplayMessage, stderr);
+        return 1;
+    }
     platform::ProcessMemory::configureAllocator();
+    handlerBeforePlatform = qInstallMessageHandler(platformStartHandler);
     QApplication application(argc, argv);
+    qInstallMessageHandler(handlerBeforePlatform);
     // The font list loads beside the single-instance claim and the start-up that follows; the
     // search field's first text layout would otherwise wait for all of it.
     const platform::FontWarmUp fontWarmUp;

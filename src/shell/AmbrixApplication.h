@@ -1,5 +1,8 @@
 #pragma once
 
+#include <QString>
+#include <QStringList>
+
 namespace ambrix {
 
 // The program: one instance per session, the application delegate, the main loop.
@@ -9,6 +12,13 @@ public:
     // reopen to the running instance and returns 0 (1 when the running instance did not
     // answer).
     static int run(int argc, char** argv);
+
+    // Whether Qt would look for a display and none is named: no platform argument,
+    // QT_QPA_PLATFORM empty or naming only X11, and DISPLAY and WAYLAND_DISPLAY both empty. Qt
+    // would abort there; the program says in one line what it needs instead.
+    static bool lacksDisplay(const QStringList& arguments, const QString& platform, const QString& display,
+                             const QString& waylandDisplay);
+    static const char* const lacksDisplayMessage;
 };
 
 } // namespace ambrix

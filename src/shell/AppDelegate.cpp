@@ -3,10 +3,13 @@
 #include "app/AppState.h"
 #include "app/LogManager.h"
 #include "catalog/ApplicationManager.h"
+#include "catalog/PersistenceController.h"
 #include "launcher/LaunchpadWindowController.h"
 #include "platform/dispatch/DispatchQueue.h"
+#include "platform/store/Store.h"
 #include "platform/system/AuthorizationDialog.h"
 #include "platform/ui/WindowLevel.h"
+#include "preferences/GuideWindowController.h"
 #include "shell/LaunchpadManager.h"
 #include "system/FinderMonitor.h"
 #include "system/HotCornersMonitor.h"
@@ -28,8 +31,21 @@ AppDelegate::Environment AppDelegate::Environment::standard()
     environment.setWindowLevel = [](QWidget* window, int level) { platform::setWindowLevel(window, level); };
     environment.isAuthorizationDialogFrontmost = [] { return platform::isAuthorizationDialogFrontmost(); };
     environment.launcher = []() -> LaunchpadWindowController& { return LaunchpadManager::launcherController(); };
+    environment.showGuide = [] { GuideWindowController::shared().show(); };
+    environment.finishLauncherInteractions = [] {
+        if (LaunchpadWindowController* launcher = LaunchpadManager::existingLauncherController()) {
+            launcher->finishInteractionsForQuit();
+        }
+    };
     environment.manager = []() -> LaunchpadManager& { return LaunchpadManager::shared(); };
     environment.stopCatalogSync = [] { ApplicationManager::shared().sync().stop(); };
+    environment.waitForStoreWrites = [] {
+        // The store's queue runs its work in order: once an empty unit has run, so has every
+        // write queued before it.
+        if (const std::shared_ptr<platform::Store> store = PersistenceController::shared().container()) {
+            store->mainContext().performAndWait({});
+        }
+    };
     environment.state = &AppState::shared();
     environment.log = [](const QString& message) { LogManager::shared().log(message, LogLevel::info); };
     environment.shortVersion = QStringLiteral(AMBRIX_VERSION);
@@ -138,8 +154,13 @@ void AppDelegate::finishResigningActive()
 
 bool AppDelegate::applicationShouldHandleReopen()
 {
-    // The first-run guide is not finished yet.
-    if (!environment_.state->isFirstLaunch()) {
+    if (environment_.state->isFirstLaunch()) {
+        // The first launch is still to come: the guide leads to the launcher. After a start at
+        // login nothing was shown yet, and ignoring the start would leave the user with nothing.
+        if (environment_.showGuide) {
+            environment_.showGuide();
+        }
+    } else {
         environment_.launcher().toggleLauncher();
     }
     return true;
@@ -147,6 +168,11 @@ bool AppDelegate::applicationShouldHandleReopen()
 
 void AppDelegate::applicationWillTerminate()
 {
+    // A drop or merge whose settle still runs is written now: the settle's end, which writes it
+    // otherwise, never comes once the main loop has been left.
+    if (environment_.finishLauncherInteractions) {
+        environment_.finishLauncherInteractions();
+    }
     LaunchpadManager& manager = environment_.manager();
     manager.inputEventMonitor().stopMonitoring();
     manager.hotCornersMonitor().stopMonitoring();
@@ -156,6 +182,11 @@ void AppDelegate::applicationWillTerminate()
     // discarded, and the next start syncs again.
     if (environment_.stopCatalogSync) {
         environment_.stopCatalogSync();
+    }
+    // The writes queued until now (the drop's among them) reach the store before the process
+    // ends; the stopped sync gives up at its next row, so this waits for little.
+    if (environment_.waitForStoreWrites) {
+        environment_.waitForStoreWrites();
     }
 }
 

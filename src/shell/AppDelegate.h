@@ -27,9 +27,16 @@ public:
         std::function<void(QWidget*, int)> setWindowLevel;
         std::function<bool()> isAuthorizationDialogFrontmost;
         std::function<LaunchpadWindowController&()> launcher;
+        // Shows the first-run guide, or brings the open guide to the front.
+        std::function<void()> showGuide;
+        // Cuts off a tile drag still held and writes a drop or merge already made whose settle
+        // still runs; nothing when the launcher was never made.
+        std::function<void()> finishLauncherInteractions;
         std::function<LaunchpadManager&()> manager;
         // Stops the catalogue's scan and sync, so that a quit need not wait for a long sync.
         std::function<void()> stopCatalogSync;
+        // Waits until the store has run every write queued so far.
+        std::function<void()> waitForStoreWrites;
         AppState* state = nullptr;
         // Writes a line to the file log at level info.
         std::function<void(const QString&)> log;
@@ -52,8 +59,11 @@ public:
     void applicationWillBecomeActive();
     // Queues its work for the next main-queue turn and returns.
     void applicationDidResignActive();
-    // Always true.
+    // A second start of the program: the first-run guide while the first launch is still to
+    // come, else the launcher toggles. Always true.
     bool applicationShouldHandleReopen();
+    // Every normal end (a quit command, SIGTERM, the session's end) passes here, with the main
+    // loop already left: a drop the user made is written before the process ends.
     void applicationWillTerminate();
     static bool applicationShouldTerminateAfterLastWindowClosed() { return false; }
 

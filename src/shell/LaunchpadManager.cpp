@@ -68,10 +68,21 @@ LaunchpadWindowController::Environment LaunchpadManager::launcherEnvironment()
     return environment;
 }
 
+namespace {
+
+LaunchpadWindowController* madeLauncher = nullptr;
+
+} // namespace
+
 LaunchpadWindowController& LaunchpadManager::launcherController()
 {
-    static auto* controller = new LaunchpadWindowController(launcherEnvironment());
+    static auto* controller = madeLauncher = new LaunchpadWindowController(launcherEnvironment());
     return *controller;
+}
+
+LaunchpadWindowController* LaunchpadManager::existingLauncherController()
+{
+    return madeLauncher;
 }
 
 UninstallEnvironment& LaunchpadManager::uninstallEnvironment()

@@ -49,6 +49,9 @@ public:
     // standard services, the hot-corner monitor, which follows the launcher's screens, and the
     // tile services.
     static LaunchpadWindowController& launcherController();
+    // The launcher's controller when something has made it already; null otherwise (a quit
+    // during the first-run guide must not build a launcher only to drop it).
+    static LaunchpadWindowController* existingLauncherController();
     static LaunchpadWindowController::Environment launcherEnvironment();
     // What the grid's tiles use in the running application: the Dock, the Full Disk Access probe
     // and the uninstaller's windows on top of the standard services.

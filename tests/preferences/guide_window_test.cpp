@@ -199,6 +199,43 @@ TEST_F(GuideTest, AQuitClosesTheGuideAndWritesNoneOfItsChoices)
     EXPECT_TRUE(fakes.launcher.calls.empty()) << "the launcher does not open on the way out";
 }
 
+// Ctrl+Q quits from either page, whichever control of the guide holds the focus, and the quit
+// leaves the first launch and the login item as they were. Only the recorder, while it records a
+// new shortcut, keeps the keys.
+TEST_F(GuideTest, CtrlQQuitsFromEitherPageButIsRecordedWhileRecording)
+{
+    fakes.state->setIsFirstLaunch(true);
+    loginItem.setStatus(platform::LoginItemStatus::enabled);
+    open();
+    int quits = 0;
+    guide->quitApplication = [&quits] { ++quits; };
+
+    QTest::keyClick(guide->window(), Qt::Key_Q, Qt::ControlModifier);
+    EXPECT_EQ(quits, 1) << "page 0";
+    view().advance();
+    QTest::keyClick(view().importSwitch(), Qt::Key_Q, Qt::ControlModifier);
+    EXPECT_EQ(quits, 2) << "page 1, from one of its switches";
+    QTest::keyClick(guide->window(), Qt::Key_Q);
+    QTest::keyClick(guide->window(), Qt::Key_Q, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(quits, 2) << "only Ctrl+Q quits";
+
+    guide->window()->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(guide->window()));
+    view().toggleRecording();
+    ASSERT_TRUE(view().recorder()->isRecording());
+    QTest::keyClick(view().recorder(), Qt::Key_Q, Qt::ControlModifier);
+    EXPECT_EQ(quits, 2);
+    EXPECT_EQ(fakes.shortcuts->shortcut(GlobalShortcuts::launchApp), Shortcut(Qt::Key_Q, Qt::ControlModifier));
+
+    // What the quit then does to the guide: it closes, and nothing of it is written.
+    QApplication::closeAllWindows();
+    test::drainMainQueue();
+    EXPECT_EQ(guide->window(), nullptr);
+    EXPECT_TRUE(fakes.state->isFirstLaunch());
+    EXPECT_EQ(loginItem.status(), platform::LoginItemStatus::enabled);
+    EXPECT_TRUE(ops.log.empty());
+}
+
 TEST_F(GuideTest, AScanEndingAfterTheGuideIsGoneTouchesNothing)
 {
     open();

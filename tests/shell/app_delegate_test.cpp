@@ -33,6 +33,9 @@ protected:
         e.setWindowLevel = [this](QWidget* window, int level) { levels.emplace_back(window, level); };
         e.isAuthorizationDialogFrontmost = [this] { return authorizationInFront; };
         e.launcher = [this]() -> LaunchpadWindowController& { return world.launcher(); };
+        e.showGuide = [this] { world.log.push_back("guide.show"); };
+        e.finishLauncherInteractions = [this] { world.log.push_back("drop.write"); };
+        e.waitForStoreWrites = [this] { world.log.push_back("store.wait"); };
         e.manager = [this]() -> LaunchpadManager& { return manager; };
         e.stopCatalogSync = [this] { world.log.push_back("sync.stop"); };
         e.state = &world.state;
@@ -173,11 +176,14 @@ TEST_F(AppDelegateTest, QtStateChangesMapToBecomingAndResigningActiveOnce)
     EXPECT_EQ(levels, (std::vector<std::pair<QWidget*, int>>{{uninstall, 1001}, {uninstall, 0}}));
 }
 
-TEST_F(AppDelegateTest, AReopenDuringTheFirstLaunchDoesNothingAndLaterToggles)
+// A second start while the first launch is still to come (after a start at login nothing was
+// shown) shows the guide, never the launcher; once the guide is done it toggles the launcher.
+TEST_F(AppDelegateTest, AReopenDuringTheFirstLaunchShowsTheGuideAndLaterToggles)
 {
     world.state.setIsFirstLaunch(true);
     EXPECT_TRUE(delegate.applicationShouldHandleReopen());
     EXPECT_EQ(world.launcherController, nullptr);
+    EXPECT_EQ(world.log, (CallLog{"guide.show"}));
 
     world.state.setIsFirstLaunch(false);
     EXPECT_TRUE(delegate.applicationShouldHandleReopen());
@@ -189,10 +195,13 @@ TEST_F(AppDelegateTest, AReopenDuringTheFirstLaunchDoesNothingAndLaterToggles)
     EXPECT_FALSE(world.launcherController->isVisible());
 }
 
-TEST_F(AppDelegateTest, TerminationStopsInputThenHotCornersThenTheFolderWatcherThenTheSync)
+// A drop still settling is written first, and the quit waits for the store last, so that the
+// write is on disk when the process ends.
+TEST_F(AppDelegateTest, TerminationWritesTheDropStopsTheMonitorsAndTheSyncThenWaitsForTheStore)
 {
     delegate.applicationWillTerminate();
-    EXPECT_EQ(world.log, (CallLog{"input.stop", "corner.stop", "finder.stop", "sync.stop"}));
+    EXPECT_EQ(world.log,
+              (CallLog{"drop.write", "input.stop", "corner.stop", "finder.stop", "sync.stop", "store.wait"}));
 }
 
 TEST(AppDelegateWindows, ClosingTheLastWindowNeverQuits)
