@@ -375,6 +375,12 @@ struct LogManager::Core : std::enable_shared_from_this<LogManager::Core> {
             return;
         }
 
+        // A download folder the desktop names but nothing has made yet is made here, as the
+        // desktop's own tools would.
+        if (!environment.downloadsDirectory.isEmpty() && !isDirectory(environment.downloadsDirectory)) {
+            std::error_code ignored;
+            fs::create_directories(nativePath(environment.downloadsDirectory), ignored);
+        }
         if (!isDirectory(environment.downloadsDirectory)) {
             failAndClean(logManagerError(
                 noDownloadsFolder, localized("No Downloads folder", "Error description when the Downloads folder is missing")));
@@ -401,11 +407,17 @@ struct LogManager::Core : std::enable_shared_from_this<LogManager::Core> {
         }
         auto reveal = environment.reveal;
         platform::DispatchQueue::main().async([reveal, completion, destination] {
+            // The completion waits for the file manager's answer, so that it can say where the
+            // archive went when none shows it.
+            const auto finish = [completion, destination](bool shown) {
+                if (completion) {
+                    completion(LogExportResult{destination, std::nullopt, shown});
+                }
+            };
             if (reveal) {
-                reveal(destination);
-            }
-            if (completion) {
-                completion(LogExportResult{destination, std::nullopt});
+                reveal(destination, finish);
+            } else {
+                finish(false);
             }
         });
     }
@@ -422,7 +434,9 @@ LogManager::Environment LogManager::systemEnvironment()
     environment.downloadsDirectory = platform::StandardPaths::downloads();
     environment.temporaryDirectory = platform::StandardPaths::temporary();
     environment.zipExecutable = QString::fromLatin1(platform::ZipTool::defaultExecutable);
-    environment.reveal = [](const QString& path) { platform::revealInFileManager({path}); };
+    environment.reveal = [](const QString& path, std::function<void(bool shown)> answered) {
+        platform::revealInFileManager(path, std::move(answered));
+    };
     return environment;
 }
 

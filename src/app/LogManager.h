@@ -28,6 +28,9 @@ struct LogError {
 struct LogExportResult {
     QString archivePath;
     std::optional<LogError> error;
+    // A file manager answered that it shows the archive; without one the user must be told
+    // where it went.
+    bool revealed = false;
 
     bool succeeded() const { return !error.has_value(); }
 };
@@ -61,13 +64,14 @@ public:
     struct Environment {
         // Empty when the system gives no Application Support folder: nothing is ever written.
         QString logDirectory;
-        // Empty when there is no Downloads folder.
+        // The user's download folder, made when it is missing; empty when there is none.
         QString downloadsDirectory;
         // Where export staging folders are made.
         QString temporaryDirectory;
         QString zipExecutable;
-        // Shows the finished archive to the user (main thread). May be empty.
-        std::function<void(const QString& archivePath)> reveal;
+        // Shows the finished archive to the user (main thread), then calls `answered` once
+        // (main thread) with whether a file manager took it. May be empty.
+        std::function<void(const QString& archivePath, std::function<void(bool shown)> answered)> reveal;
         // Receives each of the log's own failure texts (write queue). Empty: standard output.
         std::function<void(const QString& text)> print;
     };

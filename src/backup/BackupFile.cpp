@@ -2,12 +2,15 @@
 
 #include "backup/BackupCoding.h"
 #include "platform/defaults/UserDefaults.h"
+#include "platform/log/PlatformLog.h"
+#include "platform/system/Process.h"
 #include "platform/system/SealedBox.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QStandardPaths>
 
 // The resource file lives in the static core library; this makes sure it is linked and loaded.
 static void initBackupResources()
@@ -85,7 +88,7 @@ std::variant<BackupContainer, BackupImportError> BackupFile::decodeDocument(cons
     return std::move(*container);
 }
 
-bool BackupFile::registerFileType(const QString& dataHome)
+bool BackupFile::registerFileType(const QString& dataHome, const MimeDatabaseRefresh& refresh)
 {
     initBackupResources();
     QFile source(QStringLiteral(":/backup/") + typeIdentifier + QStringLiteral(".xml"));
@@ -93,18 +96,47 @@ bool BackupFile::registerFileType(const QString& dataHome)
         return false;
     }
     const QByteArray description = source.readAll();
-    const QString folder = dataHome + QStringLiteral("/mime/packages");
+    const QString mimeFolder = dataHome + QStringLiteral("/mime");
+    const QString folder = mimeFolder + QStringLiteral("/packages");
     const QString path = folder + QLatin1Char('/') + typeIdentifier + QStringLiteral(".xml");
+    bool written = false;
     QFile existing(path);
-    if (existing.open(QIODevice::ReadOnly) && existing.readAll() == description) {
-        return true;
+    if (!existing.open(QIODevice::ReadOnly) || existing.readAll() != description) {
+        existing.close();
+        if (!QDir().mkpath(folder)) {
+            return false;
+        }
+        QSaveFile file(path);
+        if (!file.open(QIODevice::WriteOnly) || file.write(description) != description.size() || !file.commit()) {
+            return false;
+        }
+        written = true;
     }
-    existing.close();
-    if (!QDir().mkpath(folder)) {
-        return false;
+    // A description written by an earlier start that never built the database (or one that
+    // something else changed) still needs it, so the database's age decides too, not only this
+    // write: at every other start nothing runs.
+    const QFileInfo database(mimeFolder + QStringLiteral("/mime.cache"));
+    const bool stale = !database.exists() || database.lastModified() < QFileInfo(path).lastModified();
+    if ((written || stale) && refresh) {
+        refresh(mimeFolder);
     }
-    QSaveFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(description) == description.size() && file.commit();
+    return true;
+}
+
+void BackupFile::refreshMimeDatabase(const QString& mimeFolder)
+{
+    const QString program = QStandardPaths::findExecutable(QStringLiteral("update-mime-database"));
+    if (program.isEmpty()) {
+        return;
+    }
+    const platform::ProcessResult result = platform::Process::run(program, {mimeFolder}, QString());
+    if (!result.started || result.crashed || result.exitStatus != 0) {
+        platform::platformLog(platform::PlatformLogLevel::warning,
+                              QStringLiteral("update-mime-database %1 failed: %2")
+                                  .arg(mimeFolder,
+                                       result.started ? QStringLiteral("exit status %1").arg(result.exitStatus)
+                                                      : result.errorDescription));
+    }
 }
 
 QString BackupFile::suggestedFileName(const QDateTime& moment)

@@ -7,6 +7,7 @@
 #include <QDateTime>
 #include <QString>
 
+#include <functional>
 #include <optional>
 #include <variant>
 
@@ -54,10 +55,19 @@ public:
     // The steps after opening the seal: decode, then check the version.
     static std::variant<BackupContainer, BackupImportError> decodeDocument(const QByteArray& json);
 
+    // Asks for the MIME database in a folder (<dataHome>/mime) to be built again.
+    using MimeDatabaseRefresh = std::function<void(const QString& mimeFolder)>;
+
     // Installs the file type's description (the MIME type with the "*.ambrix" glob) into
     // <dataHome>/mime/packages when it is missing or differs, so that file dialogs and file
-    // managers know the type. False when it cannot be written.
-    static bool registerFileType(const QString& dataHome);
+    // managers know the type. False when it cannot be written. Most readers of the type (the
+    // desktop's file managers, xdg-mime, gio, file) read only the database built from the
+    // descriptions, so `refresh` is asked for <dataHome>/mime whenever the description was
+    // written or the database is missing or older than it. Blocks: background work only.
+    static bool registerFileType(const QString& dataHome, const MimeDatabaseRefresh& refresh = refreshMimeDatabase);
+    // Runs `update-mime-database <mimeFolder>` to its end when the program is installed (Debian's
+    // shared-mime-info); does nothing without it. Blocks: background work only.
+    static void refreshMimeDatabase(const QString& mimeFolder);
 
     // "Ambrix_Backup_" + the moment in local time as "yyyyMMdd_HHmm" + ".ambrix".
     static QString suggestedFileName(const QDateTime& moment);

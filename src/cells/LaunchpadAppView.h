@@ -66,9 +66,9 @@ public:
 
     // --- The menu's actions (LaunchpadAppViewMenu.cpp) ---
     // Each re-reads the tile's application when it runs and does nothing without one. Open,
-    // Show in Finder and Get Info hide a visible launcher first and act once it has gone.
+    // Show in File Manager and Get Info hide a visible launcher first and act once it has gone.
     void openApp();
-    void showAppInFinder();
+    void showAppInFileManager();
     void addAppToDock();
     // The folder is the item's data, a folder id; anything but a string does nothing.
     void moveToFolder(const QAction* item);

@@ -66,7 +66,7 @@ QMenu* LaunchpadAppView::buildAppMenu()
     };
 
     add("Open", QStringLiteral("arrow.up.forward.app"), state.sourceAvailable, &LaunchpadAppView::openApp);
-    add("Show in Finder", QStringLiteral("finder"), true, &LaunchpadAppView::showAppInFinder);
+    add("Show in File Manager", QStringLiteral("finder"), true, &LaunchpadAppView::showAppInFileManager);
     if (state.app) {
         add("Add App to Dock", QStringLiteral("dock.rectangle"), !state.inDock, &LaunchpadAppView::addAppToDock);
     }
@@ -109,7 +109,7 @@ void LaunchpadAppView::openApp()
     afterLeavingLauncher([application] { application->open(); });
 }
 
-void LaunchpadAppView::showAppInFinder()
+void LaunchpadAppView::showAppInFileManager()
 {
     const LaunchpadAppPtr application = app();
     if (group_->isFolder() || !application) {
@@ -184,7 +184,8 @@ void LaunchpadAppView::showAppInfo()
             return;
         }
         showInfo(path, [](const QString& error) {
-            LogManager::shared().log(QStringLiteral("Failed to show Finder Get Info: ") + error, LogLevel::error);
+            LogManager::shared().log(QStringLiteral("Failed to show the file manager's properties: ") + error,
+                                     LogLevel::error);
         });
     });
 }

@@ -26,6 +26,12 @@ namespace ambrix {
 
 namespace {
 
+// "1 folder", "5 folders": English has one form for one and another for every other count.
+QString countPhrase(int count, const char* one, const char* other)
+{
+    return localized(count == 1 ? one : other, "Advanced tab").arg(count);
+}
+
 QString confirmImportMessage()
 {
     return localized("The current app layout and folders will be overwritten.\nThis action cannot be undone.\nDo you "
@@ -240,9 +246,9 @@ void AdvancedTabView::importSystemLaunchpadData()
         } else {
             const NativeImportCounts& counts = std::get<NativeImportCounts>(result);
             const QString message = localized("Successfully imported %1, %2 and %3", "Advanced tab")
-                                        .arg(localized("%1 apps", "Advanced tab").arg(counts.placedApps),
-                                             localized("%1 folders", "Advanced tab").arg(counts.folders),
-                                             localized("%1 pages", "Advanced tab").arg(counts.extraPage));
+                                        .arg(countPhrase(counts.placedApps, "%1 app", "%1 apps"),
+                                             countPhrase(counts.folders, "%1 folder", "%1 folders"),
+                                             countPhrase(counts.extraPage, "%1 page", "%1 pages"));
             NotificationChannel::postPreferencesChanged(PreferenceModule::systemData);
             ops.showAlert(localized("Restore Success", "Advanced tab"), message, false);
             return;
@@ -437,18 +443,23 @@ void AdvancedTabView::handleLogExportResult(const LogExportResult& result)
 {
     isLogExporting_ = false;
     refreshLogsButton();
-    if (result.succeeded()) {
+    // A file manager that shows the archive says where it went; without one, the alert does.
+    if (result.succeeded() && result.revealed) {
         return;
     }
-    logExportMessage_ = result.error->localizedDescription;
+    const bool failed = !result.succeeded();
+    logExportMessage_ = failed ? result.error->localizedDescription
+                               : localized("The logs were saved to:\n%1", "Advanced tab").arg(result.archivePath);
     delete logAlert_.data();
     auto* alert = new QMessageBox(window());
     alert->setAttribute(Qt::WA_DeleteOnClose);
     alert->setWindowModality(Qt::WindowModal);
     alert->setTextFormat(Qt::PlainText);
-    alert->setText(localized("Error", "Advanced tab"));
+    alert->setText(failed ? localized("Error", "Advanced tab") : localized("Logs Exported", "Advanced tab"));
     alert->setInformativeText(logExportMessage_);
-    alert->setIcon(QMessageBox::Warning);
+    alert->setIcon(failed ? QMessageBox::Warning : QMessageBox::Information);
+    // The path can be copied from the alert.
+    alert->setTextInteractionFlags(Qt::TextSelectableByMouse);
     alert->addButton(localized("Done", "Advanced tab"), QMessageBox::AcceptRole);
     logAlert_ = alert;
     openSheet(window(), alert);

@@ -236,7 +236,7 @@ void GeneralTabView::build()
             services_.menuBar->hideStatusItem();
         }
     });
-    appearance->addRow(new SettingsRow(localized("Show Menu Bar Icon", "General tab"), menuBarSwitch_));
+    appearance->addRow(new SettingsRow(localized("Show Tray Icon", "General tab"), menuBarSwitch_));
 
     // Dock and icon.
     SettingsSection* icon = form_->addSection();

@@ -499,7 +499,7 @@ QWidget* GuideView::buildWelcomePage()
     title->setContentsMargins(40, 0, 40, 0);
     addLane(column, Element::title, title, 0);
     column->addSpacing(16);
-    QLabel* tagline = makePlainLabel(localized("The Launchpad you know, refined for Tahoe", "Guide"), page);
+    QLabel* tagline = makePlainLabel(localized("The Launchpad you know, refined", "Guide"), page);
     QFont taglineFont = tagline->font();
     taglineFont.setPointSizeF(taglineFont.pointSizeF() * 1.4);
     tagline->setFont(taglineFont);

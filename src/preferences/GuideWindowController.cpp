@@ -1,5 +1,6 @@
 #include "preferences/GuideWindowController.h"
 
+#include "app/AppearancePalette.h"
 #include "app/AppState.h"
 #include "app/LauncherWindow.h"
 #include "app/NotificationChannel.h"
@@ -111,6 +112,8 @@ GuideView* GuideWindowController::guideView() const
 
 void GuideWindowController::show()
 {
+    // The window takes the desktop's light or dark colours, and follows them while it is open.
+    AppearancePalette::follow();
     if (!window_) {
         auto* window = new GuideWindow(*this);
         auto* layout = new QVBoxLayout(window);

@@ -10,6 +10,8 @@
 #include "system/FinderMonitor.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QPointer>
@@ -36,11 +38,20 @@ void openSheet(QWidget* window, QDialog* sheet)
 
 namespace {
 
+// The folder of the last choice, where the next chooser opens (none yet: the home folder).
+QString& lastChooserFolder()
+{
+    static QString folder;
+    return folder;
+}
+
 void runChooser(QWidget* window, const FileChooserRequest& request,
                 std::function<void(std::optional<QString>)> completion)
 {
     auto* dialog = new QFileDialog(window, request.title);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
+    // Never the process's working folder, which is wherever the program was started from.
+    dialog->setDirectory(FileChooserRequest::startFolder(lastChooserFolder(), QDir::homePath()));
     dialog->setWindowModality(Qt::WindowModal);
     dialog->setLabelText(QFileDialog::Accept, request.prompt);
     dialog->setOption(QFileDialog::ReadOnly, !request.canCreateFolders);
@@ -58,6 +69,7 @@ void runChooser(QWidget* window, const FileChooserRequest& request,
         std::optional<QString> chosen;
         if (result == QDialog::Accepted && !dialog->selectedFiles().isEmpty()) {
             chosen = dialog->selectedFiles().constFirst();
+            lastChooserFolder() = FileChooserRequest::folderOfChoice(*chosen);
         }
         if (*shared) {
             (*shared)(chosen);
@@ -133,6 +145,17 @@ PreferencesOperations& PreferencesOperations::standard()
         return o;
     }();
     return *operations;
+}
+
+QString FileChooserRequest::startFolder(const QString& lastFolder, const QString& home)
+{
+    return !lastFolder.isEmpty() && QFileInfo(lastFolder).isDir() ? lastFolder : home;
+}
+
+QString FileChooserRequest::folderOfChoice(const QString& chosen)
+{
+    const QFileInfo info(chosen);
+    return info.isDir() ? info.absoluteFilePath() : info.absolutePath();
 }
 
 PreferencesOperations& PreferencesOperations::current()

@@ -36,6 +36,11 @@ struct FileChooserRequest {
     bool canCreateFolders = false;
     // Name filters of the files offered (none: every file).
     QStringList nameFilters;
+
+    // Where a chooser opens: the folder of the last choice while it still exists, else `home`.
+    static QString startFolder(const QString& lastFolder, const QString& home);
+    // The folder a choice leaves for the next chooser: a chosen folder itself, a file's folder.
+    static QString folderOfChoice(const QString& chosen);
 };
 
 // The operations the Apps and Advanced pages and the guide start outside the settings: the

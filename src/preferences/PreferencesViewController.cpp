@@ -113,12 +113,8 @@ void PreferencesViewController::setupToolbar()
     separator->setObjectName(QStringLiteral("PreferencesToolbarSeparator"));
     separator->setFrameShape(QFrame::HLine);
     separator->setFrameShadow(QFrame::Plain);
-    QPalette palette = separator->palette();
-    QColor line = palette.color(QPalette::WindowText);
-    line.setAlphaF(0.12f);
-    palette.setColor(QPalette::WindowText, line);
-    separator->setPalette(palette);
     separator->setGeometry(0, toolbarHeight, 400, 1);
+    separator_ = separator;
     for (int i = 0; i < tabCount; ++i) {
         QToolButton* button = makeTabButton(tabImageName(i), tabTitle(i), i);
         // Placed by frame; 8 pt from the bar's bottom in the bar's unflipped coordinates.
@@ -148,6 +144,13 @@ QToolButton* PreferencesViewController::makeTabButton(const QString& imageName, 
 
 void PreferencesViewController::restyleButtons()
 {
+    if (separator_) {
+        QPalette palette = separator_->palette();
+        QColor line = this->palette().color(QPalette::WindowText);
+        line.setAlphaF(0.12f);
+        palette.setColor(QPalette::WindowText, line);
+        separator_->setPalette(palette);
+    }
     for (auto it = buttons_.cbegin(); it != buttons_.cend(); ++it) {
         QToolButton* button = it.value();
         const bool selected = it.key() == selectedTabIndex_;
@@ -172,6 +175,15 @@ void PreferencesViewController::selectTab(int index)
     }
     showTab(index);
     fitWindowHeight(index, true);
+    nameWindowAfterTab();
+}
+
+void PreferencesViewController::nameWindowAfterTab()
+{
+    // Taskbars and window switchers list the window by its title.
+    if (QWidget* w = window(); w && w != this && selectedTabIndex_ >= 0 && selectedTabIndex_ < tabCount) {
+        w->setWindowTitle(tabTitle(selectedTabIndex_));
+    }
 }
 
 void PreferencesViewController::setupTabView()
@@ -346,6 +358,16 @@ void PreferencesViewController::viewDidAppear()
 {
     showTab(selectedTabIndex_);
     fitWindowHeight(selectedTabIndex_, false);
+    nameWindowAfterTab();
+}
+
+void PreferencesViewController::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    // The desktop turned light or dark: the tab symbols and the bar are drawn from the palette.
+    if (event->type() == QEvent::PaletteChange) {
+        restyleButtons();
+    }
 }
 
 void PreferencesViewController::showEvent(QShowEvent* event)

@@ -10,6 +10,7 @@
 #include <functional>
 #include <optional>
 
+class QFrame;
 class QStackedWidget;
 class QToolButton;
 
@@ -61,6 +62,7 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void changeEvent(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -70,9 +72,12 @@ private:
     void setupTabView();
     double fittingHeight(QWidget* page) const;
     void viewDidAppear();
+    // The window's title is the selected tab's.
+    void nameWindowAfterTab();
 
     std::function<QWidget*(int)> pageFactory_;
     QWidget* toolbar_ = nullptr;
+    QFrame* separator_ = nullptr;
     QStackedWidget* tabView_ = nullptr;
     QList<QWidget*> placeholders_;
     QMap<int, QToolButton*> buttons_;

@@ -1,5 +1,7 @@
 #include "preferences/PreferencesWindowController.h"
 
+#include "app/AppearancePalette.h"
+#include "app/Localized.h"
 #include "app/NotificationChannel.h"
 #include "platform/dispatch/DispatchQueue.h"
 #include "platform/ui/WindowLevel.h"
@@ -39,7 +41,9 @@ StandardWindow* PreferencesWindowController::makeWindow()
 {
     auto* window = new StandardWindow;
     window->setObjectName(QStringLiteral("PreferencesWindow"));
-    window->setWindowTitle(QString());
+    // Named after the selected tab once shown (PreferencesViewController); never untitled, so
+    // that a taskbar has a name for it.
+    window->setWindowTitle(localized("Ambrix Settings", "Window title"));
     window->setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint);
     window->setFixedWidth(windowWidth);
     window->resize(windowWidth, initialContentHeight);
@@ -60,6 +64,8 @@ StandardWindow* PreferencesWindowController::makeWindow()
 
 void PreferencesWindowController::show()
 {
+    // The window takes the desktop's light or dark colours, and follows them while it is open.
+    AppearancePalette::follow();
     if (!window_) {
         StandardWindow* window = makeWindow();
         connect(window, &StandardWindow::windowWillClose, this, &PreferencesWindowController::windowWillClose);

@@ -1,5 +1,6 @@
 #include "shell/AmbrixApplication.h"
 
+#include "app/ApplicationIcon.h"
 #include "app/LogManager.h"
 #include "platform/defaults/UserDefaults.h"
 #include "platform/dispatch/DispatchQueue.h"
@@ -7,6 +8,7 @@
 #include "platform/system/ProcessMemory.h"
 #include "platform/system/SingleInstance.h"
 #include "platform/system/TerminationSignals.h"
+#include "platform/ui/DesktopFileHint.h"
 #include "platform/ui/FontWarmUp.h"
 #include "shell/AppDelegate.h"
 #include "shell/LaunchpadManager.h"
@@ -93,6 +95,9 @@ int AmbrixApplication::run(int argc, char** argv)
     QApplication::setApplicationVersion(QStringLiteral(AMBRIX_VERSION));
     QApplication::setOrganizationDomain(QStringLiteral("veltrano.app"));
     QApplication::setDesktopFileName(platform::UserDefaults::applicationDomain());
+    // Taskbars and window switchers name every window after the desktop entry and show its icon.
+    QApplication::setWindowIcon(applicationIcon());
+    platform::DesktopFileHint::tagWindows(QApplication::desktopFileName());
     // Closing the last window never ends the application.
     QApplication::setQuitOnLastWindowClosed(AppDelegate::applicationShouldTerminateAfterLastWindowClosed());
 

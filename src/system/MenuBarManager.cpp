@@ -275,7 +275,7 @@ std::unique_ptr<QMessageBox> MenuBarManager::makeQuitAlert() const
     alert->setIcon(QMessageBox::Warning);
     alert->setWindowFlag(Qt::WindowStaysOnTopHint);
     alert->setText(localized("Are you sure you want to quit %1?", "Alert Title").arg(applicationName()));
-    alert->setInformativeText(localized("Once quit, Ambrix won’t open from shortcuts or the menu bar. ", "Alert Info"));
+    alert->setInformativeText(localized("Once quit, Ambrix won’t open from shortcuts or the tray icon. ", "Alert Info"));
     QPushButton* quit = alert->addButton(localized("Quit", "Button"), QMessageBox::AcceptRole);
     QPushButton* cancel = alert->addButton(localized("Cancel", "Button"), QMessageBox::RejectRole);
     alert->setDefaultButton(quit);

@@ -357,8 +357,11 @@ void UninstallContentView::finishRemoval(const QList<AppUninstallFailure>& failu
         return;
     }
     keepFailedItems(selection, failures);
-    showFailureAlert(QCoreApplication::translate(
-                         "Uninstall", "%d item could not be removed. Please try again or remove it manually in Finder.")
+    // "the file manager": the desktop's own, whichever it is.
+    const char* failureText = failures.size() == 1
+        ? "%d item could not be removed. Please try again or remove it manually in the file manager."
+        : "%d items could not be removed. Please try again or remove them manually in the file manager.";
+    showFailureAlert(QCoreApplication::translate("Uninstall", failureText)
                          .replace(QStringLiteral("%d"), QString::number(failures.size())));
     restoreIdleControls();
 }

@@ -65,7 +65,10 @@ protected:
         env.downloadsDirectory = downloads;
         env.temporaryDirectory = staging;
         env.zipExecutable = QStringLiteral("/usr/bin/zip");
-        env.reveal = [this](const QString& path) { revealed << path; };
+        env.reveal = [this](const QString& path, std::function<void(bool)> answered) {
+            revealed << path;
+            answered(fileManagerAnswers);
+        };
         env.print = [this](const QString& text) {
             std::lock_guard lock(printedMutex);
             printed << text;
@@ -99,6 +102,7 @@ protected:
     QString downloads;
     QString staging;
     QStringList revealed;
+    bool fileManagerAnswers = true;
     std::mutex printedMutex;
     QStringList printed;
 };
@@ -349,6 +353,7 @@ TEST_F(LogManagerTest, ExportPacksEveryLogFileIntoOneFolderIncludingTheLineJustL
     const QString archive = downloads + QStringLiteral("/Ambrix_Logs_20261211_1705.zip");
     EXPECT_EQ(result.archivePath, archive);
     EXPECT_EQ(revealed, QStringList{archive});
+    EXPECT_TRUE(result.revealed);
 
     QStringList names = runTool(QStringLiteral("unzip"), {QStringLiteral("-Z1"), archive}).split('\n', Qt::SkipEmptyParts);
     names.sort();
@@ -424,20 +429,42 @@ TEST_F(LogManagerTest, AFailingZipToolGivesItsExitStatusAndLeavesNoStaging)
                                          QStringLiteral("Ambrix_Logs_20261211_1705")}));
 }
 
+// The desktop names a download folder that nothing has made yet (a new account, a folder
+// removed by hand): the export makes it, and says whether a file manager showed the archive.
+TEST_F(LogManagerTest, ExportMakesAMissingDownloadFolderAndTellsWhetherAFileManagerShowedIt)
+{
+    manualClock().setNow(localAt(2026, 12, 11, 17, 5, 30));
+    auto manager = makeManager();
+    manager->log(QStringLiteral("line"));
+    ASSERT_TRUE(QDir(downloads).removeRecursively());
+    downloads = root + QStringLiteral("/Neue Dateien/Heruntergeladen");
+    manager = makeManager();
+    fileManagerAnswers = false;
+
+    const LogExportResult result = exportAndWait(*manager);
+    ASSERT_TRUE(result.succeeded()) << result.error->localizedDescription.toStdString();
+    EXPECT_EQ(result.archivePath, downloads + QStringLiteral("/Ambrix_Logs_20261211_1705.zip"));
+    EXPECT_TRUE(QFileInfo(result.archivePath).isFile());
+    EXPECT_EQ(revealed, QStringList{result.archivePath});
+    EXPECT_FALSE(result.revealed);
+}
+
 TEST_F(LogManagerTest, ExportFailuresOfFoldersAndToolReachTheCallerAndLeaveNoStaging)
 {
     auto manager = makeManager();
     manager->log(QStringLiteral("line"));
     manager->waitUntilIdle();
 
-    // The Downloads folder is gone.
+    // A file stands where the download folder should be, so none can be made.
     ASSERT_TRUE(QDir(downloads).removeRecursively());
+    ASSERT_TRUE(writeFile(downloads, "not a folder"));
     LogExportResult result = exportAndWait(*manager);
     ASSERT_TRUE(result.error);
     EXPECT_EQ(result.error->domain, QStringLiteral("LogManager"));
     EXPECT_EQ(result.error->code, LogManager::noDownloadsFolder);
     EXPECT_EQ(result.error->localizedDescription, QStringLiteral("No Downloads folder"));
     EXPECT_TRUE(entriesOf(staging).isEmpty());
+    ASSERT_TRUE(QFile::remove(downloads));
     ASSERT_TRUE(QDir().mkpath(downloads));
 
     // The zip tool cannot be started.

@@ -3,6 +3,7 @@
 #include "app/UpdateManager.h"
 #include "platform/dispatch/Clock.h"
 #include "platform/log/PlatformLog.h"
+#include "platform/system/FeedTransport.h"
 #include "platform/system/FeedUpdater.h"
 #include "support/FakeLauncherWindow.h"
 #include "support/TestDefaults.h"
@@ -16,6 +17,7 @@
 
 #include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 
 using namespace ambrix;
@@ -412,6 +414,91 @@ TEST(FeedUpdaterChecks, WithoutTheNetworkModuleAnHttpsCheckCannotReachTheFeed)
     platform::setPlatformLogHandler({});
     ASSERT_EQ(logged.size(), 1);
     EXPECT_TRUE(logged.front().contains(options.transportModule)) << logged.front().toStdString();
+}
+
+// A transport whose requests the test ends by hand.
+class ScriptedTransport final : public platform::FeedTransport {
+public:
+    class Request final : public platform::FeedRequest {
+    public:
+        explicit Request(ScriptedTransport& owner) : owner_(owner) {}
+        // As the network does: an aborted request reports that it was cancelled.
+        void abort() override { owner_.answer({QByteArray(), QStringLiteral("Operation canceled")}); }
+
+    private:
+        ScriptedTransport& owner_;
+    };
+
+    std::unique_ptr<platform::FeedRequest> get(const QUrl&, qint64, Completion completion) override
+    {
+        pending = std::move(completion);
+        return std::make_unique<Request>(*this);
+    }
+
+    void answer(const platform::FeedResponse& response)
+    {
+        if (auto done = std::exchange(pending, nullptr)) {
+            done(response);
+        }
+    }
+
+    Completion pending;
+};
+
+// The alert keeps one text for every failure; the log says why the feed could not be reached,
+// naming the feed's host but never its path or query (which may carry a key).
+TEST(FeedUpdaterChecks, AFailedRequestLogsTheNetworksReasonWithTheHostOnly)
+{
+    const QString feed = QStringLiteral("https://updates.veltrano.example/ambrix/feed.json?channel=beta&key=s3cret");
+    const struct {
+        const char* name;
+        QString networkError; // empty: no answer until the timeout
+        const char* logged;
+    } cases[] = {
+        {"a certificate the system does not trust",
+         QStringLiteral("SSL handshake failed: The issuer certificate of a locally looked up certificate could not be found"),
+         "The update feed at updates.veltrano.example could not be reached: SSL handshake failed: The issuer "
+         "certificate of a locally looked up certificate could not be found"},
+        {"a refused connection", QStringLiteral("Connection refused"),
+         "The update feed at updates.veltrano.example could not be reached: Connection refused"},
+        {"a reply that quotes the address",
+         QStringLiteral("Error transferring %1 - server replied: Forbidden").arg(feed),
+         "The update feed at updates.veltrano.example could not be reached: Error transferring "
+         "updates.veltrano.example - server replied: Forbidden"},
+        {"a redirect elsewhere, with credentials",
+         QStringLiteral("Error transferring https://al:pw@mirror.veltrano.example/x?t=1 - server replied: Not Found"),
+         "The update feed at updates.veltrano.example could not be reached: Error transferring "
+         "mirror.veltrano.example - server replied: Not Found"},
+        {"no answer", QString(),
+         "The update feed at updates.veltrano.example could not be reached: no answer within 30 s"},
+    };
+    for (const auto& c : cases) {
+        QStringList logged;
+        platform::setPlatformLogHandler(
+            [&logged](platform::PlatformLogLevel, const QString& message) { logged.push_back(message); });
+        ScriptedTransport transport;
+        FeedUpdater::Options options = feedOptions(feed);
+        options.transport = &transport;
+        FeedUpdater updater(options);
+        RecordingCallbacks callbacks;
+        updater.setCallbacks(&callbacks);
+        ASSERT_TRUE(updater.start());
+
+        updater.checkForUpdateInformation();
+        ASSERT_TRUE(transport.pending) << c.name;
+        if (c.networkError.isEmpty()) {
+            test::advance(FeedUpdater::checkTimeout);
+        } else {
+            transport.answer({QByteArray(), c.networkError});
+        }
+        test::drainMainQueue();
+        platform::setPlatformLogHandler({});
+        EXPECT_EQ(callbacks.events, (CallLog{"error"})) << c.name;
+        ASSERT_EQ(logged.size(), 1) << c.name;
+        EXPECT_EQ(logged.front().toStdString(), c.logged) << c.name;
+        EXPECT_FALSE(logged.front().contains(QStringLiteral("s3cret")));
+        EXPECT_FALSE(logged.front().contains(QStringLiteral("feed.json")));
+    }
 }
 
 TEST(FeedUpdaterChecks, TheInterfaceCheckShowsAMarkedModalAlert)

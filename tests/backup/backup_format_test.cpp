@@ -6,12 +6,15 @@
 #include "platform/system/SealedBox.h"
 #include "support/TestSupport.h"
 
+#include <QDateTime>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMimeDatabase>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QTimeZone>
 
 #include <gtest/gtest.h>
@@ -472,15 +475,84 @@ TEST(BackupFileRead, TheSuggestedNameIsTheLocalMinuteOfTheExport)
 TEST(BackupFileType, RegisteringTheTypeTeachesTheMimeDatabaseTheExtension)
 {
     const QString dataHome = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
-    ASSERT_TRUE(BackupFile::registerFileType(dataHome));
-    ASSERT_TRUE(BackupFile::registerFileType(dataHome)); // again: unchanged
+    const auto noRefresh = [](const QString&) {};
+    ASSERT_TRUE(BackupFile::registerFileType(dataHome, noRefresh));
+    ASSERT_TRUE(BackupFile::registerFileType(dataHome, noRefresh)); // again: unchanged
     const QString installed = dataHome + QStringLiteral("/mime/packages/app.veltrano.Ambrix.backup.xml");
     EXPECT_TRUE(readFile(installed).contains(R"(<glob pattern="*.ambrix"/>)"));
     const QMimeType type = QMimeDatabase().mimeTypeForFile(QStringLiteral("Ambrix_Backup_20260307_0905.ambrix"),
                                                            QMimeDatabase::MatchExtension);
     EXPECT_EQ(type.name(), BackupFile::mimeType);
     EXPECT_TRUE(type.inherits(QStringLiteral("application/octet-stream")));
-    EXPECT_FALSE(BackupFile::registerFileType(QString()));
+    EXPECT_FALSE(BackupFile::registerFileType(QString(), noRefresh));
+}
+
+// Readers other than Qt (file managers, xdg-mime, gio, file) know only what the built database
+// says: the database is built again after every write of the description, and whenever it is
+// missing or older than the description, but not at a start that finds both current.
+TEST(BackupFileType, TheMimeDatabaseIsRebuiltWhenTheDescriptionChangedOrTheDatabaseIsStale)
+{
+    QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
+    const QString dataHome = home.path();
+    const QString mimeFolder = dataHome + QStringLiteral("/mime");
+    const QString description = mimeFolder + QStringLiteral("/packages/app.veltrano.Ambrix.backup.xml");
+    const QString database = mimeFolder + QStringLiteral("/mime.cache");
+    QStringList asked;
+    // Stands in for update-mime-database: a database newer than the description.
+    const auto build = [&asked, &database](const QString& folder) {
+        asked << folder;
+        QFile cache(database);
+        ASSERT_TRUE(cache.open(QIODevice::WriteOnly));
+        cache.close();
+        ASSERT_TRUE(cache.setFileTime(QDateTime::currentDateTime().addSecs(1), QFileDevice::FileModificationTime));
+    };
+    const auto setAge = [](const QString& path, int secondsAgo) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(file.setFileTime(QDateTime::currentDateTime().addSecs(-secondsAgo), QFileDevice::FileModificationTime));
+    };
+
+    const struct {
+        const char* name;
+        std::function<void()> before;
+        bool rebuilt;
+    } steps[] = {
+        {"first start writes the description", [] {}, true},
+        {"a start that finds both current", [] {}, false},
+        {"a description changed by something else", [&] {
+             QFile file(description);
+             ASSERT_TRUE(file.open(QIODevice::Append));
+             file.write("<!-- -->");
+         }, true},
+        {"a description left by a start that never built the database", [&] {
+             QFile::remove(database);
+         }, true},
+        {"a database older than the description", [&] {
+             setAge(database, 60);
+             setAge(description, 30);
+         }, true},
+        {"current again", [] {}, false},
+    };
+    for (const auto& step : steps) {
+        asked.clear();
+        step.before();
+        ASSERT_TRUE(BackupFile::registerFileType(dataHome, build)) << step.name;
+        EXPECT_EQ(asked, step.rebuilt ? QStringList{mimeFolder} : QStringList{}) << step.name;
+    }
+}
+
+// The real tool, where it is installed: the built database names the type by the extension.
+TEST(BackupFileType, TheInstalledToolBuildsADatabaseThatKnowsTheExtension)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("update-mime-database")).isEmpty()) {
+        GTEST_SKIP() << "update-mime-database is not installed";
+    }
+    QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
+    ASSERT_TRUE(BackupFile::registerFileType(home.path()));
+    EXPECT_TRUE(readFile(home.path() + QStringLiteral("/mime/globs2")).contains("application/x-ambrix-backup:*.ambrix"));
+    EXPECT_TRUE(QFileInfo::exists(home.path() + QStringLiteral("/mime/mime.cache")));
 }
 
 } // namespace

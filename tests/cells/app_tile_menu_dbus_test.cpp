@@ -1,4 +1,4 @@
-// Show in Finder and Get Info reach the desktop's file manager over the session bus: the path
+// Show in File Manager and Get Info reach the desktop's file manager over the session bus: the path
 // travels as a file URI value, whatever characters it holds, and without a file manager the
 // parent folder is opened instead.
 #include "CellTestSupport.h"
@@ -103,7 +103,7 @@ TEST_F(AppTileMenuBusTest, TheFileManagerGetsTheExactUriOfOddPaths)
         fileManager.shownItems.clear();
         fileManager.shownProperties.clear();
         const auto tile = tileAt(odd.path);
-        tile->showAppInFinder();
+        tile->showAppInFileManager();
         tile->showAppInfo();
         ASSERT_TRUE(waitUntil([&] { return !fileManager.shownItems.isEmpty() && !fileManager.shownProperties.isEmpty(); }));
         EXPECT_EQ(fileManager.shownItems, QList<QStringList>{{odd.uri}});
@@ -124,7 +124,7 @@ TEST_F(AppTileMenuBusTest, WithoutAFileManagerTheParentFolderOpens)
                                 QStringLiteral("/home/me/Apps/100% Sure.app/")}) {
         SCOPED_TRACE(path.toStdString());
         recorder.opened.clear();
-        tileAt(path)->showAppInFinder();
+        tileAt(path)->showAppInFileManager();
         ASSERT_TRUE(waitUntil([&] { return !recorder.opened.isEmpty(); }));
         const QString parent = path.startsWith(QLatin1String("/home")) ? QStringLiteral("/home/me/Apps")
                                                                         : QStringLiteral("/Applications");

@@ -8,6 +8,7 @@
 #include "cells/UninstallButton.h"
 #include "controls/LaunchTextFieldView.h"
 #include "platform/workspace/FakeWorkspace.h"
+#include "support/ForeignWords.h"
 
 using namespace ambrix;
 using namespace ambrix::test;
@@ -32,8 +33,8 @@ LaunchpadAppPtr hiddenApp()
 
 TEST_F(AppTileMenuTest, ItemsFollowTheApplicationsState)
 {
-    const QStringList all{"Open",     "Show in Finder", "Add App to Dock", "-",      "Move to", "Hide",
-                          "-",        "Get Info",       "Rename",          "-",      "Uninstall"};
+    const QStringList all{"Open", "Show in File Manager", "Add App to Dock", "-", "Move to", "Hide",
+                          "-",    "Get Info",             "Rename",          "-", "Uninstall"};
     struct Row {
         const char* name;
         std::function<LaunchpadAppPtr()> app;
@@ -46,27 +47,27 @@ TEST_F(AppTileMenuTest, ItemsFollowTheApplicationsState)
     } rows[] = {
         {"an ordinary application", [] { return appWith({}); }, false, false, false, all},
         {"kept in the Dock", [] { return appWith({}); }, false, false, true,
-         {"Open", "Show in Finder", "(Add App to Dock)", "-", "Move to", "Hide", "-", "Get Info", "Rename", "-",
+         {"Open", "Show in File Manager", "(Add App to Dock)", "-", "Move to", "Hide", "-", "Get Info", "Rename", "-",
           "Uninstall"}},
         {"hidden (found by a search)", hiddenApp, false, false, false,
-         {"Open", "Show in Finder", "Add App to Dock", "-", "(Move to)", "Unhide", "-", "Get Info", "(Rename)", "-",
+         {"Open", "Show in File Manager", "Add App to Dock", "-", "(Move to)", "Unhide", "-", "Get Info", "(Rename)", "-",
           "Uninstall"}},
         {"on an unmounted volume", [] { return appWith({.isSourceUnavailable = true}); }, false, false, false,
-         {"(Open)", "Show in Finder", "Add App to Dock", "-", "Move to", "Hide", "-", "Get Info", "Rename", "-",
+         {"(Open)", "Show in File Manager", "Add App to Dock", "-", "Move to", "Hide", "-", "Get Info", "Rename", "-",
           "(Uninstall)"}},
         {"a system application", [] { return appWith({.path = QStringLiteral("/System/Applications/Maps.app")}); },
          false, false, false,
-         {"Open", "Show in Finder", "Add App to Dock", "-", "Move to", "Hide", "-", "Get Info", "Rename", "-",
+         {"Open", "Show in File Manager", "Add App to Dock", "-", "Move to", "Hide", "-", "Get Info", "Rename", "-",
           "(Uninstall)"}},
         {"the launcher itself", [] { return appWith({.bundleId = QStringLiteral("app.veltrano.Ambrix")}); }, false,
          false, false,
-         {"Open", "Show in Finder", "Add App to Dock", "-", "Move to", "Hide", "-", "Get Info", "Rename", "-",
+         {"Open", "Show in File Manager", "Add App to Dock", "-", "Move to", "Hide", "-", "Get Info", "Rename", "-",
           "(Uninstall)"}},
         {"in the only folder there is", [] { return appWith({}); }, true, true, false,
-         {"Open", "Show in Finder", "Add App to Dock", "-", "Hide", "-", "Get Info", "Rename", "-", "Uninstall"}},
+         {"Open", "Show in File Manager", "Add App to Dock", "-", "Hide", "-", "Get Info", "Rename", "-", "Uninstall"}},
         {"in a folder, another one beside", [] { return appWith({}); }, true, false, false, all},
         {"no folder at all", [] { return appWith({}); }, false, true, false,
-         {"Open", "Show in Finder", "Add App to Dock", "-", "Hide", "-", "Get Info", "Rename", "-", "Uninstall"}},
+         {"Open", "Show in File Manager", "Add App to Dock", "-", "Hide", "-", "Get Info", "Rename", "-", "Uninstall"}},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -88,6 +89,8 @@ TEST_F(AppTileMenuTest, ItemsFollowTheApplicationsState)
         const auto menu = menuOf(*tile);
         EXPECT_EQ(menu->title(), QStringLiteral("AppMenu"));
         EXPECT_EQ(describeMenu(*menu), row.expected);
+        // The words of a Linux desktop: its file manager, never another platform's.
+        EXPECT_EQ(foreignWordsIn(menuTexts(*menu)), QStringList());
         const QAction* hideItem = item(*menu, app->hidden() ? QStringLiteral("Unhide") : QStringLiteral("Hide"));
         ASSERT_NE(hideItem, nullptr);
         EXPECT_EQ(hideItem->property("symbolName").toString(), app->hidden() ? "eye" : "eye.slash");
@@ -102,7 +105,7 @@ TEST_F(AppTileMenuTest, ATileWithoutApplicationOffersNoDockItemAndOpensNothing)
     loadGroups({makeFolder(makeApps(1), QStringLiteral("Games"), QStringLiteral("G"))});
     const auto tile = makeTile(LaunchpadGroup::make({QStringLiteral("E"), QString(), {}, 0, 0, false}));
     const auto menu = menuOf(*tile);
-    EXPECT_EQ(describeMenu(*menu), (QStringList{"Open", "Show in Finder", "-", "Move to", "Hide", "-", "Get Info",
+    EXPECT_EQ(describeMenu(*menu), (QStringList{"Open", "Show in File Manager", "-", "Move to", "Hide", "-", "Get Info",
                                                 "Rename", "-", "(Uninstall)"}));
     launcher.visible = true;
     for (QAction* action : menu->actions()) {
@@ -179,7 +182,7 @@ TEST_F(AppTileMenuTest, ActionsThatLeaveTheLauncherWaitUntilItHasGone)
              advance(LaunchpadApp::openDelay + 0.01);
              return workspace.openedUrls == QList<QUrl>{app->url()};
          }},
-        {"Show in Finder", [&] { return revealed == QStringList{QStringLiteral("/Applications/Notes.app")}; }},
+        {"Show in File Manager", [&] { return revealed == QStringList{QStringLiteral("/Applications/Notes.app")}; }},
         {"Get Info", [&] { return infoShown == QStringList{QStringLiteral("/Applications/Notes.app")}; }},
     };
     for (const Row& row : rows) {

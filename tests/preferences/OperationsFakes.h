@@ -86,7 +86,7 @@ struct OperationsFakes {
             if (importError) {
                 return *importError;
             }
-            return NativeImportCounts{1234, 5, 3};
+            return importCounts;
         };
         ops.writeFile = [this](const QString& path, const QByteArray&) {
             log.push_back("write " + path.toStdString());
@@ -135,6 +135,7 @@ struct OperationsFakes {
     std::optional<BackupImportError> restoreError;
     std::optional<NativeLaunchpadError> pathError;
     std::optional<NativeLaunchpadError> importError;
+    NativeImportCounts importCounts{1234, 5, 3};
     BackupContainer backup;
     QWidget* window = nullptr;
     std::optional<QString> chosen;

@@ -2,13 +2,20 @@
 #include "PreferencesFakes.h"
 
 #include "backup/BackupManager.h"
+#include "preferences/AboutTabView.h"
 #include "preferences/AdvancedTabView.h"
 #include "preferences/AppsTabView.h"
+#include "preferences/GeneralTabView.h"
 #include "preferences/GuideView.h"
+#include "preferences/InterfaceTabView.h"
+#include "preferences/PreferencesOperations.h"
 #include "preferences/SettingsRows.h"
+#include "support/ForeignWords.h"
 
 #include <QCoreApplication>
+#include <QApplication>
 #include <QDir>
+#include <QFileDialog>
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
@@ -122,6 +129,25 @@ TEST_F(AdvancedTabTest, SystemImportCancelSuccessAndFailure)
     EXPECT_EQ(fakes.posted, std::vector<int>{7});
     EXPECT_EQ(ops.alerts.back(), (Alert{"Restore Failed", "Unable to open Launchpad database", true}));
     EXPECT_TRUE(ops.logLines.empty());
+}
+
+TEST_F(AdvancedTabTest, TheImportResultCountsInTheSingularForOne)
+{
+    const struct {
+        NativeImportCounts counts;
+        const char* message;
+    } cases[] = {
+        {{1, 1, 1}, "Successfully imported 1 app, 1 folder and 1 page"},
+        {{0, 2, 1}, "Successfully imported 0 apps, 2 folders and 1 page"},
+        {{21, 0, 11}, "Successfully imported 21 apps, 0 folders and 11 pages"},
+    };
+    for (const auto& c : cases) {
+        ops.importCounts = c.counts;
+        ops.alerts.clear();
+        view->importSystemLaunchpadData();
+        ASSERT_EQ(ops.alerts.size(), 1u) << c.message;
+        EXPECT_EQ(ops.alerts[0].message, std::string(c.message));
+    }
 }
 
 TEST_F(AdvancedTabTest, ThePreviewShowsTheBackupsFigures)
@@ -238,6 +264,70 @@ TEST_F(AdvancedTabTest, LogExportDisablesTheButtonUntilItEndsAndALateEndFindsNoP
     ops.logCompletions[1](LogExportResult{QStringLiteral("/tmp/x.zip"), std::nullopt});
 }
 
+// A file manager that shows the archive is the answer; without one, the alert names the path.
+TEST_F(AdvancedTabTest, ASuccessfulLogExportNamesThePathOnlyWhenNoFileManagerShowedIt)
+{
+    const QString archive = QStringLiteral("/home/al/Downloads/Ambrix_Logs_20261211_1705.zip");
+    view->exportLogs();
+    ops.logCompletions.back()(LogExportResult{archive, std::nullopt, true});
+    EXPECT_EQ(view->logExportAlert(), nullptr);
+    EXPECT_TRUE(view->logExportMessage().isEmpty());
+
+    view->exportLogs();
+    ops.logCompletions.back()(LogExportResult{archive, std::nullopt, false});
+    ASSERT_NE(view->logExportAlert(), nullptr);
+    EXPECT_EQ(view->logExportAlert()->text(), QStringLiteral("Logs Exported"));
+    EXPECT_EQ(view->logExportAlert()->informativeText(), QStringLiteral("The logs were saved to:\n") + archive);
+    EXPECT_EQ(view->logExportAlert()->icon(), QMessageBox::Information);
+    EXPECT_TRUE(view->logsButton()->isEnabled());
+}
+
+// The backup's chooser never opens in the working folder of the process (wherever the program
+// was started from): first in the home folder, then where the last choice was, while it exists.
+TEST(FileChooser, OpensInTheHomeFolderThenWhereTheLastChoiceWas)
+{
+    const QString home = QDir::homePath();
+    ASSERT_NE(QDir::currentPath(), home) << "the test needs a working folder other than home";
+    const QString backups = test::makeTempDir(QStringLiteral("chooser")) + QStringLiteral("/backups");
+    ASSERT_TRUE(QDir().mkpath(backups));
+    const QString backup = backups + QStringLiteral("/Ambrix_Backup_20261211_1705.ambrix");
+    ASSERT_TRUE(test::writeFile(backup, "sealed"));
+
+    QWidget window;
+    window.show();
+    FileChooserRequest request;
+    request.title = QStringLiteral("Import Backup");
+    request.nameFilters = {QStringLiteral("Ambrix Backup (*.ambrix)")};
+    std::optional<QString> chosen;
+    const auto open = [&]() -> QFileDialog* {
+        PreferencesOperations::standard().chooseFile(&window, request,
+                                                     [&](const std::optional<QString>& path) { chosen = path; });
+        const QList<QFileDialog*> dialogs = window.findChildren<QFileDialog*>();
+        return dialogs.isEmpty() ? nullptr : dialogs.back();
+    };
+
+    QFileDialog* dialog = open();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->directory().absolutePath(), home);
+    dialog->selectFile(backup);
+    static_cast<QDialog*>(dialog)->done(QDialog::Accepted);
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(chosen, std::optional<QString>(backup));
+
+    dialog = open();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->directory().absolutePath(), backups);
+    dialog->reject();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+    ASSERT_TRUE(QDir(backups).removeRecursively());
+    dialog = open();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->directory().absolutePath(), home) << "the last folder is gone";
+    dialog->reject();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
 TEST_F(AppsTabTest, TheDefaultRowAloneThenAddRemoveAndEnable)
 {
     open();
@@ -324,6 +414,41 @@ TEST_F(AppsTabTest, UnhidingTheLastAppShowsTheEmptyStateAndTheSearchSwitchPostsO
 }
 
 // Pictures of the two pages and the guide's two pages, for a look.
+// Every page of the preferences, the guide and the import's result speak of the tray icon and the
+// file manager, never of another platform's menu bar, file manager or releases.
+TEST(PreferenceWords, NoPageNorTheGuideUsesAnotherPlatformsWords)
+{
+    test::PreferencesFakes fakes;
+    test::OperationsFakes ops;
+    ops.importCounts = {1, 1, 1};
+    GeneralTabView general(fakes.services);
+    InterfaceTabView interface(fakes.services);
+    AppsTabView apps(fakes.services, ops.ops);
+    AdvancedTabView advanced(fakes.services, ops.ops);
+    AboutTabView about;
+    GuideView guide(fakes.services, ops.ops, {});
+    advanced.importSystemLaunchpadData();
+    ASSERT_EQ(ops.alerts.size(), 1u);
+    const struct {
+        const char* surface;
+        QStringList texts;
+    } surfaces[] = {
+        {"General", test::visibleTexts(general)},
+        {"Interface", test::visibleTexts(interface)},
+        {"Apps", test::visibleTexts(apps)},
+        {"Advanced", test::visibleTexts(advanced)},
+        {"About", test::visibleTexts(about)},
+        {"the guide", test::visibleTexts(guide)},
+        {"the import's result", {QString::fromStdString(ops.alerts[0].title), QString::fromStdString(ops.alerts[0].message)}},
+    };
+    for (const auto& surface : surfaces) {
+        EXPECT_GT(surface.texts.size(), 1) << surface.surface;
+        EXPECT_EQ(test::foreignWordsIn(surface.texts), QStringList()) << surface.surface;
+    }
+    EXPECT_TRUE(test::visibleTexts(general).contains(QStringLiteral("Show Tray Icon")));
+    EXPECT_TRUE(test::visibleTexts(guide).contains(QStringLiteral("The Launchpad you know, refined")));
+}
+
 TEST(PreferencePictures, AppsAdvancedAndTheGuide)
 {
     test::PreferencesFakes fakes;

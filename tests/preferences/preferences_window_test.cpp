@@ -107,6 +107,23 @@ TEST_F(PreferencesWindowFixture, CloseDropsTheOverlayAndThePagesAndReopeningStar
     EXPECT_EQ(controller.window()->height(), 300 + 58);
 }
 
+// Taskbars and window switchers list the window by its title: never empty, the selected tab's.
+TEST_F(PreferencesWindowFixture, TheWindowIsTitledAfterTheSelectedTab)
+{
+    controller.show();
+    EXPECT_EQ(controller.window()->windowTitle(), QStringLiteral("General"));
+    const QStringList titles{"General", "Interface", "Apps", "Advanced", "About"};
+    for (int index : {3, 1, 4, 2, 0}) {
+        content().selectTab(index);
+        EXPECT_EQ(controller.window()->windowTitle(), titles[index]);
+    }
+    content().selectTab(4);
+    controller.close();
+    deleteLaterNow();
+    controller.show();
+    EXPECT_EQ(controller.window()->windowTitle(), QStringLiteral("General")) << "reopened on General";
+}
+
 TEST_F(PreferencesWindowFixture, EscapeClosesUnlessASheetIsOpen)
 {
     controller.show();

@@ -1,4 +1,5 @@
 #include "app/Bundle.h"
+#include "support/ForeignWords.h"
 #include "support/TestSupport.h"
 #include "system/MenuBarManager.h"
 
@@ -124,11 +125,32 @@ TEST_F(MenuBarTest, TheMenuHoldsItsEntriesInOrderAndIsBuiltAfresh)
     EXPECT_EQ(calls, QStringList({"settings", "update", "feedback"}));
 }
 
+// The tray item's menu and the quit confirmation speak of the tray icon, never of a menu bar or
+// another platform's names.
+TEST_F(MenuBarTest, TheMenuAndTheQuitAlertUseTheWordsOfALinuxDesktop)
+{
+    QMenu menu;
+    manager.buildMenu(menu);
+    const auto alert = manager.makeQuitAlert();
+    const struct {
+        const char* surface;
+        QStringList texts;
+    } surfaces[] = {
+        {"the tray menu", test::menuTexts(menu)},
+        {"the quit alert", test::visibleTexts(*alert)},
+    };
+    for (const auto& surface : surfaces) {
+        EXPECT_FALSE(surface.texts.isEmpty()) << surface.surface;
+        EXPECT_EQ(test::foreignWordsIn(surface.texts), QStringList()) << surface.surface;
+    }
+    EXPECT_TRUE(alert->informativeText().contains(QStringLiteral("tray icon")));
+}
+
 TEST_F(MenuBarTest, QuitAsksFirstAndCancelKeepsTheApplication)
 {
     const auto alert = manager.makeQuitAlert();
     EXPECT_EQ(alert->text(), QStringLiteral("Are you sure you want to quit %1?").arg(MenuBarManager::applicationName()));
-    EXPECT_EQ(alert->informativeText(), QStringLiteral("Once quit, Ambrix won’t open from shortcuts or the menu bar. "));
+    EXPECT_EQ(alert->informativeText(), QStringLiteral("Once quit, Ambrix won’t open from shortcuts or the tray icon. "));
     EXPECT_EQ(alert->icon(), QMessageBox::Warning);
     ASSERT_EQ(alert->buttons().size(), 2);
     EXPECT_EQ(alert->defaultButton()->text(), QStringLiteral("Quit"));

@@ -1,4 +1,5 @@
 #include "UninstallWindowFixture.h"
+#include "support/ForeignWords.h"
 
 #include "app/PaddedButton.h"
 #include "app/StandardWindow.h"
@@ -233,6 +234,31 @@ TEST_F(UninstallWindows, SecondShowReplacesTheContentAtTheDefaultSize)
     EXPECT_EQ(controller->contentView()->items().size(), 1);
 }
 
+// The failure alert sends the user to the desktop's file manager, and counts in English.
+TEST_F(UninstallWindows, TheFailureAlertNamesTheFileManagerAndCountsOneInTheSingular)
+{
+    const struct {
+        QStringList failing;
+        const char* text;
+    } cases[] = {
+        {{QStringLiteral("editor.log")},
+         "1 item could not be removed. Please try again or remove it manually in the file manager."},
+        {{QStringLiteral("editor.log"), QStringLiteral("com.example.editor.plist")},
+         "2 items could not be removed. Please try again or remove them manually in the file manager."},
+    };
+    for (const auto& c : cases) {
+        UninstallContentView* view = open(fiveItems());
+        failingNames = c.failing;
+        view->removeButton()->click();
+        runRemovals();
+        ASSERT_TRUE(view->currentSheet()) << c.text;
+        EXPECT_EQ(view->currentSheet()->informativeText().toStdString(), c.text);
+        EXPECT_EQ(test::foreignWordsIn(test::visibleTexts(*view->currentSheet())), QStringList());
+        view->currentSheet()->done(QMessageBox::Cancel);
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
 TEST_F(UninstallWindows, TwoOfFiveFailKeepTheFailedItemsSelectedAndLogOneEntry)
 {
     QList<AppUninstallItem> items = fiveItems();
@@ -272,7 +298,7 @@ TEST_F(UninstallWindows, TwoOfFiveFailKeepTheFailedItemsSelectedAndLogOneEntry)
     ASSERT_TRUE(view->currentSheet());
     EXPECT_EQ(view->currentSheet()->text(), QStringLiteral("Uninstall Failed"));
     EXPECT_EQ(view->currentSheet()->informativeText(),
-              QStringLiteral("2 item could not be removed. Please try again or remove it manually in Finder."));
+              QStringLiteral("2 items could not be removed. Please try again or remove them manually in the file manager."));
     test::saveGrab(*controller->window(), QStringLiteral("uninstall-failed"));
     EXPECT_EQ(sounds, 0);
     EXPECT_EQ(scanAppPosts, 0);

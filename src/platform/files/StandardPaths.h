@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
 namespace ambrix::platform {
@@ -14,8 +15,12 @@ QString home();
 QString applicationSupport();
 // "Caches" → $XDG_CACHE_HOME (~/.cache).
 QString caches();
-// "Downloads" → the XDG download folder (~/Downloads).
+// "Downloads" → the XDG download folder: XDG_DOWNLOAD_DIR of $XDG_CONFIG_HOME/user-dirs.dirs (as
+// xdg-user-dir reads it), else of the environment, else ~/Downloads. The folder may not exist.
 QString downloads();
+// The download folder that the text of a user-dirs.dirs file names for `home` ("$HOME/…" or an
+// absolute path, in double quotes); empty when the text names none or names it wrongly.
+QString downloadsFromUserDirs(const QByteArray& userDirs, const QString& home);
 // Where the user-defaults domains live: $XDG_CONFIG_HOME/Ambrix/Preferences.
 QString preferences();
 QString temporary();

@@ -15,6 +15,7 @@
 #include <QMessageBox>
 #include <QPluginLoader>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QVersionNumber>
 
 namespace ambrix::platform {
@@ -194,16 +195,24 @@ void FeedUpdater::check(bool withInterface)
         return;
     }
     const quint64 serial = ++requestSerial_;
+    requestTimedOut_ = false;
     QPointer<FeedUpdater> weakSelf(this);
     request_ = network->get(*address.url, maximumFeedSize,
-                            [weakSelf, serial, withInterface](const FeedResponse& response) {
+                            [weakSelf, serial, withInterface, feed = *address.url](const FeedResponse& response) {
                                 if (!weakSelf || weakSelf->requestSerial_ != serial) {
                                     return;
                                 }
                                 weakSelf->request_.reset();
                                 FeedResult result;
                                 if (!response.succeeded()) {
+                                    // The user sees one text for every failure; the log keeps
+                                    // the reason.
                                     result.error = unreachable();
+                                    platformLog(PlatformLogLevel::warning,
+                                                failureLogLine(feed, weakSelf->requestTimedOut_
+                                                                         ? QStringLiteral("no answer within %1 s")
+                                                                               .arg(checkTimeout)
+                                                                         : response.error));
                                 } else {
                                     result = evaluateFeed(response.body, weakSelf->options_.currentVersion);
                                 }
@@ -212,13 +221,36 @@ void FeedUpdater::check(bool withInterface)
                             });
     Clock::current().schedule(checkTimeout, [weakSelf, serial] {
         if (weakSelf && weakSelf->requestSerial_ == serial && weakSelf->request_) {
+            weakSelf->requestTimedOut_ = true;
             weakSelf->request_->abort();
         }
     });
 }
 
+QString FeedUpdater::failureLogLine(const QUrl& feed, const QString& networkError)
+{
+    // Network texts quote the address they failed on ("Error transferring https://host/feed?key=…
+    // - server replied: Forbidden"): each address keeps its host only.
+    static const QRegularExpression address(QStringLiteral("[A-Za-z][A-Za-z0-9+.-]*://[^\\s\"'<>]+"));
+    QString reason = networkError.trimmed();
+    QRegularExpressionMatch match = address.match(reason);
+    while (match.hasMatch()) {
+        const QString host = QUrl(match.captured(0)).host();
+        const QString shown = host.isEmpty() ? QStringLiteral("(address)") : host;
+        reason.replace(match.capturedStart(0), match.capturedLength(0), shown);
+        match = address.match(reason, match.capturedStart(0) + shown.size());
+    }
+    if (reason.isEmpty()) {
+        reason = QStringLiteral("no reason given");
+    }
+    return QStringLiteral("The update feed at %1 could not be reached: %2").arg(feed.host(), reason);
+}
+
 FeedTransport* FeedUpdater::transport()
 {
+    if (options_.transport) {
+        return options_.transport;
+    }
     if (transport_ || transportFailed_) {
         return transport_;
     }

@@ -44,6 +44,8 @@ public:
         std::function<void(const QUrl&)> openDownload;
         // The network module's file; empty for the one of this program (standardTransportModule()).
         QString transportModule;
+        // A transport to use in place of the module (not owned), for tests.
+        FeedTransport* transport = nullptr;
 
         static Options standard();
     };
@@ -78,6 +80,10 @@ public:
     // The network module of this program: in its build folder, lib/ambrix/ beside the program;
     // once installed, the library folder's ambrix/ (found from bin/). Never taken from outside.
     static QString standardTransportModule();
+    // The log line of a feed request that failed: the feed's host and the network's own reason
+    // (a TLS alert, a refused connection, a name not found), with every address in it cut down
+    // to its host, so that no path or query of the feed address reaches the log.
+    static QString failureLogLine(const QUrl& feed, const QString& networkError);
 
 private:
     void check(bool withInterface);
@@ -101,6 +107,8 @@ private:
     std::unique_ptr<FeedRequest> request_;
     // Tells a request's completion and its timeout from those of an earlier request.
     quint64 requestSerial_ = 0;
+    // The request of that serial was ended by the timeout.
+    bool requestTimedOut_ = false;
 };
 
 } // namespace ambrix::platform

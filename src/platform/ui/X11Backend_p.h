@@ -4,6 +4,7 @@
 // another backend can be added beside it. Implemented in the *_x11.cpp files of this folder. Every
 // function is a no-op (or gives none) when Qt does not run on X11. Main thread only.
 
+#include <QByteArray>
 #include <QRect>
 #include <QString>
 
@@ -40,5 +41,8 @@ void changeNetWmState(QWindow* window, const char* first, const char* second, bo
 void leaveAllDesktops(QWindow* window);
 // Puts the window on every desktop.
 void joinAllDesktops(QWindow* window);
+
+// Replaces a UTF8_STRING property of the window (making its native window).
+void setUtf8Property(QWindow* window, const char* property, const QByteArray& value);
 
 } // namespace ambrix::platform::x11

@@ -75,6 +75,26 @@ void revealInFileManager(const QStringList& paths)
     bus.send(message);
 }
 
+void revealInFileManager(const QString& path, std::function<void(bool shown)> answered)
+{
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected()) {
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(), [answered] { if (answered) { answered(false); } }, Qt::QueuedConnection);
+        return;
+    }
+    QDBusMessage message = QDBusMessage::createMethodCall(kService, kPath, kInterface, QStringLiteral("ShowItems"));
+    message << QStringList{QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded)} << QString();
+    auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(message));
+    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, watcher,
+                     [answered = std::move(answered)](QDBusPendingCallWatcher* call) {
+                         if (answered) {
+                             answered(!call->isError());
+                         }
+                         call->deleteLater();
+                     });
+}
+
 void showItemInFileManager(const QString& path)
 {
     if (path.isEmpty()) {

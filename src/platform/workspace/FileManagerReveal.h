@@ -11,6 +11,10 @@ namespace ambrix::platform {
 // org.freedesktop.FileManager1 service on the session bus without waiting for an answer, and
 // does nothing when there is no session bus. Call on the main thread.
 void revealInFileManager(const QStringList& paths);
+// The same for one file, with the answer: `answered` runs once, later on the main thread, with
+// true when a file manager took the request and false when none did (no session bus, no such
+// service, an error answer). Call on the main thread.
+void revealInFileManager(const QString& path, std::function<void(bool shown)> answered);
 
 // Shows one file selected in the file manager (FileManager1 ShowItems). When no file manager
 // takes the request — no session bus, no such service, or an error answer — the file's parent
