@@ -504,8 +504,9 @@ TEST(BackupFileType, TheMimeDatabaseIsRebuiltWhenTheDescriptionChangedOrTheDatab
         asked << folder;
         QFile cache(database);
         ASSERT_TRUE(cache.open(QIODevice::WriteOnly));
-        cache.close();
+        // A time is set on an open file only.
         ASSERT_TRUE(cache.setFileTime(QDateTime::currentDateTime().addSecs(1), QFileDevice::FileModificationTime));
+        cache.close();
     };
     const auto setAge = [](const QString& path, int secondsAgo) {
         QFile file(path);

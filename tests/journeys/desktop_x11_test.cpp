@@ -33,8 +33,9 @@ public:
         if (!reply) {
             return {};
         }
+        // The value's length in bytes (xcb counts the format's units into it).
         const QByteArray value(static_cast<const char*>(xcb_get_property_value(reply)),
-                               xcb_get_property_value_length(reply) * (reply->format / 8));
+                               xcb_get_property_value_length(reply));
         std::free(reply);
         return value;
     }
