@@ -225,6 +225,155 @@ QStringList AppUninstallManager::directCandidatePaths(const QStringList& tokens)
 
 // ---- matching ----
 
+QStringList AppUninstallManager::listedNames(const QString& folder) const
+{
+    QStringList names;
+    if (folder.isEmpty() || !lexists(folder)) {
+        return names;
+    }
+    DIR* directory = ::opendir(QFile::encodeName(folder).constData());
+    if (!directory) {
+        environment_.log(QStringLiteral("Uninstall scan failed to read directory=") + folder + QStringLiteral(", error=")
+                             + QString::fromLocal8Bit(std::strerror(errno)),
+                         LogLevel::warning);
+        return names;
+    }
+    while (const dirent* entry = ::readdir(directory)) {
+        const QString name = QFile::decodeName(entry->d_name);
+        if (!name.startsWith(u'.')) {
+            names.append(name);
+        }
+    }
+    ::closedir(directory);
+    return names;
+}
+
+AppUninstallManager::XdgIdentity AppUninstallManager::xdgIdentity(const AppIdentity& app) const
+{
+    XdgIdentity identity;
+    identity.tokens = identityTokens(app);
+    const QStringList labels = app.bundleId.split(u'.', Qt::SkipEmptyParts);
+    if (labels.size() > 1) {
+        insertIdentityToken(identity.tokens, labels.last(), TokenRule::identifier);
+    }
+    identity.bundleId = app.bundleId.trimmed();
+    identity.bundlePath = QDir::cleanPath(app.url.toLocalFile());
+    return identity;
+}
+
+QString AppUninstallManager::wholeNameKey(const QString& text)
+{
+    QString key = text.toLower();
+    for (QChar& character : key) {
+        if (character == u' ' || character == u'_' || character == u'.') {
+            character = u'-';
+        }
+    }
+    return key;
+}
+
+namespace {
+
+// The file endings a program's own entry may carry after its name.
+const QStringList& xdgFileEndings()
+{
+    static const QStringList endings = {QStringLiteral(".desktop"), QStringLiteral(".conf"), QStringLiteral(".json"),
+                                        QStringLiteral(".ini"),     QStringLiteral(".log"),  QStringLiteral(".plist")};
+    return endings;
+}
+
+// The name without one of those endings; the name itself when it has none (or is only one).
+QString withoutXdgEnding(const QString& name)
+{
+    for (const QString& ending : xdgFileEndings()) {
+        if (name.size() > ending.size() && name.endsWith(ending, Qt::CaseInsensitive)) {
+            return name.chopped(ending.size());
+        }
+    }
+    return name;
+}
+
+} // namespace
+
+AppUninstallManager::XdgMatch AppUninstallManager::xdgNameMatch(const QString& name, const QStringList& tokens,
+                                                                 const QString& bundleId)
+{
+    const QString stem = withoutXdgEnding(name);
+    const QString lower = name.toLower();
+    const QString identifier = bundleId.trimmed().toLower();
+    // An identifier with no label separator ("abc") names nothing uniquely enough to own a folder;
+    // one of two labels ("org.desktop") is only a vendor, whose other programs' entries begin
+    // with it too, so it owns what equals it and nothing that merely begins with it.
+    if (identifier.contains(u'.')) {
+        if (identifier.split(u'.', Qt::SkipEmptyParts).size() >= 3 && lower.startsWith(identifier)
+            && (lower.size() == identifier.size() || lower.at(identifier.size()) == u'.'
+                || lower.at(identifier.size()) == u'-')) {
+            return XdgMatch::identifier;
+        }
+        const QString key = wholeNameKey(identifier);
+        if (wholeNameKey(name) == key || wholeNameKey(stem) == key) {
+            return XdgMatch::identifier;
+        }
+    }
+    for (const QString& token : tokens) {
+        const QString key = wholeNameKey(token.trimmed());
+        if (!key.isEmpty() && (wholeNameKey(name) == key || wholeNameKey(stem) == key)) {
+            return XdgMatch::name;
+        }
+    }
+    return XdgMatch::none;
+}
+
+bool AppUninstallManager::isOtherProgramsName(const QString& name, const QString& bundlePath) const
+{
+    const QString stem = withoutXdgEnding(name);
+    if (stem.isEmpty() || stem.contains(u'/')) {
+        return false;
+    }
+    const QString bundle = QFileInfo(bundlePath).canonicalFilePath();
+    for (const QString& folder : environment_.paths.programFolders) {
+        for (const QString& candidate : {stem, stem.toLower()}) {
+            const QFileInfo program(folder + u'/' + candidate);
+            if (!program.isFile() || !program.isExecutable()) {
+                continue;
+            }
+            // A command the bundle puts on the PATH (a link into it) is the application's own.
+            const QString real = program.canonicalFilePath();
+            if (!bundle.isEmpty() && real.startsWith(bundle + u'/')) {
+                continue;
+            }
+            return true;
+        }
+    }
+    return false;
+}
+
+bool AppUninstallManager::isApplicationsXdgEntry(const QString& name, const XdgIdentity& identity) const
+{
+    switch (xdgNameMatch(name, identity.tokens, identity.bundleId)) {
+    case XdgMatch::identifier:
+        return true;
+    case XdgMatch::name:
+        // A bare name that an installed program answers to ("nautilus", "pip") is that program's
+        // data, kept by it whatever becomes of a bundle that shares the name.
+        return !isOtherProgramsName(name, identity.bundlePath);
+    case XdgMatch::none:
+        break;
+    }
+    return false;
+}
+
+QStringList AppUninstallManager::matchingXdgEntries(const QString& folder, const XdgIdentity& identity) const
+{
+    QStringList entries;
+    for (const QString& name : listedNames(folder)) {
+        if (isApplicationsXdgEntry(name, identity)) {
+            entries.append(QDir::cleanPath(folder + u'/' + name));
+        }
+    }
+    return entries;
+}
+
 bool AppUninstallManager::containsAtWordEdge(const QString& text, const QString& token)
 {
     if (token.isEmpty() || text.size() < token.size()) {
@@ -266,24 +415,7 @@ QStringList AppUninstallManager::matchingEntries(const UninstallPaths::Root& roo
                                                  const QString& bundleId) const
 {
     QStringList entries;
-    if (root.path.isEmpty() || !lexists(root.path)) {
-        return entries;
-    }
-    DIR* directory = ::opendir(QFile::encodeName(root.path).constData());
-    if (!directory) {
-        environment_.log(QStringLiteral("Uninstall scan failed to read directory=") + root.path + QStringLiteral(", error=")
-                             + QString::fromLocal8Bit(std::strerror(errno)),
-                         LogLevel::warning);
-        return entries;
-    }
-    QStringList names;
-    while (const dirent* entry = ::readdir(directory)) {
-        const QString name = QFile::decodeName(entry->d_name);
-        if (!name.startsWith(u'.')) {
-            names.append(name);
-        }
-    }
-    ::closedir(directory);
+    const QStringList names = listedNames(root.path);
 
     const QString lowerBundleId = bundleId.toLower();
     const QStringList bundlePieces = lowerBundleId.split(u'.', Qt::SkipEmptyParts);
@@ -492,12 +624,20 @@ QList<AppUninstallItem> AppUninstallManager::scanItems(const AppIdentity& app) c
     if (tokens.isEmpty()) {
         environment_.log(QStringLiteral("Uninstall scan identity is empty for app=") + identity, LogLevel::warning);
     }
+    const XdgIdentity xdg = xdgIdentity(app);
     for (const QString& candidate : directCandidatePaths(tokens)) {
+        // In the XDG folders a candidate is taken by the same whole-name rule as a listed entry.
+        const QFileInfo info(candidate);
+        if (environment_.paths.isXdgRoot(info.absolutePath()) && !isApplicationsXdgEntry(info.fileName(), xdg)) {
+            continue;
+        }
         appendExisting(paths, seen, candidate);
     }
     if (!tokens.isEmpty()) {
         for (const UninstallPaths::Root& root : environment_.paths.searchRoots()) {
-            for (const QString& entry : matchingEntries(root, tokens, app.bundleId)) {
+            const QStringList entries = environment_.paths.isXdgRoot(root.path) ? matchingXdgEntries(root.path, xdg)
+                                                                                : matchingEntries(root, tokens, app.bundleId);
+            for (const QString& entry : entries) {
                 appendExisting(paths, seen, entry);
             }
         }

@@ -85,6 +85,31 @@ public:
     QStringList matchingEntries(const UninstallPaths::Root& root, const QStringList& tokens,
                                 const QString& bundleId) const;
     static bool containsAtWordEdge(const QString& text, const QString& token);
+
+    // The XDG folders are shared by every program of the desktop, each naming its entries by its
+    // own habits: there a name is taken only as a whole (see xdgNameMatch).
+    struct XdgIdentity {
+        // The identity tokens and the last label of the bundle identifier.
+        QStringList tokens;
+        QString bundleId;
+        // The bundle itself: a program on the PATH that leads into it is the application's own.
+        QString bundlePath;
+    };
+    XdgIdentity xdgIdentity(const AppIdentity& app) const;
+    enum class XdgMatch { none, name, identifier };
+    // How the entry name `name` matches: `identifier` when it equals the bundle identifier or
+    // begins with it followed by ".", "-" or nothing; `name` when it equals a token; `none`
+    // otherwise. Letter case is ignored, space, "-", "_" and "." count alike, and a file ending
+    // (".desktop", ".conf", ".json", ".ini", ".log", ".plist") may follow.
+    static XdgMatch xdgNameMatch(const QString& name, const QStringList& tokens, const QString& bundleId);
+    // The letter-case and separator-free form that whole names are compared in.
+    static QString wholeNameKey(const QString& text);
+    // Whether a program on the PATH, other than one inside the application's bundle, answers to
+    // the entry name `name` (without its file ending): then a bare name is that program's.
+    bool isOtherProgramsName(const QString& name, const QString& bundlePath) const;
+    // Whether the direct entry `name` of an XDG folder is the application's.
+    bool isApplicationsXdgEntry(const QString& name, const XdgIdentity& identity) const;
+    QStringList matchingXdgEntries(const QString& folder, const XdgIdentity& identity) const;
     static bool isIdentifierLike(const QString& name);
 
     AppUninstallItem makeItem(const QString& path, std::optional<AppUninstallItem::Category> category) const;
@@ -102,6 +127,9 @@ public:
     QString trashFailureLine(const AppUninstallItem& item, int attempt, const UninstallError& error) const;
 
 private:
+    // The direct entries of a folder, hidden ones left out; nothing (and a warning) when it
+    // cannot be listed.
+    QStringList listedNames(const QString& folder) const;
     void appendExisting(QStringList& paths, QSet<QString>& seen, const QString& path) const;
 
     Environment environment_;

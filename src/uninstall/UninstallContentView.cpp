@@ -120,7 +120,9 @@ UninstallContentView::UninstallContentView(LaunchpadAppPtr app, QImage icon, QLi
     scrollView_->setWidget(document);
     scrollView_->setWidgetResizable(true);
     scrollView_->setFrameShape(QFrame::NoFrame);
-    scrollView_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // Every listed item starts ticked, so every one must be reachable: a list taller than the
+    // window scrolls, with a scroll bar that shows there is more below.
+    scrollView_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     scrollView_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scrollView_->viewport()->setAutoFillBackground(false);
     document->setAutoFillBackground(false);

@@ -103,6 +103,7 @@ public:
     QLabel* sizeLabel() const { return sizeLabel_; }
     QProgressBar* loadingIndicator() const { return loadingIndicator_; }
     QLabel* aliasNotice() const { return aliasNotice_; }
+    QScrollArea* scrollView() const { return scrollView_; }
     const QList<UninstallCategoryHeaderView*>& headerViews() const { return headers_; }
     // The rows of every category, collapsed ones included, in list order.
     const QList<AppUninstallItemRowView*>& rowViews() const { return rows_; }

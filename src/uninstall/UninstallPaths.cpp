@@ -1,5 +1,7 @@
 #include "uninstall/UninstallPaths.h"
 
+#include "app/Bundle.h"
+#include "catalog/PersistenceController.h"
 #include "uninstall/SharedXdgEntries.h"
 
 #include <QDir>
@@ -46,6 +48,23 @@ QString resolvedThroughParent(const QString& path)
         return {};
     }
     return parent == QStringLiteral("/") ? u'/' + info.fileName() : parent + u'/' + info.fileName();
+}
+
+// The forms under which a path may be reached: as written, as a rename would reach it, and with
+// every link resolved (only while something lies there).
+QStringList reachedForms(const QString& path)
+{
+    QStringList forms = {QDir::cleanPath(path)};
+    const QString throughParent = resolvedThroughParent(forms.first());
+    if (!throughParent.isEmpty()) {
+        forms.append(throughParent);
+    }
+    const QString canonical = QFileInfo(forms.first()).canonicalFilePath();
+    if (!canonical.isEmpty()) {
+        forms.append(canonical);
+    }
+    forms.removeDuplicates();
+    return forms;
 }
 
 } // namespace
@@ -144,13 +163,59 @@ bool UninstallPaths::isSharedXdgEntry(const QString& path) const
     return false;
 }
 
+QStringList UninstallPaths::launcherOwnPaths() const
+{
+    const QString identifier = QString::fromLatin1(Bundle::mainBundleIdentifier);
+    const QString container = QString::fromLatin1(PersistenceController::containerName);
+    QStringList paths;
+    const auto add = [&](const QString& base, const QString& name) {
+        if (!base.isEmpty() && QDir::isAbsolutePath(base)) {
+            paths.append(QDir::cleanPath(base + u'/' + name));
+        }
+    };
+    add(configHome, container);                              // the settings
+    add(dataHome, container);                                // the store and the icon copies
+    add(dataHome, identifier);                               // the logs and crash reports
+    add(cacheHome, identifier);                              // the processed backdrops
+    add(autostart(), identifier + QStringLiteral(".desktop")); // the login item
+    return paths;
+}
+
+bool UninstallPaths::touchesLauncherOwnPaths(const QString& path) const
+{
+    const QStringList forms = reachedForms(path);
+    const QStringList own = launcherOwnPaths();
+    for (const QString& ownPath : own) {
+        for (const QString& ownForm : reachedForms(ownPath)) {
+            for (const QString& form : forms) {
+                // The same, above it (holding it) or below it (inside it).
+                if (isSameOrAbove(form, ownForm) || isSameOrAbove(ownForm, form)) {
+                    return true;
+                }
+            }
+        }
+    }
+    return false;
+}
+
+bool UninstallPaths::isXdgRoot(const QString& folder) const
+{
+    const QString cleaned = QDir::cleanPath(folder);
+    for (const QString& root : {configHome, dataHome, cacheHome, stateHome, autostart()}) {
+        if (!root.isEmpty() && isSearchableXdgFolder(root) && QDir::cleanPath(root) == cleaned) {
+            return true;
+        }
+    }
+    return false;
+}
+
 bool UninstallPaths::mayOffer(const QString& path) const
 {
     if (path.isEmpty() || !QDir::isAbsolutePath(path)) {
         return false;
     }
     const QString cleaned = QDir::cleanPath(path);
-    if (isSharedXdgEntry(cleaned)) {
+    if (isSharedXdgEntry(cleaned) || touchesLauncherOwnPaths(cleaned)) {
         return false;
     }
     const QStringList folders = protectedFolders();
@@ -202,6 +267,11 @@ UninstallPaths UninstallPaths::system()
     paths.dataHome = xdgFolder("XDG_DATA_HOME", paths.home, QStringLiteral("/.local/share"));
     paths.cacheHome = xdgFolder("XDG_CACHE_HOME", paths.home, QStringLiteral("/.cache"));
     paths.stateHome = xdgFolder("XDG_STATE_HOME", paths.home, QStringLiteral("/.local/state"));
+    for (const QString& folder : qEnvironmentVariable("PATH").split(u':', Qt::SkipEmptyParts)) {
+        if (QDir::isAbsolutePath(folder)) {
+            paths.programFolders.append(QDir::cleanPath(folder));
+        }
+    }
     return paths;
 }
 

@@ -4,6 +4,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 namespace ambrix {
 
@@ -24,6 +25,9 @@ struct UninstallPaths {
     QString dataHome;
     QString cacheHome;
     QString stateHome;
+    // The folders of $PATH: a name that a program there answers to is that program's in the XDG
+    // folders, however an application bundle is called.
+    QStringList programFolders;
 
     // The user's Library folder: home + "/Library".
     QString userLibrary() const;
@@ -47,8 +51,18 @@ struct UninstallPaths {
     // Whether the uninstaller may offer `path` as an item at all. Never: "/", the home folder,
     // the Library folders, the Applications folder, an XDG base folder, a search root, the Trash,
     // or a folder holding one of these (also when a link on the way leads there); nor a direct
-    // entry of an XDG base folder that the whole desktop shares (see SharedXdgEntries).
+    // entry of an XDG base folder that the whole desktop shares (see SharedXdgEntries); nor the
+    // launcher's own files, anything inside them or anything holding them.
     bool mayOffer(const QString& path) const;
+    // The launcher's own folders and files: its settings, its store with the icon copies, its
+    // logs and crash reports, its cache and its login item.
+    QStringList launcherOwnPaths() const;
+    // Whether `path` is one of them, lies inside one or holds one, compared as written, as a
+    // rename would reach it and with every link resolved, on both sides.
+    bool touchesLauncherOwnPaths(const QString& path) const;
+    // Whether `folder` is one of the XDG folders whose entries programs name by their own
+    // habits: configuration, data, caches, state and autostart.
+    bool isXdgRoot(const QString& folder) const;
     // The folders no item may be, or hold.
     QStringList protectedFolders() const;
     // Whether `path` lies directly in an XDG base folder under a name the desktop shares.

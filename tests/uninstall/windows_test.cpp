@@ -20,6 +20,8 @@
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
@@ -125,6 +127,41 @@ TEST_F(UninstallWindows, ScanFillsTheListByCategoryRankWithEverythingSelected)
     EXPECT_EQ(window->size(), QSize(560, 400));
     EXPECT_EQ(window->minimumSize(), QSize(480, 360));
     test::saveGrab(*window, QStringLiteral("uninstall-window"));
+}
+
+// Every item starts ticked, so none may lie out of sight: a list taller than the window shows a
+// scroll bar and scrolls to its last row; a short one shows none.
+TEST_F(UninstallWindows, AListTallerThanTheWindowScrollsToItsLastRow)
+{
+    QList<AppUninstallItem> result = {item("/Applications/Editor.app", Kind::application, Category::application)};
+    for (int index = 1; index <= 12; ++index) {
+        result.append(item(QStringLiteral("/home/al/.config/editor-%1").arg(index), Kind::folder,
+                           index % 2 ? Category::preference : Category::cache));
+    }
+    UninstallContentView* view = open(result);
+    ASSERT_TRUE(view);
+    StandardWindow* window = controller->window();
+    window->show();
+    test::drainMainQueue();
+    EXPECT_EQ(window->size(), QSize(560, 400));
+    QScrollBar* bar = view->scrollView()->verticalScrollBar();
+    EXPECT_TRUE(bar->isVisible());
+    EXPECT_GT(bar->maximum(), 0);
+    test::saveGrab(*window, QStringLiteral("uninstall-window-long-list"));
+
+    AppUninstallItemRowView* last = view->rowViews().last();
+    QWidget* viewport = view->scrollView()->viewport();
+    const auto lastRowShows = [&] {
+        const QRect shown(last->mapTo(viewport, QPoint(0, 0)), last->size());
+        return viewport->rect().contains(shown);
+    };
+    EXPECT_FALSE(lastRowShows());
+    bar->setValue(bar->maximum());
+    EXPECT_TRUE(lastRowShows());
+
+    open(fiveItems().mid(0, 2));
+    test::drainMainQueue();
+    EXPECT_FALSE(controller->contentView()->scrollView()->verticalScrollBar()->isVisible());
 }
 
 TEST_F(UninstallWindows, CategoryHeaderCyclesSomeAllNone)
