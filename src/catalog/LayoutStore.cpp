@@ -3,10 +3,12 @@
 #include "catalog/ApplicationManager.h"
 #include "catalog/ApplicationSources.h"
 #include "catalog/GroupEntity.h"
+#include "catalog/GroupPlacement.h"
 #include "catalog/ScannedItems.h"
 #include "platform/store/Store.h"
 #include "platform/store/StoreTransaction.h"
 
+#include <QFileInfo>
 #include <QHash>
 #include <QSet>
 
@@ -85,6 +87,65 @@ bool repairRepeatedIdentifiers(StoreTransaction& unit, QList<GroupEntity>& visib
     return true;
 }
 
+// Whether the application's item is there: listed by the last scan, or found on disk (a
+// dangling link counts, as it does for the name the grid shows).
+bool isPresent(const QUrl& url, const ScannedItems::Paths& listed)
+{
+    if (!url.isLocalFile()) {
+        return false;
+    }
+    const QString path = url.toLocalFile();
+    if (listed.contains(path)) {
+        return true;
+    }
+    const QFileInfo info(path);
+    return info.exists() || info.isSymLink();
+}
+
+// Gives every application that belongs to no group (none, or one that is no longer stored) and
+// whose item is there a single cell of its own, placed as a new application's: however it lost
+// its cell (a removal of a stray row that shared it, a store written elsewhere), it would
+// otherwise be on no page at all, and a sync only repairs that by removing the row and adding
+// the application afresh. A hidden one gets the own cell of a hidden application. Rows whose
+// item is gone are left for the sync to remove. The new visible cells are appended to
+// `visible`. False when a read or write failed.
+bool adoptApplicationsWithoutGroup(StoreTransaction& unit, const ScannedItems::Paths& listed, int capacity,
+                                   bool scroll, QList<GroupEntity>& visible, bool* changed)
+{
+    const std::optional<QList<AppEntity>> orphans = AppEntity::fetch(
+        unit, FetchRequest{.predicate = QStringLiteral(
+                               "group_rowid IS NULL OR NOT EXISTS "
+                               "(SELECT 1 FROM GroupEntity WHERE GroupEntity.pk = AppEntity.group_rowid)")});
+    if (!orphans) {
+        return false;
+    }
+    for (const AppEntity& orphan : *orphans) {
+        if (!isPresent(orphan.url, listed)) {
+            continue;
+        }
+        GroupEntity group;
+        group.id = newEntityIdentifier();
+        if (orphan.isHidden()) {
+            group.page = GroupEntity::hiddenPage;
+        } else {
+            const std::optional<GroupPlacement> placement = placementForNewGroup(unit, false, capacity, scroll);
+            if (!placement) {
+                return false;
+            }
+            group.page = placement->page;
+            group.order = placement->order;
+        }
+        if (group.insert(unit) || group.setApps(unit, {orphan})) {
+            return false;
+        }
+        *changed = true;
+        if (group.page != GroupEntity::hiddenPage) {
+            visible.append(std::move(group));
+        }
+    }
+    return true;
+}
+
 } // namespace
 
 LayoutStore::LayoutStore(std::shared_ptr<platform::Store> container) : container_(std::move(container)) {}
@@ -98,6 +159,9 @@ LoadedLayout LayoutStore::loadDisplayGroups()
 {
     bool ok = false;
     QList<LoadedGroup> loaded;
+    const int capacity = ApplicationManager::currentCapacity();
+    const bool scroll = ApplicationManager::currentStyleIsScroll();
+    const std::shared_ptr<const ScannedItems::Paths> listed = ScannedItems::shared().snapshot();
     const StoreError notRun = newBackgroundContext(ApplicationManager::loadContextName).performAndWait([&](StoreTransaction& unit) {
         const QStringList unavailable = ApplicationSources::unavailableSourcePaths(unit);
         const std::optional<QList<GroupEntity>> fetched =
@@ -120,6 +184,10 @@ LoadedLayout LayoutStore::loadDisplayGroups()
             if (group.page != GroupEntity::hiddenPage) {
                 visible.append(group);
             }
+        }
+        if (!adoptApplicationsWithoutGroup(unit, *listed, capacity, scroll, visible, &changed)) {
+            unit.discard();
+            return;
         }
         if (!repairRepeatedIdentifiers(unit, visible, &changed)) {
             unit.discard();
@@ -150,7 +218,6 @@ LoadedLayout LayoutStore::loadDisplayGroups()
 
     LoadedLayout result{{}, true};
     result.groups.reserve(loaded.size());
-    const std::shared_ptr<const ScannedItems::Paths> listed = ScannedItems::shared().snapshot();
     for (const LoadedGroup& group : loaded) {
         QList<LaunchpadAppPtr> apps;
         apps.reserve(group.apps.size());

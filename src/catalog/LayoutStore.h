@@ -28,8 +28,10 @@ public:
     LayoutStore& operator=(const LayoutStore&) = delete;
 
     // Reads every stored group on the "featData" context while the caller waits: deletes groups
-    // without applications, renews repeated group ids (and application ids repeated across the
-    // visible groups), saves those repairs, and returns the visible groups (page != -1) as new
+    // without applications, gives every application that belongs to no group and whose item is
+    // there a cell of its own (placed as a new application's; a hidden one on page -1), renews
+    // repeated group ids (and application ids repeated across the visible groups), saves those
+    // repairs, and returns the visible groups (page != -1) as new
     // models sorted by page, then order (stable). Applications come in `order` (stable); each
     // is marked unavailable when it lies under an enabled external folder that is not there.
     LoadedLayout loadDisplayGroups();

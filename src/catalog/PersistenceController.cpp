@@ -6,12 +6,49 @@
 #include "platform/dispatch/DispatchQueue.h"
 #include "platform/files/StandardPaths.h"
 #include "platform/store/Store.h"
+#include "platform/ui/WindowLevel.h"
 
-#include <QCoreApplication>
+#include <QApplication>
+#include <QEvent>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 
 namespace ambrix {
+
+namespace {
+
+// Keeps a window in front of every other window of the program while it lives. The fatal alert
+// needs it: the launcher's panel stays above ordinary windows, and its first show comes a moment
+// after start, after the alert queued by the store's first use has opened. Whatever window of
+// ours shows while the alert is up, the alert is raised over it once that window is on screen,
+// so that it stays seen and its Quit button stays within reach.
+class KeepInFront final : public QObject {
+public:
+    explicit KeepInFront(QWidget& window) : window_(&window) { qApp->installEventFilter(this); }
+    ~KeepInFront() override { qApp->removeEventFilter(this); }
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        // A window's show event comes before its native window is mapped; the raise waits for
+        // the next turn, when the map has gone out.
+        if (event->type() == QEvent::Show && watched != window_ && watched->isWidgetType()
+            && static_cast<QWidget*>(watched)->isWindow()) {
+            platform::DispatchQueue::main().async([window = window_] {
+                if (window && window->isVisible()) {
+                    window->raise();
+                    window->activateWindow();
+                }
+            });
+        }
+        return false;
+    }
+
+private:
+    QPointer<QWidget> window_;
+};
+
+} // namespace
 
 PersistenceController::Environment PersistenceController::systemEnvironment()
 {
@@ -22,6 +59,12 @@ PersistenceController::Environment PersistenceController::systemEnvironment()
         box.setInformativeText(alert.informativeText);
         box.addButton(alert.buttonTitle, QMessageBox::AcceptRole);
         box.setWindowModality(Qt::ApplicationModal);
+        // At the level of the windows that stay above the launcher, so that a window manager
+        // keeps it in the launcher's layer, and raised over any window of ours that shows later.
+        // Being a dialog without a parent, it is also transient for the whole program, which
+        // window managers stack above the program's other windows.
+        platform::setWindowLevel(&box, platform::WindowLevel::aboveLauncher);
+        const KeepInFront front(box);
         box.exec();
     };
     environment.terminate = [] { QCoreApplication::exit(1); };

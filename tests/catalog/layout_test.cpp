@@ -168,6 +168,51 @@ TEST_F(LayoutTest, LoadRepairsTheStoreAndReturnsTheVisibleGroupsInPageAndOrderSe
     }
 }
 
+// An application can be left in no cell (its cell was deleted under it, or a store written
+// elsewhere says so). The load gives each one whose item is there a cell of its own, in the place
+// of a new application, and keeps a hidden one hidden; a row whose item is gone is the sync's to
+// remove and stays as it is.
+TEST_F(LayoutTest, ApplicationsLeftInNoCellGetOneWhenTheirItemIsThere)
+{
+    const QString lost = QStringLiteral("lost"), hidden = QStringLiteral("hidden"), gone = QStringLiteral("gone");
+    seed({{QStringLiteral("A"), 0, 3, false, {}, {QStringLiteral("a")}},
+          {QStringLiteral("L"), 0, 7, false, {}, {lost}},
+          {QStringLiteral("H"), -1, 0, false, {}, {hidden}},
+          {QStringLiteral("G"), 0, 8, false, {}, {gone}}});
+    for (const QString& id : {lost, hidden}) {
+        ASSERT_TRUE(writeFile(folder + QStringLiteral("/%1.app/Contents/Info.plist").arg(id), QByteArray()));
+        execute(QStringLiteral("UPDATE AppEntity SET url = ? WHERE id = ?"),
+                {AppEntity::encodeUrl(QUrl::fromLocalFile(folder + QStringLiteral("/%1.app/").arg(id))), id});
+    }
+    execute(QStringLiteral("DELETE FROM GroupEntity WHERE id != 'A'"));
+    for (const QString& id : {lost, hidden, gone}) {
+        ASSERT_FALSE(appRow(id)->groupId) << id.toStdString();
+    }
+
+    const LoadedLayout first = load();
+    ASSERT_TRUE(first.ok);
+    ASSERT_EQ(first.groups.size(), 2);
+    EXPECT_EQ(first.groups[0]->id(), QStringLiteral("A"));
+    const LaunchpadGroupPtr adopted = first.groups[1];
+    EXPECT_TRUE(isUuidString(adopted->id()));
+    EXPECT_EQ(appIds(adopted), QStringList{lost});
+    EXPECT_EQ(std::pair(adopted->page(), adopted->order()), std::pair(0, 4));
+    EXPECT_FALSE(adopted->isFolder());
+    EXPECT_EQ(savedContexts, QStringList{ApplicationManager::loadContextName});
+
+    const std::optional<AppRow> hiddenRow = appRow(hidden);
+    ASSERT_TRUE(hiddenRow && hiddenRow->groupId);
+    EXPECT_EQ(cell(*hiddenRow->groupId), (Cell{*hiddenRow->groupId, -1, 0, false, {}, {hidden}}));
+    EXPECT_FALSE(appRow(gone)->groupId);
+
+    // Saved: the next load finds nothing to repair.
+    savedContexts.clear();
+    const LoadedLayout second = load();
+    ASSERT_TRUE(second.ok);
+    EXPECT_EQ(groupIds(second.groups), groupIds(first.groups));
+    EXPECT_TRUE(savedContexts.isEmpty());
+}
+
 TEST_F(LayoutTest, LoadedGroupsCarryTheStoredFieldsAndApplicationsInOrder)
 {
     seed({{QStringLiteral("F"), 2, 4, true, QStringLiteral("Work"), {QStringLiteral("a"), QStringLiteral("b")}}});

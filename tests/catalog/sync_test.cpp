@@ -1,10 +1,12 @@
 #include "app/AppState.h"
 #include "app/NotificationChannel.h"
 #include "catalog/AppEntity.h"
+#include "catalog/ApplicationCatalogStore.h"
 #include "catalog/ApplicationManager.h"
 #include "catalog/CatalogEnvironment.h"
 #include "catalog/CatalogSchema.h"
 #include "catalog/GroupEntity.h"
+#include "catalog/LaunchpadDataManager.h"
 #include "catalog/SourceEntity.h"
 #include "platform/files/Mounts.h"
 #include "platform/store/Store.h"
@@ -406,6 +408,74 @@ TEST_F(StoreSync, RepeatedRowsAndRowsWithoutGroupAreRemoved)
     EXPECT_EQ(cells(), (QList<Cell>{single(0, 0, QStringLiteral("Alpha")), single(0, 1, QStringLiteral("Bravo"))}));
     ASSERT_EQ(refreshes.size(), 1);
     EXPECT_EQ(refreshes[0].delay, 5.0);
+}
+
+// Stray rows in a store (as a broken write or another tool leaves them): some claim the cell of a
+// real application, others have none or a cell of their own. The sync drops them all, and with a
+// stray row goes the single cell it names, which is the real application's too. The next layout
+// load gives that application a cell again, so the display model shows every installed
+// application, on this start and the next. A few rows show it as well as the 100,000 it was
+// first seen with.
+TEST_F(StoreSync, StrayRowsThatShareACellLeaveNoInstalledApplicationOffTheGrid)
+{
+    bundle(QStringLiteral("/Applications/Alpha.app"), {QStringLiteral("com.example.alpha")});
+    bundle(QStringLiteral("/Applications/Bravo.app"), {QStringLiteral("com.example.bravo")});
+    scanAndSync();
+    const AppEntity alpha = *row(QStringLiteral("Alpha"));
+    constexpr int strays = 6;
+    inUnit([&](StoreTransaction& unit) {
+        for (int i = 0; i < strays; ++i) {
+            AppEntity stray;
+            stray.id = newEntityIdentifier();
+            stray.bundleId = QStringLiteral("junk.%1").arg(i);
+            stray.name = QStringLiteral("Junk %1").arg(i);
+            stray.url = urlOf(QStringLiteral("/Applications/Junk %1.app").arg(i));
+            if (i % 3 == 0) {
+                stray.group = *alpha.group;
+                stray.groupIndex = 1 + i;
+            } else if (i % 3 == 1) {
+                GroupEntity own;
+                own.id = newEntityIdentifier();
+                own.order = 10 + i;
+                ASSERT_FALSE(own.insert(unit));
+                stray.group = own.rowid;
+            }
+            ASSERT_FALSE(stray.insert(unit));
+        }
+        ASSERT_FALSE(unit.save());
+    });
+    ASSERT_EQ(rows().size(), 2 + strays);
+
+    ApplicationCatalogStore catalog(*manager);
+    LaunchpadDataManager model(catalog, AppState::shared());
+    auto shown = [&model] {
+        QStringList names;
+        for (const LaunchpadGroupPtr& group : model.allGroups()) {
+            for (const LaunchpadAppPtr& app : group->apps()) {
+                names.append(app->name());
+            }
+        }
+        names.sort();
+        return names;
+    };
+    const QStringList installed = {QStringLiteral("Alpha"), QStringLiteral("Bravo")};
+    // Two starts: each scans, syncs and reloads the display model.
+    for (int start = 0; start < 2; ++start) {
+        SCOPED_TRACE(start);
+        scanAndSync();
+        model.reloadFromStore();
+        drainMainQueue();
+
+        EXPECT_EQ(shown(), installed);
+        const QList<AppEntity> stored = rows();
+        ASSERT_EQ(stored.size(), 2);
+        for (const AppEntity& entity : stored) {
+            EXPECT_TRUE(entity.group) << entity.name.toStdString();
+        }
+        // Alpha kept its row: the load gave it a cell of its own, in the first free place.
+        EXPECT_EQ(row(QStringLiteral("Alpha"))->id, alpha.id);
+        EXPECT_EQ(cells(), (QList<Cell>{single(0, 1, QStringLiteral("Bravo")), single(0, 2, QStringLiteral("Alpha"))}));
+    }
 }
 
 TEST_F(StoreSync, RowsWithoutVersionsLearnThemBeforeMatching)
