@@ -23,10 +23,39 @@ protected:
         environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), root_.path() + QStringLiteral("/runtime"));
         environment.insert(QStringLiteral("TMPDIR"), root_.path());
         environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        // A bus of the test's own when one runs (the second start asks the first over it), else
+        // nobody's.
         environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"),
-                           QStringLiteral("unix:path=") + root_.path() + QStringLiteral("/no-bus"));
+                           busAddress_.isEmpty() ? QStringLiteral("unix:path=") + root_.path() + QStringLiteral("/no-bus")
+                                                 : busAddress_);
         return environment;
     }
+
+    // Starts a session bus of the test's own, which the program's starts share.
+    bool startPrivateBus()
+    {
+        bus_.setProcessChannelMode(QProcess::SeparateChannels);
+        bus_.start(QStringLiteral("dbus-daemon"), {QStringLiteral("--session"), QStringLiteral("--nofork"),
+                                                    QStringLiteral("--print-address=1")});
+        if (!bus_.waitForStarted(5000)) {
+            return false;
+        }
+        waitFor([this] { return bus_.canReadLine() || bus_.state() != QProcess::Running; }, 5000);
+        busAddress_ = QString::fromUtf8(bus_.readLine()).trimmed();
+        return !busAddress_.isEmpty();
+    }
+
+    void TearDown() override
+    {
+        Journey::TearDown();
+        if (bus_.state() != QProcess::NotRunning) {
+            bus_.terminate();
+            bus_.waitForFinished(3000);
+        }
+    }
+
+    QProcess bus_;
+    QString busAddress_;
 
     // Starts the program at login: it shows nothing, so this waits until its first scan is stored.
     bool startAtLogin()
@@ -167,6 +196,7 @@ TEST_F(QuitJourney, CtrlQInTheGuideQuitsAndWritesNothing)
 TEST_F(QuitJourney, ASecondStartAfterALoginStartShowsTheGuide)
 {
     QFile::remove(settingsPath_);
+    ASSERT_TRUE(startPrivateBus()) << "no dbus-daemon";
     ASSERT_TRUE(startAtLogin()) << log().toStdString();
     pause(500);
     ASSERT_TRUE(shownWindows().isEmpty()) << "a start at login shows nothing";
