@@ -10,10 +10,16 @@ namespace ambrix {
 // Local crash reports. Once configured, a fatal signal (segmentation fault, bus error, illegal
 // instruction, floating-point error, abort, trap) writes a plain-text report — the signal, the
 // time, the version, how long the session ran and a backtrace — to "crash-<date>.txt" in the log
-// folder, then lets the signal take its course. Nothing ever leaves the machine.
+// folder (or "crash-<date>-<pid>.txt" when that name is taken), then ends the process with the
+// signal's default action. Nothing ever leaves the machine.
+//
+// The backtrace starts at the crashed instruction and goes down its callers; each frame names
+// its function as linked, read from the symbol table of the file it lies in, and gives the file
+// and the address in that file, for addr2line when the installed file has no symbols.
 //
 // The handler may only use async-signal-safe calls: the report file is opened in advance (under
-// a hidden pending name that the handler renames) and every text is formatted by hand.
+// a hidden pending name that the handler renames), every text is formatted by hand, and files
+// are read with open, read and pread.
 class CrashReporter {
 public:
     static CrashReporter& shared();
