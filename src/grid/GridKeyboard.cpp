@@ -145,6 +145,7 @@ bool GridKeyboard::shouldStartTypeToSearch(QKeyEvent* event) const
 
 bool GridKeyboard::handleKeyDown(QKeyEvent* event)
 {
+    view_.pagedLayout().buildPendingPages();
     if (isOptionUninstallModeActive_) {
         isOptionUninstallModeActive_ = false;
         view_.setUninstallMode(false);

@@ -5,6 +5,7 @@
 
 #include "app/AppState.h"
 #include "catalog/AppIconRepository.h"
+#include "catalog/FirstScreenIconFile.h"
 #include "catalog/LaunchpadDataManager.h"
 #include "controls/GlassEffectView.h"
 #include "grid/LaunchpadContentDelegate.h"
@@ -139,11 +140,15 @@ void LaunchpadContentView::preheatFirstScreenIcons()
         return;
     }
     AppIconRepository& icons = AppIconRepository::shared();
+    QList<LaunchpadAppPtr> shown;
     for (const LaunchpadGroupPtr& group : std::as_const(firstScreen)) {
         for (const LaunchpadAppPtr& app : tileApps(*group)) {
             icons.loadIcon(*app, false, [](const QImage&) {});
+            shown.append(app);
         }
     }
+    // The next start reads these from one file instead of decoding each icon.
+    FirstScreenIcons::shared().keep(shown);
     hasCompletedColdStartIconPreheat_ = true;
 }
 

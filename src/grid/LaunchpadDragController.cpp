@@ -63,6 +63,8 @@ void LaunchpadDragController::begin(LaunchpadGroupView* cell, const QPointF& gra
         return;
     }
     ended_ = false;
+    // The drop writes the order of every page's cells.
+    view_.pagedLayout().buildPendingPages();
     // An earlier drop still finishing gives way; its completions see the new token and leave
     // this drag alone.
     if (item_) {

@@ -432,6 +432,8 @@ void OpenedFolderController::open(LaunchpadGroupView* tile, IconPrimaryActionSou
     if (!tile || !tile->group()->isFolder() || isAnimating_ || groupView_) {
         return;
     }
+    // A tile carried out of the folder is dropped among every page's cells.
+    view_.pagedLayout().buildPendingPages();
     ensureViews();
     endTextEditingByTakingFocus();
     primaryActionSource_ = source;

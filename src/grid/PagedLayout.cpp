@@ -10,6 +10,7 @@
 #include "grid/SheetLayout.h"
 #include "platform/anim/SpringAnimation.h"
 #include "platform/anim/Transaction.h"
+#include "platform/dispatch/DispatchQueue.h"
 #include "platform/ui/FlippedGeometry.h"
 
 #include <QPointer>
@@ -194,6 +195,10 @@ void PagedLayout::rebuild()
     }
     pageCells.resize(std::max(v.totalPages_, 0));
 
+    // The first build under the loading placard (the start) makes the cells of the shown page
+    // and its neighbours only: the rest follow a page a turn once the first picture is drawn.
+    pendingPages_.clear();
+    const bool shownPagesFirst = v.isLoading();
     for (int p = 0; p < v.totalPages_; ++p) {
         QWidget* pageView = nullptr;
         if (p < pageViews.size()) {
@@ -206,45 +211,11 @@ void PagedLayout::rebuild()
             pageView->hide();
             pageViews.append(pageView);
         }
-        const QList<LaunchpadGroupPtr>& groups = pageGroups[p];
-        if (idsOf(groups) == idsOf(pageCells[p])) {
-            for (qsizetype i = 0; i < groups.size(); ++i) {
-                LaunchpadGroupView* cell = pageCells[p][i];
-                cell->applyGroup(groups[i]);
-                v.bringCellToState(cell, true);
-            }
-        } else {
-            for (LaunchpadGroupView* cell : std::as_const(pageCells[p])) {
-                v.pool_->put(cell);
-                v.mountedGroupViewsByID_.remove(cell->group()->id());
-            }
-            QList<LaunchpadGroupView*> cells;
-            cells.reserve(groups.size());
-            for (const LaunchpadGroupPtr& group : groups) {
-                LaunchpadGroupView* cell = v.mountedGroupViewsByID_.take(group->id());
-                if (cell) {
-                    // A cell still on a page not rebuilt yet leaves that page now.
-                    for (QList<LaunchpadGroupView*>& other : pageCells) {
-                        other.removeOne(cell);
-                    }
-                    cell->applyGroup(group);
-                } else {
-                    cell = v.findCell(group);
-                }
-                if (cell->parentWidget() != pageView) {
-                    cell->setParent(pageView);
-                }
-                v.bringCellToState(cell, false);
-                cells.append(cell);
-            }
-            // Cells of the old list not placed again are hidden in the pool.
-            for (LaunchpadGroupView* cell : pageView->findChildren<LaunchpadGroupView*>(Qt::FindDirectChildrenOnly)) {
-                if (!cells.contains(cell)) {
-                    cell->hide();
-                }
-            }
-            pageCells[p] = cells;
+        if (shownPagesFirst && std::abs(p - v.currentPage_) > 1 && pageCells[p].isEmpty()) {
+            pendingPages_.append(p);
+            continue;
         }
+        placeCells(p, pageGroups[p]);
         layoutPage(p);
     }
 
@@ -259,6 +230,107 @@ void PagedLayout::rebuild()
         scrollToPage(v.currentPage_, false);
     }
     v.restoreSelection();
+    if (!pendingPages_.isEmpty()) {
+        buildNextPendingPageLater();
+    }
+}
+
+void PagedLayout::placeCells(int p, const QList<LaunchpadGroupPtr>& groups)
+{
+    LaunchpadContentView& v = view_;
+    QList<QList<LaunchpadGroupView*>>& pageCells = v.pageGroupViews_;
+    QWidget* pageView = v.pageViews_[p];
+    if (idsOf(groups) == idsOf(pageCells[p])) {
+        for (qsizetype i = 0; i < groups.size(); ++i) {
+            LaunchpadGroupView* cell = pageCells[p][i];
+            cell->applyGroup(groups[i]);
+            v.bringCellToState(cell, true);
+        }
+        return;
+    }
+    for (LaunchpadGroupView* cell : std::as_const(pageCells[p])) {
+        v.pool_->put(cell);
+        v.mountedGroupViewsByID_.remove(cell->group()->id());
+    }
+    QList<LaunchpadGroupView*> cells;
+    cells.reserve(groups.size());
+    for (const LaunchpadGroupPtr& group : groups) {
+        LaunchpadGroupView* cell = v.mountedGroupViewsByID_.take(group->id());
+        if (cell) {
+            // A cell still on a page not rebuilt yet leaves that page now.
+            for (QList<LaunchpadGroupView*>& other : pageCells) {
+                other.removeOne(cell);
+            }
+            cell->applyGroup(group);
+        } else {
+            cell = v.findCell(group);
+        }
+        if (cell->parentWidget() != pageView) {
+            cell->setParent(pageView);
+        }
+        v.bringCellToState(cell, false);
+        cells.append(cell);
+    }
+    // Cells of the old list not placed again are hidden in the pool.
+    for (LaunchpadGroupView* cell : pageView->findChildren<LaunchpadGroupView*>(Qt::FindDirectChildrenOnly)) {
+        if (!cells.contains(cell)) {
+            cell->hide();
+        }
+    }
+    pageCells[p] = cells;
+}
+
+bool PagedLayout::buildPendingPage(std::optional<int> near)
+{
+    LaunchpadContentView& v = view_;
+    if (!isActive()) {
+        pendingPages_.clear();
+        return false;
+    }
+    // The page nearest to the one shown first.
+    const int shown = near.value_or(v.currentPage_);
+    const auto nearest = std::min_element(pendingPages_.begin(), pendingPages_.end(), [shown](int a, int b) {
+        return std::abs(a - shown) < std::abs(b - shown);
+    });
+    if (nearest == pendingPages_.end() || (near && std::abs(*nearest - *near) > 1)) {
+        return false;
+    }
+    const int p = *nearest;
+    pendingPages_.erase(nearest);
+    // A page that has its cells by now (a rebuild or a drag placed them) keeps them.
+    if (p >= v.totalPages_ || p >= v.pageViews_.size() || p >= v.pageGroupViews_.size()
+        || !v.pageGroupViews_[p].isEmpty()) {
+        return true;
+    }
+    placeCells(p, groupsForPage(p));
+    layoutPage(p);
+    for (LaunchpadGroupView* cell : std::as_const(v.pageGroupViews_[p])) {
+        v.mountedGroupViewsByID_.insert(cell->group()->id(), cell);
+    }
+    return true;
+}
+
+void PagedLayout::buildPendingPages()
+{
+    while (buildPendingPage()) {
+    }
+}
+
+void PagedLayout::buildPendingPagesNear(int page)
+{
+    while (buildPendingPage(page)) {
+    }
+}
+
+void PagedLayout::buildNextPendingPageLater()
+{
+    QPointer<LaunchpadContentView> weakView(&view_);
+    platform::DispatchQueue::main().async([this, weakView] {
+        // One page a turn, so that frames and input come in between.
+        if (weakView && buildPendingPage() && !pendingPages_.isEmpty()) {
+            buildNextPendingPageLater();
+        }
+    });
 }
 
 void PagedLayout::layoutPage(int page)
@@ -363,6 +435,12 @@ void PagedLayout::applyPresentation()
 
 void PagedLayout::scrollToPage(int page, bool animated)
 {
+    // A slide may pass any page on its way; a jump shows the page, and a drag its neighbours.
+    if (animated) {
+        buildPendingPages();
+    } else {
+        buildPendingPagesNear(page);
+    }
     const double w = view_.width();
     view_.currentPage_ = page;
     view_.updatePageIndicator();

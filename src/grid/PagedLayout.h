@@ -58,6 +58,10 @@ public:
     // A page turn at the screen edge during a drag offers an empty page at `index`.
     void insertEmptyPage(int index);
 
+    // Makes the cells of the pages whose build was left for later (see rebuild) now.
+    void buildPendingPages();
+    bool hasPendingPages() const { return !pendingPages_.isEmpty(); }
+
     // A press on empty space may start a page drag; its moves follow with a rubber band.
     void beginPointer();
     void pointerDragged(const QPointF& start, const QPointF& point);
@@ -75,6 +79,14 @@ public:
 
 private:
     bool isActive() const;
+    // Puts the cells of these groups on page `p`, reusing the page's, the mounted and the
+    // pooled cells by group identifier.
+    void placeCells(int p, const QList<LaunchpadGroupPtr>& groups);
+    // Builds the pending page nearest to the shown one (or, with `near`, the one nearest to
+    // that page, if it is at most one page away); false when there was none.
+    bool buildPendingPage(std::optional<int> near = std::nullopt);
+    void buildPendingPagesNear(int page);
+    void buildNextPendingPageLater();
     void layoutPage(int page);
     void applyPresentation();
     void applyDragOffset(double x);
@@ -89,6 +101,8 @@ private:
 
     QWidget* container_ = nullptr;
     platform::Layer layer_;
+    // Pages whose cells the last rebuild left for later turns.
+    QList<int> pendingPages_;
     bool isScrollAnimating_ = false;
     int animationGeneration_ = 0;
 

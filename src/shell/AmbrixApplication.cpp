@@ -2,6 +2,7 @@
 
 #include "app/ApplicationIcon.h"
 #include "app/LogManager.h"
+#include "catalog/FirstScreenIconFile.h"
 #include "platform/defaults/UserDefaults.h"
 #include "platform/dispatch/DispatchQueue.h"
 #include "platform/log/PlatformLog.h"
@@ -110,6 +111,9 @@ int AmbrixApplication::run(int argc, char** argv)
         return 0;
     }
 
+    // The first screen's icons of the last start are read from their file beside the rest of
+    // the start, so that the first page's tiles need no icon decoded before they are drawn.
+    FirstScreenIcons::shared().preload();
     LaunchpadManager::installWindows();
     AppDelegate delegate(AppDelegate::Environment::standard());
     delegate.attach(application);

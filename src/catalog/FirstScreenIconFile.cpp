@@ -1,0 +1,303 @@
+#include "catalog/FirstScreenIconFile.h"
+
+#include "catalog/AppIconRepository.h"
+#include "platform/dispatch/DispatchQueue.h"
+#include "platform/files/StandardPaths.h"
+
+#include <QDataStream>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+#include <sys/stat.h>
+
+#include <memory>
+
+namespace ambrix {
+
+namespace {
+
+// The start of every file; the last character is the layout's version.
+constexpr char kMagic[8] = {'A', 'M', 'B', 'X', 'F', 'S', 'I', '1'};
+// A file larger than this is not one of ours (160 icons of 200 × 200 pixels, uncompressed, are
+// about 26 MB).
+constexpr qint64 kMaxFileSize = 64 * 1024 * 1024;
+// Fast to unpack: the file is read at every start, before the first picture.
+constexpr int kCompressionLevel = 1;
+
+std::optional<struct stat> statOf(const QString& path)
+{
+    struct stat info {};
+    if (::stat(QFile::encodeName(path).constData(), &info) != 0) {
+        return std::nullopt;
+    }
+    return info;
+}
+
+QDataStream& operator<<(QDataStream& out, const FirstScreenIconFile::BundleStamp& s)
+{
+    return out << s.device << s.inode << s.size << s.modifiedSeconds << s.modifiedNanoseconds << s.infoSize
+               << s.infoModifiedSeconds << s.infoModifiedNanoseconds << s.resourcesModifiedSeconds
+               << s.resourcesModifiedNanoseconds;
+}
+
+QDataStream& operator>>(QDataStream& in, FirstScreenIconFile::BundleStamp& s)
+{
+    return in >> s.device >> s.inode >> s.size >> s.modifiedSeconds >> s.modifiedNanoseconds >> s.infoSize
+           >> s.infoModifiedSeconds >> s.infoModifiedNanoseconds >> s.resourcesModifiedSeconds
+           >> s.resourcesModifiedNanoseconds;
+}
+
+// An image over the unpacked rows, which it keeps alive: no copy of the pixels.
+QImage imageOver(QByteArray rows, int side)
+{
+    auto* owner = new QByteArray(std::move(rows));
+    QImage image(reinterpret_cast<uchar*>(owner->data()), side, side, side * 4, QImage::Format_ARGB32_Premultiplied,
+                 [](void* info) { delete static_cast<QByteArray*>(info); }, owner);
+    if (image.isNull()) {
+        delete owner;
+    }
+    return image;
+}
+
+} // namespace
+
+QString FirstScreenIconFile::standardPath()
+{
+    const QString caches = platform::StandardPaths::caches();
+    return caches.isEmpty() ? QString() : caches + QStringLiteral("/app.veltrano.Ambrix/FirstScreenIcons.cache");
+}
+
+std::optional<FirstScreenIconFile::BundleStamp> FirstScreenIconFile::stampOf(const QString& path)
+{
+    const std::optional<struct stat> bundle = statOf(path);
+    if (!bundle) {
+        return std::nullopt;
+    }
+    BundleStamp stamp;
+    stamp.device = qint64(bundle->st_dev);
+    stamp.inode = qint64(bundle->st_ino);
+    stamp.size = qint64(bundle->st_size);
+    stamp.modifiedSeconds = qint64(bundle->st_mtim.tv_sec);
+    stamp.modifiedNanoseconds = qint64(bundle->st_mtim.tv_nsec);
+    if (const std::optional<struct stat> info = statOf(path + QStringLiteral("/Contents/Info.plist"))) {
+        stamp.infoSize = qint64(info->st_size);
+        stamp.infoModifiedSeconds = qint64(info->st_mtim.tv_sec);
+        stamp.infoModifiedNanoseconds = qint64(info->st_mtim.tv_nsec);
+    }
+    if (const std::optional<struct stat> resources = statOf(path + QStringLiteral("/Contents/Resources"))) {
+        stamp.resourcesModifiedSeconds = qint64(resources->st_mtim.tv_sec);
+        stamp.resourcesModifiedNanoseconds = qint64(resources->st_mtim.tv_nsec);
+    }
+    return stamp;
+}
+
+FirstScreenIconFile::FirstScreenIconFile(QString path, int pixelLength)
+    : path_(std::move(path)), pixelLength_(pixelLength)
+{
+}
+
+QList<FirstScreenIconFile::Entry> FirstScreenIconFile::read() const
+{
+    QList<Entry> entries;
+    QFile file(path_);
+    if (path_.isEmpty() || !file.open(QIODevice::ReadOnly) || file.size() > kMaxFileSize) {
+        return entries;
+    }
+    const QByteArray bytes = file.readAll();
+    file.close();
+    if (bytes.size() < qsizetype(sizeof kMagic) || !bytes.startsWith(QByteArray(kMagic, sizeof kMagic))) {
+        return entries;
+    }
+    QDataStream in(bytes.mid(sizeof kMagic));
+    in.setVersion(QDataStream::Qt_6_0);
+    qint32 side = 0;
+    quint32 count = 0;
+    in >> side >> count;
+    if (in.status() != QDataStream::Ok || side != pixelLength_ || count > maxEntries) {
+        return entries;
+    }
+    const qsizetype rowBytes = qsizetype(side) * side * 4;
+    QList<Entry> read;
+    for (quint32 i = 0; i < count; ++i) {
+        Entry entry;
+        QByteArray packed;
+        in >> entry.key >> entry.stamp >> packed;
+        if (in.status() != QDataStream::Ok) {
+            return entries;
+        }
+        const std::optional<BundleStamp> now = stampOf(entry.key);
+        if (!now || !(*now == entry.stamp)) {
+            continue;
+        }
+        QByteArray rows = qUncompress(packed);
+        if (rows.size() != rowBytes) {
+            return entries;
+        }
+        entry.image = imageOver(std::move(rows), side);
+        if (!entry.image.isNull()) {
+            read.append(std::move(entry));
+        }
+    }
+    if (!in.atEnd()) {
+        return entries;
+    }
+    return read;
+}
+
+bool FirstScreenIconFile::write(const QList<Entry>& entries) const
+{
+    if (path_.isEmpty() || !QDir().mkpath(QFileInfo(path_).absolutePath())) {
+        return false;
+    }
+    QList<const Entry*> kept;
+    for (const Entry& entry : entries) {
+        if (kept.size() == maxEntries) {
+            break;
+        }
+        if (entry.image.width() == pixelLength_ && entry.image.height() == pixelLength_
+            && entry.image.format() == QImage::Format_ARGB32_Premultiplied && !entry.key.isEmpty()) {
+            kept.append(&entry);
+        }
+    }
+    QByteArray bytes(kMagic, sizeof kMagic);
+    {
+        QDataStream out(&bytes, QIODevice::WriteOnly | QIODevice::Append);
+        out.setVersion(QDataStream::Qt_6_0);
+        out << qint32(pixelLength_) << quint32(kept.size());
+        for (const Entry* entry : std::as_const(kept)) {
+            const QImage& image = entry->image;
+            QByteArray rows;
+            rows.reserve(qsizetype(pixelLength_) * pixelLength_ * 4);
+            for (int y = 0; y < image.height(); ++y) {
+                rows.append(reinterpret_cast<const char*>(image.constScanLine(y)), qsizetype(pixelLength_) * 4);
+            }
+            out << entry->key << entry->stamp << qCompress(rows, kCompressionLevel);
+        }
+        if (out.status() != QDataStream::Ok) {
+            return false;
+        }
+    }
+    QSaveFile file(path_);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size()) {
+        file.cancelWriting();
+        return false;
+    }
+    return file.commit();
+}
+
+// --- Between two starts ----------------------------------------------------------------------------
+
+// Touched on the repository's loading queue only (serial), except `file`, which never changes.
+struct FirstScreenIcons::State {
+    QString file;
+    QList<std::pair<QString, FirstScreenIconFile::BundleStamp>> read;
+    QSet<QString> preloaded;
+};
+
+FirstScreenIcons& FirstScreenIcons::shared()
+{
+    static auto* icons = [] {
+        AppIconRepository& repository = AppIconRepository::shared();
+        return new FirstScreenIcons(repository.shared_from_this(), FirstScreenIconFile::standardPath());
+    }();
+    return *icons;
+}
+
+FirstScreenIcons::FirstScreenIcons(std::shared_ptr<AppIconRepository> repository, QString file)
+    : repository_(repository), state_(std::make_shared<State>())
+{
+    state_->file = std::move(file);
+}
+
+void FirstScreenIcons::preload()
+{
+    const std::shared_ptr<AppIconRepository> repository = repository_.lock();
+    if (preloadStarted_ || !repository || state_->file.isEmpty()) {
+        return;
+    }
+    preloadStarted_ = true;
+    std::weak_ptr<AppIconRepository> weak = repository;
+    repository->loadingQueue().async([weak, state = state_] {
+        const auto self = weak.lock();
+        if (!self) {
+            return;
+        }
+        const QList<FirstScreenIconFile::Entry> entries =
+            FirstScreenIconFile(state->file, AppIconRepository::maxCachedIconPixelLength).read();
+        IconMemoryCache& cache = self->cache();
+        for (const FirstScreenIconFile::Entry& entry : entries) {
+            state->read.append({entry.key, entry.stamp});
+            // An icon loaded meanwhile is at least as new as the file's.
+            if (!cache.contains(entry.key)) {
+                cache.setObject(entry.key, entry.image, IconMemoryCache::costOf(entry.image));
+                state->preloaded.insert(entry.key);
+            }
+        }
+    });
+}
+
+void FirstScreenIcons::keep(const QList<LaunchpadAppPtr>& apps, double delay)
+{
+    if (kept_ || state_->file.isEmpty()) {
+        return;
+    }
+    kept_ = true;
+    QStringList keys;
+    for (const LaunchpadAppPtr& app : apps) {
+        const QString key = app ? AppIconRepository::iconKey(*app) : QString();
+        if (!key.isEmpty() && !keys.contains(key)) {
+            keys.append(key);
+        }
+    }
+    std::weak_ptr<AppIconRepository> weak = repository_;
+    platform::DispatchQueue::main().asyncAfter(delay, [weak, keys, state = state_] {
+        const auto repository = weak.lock();
+        if (!repository) {
+            return;
+        }
+        // Behind the loads asked for until then; the start is long over.
+        repository->loadingQueue().async([weak, keys, state] {
+            const auto self = weak.lock();
+            if (!self) {
+                return;
+            }
+            const QSet<QString> placeholders = self->unsupportedKeys();
+            QList<FirstScreenIconFile::Entry> entries;
+            QList<std::pair<QString, FirstScreenIconFile::BundleStamp>> stamps;
+            for (const QString& key : keys) {
+                if (entries.size() == FirstScreenIconFile::maxEntries) {
+                    break;
+                }
+                // Stamped before the picture is taken: a bundle that changes in between is read
+                // afresh at the next start.
+                const std::optional<FirstScreenIconFile::BundleStamp> stamp = FirstScreenIconFile::stampOf(key);
+                if (!stamp || placeholders.contains(key) || !self->cache().contains(key)) {
+                    continue;
+                }
+                const QImage image = self->cache().object(key);
+                if (image.isNull()) {
+                    continue;
+                }
+                stamps.append({key, *stamp});
+                entries.append({key, *stamp, image});
+            }
+            if (entries.isEmpty() || stamps == state->read) {
+                return;
+            }
+            FirstScreenIconFile(state->file, AppIconRepository::maxCachedIconPixelLength).write(entries);
+        });
+    });
+}
+
+QSet<QString> FirstScreenIcons::preloadedKeys() const
+{
+    QSet<QString> keys;
+    if (const auto repository = repository_.lock()) {
+        repository->loadingQueue().sync([&] { keys = state_->preloaded; });
+    }
+    return keys;
+}
+
+} // namespace ambrix
