@@ -183,15 +183,26 @@ QStringList UninstallPaths::launcherOwnPaths() const
 
 bool UninstallPaths::touchesLauncherOwnPaths(const QString& path) const
 {
-    const QStringList forms = reachedForms(path);
-    const QStringList own = launcherOwnPaths();
-    for (const QString& ownPath : own) {
+    // Where a rename of the candidate acts: the path as written and through links on the way.
+    QStringList forms = {QDir::cleanPath(path)};
+    const QString throughParent = resolvedThroughParent(forms.first());
+    if (!throughParent.isEmpty() && throughParent != forms.first()) {
+        forms.append(throughParent);
+    }
+    // Where the candidate leads when it is a link itself. A link moved to the Trash takes nothing
+    // of its target, but one that leads into the launcher's own files is kept out all the same;
+    // a link to a folder that merely holds them (the home folder) is only a link.
+    const QString target = QFileInfo(forms.first()).canonicalFilePath();
+    for (const QString& ownPath : launcherOwnPaths()) {
         for (const QString& ownForm : reachedForms(ownPath)) {
-            for (const QString& form : forms) {
+            for (const QString& form : std::as_const(forms)) {
                 // The same, above it (holding it) or below it (inside it).
                 if (isSameOrAbove(form, ownForm) || isSameOrAbove(ownForm, form)) {
                     return true;
                 }
+            }
+            if (!target.isEmpty() && isSameOrAbove(ownForm, target)) {
+                return true;
             }
         }
     }
