@@ -6,7 +6,8 @@ using namespace ambrix::test::journeys;
 
 namespace {
 
-// A store written by a newer version of the program: a database this version must not touch.
+// A store written by a newer version of the program, in the write-ahead mode every version keeps
+// its store in: a database this version must not touch.
 bool writeNewerStore(const QString& path)
 {
     if (!QDir().mkpath(QFileInfo(path).absolutePath())) {
@@ -15,7 +16,7 @@ bool writeNewerStore(const QString& path)
     sqlite3* db = nullptr;
     const QByteArray file = path.toLocal8Bit();
     bool ok = sqlite3_open(file.constData(), &db) == SQLITE_OK
-              && sqlite3_exec(db, "CREATE TABLE Future (pk INTEGER PRIMARY KEY); PRAGMA user_version = 99;", nullptr,
+              && sqlite3_exec(db, "PRAGMA journal_mode = WAL; CREATE TABLE Future (pk INTEGER PRIMARY KEY); PRAGMA user_version = 99;", nullptr,
                               nullptr, nullptr) == SQLITE_OK;
     sqlite3_close(db);
     return ok;
