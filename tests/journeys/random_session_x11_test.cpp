@@ -21,8 +21,9 @@ using namespace ambrix::test::journeys;
 
 namespace {
 
-// The seed CI runs, unless AMBRIX_RANDOM_SEED says otherwise.
-constexpr quint64 ciSeed = 29;
+// The seed CI runs, unless AMBRIX_RANDOM_SEED says otherwise: before the style switch returned
+// its cells to the pool, this one died at its 43rd action (a key after a switch back to pages).
+constexpr quint64 ciSeed = 4;
 constexpr int ciSeconds = 60;
 
 quint64 sessionSeed()
