@@ -136,8 +136,10 @@ protected:
         return QDir::cleanPath(path);
     }
 
-    // Starts the program and waits until one of its windows shows.
-    bool start()
+    // The environment the program starts in: its own home, runtime folder and X display, and the
+    // test's own session bus when one runs (busAddress_), else a bus of nobody's, so that the
+    // program runs as the only instance and touches no session's services (nor starts a bus).
+    QProcessEnvironment programEnvironment() const
     {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("HOME"), home_);
@@ -148,10 +150,16 @@ protected:
         environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), root_.path() + QStringLiteral("/runtime"));
         environment.insert(QStringLiteral("TMPDIR"), root_.path());
         environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-        // A bus of nobody's: the program runs as the only instance and touches no session's
-        // services (nor starts a bus of its own).
         environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"),
-                           QStringLiteral("unix:path=") + root_.path() + QStringLiteral("/no-bus"));
+                           busAddress_.isEmpty() ? QStringLiteral("unix:path=") + root_.path() + QStringLiteral("/no-bus")
+                                                 : busAddress_);
+        return environment;
+    }
+
+    // Starts the program and waits until one of its windows shows.
+    bool start()
+    {
+        const QProcessEnvironment environment = programEnvironment();
         app_.setProcessEnvironment(environment);
         app_.setWorkingDirectory(root_.path());
         app_.setProcessChannelMode(QProcess::MergedChannels);
@@ -376,6 +384,7 @@ protected:
     QString configHome_;
     QString settingsPath_;
     QProcess app_;
+    QString busAddress_;
 };
 
 } // namespace ambrix::test::journeys

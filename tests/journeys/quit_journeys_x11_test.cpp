@@ -11,26 +11,6 @@ namespace {
 
 class QuitJourney : public Journey {
 protected:
-    // The environment start() gives the program: its own home, runtime folder and X display.
-    QProcessEnvironment programEnvironment() const
-    {
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("HOME"), home_);
-        environment.insert(QStringLiteral("XDG_CONFIG_HOME"), configHome_);
-        environment.insert(QStringLiteral("XDG_DATA_HOME"), home_ + QStringLiteral("/.local/share"));
-        environment.insert(QStringLiteral("XDG_CACHE_HOME"), home_ + QStringLiteral("/.cache"));
-        environment.insert(QStringLiteral("XDG_DOWNLOAD_DIR"), home_ + QStringLiteral("/Downloads"));
-        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), root_.path() + QStringLiteral("/runtime"));
-        environment.insert(QStringLiteral("TMPDIR"), root_.path());
-        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-        // A bus of the test's own when one runs (the second start asks the first over it), else
-        // nobody's.
-        environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"),
-                           busAddress_.isEmpty() ? QStringLiteral("unix:path=") + root_.path() + QStringLiteral("/no-bus")
-                                                 : busAddress_);
-        return environment;
-    }
-
     // Starts a session bus of the test's own, which the program's starts share.
     bool startPrivateBus()
     {
@@ -55,7 +35,6 @@ protected:
     }
 
     QProcess bus_;
-    QString busAddress_;
 
     // Starts the program at login: it shows nothing, so this waits until its first scan is stored.
     bool startAtLogin()
