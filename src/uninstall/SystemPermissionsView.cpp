@@ -168,7 +168,7 @@ void SystemPermissionsView::applyTexts()
     const auto text = [](const char* key) { return QCoreApplication::translate("Permission Alert", key); };
     if (unlistableFolder_.isEmpty()) {
         titleLabel_->setText(text("Full Disk Access"));
-        reasonLabel_->setText(text("Due to macOS restrictions, Full Disk Access is required to uninstall apps. \nAmbrix only "
+        reasonLabel_->setText(text("Due to system restrictions, Full Disk Access is required to uninstall apps. \nAmbrix only "
                                    "uses this permission for app uninstallation and never accesses or collects your "
                                    "personal data."));
         const QString grant = text("Grant Permission");

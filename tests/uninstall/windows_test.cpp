@@ -501,6 +501,7 @@ TEST_F(UninstallWindows, PermissionsPromptRaisesTheOverlayAndItsButtonsWork)
     ASSERT_TRUE(view);
     EXPECT_EQ(view->stepOneLabel()->text(), QStringLiteral("1. Click <b>Grant Permission</b>"));
     EXPECT_EQ(view->stepTwoLabel()->text(), QStringLiteral("2. Find and enable <b>Ambrix</b>"));
+    EXPECT_EQ(test::foreignWordsIn(test::visibleTexts(*permissions.window())), QStringList());
     test::saveGrab(*permissions.window(), QStringLiteral("permissions-window"));
 
     view->authorizeButton()->click();
@@ -530,6 +531,7 @@ TEST_F(UninstallWindows, PermissionsPromptNamesTheUnlistableFolderAndShowsIt)
         << view->reasonLabel()->text().toStdString();
     EXPECT_EQ(view->authorizeButton()->text(), QStringLiteral("Show Folder"));
     EXPECT_EQ(view->stepOneLabel()->text(), QStringLiteral("1. Click <b>Show Folder</b>"));
+    EXPECT_EQ(test::foreignWordsIn(test::visibleTexts(*permissions.window())), QStringList());
     test::saveGrab(*permissions.window(), QStringLiteral("permissions-window-folder"));
 
     view->authorizeButton()->click();
