@@ -107,18 +107,28 @@ void LaunchpadDragController::end(bool cancelled)
         }
         const LaunchpadGroupPtr sourceGroup = source->group();
         const LaunchpadGroupPtr targetGroup = target->group();
-        if (auto merged = GroupMerge::merge(GroupMerge::sideOf(*sourceGroup), GroupMerge::sideOf(*targetGroup))) {
-            // The tile shows the folder it becomes at once, its own applications in it. The
-            // source's join the grid's copy only where the drop writes from the grid's cells (a
-            // tile carried out of a folder); otherwise the display model's merge brings them with
-            // the update its write publishes.
-            QList<LaunchpadAppPtr> mergedApps = std::exchange(merged->items, targetGroup->apps());
-            GroupMerge::apply(*merged, *targetGroup);
+        // What the drop makes of the two cells is worked out once. The catalogue does it on its
+        // own cells; a tile carried out of a folder is in no cell of the catalogue yet, so its
+        // drop merges the grid's copies, whose order the drop then writes.
+        std::optional<GroupMerge::Result<LaunchpadAppPtr>> merged;
+        if (item.folderId) {
+            merged = GroupMerge::merge(GroupMerge::sideOf(*sourceGroup), GroupMerge::sideOf(*targetGroup));
+        } else if (host_.delegate()) {
+            merged = host_.delegate()->dataManager().mergeOutcome(sourceGroup->id(), targetGroup->id());
+        }
+        if (merged) {
+            // The tile shows the folder it becomes at once, its own applications in it (the
+            // tile's copy, never the catalogue's cell). The source's join the copy only where the
+            // drop writes from the grid's cells; otherwise the catalogue's merge brings them with
+            // the update it publishes.
+            GroupMerge::Result<LaunchpadAppPtr> shown = *merged;
+            shown.items = targetGroup->apps();
+            GroupMerge::apply(shown, *targetGroup);
             if (merged->becameFolder) {
                 target->rebuildContent();
             }
             if (item.folderId) {
-                targetGroup->setApps(std::move(mergedApps));
+                targetGroup->setApps(merged->items);
             }
         }
         if (item.preview) {
@@ -133,7 +143,7 @@ void LaunchpadDragController::end(bool cancelled)
         QPointer<LaunchpadDragController> weakSelf(this);
         const QString targetId = target->group()->id();
         const std::optional<QString> folderId = item.folderId;
-        pendingDropWrite_ = [weakSelf, folderId, targetId, sourceGroup](bool) {
+        pendingDropWrite_ = [weakSelf, folderId, targetId, merged](bool) {
             if (!weakSelf || !weakSelf->host_.delegate()) {
                 return;
             }
@@ -143,8 +153,8 @@ void LaunchpadDragController::end(bool cancelled)
                 data.startReloadFromStore();
             } else if (folderId) {
                 weakSelf->commitDragOrder(true);
-            } else {
-                data.mergeGroups(sourceGroup->id(), targetId);
+            } else if (merged) {
+                data.applyMerge(*merged);
             }
         };
         QPointer<LaunchpadGroupView> weakTarget(target);

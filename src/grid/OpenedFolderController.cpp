@@ -774,10 +774,9 @@ void OpenedFolderController::finishRename(bool commit)
         // Kept as typed, even empty: the folder then shows "Untitled".
         const QString name = titleEditorView_->titleField()->text();
         LaunchpadGroupView* tile = groupView_;
-        const LaunchpadGroupPtr group = tile->group();
-        group->setName(name);
+        // The catalogue renames its cell and publishes at once; the update names the tile.
         LaunchpadDataManager& data = host_.delegate() ? host_.delegate()->dataManager() : LaunchpadDataManager::shared();
-        data.renameGroup(group->id(), name);
+        data.renameGroup(tile->group()->id(), name);
         if (groupView_ == tile) {
             tile->rebuildContent();
             if (groupView_) {
