@@ -248,7 +248,12 @@ void LaunchpadDataManager::applyMerge(const GroupMerge::Result<LaunchpadAppPtr>&
     // The target keeps its page and order; nothing is paged.
     allGroups_.removeAt(sourceIndex);
     publishDisplayUpdate(DisplayUpdateMode::structure);
-    store_.mergeGroups(outcome.removedId, outcome.keptId);
+    // The store gets the same result, its applications by id.
+    GroupMerge::Result<QString> stored{merged.keptId, merged.removedId, merged.becameFolder, merged.name, {}};
+    for (const LaunchpadAppPtr& app : std::as_const(merged.items)) {
+        stored.items.append(app->id());
+    }
+    store_.mergeGroups(stored);
 }
 
 void LaunchpadDataManager::moveAppToFolder(const QString& appId, const QString& folderId)
