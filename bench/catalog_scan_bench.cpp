@@ -274,7 +274,7 @@ public:
     void syncViewDataToDatabase(const QList<ambrix::LaunchpadGroupPtr>&, const QSet<QString>&) override {}
     void setHidden(const QString&, bool, std::function<void()> completion) override { completion(); }
     QList<ambrix::LaunchpadAppPtr> hiddenApps() override { return {}; }
-    void mergeGroups(const QString&, const QString&) override {}
+    void mergeGroups(const ambrix::GroupMerge::Result<QString>&) override {}
     void moveApp(const QString&, const QString&) override {}
     void renameGroup(const QString&, const QString&) override {}
     void setAlias(const QString&, const QString&) override {}

@@ -93,7 +93,7 @@ public:
     void syncViewDataToDatabase(const QList<LaunchpadGroupPtr>&, const QSet<QString>&) override {}
     void setHidden(const QString&, bool, std::function<void()>) override {}
     QList<LaunchpadAppPtr> hiddenApps() override { return {}; }
-    void mergeGroups(const QString&, const QString&) override {}
+    void mergeGroups(const GroupMerge::Result<QString>&) override {}
     void moveApp(const QString&, const QString&) override {}
     void renameGroup(const QString&, const QString&) override {}
     void setAlias(const QString&, const QString&) override {}

@@ -29,9 +29,9 @@ QList<LaunchpadAppPtr> ApplicationCatalogStore::hiddenApps()
     return manager_.hiddenApps();
 }
 
-void ApplicationCatalogStore::mergeGroups(const QString& sourceGroupId, const QString& targetGroupId)
+void ApplicationCatalogStore::mergeGroups(const GroupMerge::Result<QString>& merged)
 {
-    manager_.mergeGroups(sourceGroupId, targetGroupId);
+    manager_.mergeGroups(merged);
 }
 
 void ApplicationCatalogStore::moveApp(const QString& appId, const QString& targetGroupId)

@@ -22,7 +22,7 @@ public:
     void syncViewDataToDatabase(const QList<LaunchpadGroupPtr>& groups, const QSet<QString>& layoutGroupIds) override;
     void setHidden(const QString& appId, bool hidden, std::function<void()> completion) override;
     QList<LaunchpadAppPtr> hiddenApps() override;
-    void mergeGroups(const QString& sourceGroupId, const QString& targetGroupId) override;
+    void mergeGroups(const GroupMerge::Result<QString>& merged) override;
     void moveApp(const QString& appId, const QString& targetGroupId) override;
     void renameGroup(const QString& groupId, const QString& name) override;
     void setAlias(const QString& appId, const QString& alias) override;

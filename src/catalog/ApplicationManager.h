@@ -5,6 +5,7 @@
 #include "catalog/ApplicationScanner.h"
 #include "catalog/ApplicationSources.h"
 #include "catalog/CatalogSync.h"
+#include "catalog/GroupMerge.h"
 #include "catalog/GroupPlacement.h"
 #include "catalog/LaunchpadApp.h"
 #include "catalog/LaunchpadGroup.h"
@@ -144,12 +145,13 @@ public:
     // Main context.
     QList<LaunchpadAppPtr> hiddenApps();
 
-    // Merges the source cell into the target on the "mergeGroup" context: the target becomes a
-    // folder ("Untitled" unless it already is one), holding its applications then the source's,
-    // numbered from 0; the source is deleted. A missing cell, or a source that is the target,
-    // changes nothing.
-    void mergeGroups(const QString& sourceGroupId, const QString& targetGroupId,
-                     std::function<void()> completion = {});
+    // Carries out a merge on the "mergeGroup" context as the display model worked it out
+    // (GroupMerge): the kept cell becomes a folder named as the result says unless it is one,
+    // and holds the two cells' applications in the result's order of ids, numbered from 0 (an
+    // application the store holds there that the result does not name follows in its order, so
+    // none is lost); the removed cell is deleted. A missing cell, or a result that keeps the cell
+    // it removes, changes nothing.
+    void mergeGroups(const GroupMerge::Result<QString>& merged, std::function<void()> completion = {});
     // Moves the application to the end of the target cell on the "mergeFolder" context. Its old
     // cell is renumbered, or deleted when it was a single cell or is left empty.
     void moveApp(const QString& appId, const QString& targetGroupId, std::function<void()> completion = {});

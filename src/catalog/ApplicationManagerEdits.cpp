@@ -8,6 +8,8 @@
 #include "platform/store/StoreStatement.h"
 #include "platform/store/StoreTransaction.h"
 
+#include <algorithm>
+
 namespace ambrix {
 
 using platform::StoreError;
@@ -38,6 +40,23 @@ QList<AppEntity> without(QList<AppEntity> apps, qint64 rowid)
 {
     apps.removeIf([rowid](const AppEntity& app) { return app.rowid == rowid; });
     return apps;
+}
+
+// The rows in the order of `ids`, each id taking the first row with it not placed yet; the rows
+// no id names follow in their own order, so that none is left out.
+QList<AppEntity> inOrderOf(const QList<QString>& ids, QList<AppEntity> rows)
+{
+    QList<AppEntity> ordered;
+    ordered.reserve(rows.size());
+    for (const QString& id : ids) {
+        const auto row = std::find_if(rows.begin(), rows.end(), [&id](const AppEntity& each) { return each.id == id; });
+        if (row != rows.end()) {
+            ordered.append(*row);
+            rows.erase(row);
+        }
+    }
+    ordered += rows;
+    return ordered;
 }
 
 // Saves, or rolls back what the unit wrote when the save fails.
@@ -140,41 +159,35 @@ QList<LaunchpadAppPtr> ApplicationManager::hiddenApps()
     return apps;
 }
 
-void ApplicationManager::mergeGroups(const QString& sourceGroupId, const QString& targetGroupId,
-                                     std::function<void()> completion)
+void ApplicationManager::mergeGroups(const GroupMerge::Result<QString>& merged, std::function<void()> completion)
 {
-    using Side = GroupMerge::Side<AppEntity>;
-    const QString untitled = GroupMerge::untitledFolderName();
-    if (!GroupMerge::merge(Side{sourceGroupId, false, {}, {}}, Side{targetGroupId, false, {}, {}}, untitled)) {
+    if (merged.keptId == merged.removedId) {
+        // A cell merged into itself would be deleted with its applications stranded.
         if (completion) {
             platform::DispatchQueue::main().async(std::move(completion));
         }
         return;
     }
     newBackgroundContext(mergeGroupContextName).perform(
-        [sourceGroupId, targetGroupId, untitled](StoreTransaction& unit) {
-            std::optional<GroupEntity> source = GroupEntity::fetchEntity(unit, sourceGroupId);
+        [merged](StoreTransaction& unit) {
+            std::optional<GroupEntity> source = GroupEntity::fetchEntity(unit, merged.removedId);
             if (!source) {
                 return;
             }
-            std::optional<GroupEntity> target = GroupEntity::fetchEntity(unit, targetGroupId);
+            std::optional<GroupEntity> target = GroupEntity::fetchEntity(unit, merged.keptId);
             if (!target || target->rowid == source->rowid) {
                 return;
             }
-            std::optional<GroupMerge::Result<AppEntity>> merged =
-                GroupMerge::merge(Side{source->id, source->isFolder, source->name, source->appEntities()},
-                                  Side{target->id, target->isFolder, target->name, target->appEntities()}, untitled);
-            if (!merged) {
-                return;
-            }
-            if (merged->becameFolder) {
+            // A folder of the store stays the folder it is; a single cell becomes the folder
+            // the display model made of it.
+            if (!target->isFolder) {
                 target->isFolder = true;
-                target->name = merged->name;
+                target->name = merged.name;
                 if (target->update(unit)) {
                     return unit.discard();
                 }
             }
-            QList<AppEntity> members = std::move(merged->items);
+            QList<AppEntity> members = inOrderOf(merged.items, target->appEntities() + source->appEntities());
             if (renumber(unit, members)) {
                 return unit.discard();
             }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "catalog/GroupMerge.h"
 #include "catalog/LaunchpadApp.h"
 #include "catalog/LaunchpadGroup.h"
 #include "catalog/LoadedLayout.h"
@@ -36,9 +37,11 @@ public:
     // The hidden applications, read synchronously.
     virtual QList<LaunchpadAppPtr> hiddenApps() = 0;
 
-    // Appends the source group's applications to the target (which becomes a folder named
-    // "Untitled" unless it is one) and deletes the source. Does not wait.
-    virtual void mergeGroups(const QString& sourceGroupId, const QString& targetGroupId) = 0;
+    // Carries out a merge as the display model worked it out (GroupMerge, applications by id):
+    // the kept group becomes a folder, named as the result says, unless it is one, and holds the
+    // two groups' applications in the result's order; the removed group is deleted. Does not
+    // wait.
+    virtual void mergeGroups(const GroupMerge::Result<QString>& merged) = 0;
 
     // Moves one application to the end of the target group, deleting its old group when that
     // is left empty or was a single cell. Does not wait.

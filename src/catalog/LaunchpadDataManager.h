@@ -2,6 +2,7 @@
 
 #include "app/NotificationChannel.h"
 #include "catalog/CatalogStore.h"
+#include "catalog/GroupMerge.h"
 #include "catalog/LaunchpadApp.h"
 #include "catalog/LaunchpadDisplayUpdate.h"
 #include "catalog/LaunchpadGroup.h"
@@ -150,6 +151,16 @@ public:
     void ungroupFolder(const LaunchpadGroupPtr& folder);
     // Drops one cell onto another: the target becomes a folder holding both.
     void mergeGroups(const QString& sourceGroupId, const QString& targetGroupId);
+    // What dropping the source cell onto the target makes of them (GroupMerge), read off the
+    // arrangement without changing it; none when either is missing or both are one cell. A drop
+    // shows it on its tile at once and has it carried out once its tiles have settled.
+    std::optional<GroupMerge::Result<LaunchpadAppPtr>> mergeOutcome(const QString& sourceGroupId,
+                                                                    const QString& targetGroupId) const;
+    // Carries out a merge as `outcome` says: the target takes its folder flag, name and
+    // applications, the source goes; publishes, then the store makes the same change. An
+    // application that left either cell since the outcome was read stays out, one that joined
+    // follows; a cell that went meanwhile makes it change nothing.
+    void applyMerge(const GroupMerge::Result<LaunchpadAppPtr>& outcome);
     void moveAppToFolder(const QString& appId, const QString& folderId);
     // The folder's applications in the given order; unnamed ones follow in their old order.
     void reorderFolderApps(const QString& folderId, const QStringList& appIds);

@@ -209,21 +209,51 @@ void LaunchpadDataManager::ungroupFolder(const LaunchpadGroupPtr& folder)
 
 void LaunchpadDataManager::mergeGroups(const QString& sourceGroupId, const QString& targetGroupId)
 {
+    if (const auto outcome = mergeOutcome(sourceGroupId, targetGroupId)) {
+        applyMerge(*outcome);
+    }
+}
+
+std::optional<GroupMerge::Result<LaunchpadAppPtr>> LaunchpadDataManager::mergeOutcome(const QString& sourceGroupId,
+                                                                                      const QString& targetGroupId) const
+{
     const qsizetype sourceIndex = indexOfGroup(allGroups_, sourceGroupId);
     const qsizetype targetIndex = indexOfGroup(allGroups_, targetGroupId);
     if (sourceIndex < 0 || targetIndex < 0) {
+        return std::nullopt;
+    }
+    return GroupMerge::merge(GroupMerge::sideOf(*allGroups_[sourceIndex]), GroupMerge::sideOf(*allGroups_[targetIndex]));
+}
+
+void LaunchpadDataManager::applyMerge(const GroupMerge::Result<LaunchpadAppPtr>& outcome)
+{
+    const qsizetype sourceIndex = indexOfGroup(allGroups_, outcome.removedId);
+    const qsizetype targetIndex = indexOfGroup(allGroups_, outcome.keptId);
+    if (sourceIndex < 0 || targetIndex < 0 || sourceIndex == targetIndex) {
         return;
     }
     const LaunchpadGroupPtr target = allGroups_[targetIndex];
-    const auto merged = GroupMerge::merge(GroupMerge::sideOf(*allGroups_[sourceIndex]), GroupMerge::sideOf(*target));
-    if (!merged) {
-        return;
+    // The outcome was read when the tile was dropped; the cells may have changed while it settled
+    // (a hide). Its applications that are still in the two cells keep its order, and any that
+    // joined them since follow, so no application is lost or brought back.
+    const QList<LaunchpadAppPtr> present = target->apps() + allGroups_[sourceIndex]->apps();
+    GroupMerge::Result<LaunchpadAppPtr> merged = outcome;
+    merged.items.removeIf([&present](const LaunchpadAppPtr& app) { return !present.contains(app); });
+    for (const LaunchpadAppPtr& app : present) {
+        if (!merged.items.contains(app)) {
+            merged.items.append(app);
+        }
     }
-    GroupMerge::apply(*merged, *target);
+    GroupMerge::apply(merged, *target);
     // The target keeps its page and order; nothing is paged.
     allGroups_.removeAt(sourceIndex);
     publishDisplayUpdate(DisplayUpdateMode::structure);
-    store_.mergeGroups(sourceGroupId, targetGroupId);
+    // The store gets the same result, its applications by id.
+    GroupMerge::Result<QString> stored{merged.keptId, merged.removedId, merged.becameFolder, merged.name, {}};
+    for (const LaunchpadAppPtr& app : std::as_const(merged.items)) {
+        stored.items.append(app->id());
+    }
+    store_.mergeGroups(stored);
 }
 
 void LaunchpadDataManager::moveAppToFolder(const QString& appId, const QString& folderId)

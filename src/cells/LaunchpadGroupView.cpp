@@ -458,13 +458,12 @@ void LaunchpadGroupView::endRename(bool committed)
     if (committed && canRename()) {
         const QString text = titleEditorView_->titleField()->text();
         LaunchpadDataManager& data = LaunchpadCellHost::tileServicesFor(this).dataManager();
+        // The catalogue changes its own cell or application and publishes at once; the update
+        // brings the new title into this cell.
         if (group_->isFolder()) {
-            group_->setName(text);
             data.renameGroup(group_->id(), text);
         } else {
-            const LaunchpadAppPtr app = group_->apps().first();
-            app->setAlias(text);
-            data.setAppAlias(app->id(), text);
+            data.setAppAlias(group_->apps().first()->id(), text);
         }
     }
     // A rescan put off while the title was edited waits no longer, whichever way the edit ended.

@@ -49,6 +49,10 @@ public:
     static const QString jiggleRotationKey; // "ambrix.uninstall.jiggle.rotation"
     static const QString jiggleBounceKey;   // "ambrix.uninstall.jiggle.bounce"
 
+    // `group` becomes the cell's own: the grid hands each cell a group object of its own (a copy
+    // of the display model's), never one the display model holds, since the cell copies new values
+    // into it. The cell changes nothing else: a title edit goes to the display model, whose update
+    // brings the new title back.
     explicit LaunchpadGroupView(LaunchpadGroupPtr group, QWidget* parent = nullptr);
     ~LaunchpadGroupView() override;
 

@@ -13,7 +13,8 @@ class QWidget;
 
 namespace ambrix {
 
-class LaunchpadContentView;
+class GridHost;
+class GridState;
 class LaunchpadGroupView;
 
 // One event of a scrolling device, in the terms the paging rules use.
@@ -34,10 +35,12 @@ struct ScrollInput {
 // style has, and answers what differs between the styles: how the cells are built and laid out,
 // which cells are on screen, where home and a search's start are, what the wheel, the page keys
 // and a step past the selection's edge do, and whether the page dots show. The grid keeps both
-// and asks the one of the style setting.
+// and asks the one of the style setting. The cells, their lists and the pages are the grid's
+// state (GridState), which the layout in use builds; what else it needs of the grid it asks
+// through GridHost.
 class BrowsingLayout {
 public:
-    explicit BrowsingLayout(LaunchpadContentView& view) : view_(view) {}
+    BrowsingLayout(GridState& state, GridHost& host) : state_(state), host_(host) {}
     virtual ~BrowsingLayout() = default;
     BrowsingLayout(const BrowsingLayout&) = delete;
     BrowsingLayout& operator=(const BrowsingLayout&) = delete;
@@ -76,9 +79,13 @@ public:
     virtual bool stepPastEdge(int index, int count, SelectionDirection direction) = 0;
     // Scrolls a selected cell into view.
     virtual void revealCell(LaunchpadGroupView* cell) = 0;
+    // The style is left: what holds cells of its own beside the shared lists lets them go to the
+    // pool's holder.
+    virtual void releaseCells() {}
 
 protected:
-    LaunchpadContentView& view_;
+    GridState& state_;
+    GridHost& host_;
 };
 
 } // namespace ambrix

@@ -3,9 +3,11 @@
 #include "app/AppState.h"
 #include "grid/DragRules.h"
 #include "grid/FlippedView.h"
-#include "grid/LaunchpadContentView.h"
+#include "grid/GridState_p.h"
 #include "grid/OpenedFolderController.h"
 #include "grid/LaunchpadOpenedFolderView.h"
+#include "grid/PagedLayout.h"
+#include "grid/SheetLayout.h"
 #include "grid/TileReflow.h"
 #include "platform/ui/FlippedGeometry.h"
 
@@ -29,14 +31,15 @@ bool isScrollBrowsing()
 
 } // namespace
 
-DragDropTargets::DragDropTargets(LaunchpadContentView& view, const TileReflow& reflow) : view_(view), reflow_(reflow)
+DragDropTargets::DragDropTargets(GridState& state, GridHost& host, const TileReflow& reflow)
+    : state_(state), host_(host), reflow_(reflow)
 {
 }
 
 int DragDropTargets::pageIndexOf(const LaunchpadGroupView* cell) const
 {
-    for (qsizetype p = 0; p < view_.pageGroupViews_.size(); ++p) {
-        if (view_.pageGroupViews_[p].contains(const_cast<LaunchpadGroupView*>(cell))) {
+    for (qsizetype p = 0; p < state_.pageGroupViews.size(); ++p) {
+        if (state_.pageGroupViews[p].contains(const_cast<LaunchpadGroupView*>(cell))) {
             return static_cast<int>(p);
         }
     }
@@ -48,7 +51,7 @@ QList<LaunchpadGroupView*> DragDropTargets::openedFolderCandidates() const
     QList<LaunchpadGroupView*> candidates;
     // While the panel moves its tiles are not where they are shown, and once it closes the
     // targets come from the grid.
-    const OpenedFolderController& folder = *view_.folder_;
+    const OpenedFolderController& folder = host_.openedFolder();
     if (!folder.groupView() || folder.isAnimating() || folder.clipView()->isHidden()) {
         return candidates;
     }
@@ -60,24 +63,24 @@ QList<LaunchpadGroupView*> DragDropTargets::openedFolderCandidates() const
 
 QList<LaunchpadGroupView*> DragDropTargets::candidates() const
 {
-    if (view_.folder_->groupView()) {
+    if (host_.openedFolder().groupView()) {
         // The panel covers the grid: only its tiles are targets.
         return openedFolderCandidates();
     }
     QList<LaunchpadGroupView*> candidates;
     if (isScrollBrowsing()) {
-        QWidget* document = view_.sheetLayout().scrollArea()->widget();
+        QWidget* document = host_.sheetLayout().scrollArea()->widget();
         if (!document) {
-            for (qsizetype i = view_.scrollGroupViews_.size() - 1; i >= 0; --i) {
-                candidates.append(view_.scrollGroupViews_[i]);
+            for (qsizetype i = state_.scrollGroupViews.size() - 1; i >= 0; --i) {
+                candidates.append(state_.scrollGroupViews[i]);
             }
             return candidates;
         }
-        const double offset = view_.sheetLayout().scrollArea()->verticalScrollBar() ? view_.scrollOffset() : 0;
-        const double half = view_.geometry_.columnSize.height() / 2;
-        const QRectF visible(0, offset - half, view_.width(), view_.height() + 2 * half);
-        for (qsizetype i = view_.scrollGroupViews_.size() - 1; i >= 0; --i) {
-            LaunchpadGroupView* cell = view_.scrollGroupViews_[i];
+        const double offset = host_.sheetLayout().scrollArea()->verticalScrollBar() ? host_.sheetLayout().offset() : 0;
+        const double half = state_.geometry.columnSize.height() / 2;
+        const QRectF visible(0, offset - half, state_.widget.width(), state_.widget.height() + 2 * half);
+        for (qsizetype i = state_.scrollGroupViews.size() - 1; i >= 0; --i) {
+            LaunchpadGroupView* cell = state_.scrollGroupViews[i];
             if (cell->parentWidget() == document && reflow_.modelFrame(cell).intersects(visible)) {
                 candidates.append(cell);
             }
@@ -85,20 +88,20 @@ QList<LaunchpadGroupView*> DragDropTargets::candidates() const
         return candidates;
     }
     // The pages as they stand: a screen change during the drag lays them out again only after it.
-    const double w = view_.pagedLayout().pageStride();
-    const double pagesX = view_.pagedLayout().layer().position().x();
-    const QRectF visible(-pagesX, 0, w, view_.height());
-    const qsizetype pages = std::min(view_.pageViews_.size(), view_.pageGroupViews_.size());
+    const double w = host_.pagedLayout().pageStride();
+    const double pagesX = host_.pagedLayout().layer().position().x();
+    const QRectF visible(-pagesX, 0, w, state_.widget.height());
+    const qsizetype pages = std::min(state_.pageViews.size(), state_.pageGroupViews.size());
     for (qsizetype p = pages - 1; p >= 0; --p) {
-        const QRectF pageFrame(static_cast<double>(p) * w, 0, w, view_.height());
+        const QRectF pageFrame(static_cast<double>(p) * w, 0, w, state_.widget.height());
         if (!pageFrame.intersects(visible)) {
             continue;
         }
         const QRectF inPage = visible.translated(-pageFrame.left(), 0);
-        const QList<LaunchpadGroupView*>& cells = view_.pageGroupViews_[p];
+        const QList<LaunchpadGroupView*>& cells = state_.pageGroupViews[p];
         for (qsizetype i = cells.size() - 1; i >= 0; --i) {
             LaunchpadGroupView* cell = cells[i];
-            if (cell->parentWidget() == view_.pageViews_[p] && !cell->isHidden()
+            if (cell->parentWidget() == state_.pageViews[p] && !cell->isHidden()
                 && reflow_.modelFrame(cell).intersects(inPage)) {
                 candidates.append(cell);
             }
@@ -109,20 +112,20 @@ QList<LaunchpadGroupView*> DragDropTargets::candidates() const
 
 DragDropTargets::Spot DragDropTargets::spotAt(const QPointF& p, LaunchpadGroupView* source, bool reorders) const
 {
-    if (!source || source->isSearching() || view_.hasSearchText()) {
+    if (!source || source->isSearching() || host_.hasSearchText()) {
         return {};
     }
     const bool paged = !isScrollBrowsing();
-    const double pagesX = view_.pagedLayout().layer().position().x();
+    const double pagesX = host_.pagedLayout().layer().position().x();
     for (LaunchpadGroupView* cell : candidates()) {
         if (cell == source) {
             continue;
         }
         QRectF frame = reflow_.modelFrame(cell);
-        if (paged && !view_.folder_->appViews().contains(cell)) {
-            frame.translate(pagesX + pageIndexOf(cell) * view_.pagedLayout().pageStride(), 0);
+        if (paged && !host_.openedFolder().appViews().contains(cell)) {
+            frame.translate(pagesX + pageIndexOf(cell) * host_.pagedLayout().pageStride(), 0);
         } else if (QWidget* parent = cell->parentWidget()) {
-            frame.moveTopLeft(QPointF(parent->mapTo(&view_, frame.topLeft().toPoint())));
+            frame.moveTopLeft(QPointF(parent->mapTo(&state_.widget, frame.topLeft().toPoint())));
         }
         if (!holds(frame, p)) {
             continue;
@@ -143,14 +146,14 @@ DragDropTargets::Spot DragDropTargets::spotAt(const QPointF& p, LaunchpadGroupVi
 
 QList<LaunchpadGroupView*>* DragDropTargets::cellListContaining(LaunchpadGroupView* cell) const
 {
-    if (view_.folder_->appViews_.contains(cell)) {
-        return &view_.folder_->appViews_;
+    if (state_.folderCells.contains(cell)) {
+        return &state_.folderCells;
     }
     if (isScrollBrowsing()) {
-        return view_.scrollGroupViews_.contains(cell) ? &view_.scrollGroupViews_ : nullptr;
+        return state_.scrollGroupViews.contains(cell) ? &state_.scrollGroupViews : nullptr;
     }
     const int page = pageIndexOf(cell);
-    return page >= 0 ? &view_.pageGroupViews_[page] : nullptr;
+    return page >= 0 ? &state_.pageGroupViews[page] : nullptr;
 }
 
 bool DragDropTargets::isInTrailingSpace(const QPointF& p, LaunchpadGroupView* source) const
@@ -167,13 +170,13 @@ bool DragDropTargets::isInTrailingSpace(const QPointF& p, LaunchpadGroupView* so
     const QRectF frame = reflow_.modelFrame(last);
     const QRectF bounds(QPointF(0, 0), QSizeF(container->size()));
     if (qobject_cast<FlippedView*>(container)) {
-        const QPointF local = container->mapFrom(&view_, p.toPoint());
+        const QPointF local = container->mapFrom(&state_.widget, p.toPoint());
         return DragRules::inTrailingSpace(local, frame, bounds, true);
     }
     // A page: its cells' rule is y-up.
     const double h = container->height();
     QPointF local = p;
-    local.rx() -= view_.pagedLayout().layer().position().x() + pageIndexOf(last) * view_.pagedLayout().pageStride();
+    local.rx() -= host_.pagedLayout().layer().position().x() + pageIndexOf(last) * host_.pagedLayout().pageStride();
     return DragRules::inTrailingSpace(platform::flippedPoint(local, h), platform::toYUpRect(frame, h), bounds, false);
 }
 

@@ -9,7 +9,8 @@
 
 namespace ambrix {
 
-class LaunchpadContentView;
+class GridHost;
+class GridState;
 class LaunchpadGroupView;
 class TileReflow;
 
@@ -20,7 +21,7 @@ class TileReflow;
 // Main thread only.
 class DragDropTargets {
 public:
-    DragDropTargets(LaunchpadContentView& view, const TileReflow& reflow);
+    DragDropTargets(GridState& state, GridHost& host, const TileReflow& reflow);
 
     struct Spot {
         enum class Kind { none, cell, trailingSpace };
@@ -47,7 +48,8 @@ private:
     bool isInTrailingSpace(const QPointF& p, LaunchpadGroupView* source) const;
 
     // The grid's tile lists are the drag's working copy; the targets name cells of them.
-    LaunchpadContentView& view_;
+    GridState& state_;
+    GridHost& host_;
     const TileReflow& reflow_;
 };
 

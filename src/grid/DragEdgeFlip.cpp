@@ -1,8 +1,9 @@
 #include "grid/DragEdgeFlip.h"
 
 #include "app/AppState.h"
-#include "grid/LaunchpadContentView.h"
+#include "grid/GridState_p.h"
 #include "grid/OpenedFolderController.h"
+#include "grid/PagedLayout.h"
 
 namespace ambrix {
 
@@ -15,8 +16,8 @@ bool isPagedBrowsing()
 
 } // namespace
 
-DragEdgeFlip::DragEdgeFlip(LaunchpadContentView& view, std::function<void(int)> carryTile)
-    : view_(view), carryTile_(std::move(carryTile))
+DragEdgeFlip::DragEdgeFlip(GridState& state, GridHost& host, std::function<void(int)> carryTile)
+    : state_(state), host_(host), carryTile_(std::move(carryTile))
 {
 }
 
@@ -27,12 +28,12 @@ void DragEdgeFlip::start(double now)
 
 void DragEdgeFlip::step(double screenX, double now, const LaunchpadGroupView* source)
 {
-    if (!source || source->isSearching() || view_.hasSearchText()) {
+    if (!source || source->isSearching() || host_.hasSearchText()) {
         hover_.zone = DragEdgeZone::none;
         return;
     }
     // The safe frame is y-up, but x is the same in both systems.
-    const QRectF& safe = view_.geometry_.screenSafeFrame;
+    const QRectF& safe = state_.geometry.screenSafeFrame;
     const DragEdgeZone zone = DragRules::edgeZone(screenX, safe.left(), safe.right());
     const DragEdgeZone resting = hover_.zone;
     if (hover_.step(zone, now) && isPagedBrowsing()) {
@@ -42,26 +43,26 @@ void DragEdgeFlip::step(double screenX, double now, const LaunchpadGroupView* so
 
 void DragEdgeFlip::flip(DragEdgeZone zone, const LaunchpadGroupView* source)
 {
-    if (!isPagedBrowsing() || view_.folder_->isOpen()) {
+    if (!isPagedBrowsing() || host_.openedFolder().isOpen()) {
         return;
     }
     const bool custom = DragRules::canReorder(AppState::shared().sortBy());
-    const int c = view_.currentPage_;
-    const bool alone = c >= 0 && c < view_.pageGroupViews_.size() && view_.pageGroupViews_[c].size() == 1
-                       && view_.pageGroupViews_[c].first() == source;
-    const DragRules::EdgeFlipPlan plan = DragRules::planEdgeFlip(zone, c, view_.totalPages_, custom, alone);
+    const int c = state_.currentPage;
+    const bool alone = c >= 0 && c < state_.pageGroupViews.size() && state_.pageGroupViews[c].size() == 1
+                       && state_.pageGroupViews[c].first() == source;
+    const DragRules::EdgeFlipPlan plan = DragRules::planEdgeFlip(zone, c, state_.totalPages, custom, alone);
     if (plan.kind == DragRules::EdgeFlipPlan::Kind::insertEmptyPage) {
-        view_.insertEmptyPage(plan.page);
+        host_.pagedLayout().insertEmptyPage(plan.page);
         return;
     }
-    if (plan.kind != DragRules::EdgeFlipPlan::Kind::flip || c < 0 || c >= view_.pageViews_.size()) {
+    if (plan.kind != DragRules::EdgeFlipPlan::Kind::flip || c < 0 || c >= state_.pageViews.size()) {
         return;
     }
     carryTile_(plan.page);
-    view_.currentPage_ = plan.page;
-    if (plan.page < view_.totalPages_) {
-        view_.pageViews_[plan.page]->show();
-        view_.scrollToPage(plan.page, true);
+    state_.currentPage = plan.page;
+    if (plan.page < state_.totalPages) {
+        state_.pageViews[plan.page]->show();
+        host_.pagedLayout().scrollToPage(plan.page, true);
     }
 }
 

@@ -6,7 +6,8 @@
 
 namespace ambrix {
 
-class LaunchpadContentView;
+class GridHost;
+class GridState;
 class LaunchpadGroupView;
 
 // Turning pages while a tile is dragged in paged browsing: resting 0.6 s within 10 points of the
@@ -16,7 +17,7 @@ class LaunchpadGroupView;
 class DragEdgeFlip {
 public:
     // `carryTile` takes the dragged tile along to a page about to be shown.
-    DragEdgeFlip(LaunchpadContentView& view, std::function<void(int page)> carryTile);
+    DragEdgeFlip(GridState& state, GridHost& host, std::function<void(int page)> carryTile);
 
     // A drag starts at media time `now`; no zone is rested in.
     void start(double now);
@@ -28,7 +29,8 @@ public:
 private:
     void flip(DragEdgeZone zone, const LaunchpadGroupView* source);
 
-    LaunchpadContentView& view_;
+    GridState& state_;
+    GridHost& host_;
     std::function<void(int)> carryTile_;
     DragRules::EdgeHover hover_;
 };

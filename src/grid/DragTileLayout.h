@@ -6,7 +6,8 @@
 
 namespace ambrix {
 
-class LaunchpadContentView;
+class GridHost;
+class GridState;
 class LaunchpadGroupView;
 
 // The tiles' reflows during a drag: every cell of a page, of the sheet or of the opened folder
@@ -14,7 +15,7 @@ class LaunchpadGroupView;
 // the model frames hit tests read) and reads the tile lists the drag edits. Main thread only.
 class DragTileLayout {
 public:
-    explicit DragTileLayout(LaunchpadContentView& view);
+    DragTileLayout(GridState& state, GridHost& host);
 
     TileReflow& reflow() { return reflow_; }
     const TileReflow& reflow() const { return reflow_; }
@@ -29,7 +30,8 @@ public:
 private:
     double openedFolderContentHeight(int count) const;
 
-    LaunchpadContentView& view_;
+    GridState& state_;
+    GridHost& host_;
     TileReflow reflow_;
 };
 

@@ -9,6 +9,7 @@
 #include "controls/LaunchTextFieldView.h"
 #include "controls/LaunchpadTextField.h"
 #include "grid/FlippedView.h"
+#include "grid/GridState_p.h"
 #include "grid/LaunchpadContentDelegate.h"
 #include "grid/LaunchpadPageIndicatorView.h"
 #include "grid/LaunchpadSearchView.h"
@@ -27,17 +28,61 @@
 
 namespace ambrix {
 
+// --- The host the layouts and the collaborators see ---------------------------------------------------
+
+class LaunchpadContentView::Host final : public GridHost {
+public:
+    explicit Host(LaunchpadContentView& view) : view_(view) {}
+
+    LaunchpadContentDelegate* delegate() const override { return view_.delegate_; }
+    bool hasSearchText() const override { return view_.hasSearchText(); }
+    bool isLoading() const override { return view_.isLoading(); }
+    bool isUninstallMode() const override { return view_.isUninstallModeActive_; }
+    void setUninstallMode(bool active) override { view_.setUninstallMode(active); }
+    AppIconDraggingDelegate* draggingDelegate() override { return &view_; }
+    void bringCellToState(LaunchpadGroupView* cell, bool syncItemSide) override
+    {
+        view_.bringCellToState(cell, syncItemSide);
+    }
+    void updatePageIndicator() override { view_.updatePageIndicator(); }
+    void hidePageIndicator() override { view_.hidePageIndicator(); }
+    void restoreSelection() override { view_.restoreSelection(); }
+    void selectGroupView(LaunchpadGroupView* cell, bool scrollToVisible) override
+    {
+        view_.selectGroupView(cell, scrollToVisible);
+    }
+    void clearKeyboardSelection() override { view_.clearKeyboardSelection(); }
+    void emptySpacePressed(QMouseEvent* event) override { view_.mousePressEvent(event); }
+    QList<QWidget*> viewsBehindOpenedFolder() const override
+    {
+        QWidget* content = view_.appState().browsingStyle() == BrowsingStyleType::scroll
+                               ? static_cast<QWidget*>(view_.scrollModeView())
+                               : view_.state_->pageViews.value(view_.state_->currentPage, view_.pagedModeView());
+        return {view_.searchView(), content, view_.pageIndicator(), view_.statusContainer()};
+    }
+    void runDeferredApplicationRescan() override { view_.runDeferredApplicationRescan(); }
+    void runDeferredGridLayout() override { view_.runDeferredGridLayout(); }
+    void setPreferredVisibleGroupID(const QString& id) override { view_.preferredVisibleGroupID_ = id; }
+    PagedLayout& pagedLayout() const override { return *view_.paged_; }
+    SheetLayout& sheetLayout() const override { return *view_.sheet_; }
+    LaunchpadDragController& dragController() const override { return *view_.drag_; }
+    OpenedFolderController& openedFolder() const override { return *view_.folder_; }
+
+private:
+    LaunchpadContentView& view_;
+};
+
 LaunchpadContentView::LaunchpadContentView(QWidget* parent)
-    : QWidget(parent),
+    : QWidget(parent), state_(std::make_unique<GridState>(*this)), host_(std::make_unique<Host>(*this)),
       // The sheet lies under the pages, both under the search bar made next.
-      sheet_(std::make_unique<SheetLayout>(*this)),
-      paged_(std::make_unique<PagedLayout>(*this)),
-      layout_(paged_.get()),
+      sheet_(std::make_unique<SheetLayout>(*state_, *host_)),
+      paged_(std::make_unique<PagedLayout>(*state_, *host_)),
       keyboard_(std::make_unique<GridKeyboard>(*this)),
       menu_(std::make_unique<BackgroundMenu>(*this)),
       pointer_(std::make_unique<GridPointer>(*this)),
-      drag_(std::make_unique<LaunchpadDragController>(*this))
+      drag_(std::make_unique<LaunchpadDragController>(*state_, *host_))
 {
+    state_->layout = paged_.get();
     setupSubviews();
 }
 
@@ -54,21 +99,77 @@ void LaunchpadContentView::adoptBrowsingStyle()
     // in use follows it when the grid is next built. Until then the cells on screen are the old
     // layout's, and every question goes to the layout that placed them.
     const BrowsingStyleType style = appState().browsingStyle();
-    if (layout_->style() == style) {
+    if (layout().style() == style) {
         return;
     }
-    // The old layout's cells all go back to the pool before the new layout takes any: a cell is
-    // on the pages, on the sheet or in the pool, never in two of them. A cell left listed by the
-    // layout that is no longer used outlives its pooling and is deleted under that list.
+    // What works on the old layout's cells ends before they go to the pool.
     drag_->cancel();
     paged_->cancelGesture();
     folder_->close(false);
     clearKeyboardSelection();
-    releaseAllCells();
-    sheet_->releaseDocument();
-    layout_->container()->hide();
-    snapshot_.reset();
-    layout_ = style == BrowsingStyleType::scroll ? static_cast<BrowsingLayout*>(sheet_.get()) : paged_.get();
+    BrowsingLayout& next = style == BrowsingStyleType::scroll ? static_cast<BrowsingLayout&>(*sheet_) : *paged_;
+    BrowsingLayout& other = &next == sheet_.get() ? static_cast<BrowsingLayout&>(*paged_) : *sheet_;
+    state_->adoptLayout(next, other);
+}
+
+BrowsingLayout& LaunchpadContentView::layout() const
+{
+    return *state_->layout;
+}
+
+const QList<QWidget*>& LaunchpadContentView::pageViews() const
+{
+    return state_->pageViews;
+}
+
+const QList<LaunchpadGroupPtr>& LaunchpadContentView::groups() const
+{
+    return state_->displayGroups;
+}
+
+int LaunchpadContentView::totalPages() const
+{
+    return state_->totalPages;
+}
+
+int LaunchpadContentView::currentPage() const
+{
+    return state_->currentPage;
+}
+
+const std::optional<DisplayStructureSnapshot>& LaunchpadContentView::displayStructureSnapshot() const
+{
+    return state_->snapshot;
+}
+
+const QList<QList<LaunchpadGroupView*>>& LaunchpadContentView::pageGroupViews() const
+{
+    return state_->pageGroupViews;
+}
+
+const QList<LaunchpadGroupView*>& LaunchpadContentView::scrollGroupViews() const
+{
+    return state_->scrollGroupViews;
+}
+
+const QHash<QString, LaunchpadGroupView*>& LaunchpadContentView::mountedGroupViews() const
+{
+    return state_->mountedGroupViewsByID;
+}
+
+const QHash<QString, LaunchpadGroupView*>& LaunchpadContentView::reusableGroupViewPool() const
+{
+    return state_->pool->cells();
+}
+
+const GridGeometry& LaunchpadContentView::geometry() const
+{
+    return state_->geometry;
+}
+
+QList<LaunchpadGroupView*> LaunchpadContentView::allGroupViews() const
+{
+    return state_->allCells();
 }
 
 AppState& LaunchpadContentView::appState() const
@@ -106,7 +207,7 @@ void LaunchpadContentView::setupSubviews()
     pageIndicatorView_->hide();
     pageIndicatorView_->glassView()->setAlpha(0);
     pageIndicatorView_->onSelectPage = [weakSelf](int index) {
-        if (weakSelf && index != weakSelf->currentPage_ && index >= 0 && index < weakSelf->totalPages_) {
+        if (weakSelf && index != weakSelf->state_->currentPage && index >= 0 && index < weakSelf->state_->totalPages) {
             weakSelf->scrollToPage(index, true);
         }
     };
@@ -114,15 +215,14 @@ void LaunchpadContentView::setupSubviews()
     placard_ = std::make_unique<StatusPlacard>(this);
     statusView_ = placard_->container();
 
-    pool_ = std::make_unique<CellPool>(this);
-    poolHolder_ = pool_->holder();
+    state_->pool = std::make_unique<CellPool>(this);
 
     interactionOverlayView_ = new OverlayView(this);
     interactionOverlayView_->setBackgroundColor(QColor(0, 0, 0));
     interactionOverlayView_->setAlpha(overlayAlpha);
     interactionOverlayView_->hide();
 
-    folder_ = std::make_unique<OpenedFolderController>(*this);
+    folder_ = std::make_unique<OpenedFolderController>(*state_, *host_);
 }
 
 void LaunchpadContentView::resizeEvent(QResizeEvent* event)
@@ -176,7 +276,7 @@ void LaunchpadContentView::finishLoadingStatus()
         return;
     }
     placard_->cancelPendingLoading();
-    if (!displayGroups_.isEmpty()) {
+    if (!state_->displayGroups.isEmpty()) {
         hideStatus();
         // The pages were hidden while loading; the last build decides what shows.
         showLayoutContainer();
@@ -257,8 +357,8 @@ const AppTileServices& LaunchpadContentView::tileServices() const
 void LaunchpadContentView::reloadIcons(const QList<QUrl>& urls)
 {
     QSet<LaunchpadGroupView*> visited;
-    QList<LaunchpadGroupView*> cells = mountedGroupViewsByID_.values();
-    cells += pool_->cells().values();
+    QList<LaunchpadGroupView*> cells = state_->mountedGroupViewsByID.values();
+    cells += state_->pool->cells().values();
     cells += folder_->appViews();
     for (LaunchpadGroupView* cell : std::as_const(cells)) {
         if (cell && !visited.contains(cell)) {
@@ -370,9 +470,9 @@ void LaunchpadContentView::contextMenuEvent(QContextMenuEvent* event)
 
 void LaunchpadContentView::updatePageIndicator()
 {
-    pageIndicatorView_->updatePages(totalPages_, currentPage_);
+    pageIndicatorView_->updatePages(state_->totalPages, state_->currentPage);
     placePageIndicator();
-    if (totalPages_ > 1 && layout().hasPages()) {
+    if (state_->totalPages > 1 && layout().hasPages()) {
         pageIndicatorView_->show();
     } else {
         hidePageIndicator();

@@ -9,7 +9,6 @@
 #include "cells/LaunchpadGroupView.h"
 #include "grid/BackgroundMenu.h"
 #include "grid/BrowsingLayout.h"
-#include "grid/CellPool.h"
 #include "grid/DisplayStructureSnapshot.h"
 #include "grid/DragRules.h"
 #include "grid/GridGeometry.h"
@@ -39,6 +38,7 @@ class QScrollArea;
 namespace ambrix {
 
 class AppState;
+class GridState;
 class LaunchpadContentDelegate;
 class LaunchpadPageIndicatorView;
 class LaunchpadSearchView;
@@ -46,12 +46,14 @@ class OverlayView;
 
 // The grid: the one view that fills the launcher panel and shows the applications and folders as
 // horizontal pages or as one vertically scrolling sheet. It owns the subviews (search bar, page
-// dots, interaction overlay), keeps the display model and its cells (reused by group identifier
-// through a CellPool), and hands the rest to collaborators with their own state: the browsing
-// layout of the style setting (PagedLayout or SheetLayout: building, paging, scrolling), the
-// keyboard (GridKeyboard), the pointer on empty space (GridPointer), the background menu
-// (BackgroundMenu), the status placard (StatusPlacard), the tile drag (LaunchpadDragController)
-// and the opened folder (OpenedFolderController).
+// dots, interaction overlay) and the grid's state (GridState: the display model, the cells and
+// their lists, the pages, the geometry and the CellPool that reuses cells by group identifier),
+// and hands the rest to collaborators. The browsing layout of the style setting (PagedLayout or
+// SheetLayout: building, paging, scrolling), the tile drag (LaunchpadDragController) and the
+// opened folder (OpenedFolderController) work on that state and ask the view through a narrow
+// host interface (GridHost); the keyboard (GridKeyboard), the pointer on empty space
+// (GridPointer) and the background menu (BackgroundMenu) are thin helpers over the view's public
+// operations; the status placard (StatusPlacard) keeps its own state.
 //
 // Every geometry rule is computed y-up in GridGeometry and flipped once where a subview is placed.
 // Timers, the frame ticker and the springs run on the Clock.
@@ -82,10 +84,10 @@ public:
     // The mounted placard; null when none.
     StatusView* statusView() const { return placard_->view(); }
     OverlayView* interactionOverlayView() const { return interactionOverlayView_; }
-    const QList<QWidget*>& pageViews() const { return pageViews_; }
+    const QList<QWidget*>& pageViews() const;
     // The layout whose cells are on screen: the style setting's since the grid was last built
     // (the paged one or the sheet).
-    BrowsingLayout& layout() const { return *layout_; }
+    BrowsingLayout& layout() const;
     PagedLayout& pagedLayout() const { return *paged_; }
     SheetLayout& sheetLayout() const { return *sheet_; }
     GridKeyboard& keyboard() const { return *keyboard_; }
@@ -120,19 +122,19 @@ public:
     const AppTileServices& tileServices() const override;
 
     // --- Display state ---
-    const QList<LaunchpadGroupPtr>& groups() const { return displayGroups_; }
-    int totalPages() const { return totalPages_; }
-    int currentPage() const { return currentPage_; }
+    const QList<LaunchpadGroupPtr>& groups() const;
+    int totalPages() const;
+    int currentPage() const;
     bool isLoading() const { return placard_->isLoading(); }
     const std::optional<StatusViewType>& currentStatusType() const { return placard_->type(); }
     bool isUninstallMode() const { return isUninstallModeActive_; }
     bool needsRescan() const { return needRefreshLocalApplications_; }
-    const std::optional<DisplayStructureSnapshot>& displayStructureSnapshot() const { return snapshot_; }
+    const std::optional<DisplayStructureSnapshot>& displayStructureSnapshot() const;
     const std::optional<SearchReturnPosition>& searchReturnPosition() const { return searchReturnPosition_; }
-    const QList<QList<LaunchpadGroupView*>>& pageGroupViews() const { return pageGroupViews_; }
-    const QList<LaunchpadGroupView*>& scrollGroupViews() const { return scrollGroupViews_; }
-    const QHash<QString, LaunchpadGroupView*>& mountedGroupViews() const { return mountedGroupViewsByID_; }
-    const QHash<QString, LaunchpadGroupView*>& reusableGroupViewPool() const { return pool_->cells(); }
+    const QList<QList<LaunchpadGroupView*>>& pageGroupViews() const;
+    const QList<LaunchpadGroupView*>& scrollGroupViews() const;
+    const QHash<QString, LaunchpadGroupView*>& mountedGroupViews() const;
+    const QHash<QString, LaunchpadGroupView*>& reusableGroupViewPool() const;
     // The cells of all pages, then of the sheet.
     QList<LaunchpadGroupView*> allGroupViews() const;
     // A drop names the group whose page the next rebuild turns to.
@@ -142,9 +144,9 @@ public:
     bool hasSearchText() const;
 
     // --- Geometry ---
-    const GridGeometry& geometry() const { return geometry_; }
-    QSizeF columnSize() const { return geometry_.columnSize; }
-    double itemSide() const { return geometry_.itemSide; }
+    const GridGeometry& geometry() const;
+    QSizeF columnSize() const { return geometry().columnSize; }
+    double itemSide() const { return geometry().itemSide; }
     // The screen the layout reads. By default the screen of the view's window among the system's
     // screens; tests give a fixed one.
     std::function<std::optional<platform::ScreenInfo>(const QWidget* view)> screenLookup;
@@ -211,14 +213,17 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // What the layouts and the drag and folder collaborators ask of the view (GridHost).
+    class Host;
+
     void setupSubviews();
     void layoutSubviews();
     void placePageIndicator();
     void hidePageIndicator();
     void showLayoutContainer();
     void runDeferredGridLayout();
-    // Takes the style setting's layout into use, if it is not already: the other layout's cells
-    // go to the pool first.
+    // Takes the style setting's layout into use, if it is not already: what works on the old
+    // layout's cells ends, and they go to the pool (GridState::adoptLayout).
     void adoptBrowsingStyle();
     bool isTileDragging() const { return drag_->isDragging(); }
     AppState& appState() const;
@@ -227,43 +232,22 @@ private:
     void applyPreferredVisibleGroup();
     void preheatFirstScreenIcons();
     void refreshMountedGroupViews();
-    void rebuildMountedIndex();
-    LaunchpadGroupView* findCell(const LaunchpadGroupPtr& group);
     void bringCellToState(LaunchpadGroupView* cell, bool syncItemSide);
-    // Every mounted cell into the pool; the pages and the sheet's lists emptied.
-    void releaseAllCells();
-    // The applications whose icons a tile shows: a folder's previews, an application's own.
-    static QList<LaunchpadAppPtr> tileApps(const LaunchpadGroup& group);
-    // The sheet's offset and height (the drag controller reads them).
-    double scrollOffset() const { return sheet_->offset(); }
-    double sheetContentHeight() const { return sheet_->contentHeight(); }
     void handleSearchQueryChange(const QString& newQuery, const QString& previousQuery);
+
+    // The cells, their lists, the pages, the page on screen, the geometry and the pool: the state
+    // the layouts and the collaborators share, made first and gone last.
+    std::unique_ptr<GridState> state_;
+    std::unique_ptr<Host> host_;
 
     LaunchpadContentDelegate* delegate_ = nullptr;
     LaunchpadSearchView* searchView_ = nullptr;
     OverlayView* interactionOverlayView_ = nullptr;
     LaunchpadPageIndicatorView* pageIndicatorView_ = nullptr;
     QWidget* statusView_ = nullptr;
-    // The cells waiting for reuse; the drag and the folder park cells in its holder.
-    std::unique_ptr<CellPool> pool_;
-    QWidget* poolHolder_ = nullptr;
 
-    // Display model and cells.
-    QList<QWidget*> pageViews_;
-    QHash<QString, LaunchpadGroupView*> mountedGroupViewsByID_;
-    std::optional<DisplayStructureSnapshot> snapshot_;
-    QList<QList<LaunchpadGroupView*>> pageGroupViews_;
-    QList<LaunchpadGroupView*> scrollGroupViews_;
-    QList<LaunchpadGroupPtr> displayGroups_;
-    int totalPages_ = 0;
     std::optional<QString> preferredVisibleGroupID_;
     bool hasCompletedColdStartIconPreheat_ = false;
-
-    // Geometry.
-    GridGeometry geometry_;
-
-    // The page on screen (paged); the layouts and the drag turn it.
-    int currentPage_ = 0;
     std::optional<SearchReturnPosition> searchReturnPosition_;
 
     std::unique_ptr<StatusPlacard> placard_;
@@ -273,31 +257,19 @@ private:
     bool needRefreshLocalApplications_ = false;
     bool gridLayoutAfterDrag_ = false;
 
-    // A page turn at the screen edge during a drag offers an empty page at `index`.
-    void insertEmptyPage(int index) { paged_->insertEmptyPage(index); }
-
-    // The browsing layouts (both live; `layout_` is the one in use, whose cells are mounted) and
-    // the keyboard. The layout in use builds the cells into the lists above.
-    friend class PagedLayout;
-    friend class SheetLayout;
+    // The browsing layouts (both live; the state names the one in use, whose cells are mounted)
+    // and the keyboard.
     std::unique_ptr<SheetLayout> sheet_;
     std::unique_ptr<PagedLayout> paged_;
-    BrowsingLayout* layout_ = nullptr;
     std::unique_ptr<GridKeyboard> keyboard_;
     std::unique_ptr<BackgroundMenu> menu_;
     std::unique_ptr<GridPointer> pointer_;
 
-    // The tile drag and its collaborators; they work on the tile lists and pages above.
-    friend class LaunchpadDragController;
-    friend class DragDropTargets;
-    friend class DragEdgeFlip;
-    friend class DragTileLayout;
-    friend class OpenedFolderDrag;
+    // The tile drag and its collaborators; they work on the tile lists of the state.
     std::unique_ptr<LaunchpadDragController> drag_;
     bool isInteractionOverlayActive_ = false;
 
     // The opened folder's panel; it is made with the subviews, above them.
-    friend class OpenedFolderController;
     std::unique_ptr<OpenedFolderController> folder_;
 };
 

@@ -8,6 +8,7 @@
 #include "catalog/FirstScreenIconFile.h"
 #include "catalog/LaunchpadDataManager.h"
 #include "controls/GlassEffectView.h"
+#include "grid/GridState_p.h"
 #include "grid/LaunchpadContentDelegate.h"
 #include "grid/LaunchpadPageIndicatorView.h"
 #include "grid/LaunchpadSearchView.h"
@@ -30,15 +31,15 @@ void LaunchpadContentView::applyDisplayUpdate(const QList<LaunchpadGroupPtr>& gr
     adoptBrowsingStyle();
     const BrowsingStyleType style = layout().style();
     // The page assignment reads displayGroups, so the identifiers are made from the new groups.
-    const QList<LaunchpadGroupPtr> previousGroups = displayGroups_;
-    displayGroups_ = groups;
+    const QList<LaunchpadGroupPtr> previousGroups = state_->displayGroups;
+    state_->displayGroups = groups;
     const QList<QList<QString>> newIDs =
         groups.isEmpty() ? QList<QList<QString>>() : layout().pageGroupIDs(groups, totalPages);
-    displayGroups_ = previousGroups;
+    state_->displayGroups = previousGroups;
 
-    const bool contentOnly = changeKind == LaunchpadDisplayChangeKind::contentOnly && snapshot_ && !groups.isEmpty()
-                             && !mountedGroupViewsByID_.isEmpty() && snapshot_->browsingStyle == style
-                             && snapshot_->totalPages == totalPages && snapshot_->pageGroupIDs == newIDs;
+    const bool contentOnly = changeKind == LaunchpadDisplayChangeKind::contentOnly && state_->snapshot && !groups.isEmpty()
+                             && !state_->mountedGroupViewsByID.isEmpty() && state_->snapshot->browsingStyle == style
+                             && state_->snapshot->totalPages == totalPages && state_->snapshot->pageGroupIDs == newIDs;
 
     if (!contentOnly && folder_->groupView() && !folder_->isAnimating()) {
         const QString folderId = folder_->groupView()->group()->id();
@@ -56,8 +57,8 @@ void LaunchpadContentView::applyDisplayUpdate(const QList<LaunchpadGroupPtr>& gr
         }
     }
 
-    displayGroups_ = groups;
-    totalPages_ = totalPages;
+    state_->displayGroups = groups;
+    state_->totalPages = totalPages;
     applyPreferredVisibleGroup();
     preheatFirstScreenIcons();
 
@@ -67,9 +68,9 @@ void LaunchpadContentView::applyDisplayUpdate(const QList<LaunchpadGroupPtr>& gr
         }
         if (contentOnly) {
             // Pooled cells take their groups here, mounted ones in the refresh (once each).
-            if (!pool_->isEmpty()) {
+            if (!state_->pool->isEmpty()) {
                 for (const LaunchpadGroupPtr& group : groups) {
-                    if (LaunchpadGroupView* cell = pool_->value(group->id())) {
+                    if (LaunchpadGroupView* cell = state_->pool->value(group->id())) {
                         cell->applyGroup(group);
                     }
                 }
@@ -82,10 +83,10 @@ void LaunchpadContentView::applyDisplayUpdate(const QList<LaunchpadGroupPtr>& gr
                 // The cells take their groups before the build, so the open folder's tile and
                 // its neighbours show the new values when the pages are laid out.
                 for (const LaunchpadGroupPtr& group : groups) {
-                    if (LaunchpadGroupView* cell = mountedGroupViewsByID_.value(group->id())) {
+                    if (LaunchpadGroupView* cell = state_->mountedGroupViewsByID.value(group->id())) {
                         cell->applyGroup(group);
                     }
-                    if (LaunchpadGroupView* cell = pool_->value(group->id())) {
+                    if (LaunchpadGroupView* cell = state_->pool->value(group->id())) {
                         cell->applyGroup(group);
                     }
                 }
@@ -101,7 +102,7 @@ void LaunchpadContentView::applyDisplayUpdate(const QList<LaunchpadGroupPtr>& gr
         }
     } else {
         clearKeyboardSelection();
-        releaseAllCells();
+        state_->releaseAllCells();
         sheet_->releaseDocument();
         if (!isLoading()) {
             showStatus(StatusViewType::searchNoResult());
@@ -111,8 +112,8 @@ void LaunchpadContentView::applyDisplayUpdate(const QList<LaunchpadGroupPtr>& gr
         hidePageIndicator();
     }
 
-    snapshot_ = DisplayStructureSnapshot{style, totalPages, newIDs};
-    pool_->prune(groups);
+    state_->snapshot = DisplayStructureSnapshot{style, totalPages, newIDs};
+    state_->pool->prune(groups);
 }
 
 void LaunchpadContentView::applyPreferredVisibleGroup()
@@ -125,14 +126,9 @@ void LaunchpadContentView::applyPreferredVisibleGroup()
     layout().turnToGroup(id);
 }
 
-QList<LaunchpadAppPtr> LaunchpadContentView::tileApps(const LaunchpadGroup& group)
-{
-    return group.isFolder() ? group.displayApps().mid(0, 9) : group.apps().mid(0, 1);
-}
-
 void LaunchpadContentView::preheatFirstScreenIcons()
 {
-    if (hasCompletedColdStartIconPreheat_ || hasSearchText() || displayGroups_.isEmpty()) {
+    if (hasCompletedColdStartIconPreheat_ || hasSearchText() || state_->displayGroups.isEmpty()) {
         return;
     }
     const QList<LaunchpadGroupPtr> firstScreen = layout().firstScreenGroups();
@@ -142,7 +138,7 @@ void LaunchpadContentView::preheatFirstScreenIcons()
     AppIconRepository& icons = AppIconRepository::shared();
     QList<LaunchpadAppPtr> shown;
     for (const LaunchpadGroupPtr& group : std::as_const(firstScreen)) {
-        for (const LaunchpadAppPtr& app : tileApps(*group)) {
+        for (const LaunchpadAppPtr& app : GridState::tileApps(*group)) {
             icons.loadIcon(*app, false, [](const QImage&) {});
             shown.append(app);
         }
@@ -154,37 +150,6 @@ void LaunchpadContentView::preheatFirstScreenIcons()
 
 // --- Cells -----------------------------------------------------------------------------------------
 
-LaunchpadGroupView* LaunchpadContentView::findCell(const LaunchpadGroupPtr& group)
-{
-    LaunchpadGroupView* cell = mountedGroupViewsByID_.value(group->id());
-    if (!cell) {
-        cell = pool_->take(group->id());
-    }
-    if (cell) {
-        cell->applyGroup(group);
-        return cell;
-    }
-    // The cell gets a group object of its own, which later updates overwrite by value: what a
-    // drag edits in a cell (a folder's applications, a tile's page) never reaches the display
-    // model before the drop writes it, and a drag cut off leaves the model as it was loaded.
-    return new LaunchpadGroupView(group->copy(), pool_->holder());
-}
-
-void LaunchpadContentView::releaseAllCells()
-{
-    for (LaunchpadGroupView* cell : std::as_const(mountedGroupViewsByID_)) {
-        pool_->put(cell);
-    }
-    mountedGroupViewsByID_.clear();
-    for (QWidget* page : std::as_const(pageViews_)) {
-        pool_->releaseCellsOf(page);
-        delete page;
-    }
-    pageViews_.clear();
-    pageGroupViews_.clear();
-    scrollGroupViews_.clear();
-}
-
 void LaunchpadContentView::bringCellToState(LaunchpadGroupView* cell, bool syncItemSide)
 {
     cell->show();
@@ -194,38 +159,14 @@ void LaunchpadContentView::bringCellToState(LaunchpadGroupView* cell, bool syncI
     }
     cell->setDraggingDelegate(this);
     if (syncItemSide) {
-        cell->setItemSide(geometry_.itemSide);
+        cell->setItemSide(state_->geometry.itemSide);
     }
-}
-
-void LaunchpadContentView::rebuildMountedIndex()
-{
-    mountedGroupViewsByID_.clear();
-    for (LaunchpadGroupView* cell : std::as_const(scrollGroupViews_)) {
-        mountedGroupViewsByID_.insert(cell->group()->id(), cell);
-    }
-    for (const QList<LaunchpadGroupView*>& page : std::as_const(pageGroupViews_)) {
-        for (LaunchpadGroupView* cell : page) {
-            mountedGroupViewsByID_.insert(cell->group()->id(), cell);
-        }
-    }
-}
-
-QList<LaunchpadGroupView*> LaunchpadContentView::allGroupViews() const
-{
-    QList<LaunchpadGroupView*> cells;
-    for (const QList<LaunchpadGroupView*>& page : pageGroupViews_) {
-        cells += page;
-    }
-    cells += scrollGroupViews_;
-    cells += folder_->appViews();
-    return cells;
 }
 
 void LaunchpadContentView::refreshMountedGroupViews()
 {
-    for (const LaunchpadGroupPtr& group : std::as_const(displayGroups_)) {
-        if (LaunchpadGroupView* cell = mountedGroupViewsByID_.value(group->id())) {
+    for (const LaunchpadGroupPtr& group : std::as_const(state_->displayGroups)) {
+        if (LaunchpadGroupView* cell = state_->mountedGroupViewsByID.value(group->id())) {
             cell->applyGroup(group);
             bringCellToState(cell, false);
         }
@@ -251,7 +192,7 @@ void LaunchpadContentView::handleSearchQueryChange(const QString& newQuery, cons
 
     if (!newQuery.isEmpty() && previousQuery.isEmpty()) {
         setUninstallMode(false);
-        searchReturnPosition_ = SearchReturnPosition{layout().style(), currentPage_, QPointF(0, scrollOffset())};
+        searchReturnPosition_ = SearchReturnPosition{layout().style(), state_->currentPage, QPointF(0, sheet_->offset())};
         layout().showSearchFromStart();
         handOver();
         return;

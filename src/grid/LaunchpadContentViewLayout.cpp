@@ -5,6 +5,7 @@
 #include "app/AppState.h"
 #include "app/LaunchpadConfig.h"
 #include "app/LogManager.h"
+#include "grid/GridState_p.h"
 #include "grid/LaunchpadPageIndicatorView.h"
 #include "grid/LaunchpadSearchView.h"
 #include "platform/ui/FlippedGeometry.h"
@@ -61,11 +62,11 @@ void LaunchpadContentView::updateGridLayout()
     input.rowsPerPage = state.rowsPerPage();
     input.labelLineHeight = QFontMetricsF(LaunchpadConfig::labelFont()).height();
     input.viewSize = size();
-    geometry_ = GridGeometry::compute(input);
+    state_->geometry = GridGeometry::compute(input);
 
     const double h = height();
-    searchView_->setGeometry(platform::toQtRect(geometry_.searchFrame, h).toRect());
-    placard_->setFrame(platform::toQtRect(geometry_.statusFrame, h).toRect());
+    searchView_->setGeometry(platform::toQtRect(state_->geometry.searchFrame, h).toRect());
+    placard_->setFrame(platform::toQtRect(state_->geometry.statusFrame, h).toRect());
     placePageIndicator();
 
     layout().rebuild();
@@ -84,31 +85,24 @@ void LaunchpadContentView::placePageIndicator()
     // The page dots: their bottom edge `indicatorBottom` above the view's bottom, centred on the
     // usable area; their width follows the page count.
     const QSize dots = pageIndicatorView_->sizeHint();
-    const QRectF yUp(width() / 2.0 + geometry_.indicatorCenterOffsetX - dots.width() / 2.0, geometry_.indicatorBottom,
+    const QRectF yUp(width() / 2.0 + state_->geometry.indicatorCenterOffsetX - dots.width() / 2.0, state_->geometry.indicatorBottom,
                      dots.width(), GridGeometry::indicatorHeight);
     pageIndicatorView_->setGeometry(platform::toQtRect(yUp, height()).toRect());
 }
 
 QRectF LaunchpadContentView::cellFrameOnPage(int page, int index) const
 {
-    const QRectF yUp = pageCellFrame(index, geometry_.columns, geometry_.columnSize, geometry_.contentX,
-                                     geometry_.contentY, height());
-    // Page p lies at p × W inside the pages container, which shows page currentPage at x 0.
-    return platform::toQtRect(yUp, height()).translated((page - currentPage_) * width(), 0);
+    return state_->cellFrameOnPage(page, index);
 }
 
 QRectF LaunchpadContentView::pageCellOrigin(int index) const
 {
-    const QRectF yUp = pageCellFrame(index, geometry_.columns, geometry_.columnSize, geometry_.contentX,
-                                     geometry_.contentY, height());
-    return QRectF(platform::toQtRect(yUp, height()).toRect());
+    return state_->pageCellOrigin(index);
 }
 
 QRectF LaunchpadContentView::scrollCellOrigin(int index) const
 {
-    return QRectF(sheetCellFrame(index, geometry_.columns, geometry_.columnSize, geometry_.contentX,
-                                 geometry_.contentY)
-                      .toRect());
+    return state_->scrollCellOrigin(index);
 }
 
 } // namespace ambrix

@@ -7,8 +7,9 @@
 #include "app/AppState.h"
 #include "app/LaunchpadConfig.h"
 #include "catalog/PageCapacity.h"
-#include "grid/LaunchpadContentView.h"
+#include "grid/GridState_p.h"
 #include "grid/OpenedFolderController.h"
+#include "grid/PagedLayout.h"
 #include "platform/dispatch/Clock.h"
 
 #include <algorithm>
@@ -25,10 +26,10 @@ platform::FrameRateRange dragFrameRateRange()
 
 } // namespace
 
-LaunchpadDragController::LaunchpadDragController(LaunchpadContentView& view)
-    : view_(view), layout_(view), targets_(view, layout_.reflow()),
-      folderDrag_(view, layout_, [this] { return commitOrderIfDragEndedCompletion(); }),
-      edgeFlip_(view, [this](int page) { carryDraggedTileToPage(page); })
+LaunchpadDragController::LaunchpadDragController(GridState& state, GridHost& host)
+    : state_(state), host_(host), layout_(state, host), targets_(state, host, layout_.reflow()),
+      folderDrag_(state, host, layout_, [this] { return commitOrderIfDragEndedCompletion(); }),
+      edgeFlip_(state, host, [this](int page) { carryDraggedTileToPage(page); })
 {
     QPointer<LaunchpadDragController> weakSelf(this);
     // Whatever a reflow was for, the last one to end makes a waiting drop's write.
@@ -58,13 +59,13 @@ AppState& LaunchpadDragController::appState() const
 
 void LaunchpadDragController::begin(LaunchpadGroupView* cell, const QPointF& grabOffset)
 {
-    QWidget* top = view_.window();
+    QWidget* top = state_.widget.window();
     if (!cell || !top) {
         return;
     }
     ended_ = false;
     // The drop writes the order of every page's cells.
-    view_.pagedLayout().buildPendingPages();
+    host_.pagedLayout().buildPendingPages();
     // An earlier drop still finishing gives way; its completions see the new token and leave
     // this drag alone.
     if (item_) {
@@ -100,7 +101,7 @@ void LaunchpadDragController::begin(LaunchpadGroupView* cell, const QPointF& gra
     item.preview = preview;
     item.offset = grabOffset;
     if (appState().browsingStyle() == BrowsingStyleType::paged) {
-        item.pageIndex = view_.currentPage_;
+        item.pageIndex = state_.currentPage;
     }
     const LaunchpadGroupPtr& group = cell->group();
     if (!group->isFolder()) {
@@ -157,7 +158,7 @@ void LaunchpadDragController::trackDrag()
         clearDropTarget();
     } else {
         pointerAtPageTurn_.reset();
-        updateDropTarget(view_.mapFromGlobal(m));
+        updateDropTarget(state_.widget.mapFromGlobal(m));
     }
     if (!item_) {
         return;
@@ -263,13 +264,13 @@ void LaunchpadDragController::applyDropAction(LaunchpadGroupView* cell, DragTarg
         return;
     }
     if (appState().browsingStyle() == BrowsingStyleType::scroll) {
-        const int from = static_cast<int>(view_.scrollGroupViews_.indexOf(source));
-        const int at = static_cast<int>(view_.scrollGroupViews_.indexOf(cell));
+        const int from = static_cast<int>(state_.scrollGroupViews.indexOf(source));
+        const int at = static_cast<int>(state_.scrollGroupViews.indexOf(cell));
         if (from < 0 || at < 0) {
             return;
         }
         if (const std::optional<int> to = DragRules::reorderedIndex(from, at, action)) {
-            view_.scrollGroupViews_.move(from, *to);
+            state_.scrollGroupViews.move(from, *to);
             source->group()->setPage(cell->group()->page());
             layout_.sheet(commitOrderIfDragEndedCompletion());
         }
@@ -279,7 +280,7 @@ void LaunchpadDragController::applyDropAction(LaunchpadGroupView* cell, DragTarg
     if (page < 0) {
         return;
     }
-    QList<LaunchpadGroupView*>& list = view_.pageGroupViews_[page];
+    QList<LaunchpadGroupView*>& list = state_.pageGroupViews[page];
     const int at = static_cast<int>(list.indexOf(cell));
     if (at < 0) {
         // Tiles change pages only when the pages turn.
@@ -306,9 +307,9 @@ void LaunchpadDragController::applyMoveToEnd()
     LaunchpadGroupView* formerLast = list->last();
     list->removeOne(source);
     list->append(source);
-    if (list == &view_.folder_->appViews()) {
+    if (list == &host_.openedFolder().appViews()) {
         layout_.openedFolder(source, commitOrderIfDragEndedCompletion());
-    } else if (list == &view_.scrollGroupViews_) {
+    } else if (list == &state_.scrollGroupViews) {
         // The sheet's order is written page by page: the tile joins the page of the tile it now
         // follows, or paging would put it back before the tiles of later pages.
         source->group()->setPage(formerLast->group()->page());
@@ -362,7 +363,7 @@ bool LaunchpadDragController::dragOutOfOpenedFolder()
 void LaunchpadDragController::carryDraggedTileToPage(int newPage)
 {
     if (!item_ || ended_ || appState().browsingStyle() != BrowsingStyleType::paged
-        || newPage == view_.currentPage_) {
+        || newPage == state_.currentPage) {
         return;
     }
     // The armed spot, or the one about to arm, belonged to the page that goes; the tile the new
@@ -370,39 +371,39 @@ void LaunchpadDragController::carryDraggedTileToPage(int newPage)
     clearDropTarget();
     pointerAtPageTurn_ = pointer_.position();
     LaunchpadGroupView* source = item_->source;
-    if (!source || source->isSearching() || view_.hasSearchText() || !DragRules::canReorder(appState().sortBy())) {
+    if (!source || source->isSearching() || host_.hasSearchText() || !DragRules::canReorder(appState().sortBy())) {
         return;
     }
-    if (targets_.pageIndexOf(source) == view_.currentPage_) {
-        moveDraggedCell(source, newPage, view_.currentPage_);
+    if (targets_.pageIndexOf(source) == state_.currentPage) {
+        moveDraggedCell(source, newPage, state_.currentPage);
     }
 }
 
 void LaunchpadDragController::moveDraggedCell(LaunchpadGroupView* cell, int newPage, int oldPage)
 {
-    if (!cell || oldPage < 0 || oldPage >= view_.pageGroupViews_.size()) {
+    if (!cell || oldPage < 0 || oldPage >= state_.pageGroupViews.size()) {
         return;
     }
-    view_.pageGroupViews_[oldPage].removeOne(cell);
-    if (newPage >= 0 && newPage < view_.pageViews_.size() && newPage < view_.pageGroupViews_.size()) {
+    state_.pageGroupViews[oldPage].removeOne(cell);
+    if (newPage >= 0 && newPage < state_.pageViews.size() && newPage < state_.pageGroupViews.size()) {
         const int capacity = pageCapacity(appState());
-        QList<LaunchpadGroupView*>& list = view_.pageGroupViews_[newPage];
+        QList<LaunchpadGroupView*>& list = state_.pageGroupViews[newPage];
         const int index = static_cast<int>(std::min<qsizetype>(capacity - 1, list.size()));
         list.insert(index, cell);
-        cell->setParent(view_.pageViews_[newPage]);
+        cell->setParent(state_.pageViews[newPage]);
         layout_.reflow().forget(cell);
-        cell->setGeometry(view_.pageCellOrigin(index).toRect());
+        cell->setGeometry(state_.pageCellOrigin(index).toRect());
         cell->show();
         QPointer<LaunchpadDragController> weakSelf(this);
         const quint64 token = token_;
         layout_.page(newPage, [weakSelf, oldPage, token] {
-            if (weakSelf && weakSelf->token_ == token && oldPage < weakSelf->view_.pageViews_.size()) {
+            if (weakSelf && weakSelf->token_ == token && oldPage < weakSelf->state_.pageViews.size()) {
                 weakSelf->layout_.page(oldPage);
             }
         });
     } else {
         // Nowhere to go: the cell waits in the pool holder, invisible, until the drop.
-        cell->setParent(view_.poolHolder_);
+        cell->setParent(state_.pool->holder());
     }
 }
 

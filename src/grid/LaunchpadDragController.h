@@ -28,7 +28,8 @@ class QWidget;
 namespace ambrix {
 
 class AppState;
-class LaunchpadContentView;
+class GridHost;
+class GridState;
 class LaunchpadGroupView;
 
 // One tile drag: the cell carried, its floating preview and what the drop needs.
@@ -64,7 +65,7 @@ struct LaunchpadDraggingItem {
 // The grid view owns the controller and is its only user. Main thread only.
 class LaunchpadDragController : public QObject {
 public:
-    explicit LaunchpadDragController(LaunchpadContentView& view);
+    LaunchpadDragController(GridState& state, GridHost& host);
     ~LaunchpadDragController() override;
 
     // What the drag needs from outside the grid; tests replace them. Keeping an application in
@@ -140,7 +141,8 @@ private:
     // the folder closes. True when the tile left.
     bool dragOutOfOpenedFolder();
 
-    LaunchpadContentView& view_;
+    GridState& state_;
+    GridHost& host_;
     DragTileLayout layout_;
     DragDropTargets targets_;
     OpenedFolderDrag folderDrag_;

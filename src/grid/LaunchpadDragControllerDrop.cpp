@@ -17,8 +17,9 @@
 #include "cells/CellPaintedView.h"
 #include "grid/DragOrder.h"
 #include "grid/LaunchpadContentDelegate.h"
-#include "grid/LaunchpadContentView.h"
+#include "grid/GridState_p.h"
 #include "grid/OpenedFolderController.h"
+#include "grid/PagedLayout.h"
 #include "platform/dispatch/Clock.h"
 #include "platform/ui/Screens.h"
 
@@ -78,16 +79,16 @@ void LaunchpadDragController::end(bool cancelled)
         layout_.reflow().finishNow();
         setCellMergeHighlight(item.target, false);
         finishDrag();
-        if (view_.delegate_) {
-            LaunchpadDataManager& data = view_.delegate_->dataManager();
+        if (host_.delegate()) {
+            LaunchpadDataManager& data = host_.delegate()->dataManager();
             data.publishDisplayUpdate(DisplayUpdateMode::structure);
             data.startReloadFromStore();
         }
         if (item.pageIndex && appState().browsingStyle() == BrowsingStyleType::paged && *item.pageIndex >= 0
-            && *item.pageIndex < view_.totalPages_) {
-            view_.scrollToPage(*item.pageIndex, true);
+            && *item.pageIndex < state_.totalPages) {
+            host_.pagedLayout().scrollToPage(*item.pageIndex, true);
         }
-        view_.runDeferredGridLayout();
+        host_.runDeferredGridLayout();
         return;
     }
 
@@ -96,54 +97,64 @@ void LaunchpadDragController::end(bool cancelled)
     if (target && source) {
         setCellMergeHighlight(target, false);
         if (appState().sortBy() == SortByType::custom) {
-            view_.preferredVisibleGroupID_ = target->group()->id();
+            host_.setPreferredVisibleGroupID(target->group()->id());
         }
         const bool scroll = appState().browsingStyle() == BrowsingStyleType::scroll;
         if (scroll) {
-            view_.scrollGroupViews_.removeOne(source);
+            state_.scrollGroupViews.removeOne(source);
         } else if (const int page = targets_.pageIndexOf(source); page >= 0) {
-            view_.pageGroupViews_[page].removeOne(source);
+            state_.pageGroupViews[page].removeOne(source);
         }
         const LaunchpadGroupPtr sourceGroup = source->group();
         const LaunchpadGroupPtr targetGroup = target->group();
-        if (auto merged = GroupMerge::merge(GroupMerge::sideOf(*sourceGroup), GroupMerge::sideOf(*targetGroup))) {
-            // The tile shows the folder it becomes at once, its own applications in it. The
-            // source's join the grid's copy only where the drop writes from the grid's cells (a
-            // tile carried out of a folder); otherwise the display model's merge brings them with
-            // the update its write publishes.
-            QList<LaunchpadAppPtr> mergedApps = std::exchange(merged->items, targetGroup->apps());
-            GroupMerge::apply(*merged, *targetGroup);
+        // What the drop makes of the two cells is worked out once. The catalogue does it on its
+        // own cells; a tile carried out of a folder is in no cell of the catalogue yet, so its
+        // drop merges the grid's copies, whose order the drop then writes.
+        std::optional<GroupMerge::Result<LaunchpadAppPtr>> merged;
+        if (item.folderId) {
+            merged = GroupMerge::merge(GroupMerge::sideOf(*sourceGroup), GroupMerge::sideOf(*targetGroup));
+        } else if (host_.delegate()) {
+            merged = host_.delegate()->dataManager().mergeOutcome(sourceGroup->id(), targetGroup->id());
+        }
+        if (merged) {
+            // The tile shows the folder it becomes at once, its own applications in it (the
+            // tile's copy, never the catalogue's cell). The source's join the copy only where the
+            // drop writes from the grid's cells; otherwise the catalogue's merge brings them with
+            // the update it publishes.
+            GroupMerge::Result<LaunchpadAppPtr> shown = *merged;
+            shown.items = targetGroup->apps();
+            GroupMerge::apply(shown, *targetGroup);
             if (merged->becameFolder) {
                 target->rebuildContent();
             }
             if (item.folderId) {
-                targetGroup->setApps(std::move(mergedApps));
+                targetGroup->setApps(merged->items);
             }
         }
         if (item.preview) {
             item.preview->hide();
             item.preview->deleteLater();
         }
-        view_.mountedGroupViewsByID_.remove(sourceGroup->id());
+        state_.mountedGroupViewsByID.remove(sourceGroup->id());
         // Pruned once the merge's update has no group for it (the event loop deletes it then).
-        view_.pool_->park(source);
+        state_.pool->park(source);
 
         // The write of this merge, made by completeMerge or at once when a new drag starts first.
         QPointer<LaunchpadDragController> weakSelf(this);
         const QString targetId = target->group()->id();
         const std::optional<QString> folderId = item.folderId;
-        pendingDropWrite_ = [weakSelf, folderId, targetId, sourceGroup](bool) {
-            if (!weakSelf || !weakSelf->view_.delegate_) {
+        pendingDropWrite_ = [weakSelf, folderId, targetId, merged](bool) {
+            if (!weakSelf || !weakSelf->host_.delegate()) {
                 return;
             }
-            LaunchpadDataManager& data = weakSelf->view_.delegate_->dataManager();
+            LaunchpadDataManager& data = weakSelf->host_.delegate()->dataManager();
             if (folderId && *folderId == targetId) {
                 // Back onto its own folder: the store still holds it there.
                 data.startReloadFromStore();
             } else if (folderId) {
                 weakSelf->commitDragOrder(true);
-            } else {
-                data.mergeGroups(sourceGroup->id(), targetId);
+            } else if (merged) {
+                data.applyMerge(*merged);
             }
         };
         QPointer<LaunchpadGroupView> weakTarget(target);
@@ -194,9 +205,9 @@ void LaunchpadDragController::settleDraggedTile()
 
     // The settle's write, made by finishSettle or at once when a new drag starts first.
     QPointer<LaunchpadDragController> weakSelf(this);
-    const bool searching = (source && source->isSearching()) || view_.hasSearchText();
+    const bool searching = (source && source->isSearching()) || host_.hasSearchText();
     const QString groupId = source ? source->group()->id() : QString();
-    const bool inFolder = source && view_.folder_->groupView_ && view_.folder_->appViews_.contains(source);
+    const bool inFolder = source && host_.openedFolder().groupView() && state_.folderCells.contains(source);
     pendingDropWrite_ = [weakSelf, searching, groupId, inFolder](bool immediate) {
         if (!weakSelf || searching) {
             return;
@@ -207,7 +218,7 @@ void LaunchpadDragController::settleDraggedTile()
             }
             return;
         }
-        weakSelf->view_.preferredVisibleGroupID_ = groupId;
+        weakSelf->host_.setPreferredVisibleGroupID(groupId);
         weakSelf->orderWriteInOpenedFolder_ = inFolder;
         if (immediate || !weakSelf->iconAnimate()) {
             weakSelf->commitDragOrder(inFolder);
@@ -228,8 +239,8 @@ void LaunchpadDragController::settleDraggedTile()
             // The slot the source holds in the model, shown where its page will be at rest.
             if (appState().browsingStyle() == BrowsingStyleType::paged && targets_.pageIndexOf(source) >= 0) {
                 const int page = targets_.pageIndexOf(source);
-                origin = view_.mapTo(preview->parentWidget(), QPointF(origin.x() + page * view_.pagedLayout().pageStride()
-                                                                    + view_.pagedLayout().layer().position().x(),
+                origin = state_.widget.mapTo(preview->parentWidget(), QPointF(origin.x() + page * host_.pagedLayout().pageStride()
+                                                                    + host_.pagedLayout().layer().position().x(),
                                                                 origin.y())
                                                             .toPoint());
             } else {
@@ -260,25 +271,25 @@ void LaunchpadDragController::finishSettle(quint64 token)
     if (auto write = std::exchange(pendingDropWrite_, {})) {
         write(false);
     }
-    view_.runDeferredGridLayout();
+    host_.runDeferredGridLayout();
 }
 
 // --- Writing the order -----------------------------------------------------------------------------
 
 void LaunchpadDragController::commitDragOrder(bool inOpenedFolder)
 {
-    if (!view_.delegate_) {
+    if (!host_.delegate()) {
         return;
     }
-    if (inOpenedFolder && view_.folder_->groupView()) {
+    if (inOpenedFolder && host_.openedFolder().groupView()) {
         folderDrag_.writeOrder();
         return;
     }
-    LaunchpadDataManager& data = view_.delegate_->dataManager();
+    LaunchpadDataManager& data = host_.delegate()->dataManager();
     const QSet<QString>& emptied = folderDrag_.emptiedFolderIds();
     QList<LaunchpadGroupPtr> list = appState().browsingStyle() == BrowsingStyleType::scroll
-                                        ? DragOrder::fromSheet(view_.scrollGroupViews_, data.allGroups(), emptied)
-                                        : DragOrder::fromPages(view_.pageGroupViews_, data.allGroups(), emptied);
+                                        ? DragOrder::fromSheet(state_.scrollGroupViews, data.allGroups(), emptied)
+                                        : DragOrder::fromPages(state_.pageGroupViews, data.allGroups(), emptied);
     folderDrag_.forgetEmptiedFolders();
     data.replaceGroups(list);
 }
@@ -302,12 +313,12 @@ void LaunchpadDragController::commitOrderIfDragEnded(quint64 token)
         return;
     }
     orderWriteAfterRelayouts_.reset();
-    if (DragRules::canReorder(appState().sortBy()) && !view_.hasSearchText()) {
+    if (DragRules::canReorder(appState().sortBy()) && !host_.hasSearchText()) {
         // The drop that left its write here said where it belongs (the folder's order or the
         // grid's), whichever reflow ends last.
         commitDragOrder(orderWriteInOpenedFolder_);
     }
-    view_.runDeferredGridLayout();
+    host_.runDeferredGridLayout();
 }
 
 // --- Clean-up --------------------------------------------------------------------------------------
@@ -340,8 +351,8 @@ void LaunchpadDragController::finishDrag()
     cleanUpDraggingItem();
     ended_ = false;
     edgeFlip_.reset();
-    view_.runDeferredApplicationRescan();
-    view_.runDeferredGridLayout();
+    host_.runDeferredApplicationRescan();
+    host_.runDeferredGridLayout();
 }
 
 void LaunchpadDragController::cancel()
@@ -367,25 +378,25 @@ void LaunchpadDragController::cancel()
         if (DragRules::canReorder(appState().sortBy())) {
             commitDragOrder(orderWriteInOpenedFolder_);
         }
-    } else if (wasDragging && view_.delegate_) {
+    } else if (wasDragging && host_.delegate()) {
         // A drag cut off writes nothing; the grid shows the model's arrangement again, which
         // the drag never touched (the cells edit their own group objects), a folder a drag out
         // took an application from included.
-        view_.delegate_->dataManager().publishDisplayUpdate(DisplayUpdateMode::structure);
+        host_.delegate()->dataManager().publishDisplayUpdate(DisplayUpdateMode::structure);
     }
-    view_.runDeferredGridLayout();
+    host_.runDeferredGridLayout();
 }
 
 // --- Handing the application to the Dock --------------------------------------------------------
 
 void LaunchpadDragController::updateDockDrag(const QPointF& globalPos)
 {
-    if (!view_.window() || appState().isHideDock() || !item_ || !item_->dockRect) {
+    if (!state_.widget.window() || appState().isHideDock() || !item_ || !item_->dockRect) {
         return;
     }
     QPointer<LaunchpadDragController> weakSelf(this);
     const quint64 token = token_;
-    pointer_.handOverIfOverDock(&view_, globalPos, *item_->dockRect, item_->appURL, services.makeDragSession,
+    pointer_.handOverIfOverDock(&state_.widget, globalPos, *item_->dockRect, item_->appURL, services.makeDragSession,
                                 [weakSelf, token](platform::FileUrlDragOperation operation, const QPointF& at) {
                                     if (weakSelf) {
                                         weakSelf->finishDockSession(operation, at, token);
@@ -399,10 +410,10 @@ void LaunchpadDragController::finishDockSession(platform::FileUrlDragOperation o
         return;
     }
     bool taken = operation != platform::FileUrlDragOperation::none;
-    if (!taken && item_->dockRect && item_->dockRect->contains(at) && view_.delegate_) {
+    if (!taken && item_->dockRect && item_->dockRect->contains(at) && host_.delegate()) {
         // No dock panel here accepts drops: over the Dock, the launcher keeps the application
         // there itself.
-        taken = view_.delegate_->dropAppOnDock(at, item_->appURL);
+        taken = host_.delegate()->dropAppOnDock(at, item_->appURL);
     }
     // The button is up once the session ends.
     pointer_.buttonReleased();

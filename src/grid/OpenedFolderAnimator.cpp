@@ -5,7 +5,7 @@
 #include "grid/FlippedView.h"
 #include "grid/FolderAnimations.h"
 #include "grid/FolderPanelGeometry.h"
-#include "grid/LaunchpadContentView.h"
+#include "grid/GridState_p.h"
 #include "grid/LaunchpadOpenedFolderView.h"
 #include "grid/LaunchpadPageIndicatorView.h"
 #include "grid/LaunchpadSearchView.h"
@@ -76,14 +76,14 @@ platform::LayerState placed(const QRectF& frame, const QPointF& anchor)
 
 } // namespace
 
-OpenedFolderAnimator::OpenedFolderAnimator(LaunchpadContentView& view, OpenedFolderController& folder)
-    : view_(view), folder_(folder)
+OpenedFolderAnimator::OpenedFolderAnimator(GridState& state, GridHost& host, OpenedFolderController& folder)
+    : state_(state), host_(host), folder_(folder)
 {
 }
 
 qreal OpenedFolderAnimator::proxyScale() const
 {
-    if (const QWindow* handle = view_.window() ? view_.window()->windowHandle() : nullptr) {
+    if (const QWindow* handle = state_.widget.window() ? state_.widget.window()->windowHandle() : nullptr) {
         return handle->devicePixelRatio();
     }
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
@@ -95,8 +95,8 @@ qreal OpenedFolderAnimator::proxyScale() const
 FolderAnimationProxyHostView* OpenedFolderAnimator::makeProxyHost()
 {
     delete proxyHost_.data();
-    auto* host = new FolderAnimationProxyHostView(&view_);
-    host->setGeometry(view_.rect());
+    auto* host = new FolderAnimationProxyHostView(&state_.widget);
+    host->setGeometry(state_.widget.rect());
     // Directly above the panel's outline, under the floating title.
     host->stackUnder(folder_.titleLabel());
     host->show();
@@ -108,7 +108,7 @@ FolderAnimationProxyHostView* OpenedFolderAnimator::makeProxyHost()
 
 QRectF OpenedFolderAnimator::estimatedIconFrame(int index) const
 {
-    const QRectF document = Panel::documentCellFrame(index, view_.geometry().columns, view_.geometry().columnSize);
+    const QRectF document = Panel::documentCellFrame(index, state_.geometry.columns, state_.geometry.columnSize);
     return Panel::estimatedIconFrame(folder_.yUpFrameInGrid(folder_.contentView(), document), labelLineHeight());
 }
 
@@ -116,7 +116,7 @@ FolderAnimationGeometry OpenedFolderAnimator::cellGeometry(int index)
 {
     const QRectF estimate = estimatedIconFrame(index);
     const QRectF cellFrame = folder_.yUpFrameInGrid(
-        folder_.contentView(), Panel::documentCellFrame(index, view_.geometry().columns, view_.geometry().columnSize));
+        folder_.contentView(), Panel::documentCellFrame(index, state_.geometry.columns, state_.geometry.columnSize));
     FolderAnimationGeometry geometry{estimate, QRectF()};
     bool measuredTitle = false;
     if (index >= 0 && index < folder_.appViews().size()) {
@@ -145,8 +145,8 @@ std::vector<FolderProxyItem> OpenedFolderAnimator::makeOpenProxyItems(const Laun
                                                                     const QRectF& sourceFrame,
                                                                     FolderAnimationProxyHostView* host)
 {
-    const int columns = view_.geometry().columns;
-    const int rows = view_.geometry().rows;
+    const int columns = state_.geometry.columns;
+    const int rows = state_.geometry.rows;
     const qreal scale = proxyScale();
     std::vector<FolderProxyItem> items;
     const QList<LaunchpadAppPtr> apps = group->displayApps();
@@ -163,7 +163,7 @@ std::vector<FolderProxyItem> OpenedFolderAnimator::makeOpenProxyItems(const Laun
         item.startTitleOpacity = 0;
         item.startIconFrame = previewFrames.contains(app->id())
                                   ? previewFrames.value(app->id())
-                                  : Panel::previewGridFrame(i, sourceFrame, view_.geometry().columnSize);
+                                  : Panel::previewGridFrame(i, sourceFrame, state_.geometry.columnSize);
         item.end = cellGeometry(i);
         item.startTitleFrame = Panel::labelBelowIcon(item.startIconFrame, item.end.titleFrame.size());
         attachProxy(item, *app, scale, host);
@@ -179,10 +179,10 @@ std::vector<FolderProxyItem> OpenedFolderAnimator::makeCloseProxyItems(const QHa
     if (!folder_.groupView()) {
         return items;
     }
-    const int columns = view_.geometry().columns;
-    const int rows = view_.geometry().rows;
+    const int columns = state_.geometry.columns;
+    const int rows = state_.geometry.rows;
     const qreal scale = proxyScale();
-    const QSizeF column = view_.geometry().columnSize;
+    const QSizeF column = state_.geometry.columnSize;
     const QRect viewport = folder_.scrollView()->viewport()->rect();
     const QRectF visible = viewport.width() > 0 && viewport.height() > 0
                                ? QRectF(0, folder_.scrollOffset(), viewport.width(), viewport.height())
@@ -305,13 +305,7 @@ void OpenedFolderAnimator::animateBase(bool opening)
     const double scale = opening ? OpenedFolderController::baseScale : 1.0;
     const double alpha = opening ? 0.001 : 1.0;
     const platform::LayerTransform transform = platform::LayerTransform::scaling(scale);
-    QWidget* content = nullptr;
-    if (AppState::shared().browsingStyle() == BrowsingStyleType::scroll) {
-        content = view_.scrollModeView();
-    } else {
-        content = view_.pageViews().value(view_.currentPage(), view_.pagedModeView());
-    }
-    const QList<QWidget*> views{view_.searchView(), content, view_.pageIndicator(), view_.statusContainer()};
+    const QList<QWidget*> views = host_.viewsBehindOpenedFolder();
     auto touched = std::make_shared<QList<QPointer<QWidget>>>();
     // Once back at full size the views paint as they are again, without the effect in between.
     std::unique_ptr<platform::TransactionScope> restore;

@@ -14,7 +14,8 @@ class QWidget;
 namespace ambrix {
 
 class FolderAnimationProxyHostView;
-class LaunchpadContentView;
+class GridHost;
+class GridState;
 class OpenedFolderController;
 struct FolderAnimationGeometry;
 struct FolderProxyItem;
@@ -27,7 +28,7 @@ struct FolderProxyItem;
 // movement ends is the controller's. Main thread only.
 class OpenedFolderAnimator {
 public:
-    OpenedFolderAnimator(LaunchpadContentView& view, OpenedFolderController& folder);
+    OpenedFolderAnimator(GridState& state, GridHost& host, OpenedFolderController& folder);
 
     // The proxies' host for a movement (an earlier one goes), directly above the panel's outline,
     // under the floating title; the movement's end deletes it.
@@ -60,7 +61,8 @@ private:
     void animateClipView(const QRectF& from, qreal fromRadius, const QRectF& to, qreal toRadius);
     void fadeBackdrop(double opacity);
 
-    LaunchpadContentView& view_;
+    GridState& state_;
+    GridHost& host_;
     OpenedFolderController& folder_;
     QPointer<FolderAnimationProxyHostView> proxyHost_;
 };

@@ -14,7 +14,9 @@
 #include "grid/FolderAnimations.h"
 #include "grid/FolderPanelGeometry.h"
 #include "grid/LaunchpadContentDelegate.h"
-#include "grid/LaunchpadContentView.h"
+#include "grid/GridState_p.h"
+#include "grid/LaunchpadDragController.h"
+#include "grid/PagedLayout.h"
 #include "grid/LaunchpadOpenedFolderView.h"
 #include "grid/OverlayView.h"
 #include "grid/VerticalOnlyScrollView.h"
@@ -57,7 +59,7 @@ LaunchpadGroupPtr singleAppGroup(const LaunchpadAppPtr& app, int page)
 
 } // namespace
 
-OpenedFolderController::OpenedFolderController(LaunchpadContentView& view) : view_(view)
+OpenedFolderController::OpenedFolderController(GridState& state, GridHost& host) : state_(state), host_(host)
 {
     // Made in the next turn, while the launcher's first window waits before it shows: the first
     // folder then opens as fast as any other.
@@ -70,6 +72,11 @@ OpenedFolderController::OpenedFolderController(LaunchpadContentView& view) : vie
 }
 
 OpenedFolderController::~OpenedFolderController() = default;
+
+const QList<LaunchpadGroupView*>& OpenedFolderController::appViews() const
+{
+    return state_.folderCells;
+}
 
 AppState& OpenedFolderController::appState() const
 {
@@ -126,10 +133,10 @@ void OpenedFolderController::setupViews()
 {
     QPointer<OpenedFolderController> weakSelf(this);
 
-    backdropView_ = new OverlayView(&view_);
+    backdropView_ = new OverlayView(&state_.widget);
     backdropView_->setBackgroundColor(QColor::fromRgbF(0, 0, 0, 0.2));
     // Made after the grid's layouts may have run: it covers the bounds it has now.
-    backdropView_->setGeometry(view_.rect());
+    backdropView_->setGeometry(state_.widget.rect());
     backdropView_->setAlpha(0);
     backdropView_->hide();
     backdropView_->onMouseDown = [weakSelf](QMouseEvent* event) {
@@ -138,7 +145,7 @@ void OpenedFolderController::setupViews()
         }
     };
 
-    clipView_ = new OpenedFolderClipView(&view_);
+    clipView_ = new OpenedFolderClipView(&state_.widget);
     clipView_->setAlpha(0);
     clipView_->hide();
     clipView_->onMouseDown = [weakSelf](QMouseEvent* event) {
@@ -148,9 +155,9 @@ void OpenedFolderController::setupViews()
     };
 
     blurView_ = new OpenedFolderBlurView(clipView_);
-    blurView_->setCornerRadius(Panel::cornerRadius(view_.geometry_.columnSize));
+    blurView_->setCornerRadius(Panel::cornerRadius(state_.geometry.columnSize));
 
-    titleLabel_ = new FolderFloatingTitleView(&view_);
+    titleLabel_ = new FolderFloatingTitleView(&state_.widget);
     titleLabel_->setAlpha(0);
     titleLabel_->hide();
     titleLabel_->onClick = [weakSelf] {
@@ -159,7 +166,7 @@ void OpenedFolderController::setupViews()
         }
     };
 
-    titleEditorView_ = new LaunchTextFieldView(&view_);
+    titleEditorView_ = new LaunchTextFieldView(&state_.widget);
     titleEditorView_->setObjectName(QStringLiteral("OpenedFolderTitleEditor"));
     titleEditorView_->setFont(LaunchpadConfig::largeTitleFont());
     titleEditorView_->titleField()->setFont(LaunchpadConfig::largeTitleFont());
@@ -200,19 +207,19 @@ void OpenedFolderController::setupViews()
 
 void OpenedFolderController::placeView(QWidget* view, const QRectF& yUpFrame)
 {
-    view->setGeometry(platform::toQtRect(yUpFrame, view_.height()).toAlignedRect());
+    view->setGeometry(platform::toQtRect(yUpFrame, state_.widget.height()).toAlignedRect());
 }
 
 QRectF OpenedFolderController::yUpFrameInGrid(const QWidget* view, const QRectF& rectInView) const
 {
-    const QPointF origin = view->mapTo(&view_, rectInView.topLeft());
-    return platform::toYUpRect(QRectF(origin, rectInView.size()), view_.height());
+    const QPointF origin = view->mapTo(&state_.widget, rectInView.topLeft());
+    return platform::toYUpRect(QRectF(origin, rectInView.size()), state_.widget.height());
 }
 
 QRectF OpenedFolderController::yUpFrameFromWindow(const QRectF& windowRect) const
 {
-    const QPointF origin = view_.mapFrom(view_.window(), windowRect.topLeft());
-    return platform::toYUpRect(QRectF(origin, windowRect.size()), view_.height());
+    const QPointF origin = state_.widget.mapFrom(state_.widget.window(), windowRect.topLeft());
+    return platform::toYUpRect(QRectF(origin, windowRect.size()), state_.widget.height());
 }
 
 // --- Geometry --------------------------------------------------------------------------------------
@@ -223,18 +230,18 @@ int OpenedFolderController::rowCount() const
         return 1;
     }
     return Panel::rowCount(static_cast<int>(groupView_->group()->apps().size()),
-                           view_.geometry_.columns);
+                           state_.geometry.columns);
 }
 
 QRectF OpenedFolderController::panelFrame() const
 {
-    return Panel::panelFrame(view_.geometry_.safeFrame, view_.geometry_.columnSize, view_.geometry_.columns,
-                             view_.geometry_.rows, rowCount());
+    return Panel::panelFrame(state_.geometry.safeFrame, state_.geometry.columnSize, state_.geometry.columns,
+                             state_.geometry.rows, rowCount());
 }
 
 double OpenedFolderController::panelCornerRadius() const
 {
-    return Panel::cornerRadius(view_.geometry_.columnSize);
+    return Panel::cornerRadius(state_.geometry.columnSize);
 }
 
 QString OpenedFolderController::displayTitle(const QString& title)
@@ -279,14 +286,14 @@ void OpenedFolderController::layoutPanel(bool keepScrollOffset, const QRectF& p)
         glassContentView_->show();
     }
     const double previous = keepScrollOffset ? scrollOffset() : 0;
-    backdropView_->setGeometry(view_.rect());
+    backdropView_->setGeometry(state_.widget.rect());
 
     const double radius = panelCornerRadius();
     clipView_->applyFrame(p, radius);
     blurView_->applyFrame(QRectF(0, 0, w, h), radius);
     glassContentView_->setGeometry(QRect(0, 0, qRound(w), qRound(h)));
 
-    const double rowHeight = view_.geometry_.columnSize.height();
+    const double rowHeight = state_.geometry.columnSize.height();
     const double pad = Panel::pad(rowHeight);
     const double scrollHeight = h - 2 * pad;
     // y-up (0, pad, W, S) inside the holder of height H.
@@ -294,13 +301,13 @@ void OpenedFolderController::layoutPanel(bool keepScrollOffset, const QRectF& p)
     const Panel::Scrolling scrolling = Panel::scrolling(rowCount(), rowHeight, scrollHeight, previous);
     contentView_->resize(qRound(w), qRound(scrolling.documentHeight));
 
-    const int columns = view_.geometry_.columns;
-    for (qsizetype i = 0; i < appViews_.size(); ++i) {
-        LaunchpadGroupView* cell = appViews_[i];
-        if (cell->itemSide() != view_.geometry_.itemSide) {
-            cell->setItemSide(view_.geometry_.itemSide);
+    const int columns = state_.geometry.columns;
+    for (qsizetype i = 0; i < state_.folderCells.size(); ++i) {
+        LaunchpadGroupView* cell = state_.folderCells[i];
+        if (cell->itemSide() != state_.geometry.itemSide) {
+            cell->setItemSide(state_.geometry.itemSide);
         }
-        cell->setGeometry(Panel::documentCellFrame(static_cast<int>(i), columns, view_.geometry_.columnSize).toAlignedRect());
+        cell->setGeometry(Panel::documentCellFrame(static_cast<int>(i), columns, state_.geometry.columnSize).toAlignedRect());
         cell->setNeedsLayout();
     }
 
@@ -338,7 +345,7 @@ void OpenedFolderController::relayout()
         // Not made yet, so no folder is open: the backdrop takes the bounds when it is made.
         return;
     }
-    backdropView_->setGeometry(view_.rect());
+    backdropView_->setGeometry(state_.widget.rect());
     if (groupView_ && !isAnimating_) {
         runRelayoutSequence();
     }
@@ -369,14 +376,14 @@ void OpenedFolderController::syncCells()
     if (!groupView_) {
         return;
     }
-    const std::optional<LaunchpadDraggingItem>& dragged = view_.drag_->draggingItem();
-    if (dragged && appViews_.contains(dragged->source)) {
+    const std::optional<LaunchpadDraggingItem>& dragged = host_.dragController().draggingItem();
+    if (dragged && state_.folderCells.contains(dragged->source)) {
         // A tile drag in the folder: its cells are the drag's working copy until the drop.
         return;
     }
     const LaunchpadGroupPtr& group = groupView_->group();
     QStringList present;
-    for (const LaunchpadGroupView* cell : std::as_const(appViews_)) {
+    for (const LaunchpadGroupView* cell : std::as_const(state_.folderCells)) {
         if (!cell->group()->apps().isEmpty()) {
             present.append(cell->group()->apps().first()->id());
         }
@@ -391,37 +398,37 @@ void OpenedFolderController::syncCells()
     if (present == wanted) {
         // The same applications: each cell takes its application's current values (a rename or a
         // new icon); a cell whose content did not change does nothing.
-        for (qsizetype i = 0; i < apps.size() && i < appViews_.size(); ++i) {
-            appViews_[i]->applyGroup(singleAppGroup(apps[i], group->page()));
+        for (qsizetype i = 0; i < apps.size() && i < state_.folderCells.size(); ++i) {
+            state_.folderCells[i]->applyGroup(singleAppGroup(apps[i], group->page()));
         }
         return;
     }
     buildCells(group);
-    for (LaunchpadGroupView* cell : std::as_const(appViews_)) {
+    for (LaunchpadGroupView* cell : std::as_const(state_.folderCells)) {
         cell->setAlphaValue(1);
     }
 }
 
 void OpenedFolderController::buildCells(const LaunchpadGroupPtr& group)
 {
-    for (LaunchpadGroupView* cell : std::as_const(appViews_)) {
+    for (LaunchpadGroupView* cell : std::as_const(state_.folderCells)) {
         // Parked under the grid until the event loop deletes it: the cell may be inside one of
         // its own event handlers.
         cell->hide();
-        cell->setParent(view_.poolHolder_);
+        cell->setParent(state_.pool->holder());
         cell->deleteLater();
     }
-    appViews_.clear();
+    state_.folderCells.clear();
     for (const LaunchpadAppPtr& app : group->displayApps()) {
         auto* cell = new LaunchpadGroupView(singleAppGroup(app, group->page()), contentView_);
-        if (cell->itemSide() != view_.geometry_.itemSide) {
-            cell->setItemSide(view_.geometry_.itemSide);
+        if (cell->itemSide() != state_.geometry.itemSide) {
+            cell->setItemSide(state_.geometry.itemSide);
         }
-        cell->setDraggingDelegate(&view_);
-        cell->setUninstallMode(view_.isUninstallModeActive_);
+        cell->setDraggingDelegate(host_.draggingDelegate());
+        cell->setUninstallMode(host_.isUninstallMode());
         cell->setAlphaValue(0);
         cell->show();
-        appViews_.append(cell);
+        state_.folderCells.append(cell);
     }
 }
 
@@ -433,12 +440,12 @@ void OpenedFolderController::open(LaunchpadGroupView* tile, IconPrimaryActionSou
         return;
     }
     // A tile carried out of the folder is dropped among every page's cells.
-    view_.pagedLayout().buildPendingPages();
+    host_.pagedLayout().buildPendingPages();
     ensureViews();
     endTextEditingByTakingFocus();
     primaryActionSource_ = source;
     isAnimating_ = true;
-    if (view_.isUninstallModeActive_) {
+    if (host_.isUninstallMode()) {
         tile->setUninstallMode(false);
     }
     groupView_ = tile;
@@ -467,8 +474,8 @@ void OpenedFolderController::open(LaunchpadGroupView* tile, IconPrimaryActionSou
 
     buildCells(group);
     layoutPanel(false, p);
-    if (view_.isUninstallModeActive_) {
-        for (LaunchpadGroupView* cell : std::as_const(appViews_)) {
+    if (host_.isUninstallMode()) {
+        for (LaunchpadGroupView* cell : std::as_const(state_.folderCells)) {
             cell->setUninstallMode(false);
         }
     }
@@ -481,7 +488,7 @@ void OpenedFolderController::open(LaunchpadGroupView* tile, IconPrimaryActionSou
     titleEditorView_->raise();
     std::vector<FolderProxyItem> items = animator_.makeOpenProxyItems(group, iconFrames, sourceFrame, host);
 
-    backdropView_->setGeometry(view_.rect());
+    backdropView_->setGeometry(state_.widget.rect());
     backdropView_->show();
     backdropView_->setAlpha(0);
 
@@ -513,11 +520,11 @@ void OpenedFolderController::open(LaunchpadGroupView* tile, IconPrimaryActionSou
 
 void OpenedFolderController::finishOpen(FolderAnimationProxyHostView* host)
 {
-    for (LaunchpadGroupView* cell : std::as_const(appViews_)) {
+    for (LaunchpadGroupView* cell : std::as_const(state_.folderCells)) {
         cell->setAlphaValue(1);
     }
-    if (view_.isUninstallModeActive_) {
-        for (LaunchpadGroupView* cell : std::as_const(appViews_)) {
+    if (host_.isUninstallMode()) {
+        for (LaunchpadGroupView* cell : std::as_const(state_.folderCells)) {
             cell->setUninstallMode(false);
             cell->setUninstallMode(true);
         }
@@ -525,9 +532,9 @@ void OpenedFolderController::finishOpen(FolderAnimationProxyHostView* host)
     delete host;
     isAnimating_ = false;
     if (primaryActionSource_ == IconPrimaryActionSource::keyboard) {
-        view_.selectGroupView(appViews_.value(0, nullptr), false);
+        host_.selectGroupView(state_.folderCells.value(0, nullptr), false);
     } else {
-        view_.clearKeyboardSelection();
+        host_.clearKeyboardSelection();
     }
 }
 
@@ -542,7 +549,7 @@ void OpenedFolderController::close(bool animated, std::function<void()> completi
     if (LaunchTextFieldView::isAnyEditing()) {
         endTextEditingByTakingFocus();
     }
-    view_.setUninstallMode(false);
+    host_.setUninstallMode(false);
     LaunchpadGroupView* tile = groupView_;
     if (tile) {
         tile->refreshFolderPreviewIfNeeded(displayAppIds(*tile->group()));
@@ -623,12 +630,12 @@ void OpenedFolderController::tearDownViews()
         scrollView_->verticalScrollBar()->setValue(0);
     }
 
-    for (LaunchpadGroupView* cell : std::as_const(appViews_)) {
+    for (LaunchpadGroupView* cell : std::as_const(state_.folderCells)) {
         cell->hide();
-        cell->setParent(view_.poolHolder_);
+        cell->setParent(state_.pool->holder());
         cell->deleteLater();
     }
-    appViews_.clear();
+    state_.folderCells.clear();
     sourcePreviewFrames_.clear();
     sourceFrame_ = OpenFolderSourceFrames{};
 }
@@ -643,14 +650,14 @@ void OpenedFolderController::finishClose()
     const bool byKeyboard = primaryActionSource_ == IconPrimaryActionSource::keyboard;
     primaryActionSource_.reset();
     if (byKeyboard) {
-        view_.selectGroupView(tile, false);
+        host_.selectGroupView(tile, false);
     } else {
-        view_.clearKeyboardSelection();
+        host_.clearKeyboardSelection();
     }
     groupView_ = nullptr;
-    if (view_.isUninstallModeActive_) {
+    if (host_.isUninstallMode()) {
         // Uninstall mode came back while the panel shrank.
-        for (LaunchpadGroupView* cell : view_.allGroupViews()) {
+        for (LaunchpadGroupView* cell : state_.allCells()) {
             if (!cell->isUninstallMode()) {
                 cell->setUninstallMode(true);
             }
@@ -673,8 +680,8 @@ void OpenedFolderController::refresh(const QList<LaunchpadGroupPtr>& groups)
     }
     groupView_->applyGroup(*found);
     runRelayoutSequence();
-    if (view_.isUninstallModeActive_) {
-        for (LaunchpadGroupView* cell : std::as_const(appViews_)) {
+    if (host_.isUninstallMode()) {
+        for (LaunchpadGroupView* cell : std::as_const(state_.folderCells)) {
             cell->setUninstallMode(false);
             cell->setUninstallMode(true);
         }
@@ -685,7 +692,7 @@ void OpenedFolderController::refresh(const QList<LaunchpadGroupPtr>& groups)
 
 void OpenedFolderController::endTextEditingByTakingFocus()
 {
-    view_.setFocus(Qt::OtherFocusReason);
+    state_.widget.setFocus(Qt::OtherFocusReason);
     // Without an active window the focus change is not delivered; the edit still ends, kept.
     if (LaunchTextFieldView* editor = LaunchTextFieldView::currentEditor(); editor && editor->isEditing()) {
         editor->endEditing(true);
@@ -698,8 +705,8 @@ void OpenedFolderController::handleBackdropMouseDown(QMouseEvent* event)
         endTextEditingByTakingFocus();
         return;
     }
-    const QPointF point = view_.mapFromGlobal(event->globalPosition());
-    const QPointF yUp = platform::flippedPoint(point, view_.height());
+    const QPointF point = state_.widget.mapFromGlobal(event->globalPosition());
+    const QPointF yUp = platform::flippedPoint(point, state_.widget.height());
     const bool onPanel = (!clipView_->isHidden() && clipView_->modelFrame().contains(yUp))
                          || (!titleLabel_->isHidden() && titleLabel_->modelFrame().contains(yUp))
                          || (!titleEditorView_->isHidden()
@@ -715,8 +722,8 @@ void OpenedFolderController::handlePanelMouseDown(QMouseEvent*)
         endTextEditingByTakingFocus();
         return;
     }
-    if (!LaunchTextFieldView::cancelCurrentEditing() && view_.isUninstallModeActive_) {
-        view_.setUninstallMode(false);
+    if (!LaunchTextFieldView::cancelCurrentEditing() && host_.isUninstallMode()) {
+        host_.setUninstallMode(false);
     }
 }
 
@@ -767,17 +774,16 @@ void OpenedFolderController::finishRename(bool commit)
         // Kept as typed, even empty: the folder then shows "Untitled".
         const QString name = titleEditorView_->titleField()->text();
         LaunchpadGroupView* tile = groupView_;
-        const LaunchpadGroupPtr group = tile->group();
-        group->setName(name);
-        LaunchpadDataManager& data = view_.delegate_ ? view_.delegate_->dataManager() : LaunchpadDataManager::shared();
-        data.renameGroup(group->id(), name);
+        // The catalogue renames its cell and publishes at once; the update names the tile.
+        LaunchpadDataManager& data = host_.delegate() ? host_.delegate()->dataManager() : LaunchpadDataManager::shared();
+        data.renameGroup(tile->group()->id(), name);
         if (groupView_ == tile) {
             tile->rebuildContent();
             if (groupView_) {
                 tile->setAlphaValue(0);
             }
         }
-        view_.runDeferredApplicationRescan();
+        host_.runDeferredApplicationRescan();
     }
     titleEditorView_->hide();
     layoutTitle(clipView_->modelFrame());

@@ -22,8 +22,9 @@ namespace ambrix {
 class AppState;
 class FlippedView;
 class FolderFloatingTitleView;
+class GridHost;
+class GridState;
 class LaunchTextFieldView;
-class LaunchpadContentView;
 class OpenedFolderBlurView;
 class OpenedFolderClipView;
 class OverlayView;
@@ -41,7 +42,8 @@ class VerticalOnlyScrollView;
 // only once they exist. Asking whether a folder is open or moving, or for its cells, never makes them.
 //
 // Geometry is y-up in the grid view (FolderPanelGeometry) unless a name says Qt. The grid view
-// owns the controller. Main thread only.
+// owns the controller; it works on the grid's state (GridState) and asks the view through
+// GridHost. Main thread only.
 class OpenedFolderController : public QObject {
 public:
     static constexpr double animationDuration = 0.28;
@@ -54,7 +56,7 @@ public:
         bool operator==(const OpenFolderSourceFrames&) const = default;
     };
 
-    explicit OpenedFolderController(LaunchpadContentView& view);
+    OpenedFolderController(GridState& state, GridHost& host);
     ~OpenedFolderController() override;
 
     // Opens a folder cell as a panel over the grid (nothing while a folder is open or moving).
@@ -72,8 +74,9 @@ public:
 
     bool isOpen() const { return !groupView_.isNull(); }
     LaunchpadGroupView* groupView() const { return groupView_; }
-    // The folder's cells in display order (drags inside the panel move and remove them).
-    const QList<LaunchpadGroupView*>& appViews() const { return appViews_; }
+    // The folder's cells in display order (drags inside the panel move and remove them); the
+    // grid's state keeps the list.
+    const QList<LaunchpadGroupView*>& appViews() const;
     bool isAnimating() const { return isAnimating_; }
     const OpenFolderSourceFrames& sourceFrame() const { return sourceFrame_; }
     // The panel's views, made now when they are not yet.
@@ -89,15 +92,11 @@ public:
     // The panel's vertical scroll offset (0 at the top).
     double scrollOffset() const;
     void setScrollOffset(double offset);
+    // A rectangle of `view` as a y-up frame in the grid view (the movements place the panel's
+    // views through the same conversion).
+    QRectF yUpFrameInGrid(const QWidget* view, const QRectF& rectInView) const;
 
 private:
-    // A drag in the folder moves and removes its cells; they are the drag's working copy.
-    friend class LaunchpadDragController;
-    friend class DragDropTargets;
-    friend class OpenedFolderDrag;
-    // The movements place the panel's views through the same conversions.
-    friend class OpenedFolderAnimator;
-
     AppState& appState() const;
     // Makes the panel's views when they are not made yet. Const because the views are the
     // controller's lazily made state, which its const accessors hand out.
@@ -122,11 +121,11 @@ private:
     void finishRename(bool commit);
     void handlePanelMouseDown(QMouseEvent* event);
     void placeView(QWidget* view, const QRectF& yUpFrame);
-    QRectF yUpFrameInGrid(const QWidget* view, const QRectF& rectInView) const;
     QRectF yUpFrameFromWindow(const QRectF& windowRect) const;
     void finishOpen(FolderAnimationProxyHostView* host);
 
-    LaunchpadContentView& view_;
+    GridState& state_;
+    GridHost& host_;
     OverlayView* backdropView_ = nullptr;
     OpenedFolderClipView* clipView_ = nullptr;
     OpenedFolderBlurView* blurView_ = nullptr;
@@ -135,13 +134,12 @@ private:
     FlippedView* contentView_ = nullptr;
     FolderFloatingTitleView* titleLabel_ = nullptr;
     LaunchTextFieldView* titleEditorView_ = nullptr;
-    QList<LaunchpadGroupView*> appViews_;
     QPointer<LaunchpadGroupView> groupView_;
     QHash<QString, QRectF> sourcePreviewFrames_;
     OpenFolderSourceFrames sourceFrame_;
     std::optional<IconPrimaryActionSource> primaryActionSource_;
     bool isAnimating_ = false;
-    OpenedFolderAnimator animator_{view_, *this};
+    OpenedFolderAnimator animator_{state_, host_, *this};
     // The movement under way; a later one makes an earlier completion do nothing.
     int animationGeneration_ = 0;
 };

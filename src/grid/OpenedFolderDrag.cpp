@@ -6,9 +6,10 @@
 #include "grid/DragRules.h"
 #include "grid/DragTileLayout.h"
 #include "grid/LaunchpadContentDelegate.h"
-#include "grid/LaunchpadContentView.h"
+#include "grid/GridState_p.h"
 #include "grid/LaunchpadOpenedFolderView.h"
 #include "grid/OpenedFolderController.h"
+#include "grid/SheetLayout.h"
 #include "grid/VerticalOnlyScrollView.h"
 
 #include <QPointer>
@@ -20,9 +21,9 @@
 
 namespace ambrix {
 
-OpenedFolderDrag::OpenedFolderDrag(LaunchpadContentView& view, DragTileLayout& layout,
+OpenedFolderDrag::OpenedFolderDrag(GridState& state, GridHost& host, DragTileLayout& layout,
                                    std::function<std::function<void()>()> orderWriteCompletion)
-    : view_(view), layout_(layout), orderWriteCompletion_(std::move(orderWriteCompletion))
+    : state_(state), host_(host), layout_(layout), orderWriteCompletion_(std::move(orderWriteCompletion))
 {
 }
 
@@ -30,13 +31,13 @@ OpenedFolderDrag::OpenedFolderDrag(LaunchpadContentView& view, DragTileLayout& l
 
 bool OpenedFolderDrag::holdsBoth(const LaunchpadGroupView* source, const LaunchpadGroupView* cell) const
 {
-    const OpenedFolderController& folder = *view_.folder_;
+    const OpenedFolderController& folder = host_.openedFolder();
     return folder.groupView() && source && folder.appViews().contains(source) && folder.appViews().contains(cell);
 }
 
 bool OpenedFolderDrag::reorder(LaunchpadGroupView* source, LaunchpadGroupView* cell, DragTargetAction action)
 {
-    QList<LaunchpadGroupView*>& cells = view_.folder_->appViews_;
+    QList<LaunchpadGroupView*>& cells = state_.folderCells;
     const int from = static_cast<int>(cells.indexOf(source));
     const int at = static_cast<int>(cells.indexOf(cell));
     const std::optional<int> to = DragRules::reorderedIndex(from, at, action);
@@ -49,8 +50,8 @@ bool OpenedFolderDrag::reorder(LaunchpadGroupView* source, LaunchpadGroupView* c
 
 void OpenedFolderDrag::writeOrder()
 {
-    const OpenedFolderController& folder = *view_.folder_;
-    if (!view_.delegate_ || !folder.groupView()) {
+    const OpenedFolderController& folder = host_.openedFolder();
+    if (!host_.delegate() || !folder.groupView()) {
         return;
     }
     QStringList ids;
@@ -59,7 +60,7 @@ void OpenedFolderDrag::writeOrder()
             ids.append(cell->group()->apps().first()->id());
         }
     }
-    view_.delegate_->dataManager().reorderFolderApps(folder.groupView()->group()->id(), ids);
+    host_.delegate()->dataManager().reorderFolderApps(folder.groupView()->group()->id(), ids);
 }
 
 // --- Out of the folder -----------------------------------------------------------------------------
@@ -67,19 +68,19 @@ void OpenedFolderDrag::writeOrder()
 std::optional<OpenedFolderDrag::TakenOut> OpenedFolderDrag::takeOut(LaunchpadGroupView* tile, const QWidget* preview,
                                                                      SortByType sortBy)
 {
-    OpenedFolderController& folder = *view_.folder_;
+    OpenedFolderController& folder = host_.openedFolder();
     if (!folder.groupView() || folder.isAnimating()) {
         return std::nullopt;
     }
-    if (!tile || tile->isSearching() || view_.hasSearchText() || !folder.appViews().contains(tile)
+    if (!tile || tile->isSearching() || host_.hasSearchText() || !folder.appViews().contains(tile)
         || tile->group()->apps().isEmpty() || !preview || sortBy != SortByType::custom
         || folder.clipView()->isHidden()) {
         return std::nullopt;
     }
     // The preview floats in the top-level window, above the grid rather than inside it: it is
     // placed in the grid's coordinates through the screen's.
-    const QRectF previewFrame(QPointF(view_.mapFromGlobal(preview->mapToGlobal(QPoint(0, 0)))), QSizeF(preview->size()));
-    const QRectF folderArea(QPointF(folder.scrollView()->mapTo(&view_, QPoint(0, 0))), QSizeF(folder.scrollView()->size()));
+    const QRectF previewFrame(QPointF(state_.widget.mapFromGlobal(preview->mapToGlobal(QPoint(0, 0)))), QSizeF(preview->size()));
+    const QRectF folderArea(QPointF(folder.scrollView()->mapTo(&state_.widget, QPoint(0, 0))), QSizeF(folder.scrollView()->size()));
     if (previewFrame.intersects(folderArea)) {
         return std::nullopt;
     }
@@ -92,7 +93,7 @@ std::optional<OpenedFolderDrag::TakenOut> OpenedFolderDrag::takeOut(LaunchpadGro
         return std::nullopt;
     }
 
-    folder.appViews_.removeOne(tile);
+    state_.folderCells.removeOne(tile);
     folderGroup->apps().removeIf([&app](const LaunchpadAppPtr& each) { return each->id() == app->id(); });
     QPointer<LaunchpadGroupView> emptied;
     if (folderGroup->apps().isEmpty()) {
@@ -104,7 +105,7 @@ std::optional<OpenedFolderDrag::TakenOut> OpenedFolderDrag::takeOut(LaunchpadGro
     // The old tile may still hold the mouse; it goes once the event loop is back.
     layout_.reflow().forget(tile);
     tile->hide();
-    tile->setParent(view_.poolHolder_);
+    tile->setParent(state_.pool->holder());
     tile->deleteLater();
 
     std::weak_ptr<int> alive = lifetime_;
@@ -121,10 +122,10 @@ LaunchpadGroupView* OpenedFolderDrag::mountCell(const LaunchpadAppPtr& app, cons
     const bool scroll = AppState::shared().browsingStyle() == BrowsingStyleType::scroll;
     QWidget* container = nullptr;
     if (scroll) {
-        container = view_.sheetLayout().scrollArea()->widget();
-    } else if (view_.currentPage_ >= 0 && view_.currentPage_ < view_.pageViews_.size()
-               && view_.currentPage_ < view_.pageGroupViews_.size()) {
-        container = view_.pageViews_[view_.currentPage_];
+        container = host_.sheetLayout().scrollArea()->widget();
+    } else if (state_.currentPage >= 0 && state_.currentPage < state_.pageViews.size()
+               && state_.currentPage < state_.pageGroupViews.size()) {
+        container = state_.pageViews[state_.currentPage];
     }
     if (!container) {
         return nullptr;
@@ -132,37 +133,37 @@ LaunchpadGroupView* OpenedFolderDrag::mountCell(const LaunchpadAppPtr& app, cons
     const LaunchpadGroupPtr group = LaunchpadGroup::make({QUuid::createUuid().toString(QUuid::WithoutBraces), QString(),
                                                           {app}, folderGroup->order() + 1, folderGroup->page(), false});
     auto* cell = new LaunchpadGroupView(group, container);
-    if (cell->itemSide() != view_.geometry_.itemSide) {
-        cell->setItemSide(view_.geometry_.itemSide);
+    if (cell->itemSide() != state_.geometry.itemSide) {
+        cell->setItemSide(state_.geometry.itemSide);
         cell->setNeedsLayout();
     }
     cell->setDragging(true);
-    cell->setSearching(view_.hasSearchText());
-    cell->setDraggingDelegate(&view_);
+    cell->setSearching(host_.hasSearchText());
+    cell->setDraggingDelegate(host_.draggingDelegate());
     cell->show();
-    view_.mountedGroupViewsByID_.insert(group->id(), cell);
+    state_.mountedGroupViewsByID.insert(group->id(), cell);
 
     if (scroll) {
-        qsizetype at = view_.scrollGroupViews_.size();
-        for (qsizetype i = 0; i < view_.scrollGroupViews_.size(); ++i) {
-            if (view_.scrollGroupViews_[i]->group()->id() == folderGroup->id()) {
+        qsizetype at = state_.scrollGroupViews.size();
+        for (qsizetype i = 0; i < state_.scrollGroupViews.size(); ++i) {
+            if (state_.scrollGroupViews[i]->group()->id() == folderGroup->id()) {
                 at = i + 1;
                 break;
             }
         }
-        view_.scrollGroupViews_.insert(at, cell);
-        for (qsizetype i = 0; i < view_.scrollGroupViews_.size(); ++i) {
-            view_.scrollGroupViews_[i]->setGeometry(view_.scrollCellOrigin(static_cast<int>(i)).toAlignedRect());
+        state_.scrollGroupViews.insert(at, cell);
+        for (qsizetype i = 0; i < state_.scrollGroupViews.size(); ++i) {
+            state_.scrollGroupViews[i]->setGeometry(state_.scrollCellOrigin(static_cast<int>(i)).toAlignedRect());
         }
-        container->resize(view_.width(), static_cast<int>(std::ceil(view_.sheetContentHeight())));
+        container->resize(state_.widget.width(), static_cast<int>(std::ceil(host_.sheetLayout().contentHeight())));
         return cell;
     }
     const int capacity = pageCapacity(AppState::shared());
-    QList<LaunchpadGroupView*>& list = view_.pageGroupViews_[view_.currentPage_];
+    QList<LaunchpadGroupView*>& list = state_.pageGroupViews[state_.currentPage];
     const int index = std::min(capacity - 1, static_cast<int>(list.size()));
     list.insert(index, cell);
-    cell->setGeometry(view_.pageCellOrigin(index).toAlignedRect());
-    layout_.page(view_.currentPage_);
+    cell->setGeometry(state_.pageCellOrigin(index).toAlignedRect());
+    layout_.page(state_.currentPage);
     return cell;
 }
 
@@ -171,20 +172,20 @@ void OpenedFolderDrag::removeEmptiedCell(LaunchpadGroupView* cell)
     if (!cell || !cell->group()->apps().isEmpty()) {
         return;
     }
-    if (view_.mountedGroupViewsByID_.value(cell->group()->id()) == cell) {
-        view_.mountedGroupViewsByID_.remove(cell->group()->id());
+    if (state_.mountedGroupViewsByID.value(cell->group()->id()) == cell) {
+        state_.mountedGroupViewsByID.remove(cell->group()->id());
     }
     // Pruned once the drop's update has no group for it.
-    auto park = [this, cell] { view_.pool_->park(cell); };
+    auto park = [this, cell] { state_.pool->park(cell); };
     if (AppState::shared().browsingStyle() == BrowsingStyleType::scroll) {
-        if (view_.scrollGroupViews_.removeOne(cell)) {
+        if (state_.scrollGroupViews.removeOne(cell)) {
             park();
             layout_.sheet(orderWriteCompletion_());
             return;
         }
     } else {
-        for (qsizetype page = 0; page < view_.pageGroupViews_.size(); ++page) {
-            if (view_.pageGroupViews_[page].removeOne(cell)) {
+        for (qsizetype page = 0; page < state_.pageGroupViews.size(); ++page) {
+            if (state_.pageGroupViews[page].removeOne(cell)) {
                 park();
                 layout_.page(static_cast<int>(page), orderWriteCompletion_());
                 return;

@@ -15,7 +15,8 @@ class QWidget;
 namespace ambrix {
 
 class DragTileLayout;
-class LaunchpadContentView;
+class GridHost;
+class GridState;
 class LaunchpadGroupView;
 
 // Tile drags that begin in an opened folder: reordering the folder's tiles (the drop writes the
@@ -30,7 +31,7 @@ class LaunchpadGroupView;
 class OpenedFolderDrag {
 public:
     // `orderWriteCompletion` makes the completion of a reflow that the drop's write may wait for.
-    OpenedFolderDrag(LaunchpadContentView& view, DragTileLayout& layout,
+    OpenedFolderDrag(GridState& state, GridHost& host, DragTileLayout& layout,
                      std::function<std::function<void()>()> orderWriteCompletion);
 
     // Whether `source` and `cell` are both tiles of the opened folder.
@@ -57,7 +58,8 @@ private:
     LaunchpadGroupView* mountCell(const LaunchpadAppPtr& app, const LaunchpadGroupPtr& folderGroup);
     void removeEmptiedCell(LaunchpadGroupView* cell);
 
-    LaunchpadContentView& view_;
+    GridState& state_;
+    GridHost& host_;
     DragTileLayout& layout_;
     std::function<std::function<void()>()> orderWriteCompletion_;
     QSet<QString> emptiedFolderIds_;

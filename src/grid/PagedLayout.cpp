@@ -6,7 +6,9 @@
 #include "catalog/PageCapacity.h"
 #include "cells/CellIconSource.h"
 #include "controls/LaunchTextFieldView.h"
-#include "grid/LaunchpadContentView.h"
+#include "grid/GridState_p.h"
+#include "grid/LaunchpadDragController.h"
+#include "grid/OpenedFolderController.h"
 #include "grid/SheetLayout.h"
 #include "platform/anim/SpringAnimation.h"
 #include "platform/anim/Transaction.h"
@@ -65,9 +67,9 @@ QList<QString> idsOf(const QList<LaunchpadGroupView*>& cells)
 
 } // namespace
 
-PagedLayout::PagedLayout(LaunchpadContentView& view) : BrowsingLayout(view)
+PagedLayout::PagedLayout(GridState& state, GridHost& host) : BrowsingLayout(state, host)
 {
-    container_ = new QWidget(&view);
+    container_ = new QWidget(&state.widget);
     container_->setAttribute(Qt::WA_NoSystemBackground);
     layer_.setAnchorPoint(QPointF(0, 0));
     layer_.setNeedsDisplayHandler([this] { applyPresentation(); });
@@ -82,27 +84,27 @@ PagedLayout::~PagedLayout()
 
 bool PagedLayout::isActive() const
 {
-    return view_.layout().style() == style();
+    return state_.layout->style() == style();
 }
 
 double PagedLayout::pageStride() const
 {
-    const QList<QWidget*>& pages = view_.pageViews_;
-    return pages.isEmpty() ? view_.width() : pages.front()->width();
+    const QList<QWidget*>& pages = state_.pageViews;
+    return pages.isEmpty() ? state_.widget.width() : pages.front()->width();
 }
 
 // --- Building the pages ----------------------------------------------------------------------------
 
 QList<LaunchpadGroupPtr> PagedLayout::groupsForPage(int page) const
 {
-    const AppState& state = view_.appState();
+    const AppState& state = AppState::shared();
     const qsizetype capacity = pageCapacity(state);
-    const QList<LaunchpadGroupPtr>& displayGroups = view_.displayGroups_;
+    const QList<LaunchpadGroupPtr>& displayGroups = state_.displayGroups;
     QList<LaunchpadGroupPtr> result;
     if (page < 0) {
         return result;
     }
-    if (view_.hasSearchText() || state.sortBy() != SortByType::custom) {
+    if (host_.hasSearchText() || state.sortBy() != SortByType::custom) {
         const qsizetype start = page * capacity;
         const qsizetype end = std::min(displayGroups.size(), start + capacity);
         for (qsizetype i = start; i < end; ++i) {
@@ -132,10 +134,10 @@ QList<QList<QString>> PagedLayout::pageGroupIDs(const QList<LaunchpadGroupPtr>&,
 
 QList<LaunchpadGroupPtr> PagedLayout::firstScreenGroups() const
 {
-    const int total = view_.totalPages_;
-    const int page = total <= 1 ? 0 : std::min(std::max(view_.currentPage_, 0), total - 1);
+    const int total = state_.totalPages;
+    const int page = total <= 1 ? 0 : std::min(std::max(state_.currentPage, 0), total - 1);
     QList<LaunchpadGroupPtr> groups;
-    for (const LaunchpadGroupPtr& group : std::as_const(view_.displayGroups_)) {
+    for (const LaunchpadGroupPtr& group : std::as_const(state_.displayGroups)) {
         if (group->page() == page) {
             groups.append(group);
         }
@@ -145,61 +147,60 @@ QList<LaunchpadGroupPtr> PagedLayout::firstScreenGroups() const
 
 QList<LaunchpadGroupView*> PagedLayout::visibleCells() const
 {
-    return view_.pageGroupViews_.value(view_.currentPage_);
+    return state_.pageGroupViews.value(state_.currentPage);
 }
 
 void PagedLayout::turnToGroup(const QString& id)
 {
-    const int last = std::max(view_.totalPages_ - 1, 0);
-    for (const LaunchpadGroupPtr& group : std::as_const(view_.displayGroups_)) {
+    const int last = std::max(state_.totalPages - 1, 0);
+    for (const LaunchpadGroupPtr& group : std::as_const(state_.displayGroups)) {
         if (group->id() == id) {
-            view_.currentPage_ = std::min(last, std::max(group->page(), 0));
+            state_.currentPage = std::min(last, std::max(group->page(), 0));
             return;
         }
     }
-    view_.currentPage_ = std::min(last, std::max(view_.currentPage_, 0));
+    state_.currentPage = std::min(last, std::max(state_.currentPage, 0));
 }
 
 void PagedLayout::rebuild()
 {
-    LaunchpadContentView& v = view_;
-    v.sheet_->container()->hide();
-    if (!v.isLoading() || !v.displayGroups_.isEmpty()) {
+    host_.sheetLayout().container()->hide();
+    if (!host_.isLoading() || !state_.displayGroups.isEmpty()) {
         container_->show();
     }
-    if (v.totalPages_ > 0 && v.currentPage_ > v.totalPages_ - 1) {
-        v.currentPage_ = v.totalPages_ - 1;
+    if (state_.totalPages > 0 && state_.currentPage > state_.totalPages - 1) {
+        state_.currentPage = state_.totalPages - 1;
     }
-    v.updatePageIndicator();
-    QList<QList<LaunchpadGroupView*>>& pageCells = v.pageGroupViews_;
-    QList<QWidget*>& pageViews = v.pageViews_;
-    while (pageCells.size() < v.totalPages_) {
+    host_.updatePageIndicator();
+    QList<QList<LaunchpadGroupView*>>& pageCells = state_.pageGroupViews;
+    QList<QWidget*>& pageViews = state_.pageViews;
+    while (pageCells.size() < state_.totalPages) {
         pageCells.append(QList<LaunchpadGroupView*>());
     }
     QList<QList<LaunchpadGroupPtr>> pageGroups;
-    for (int page = 0; page < v.totalPages_; ++page) {
+    for (int page = 0; page < state_.totalPages; ++page) {
         pageGroups.append(groupsForPage(page));
     }
     // Surplus pages go, last first; their cells wait in the pool.
-    for (qsizetype p = pageViews.size() - 1; p >= std::max(v.totalPages_, 0); --p) {
+    for (qsizetype p = pageViews.size() - 1; p >= std::max(state_.totalPages, 0); --p) {
         if (p < pageCells.size()) {
             for (LaunchpadGroupView* cell : std::as_const(pageCells[p])) {
-                v.pool_->put(cell);
-                v.mountedGroupViewsByID_.remove(cell->group()->id());
+                state_.pool->put(cell);
+                state_.mountedGroupViewsByID.remove(cell->group()->id());
             }
             pageCells.removeAt(p);
         }
         QWidget* page = pageViews.takeAt(p);
-        v.pool_->releaseCellsOf(page);
+        state_.pool->releaseCellsOf(page);
         delete page;
     }
-    pageCells.resize(std::max(v.totalPages_, 0));
+    pageCells.resize(std::max(state_.totalPages, 0));
 
     // The first build under the loading placard (the start) makes the cells of the shown page
     // and its neighbours only: the rest follow a page a turn once the first picture is drawn.
     pendingPages_.clear();
-    const bool shownPagesFirst = v.isLoading();
-    for (int p = 0; p < v.totalPages_; ++p) {
+    const bool shownPagesFirst = host_.isLoading();
+    for (int p = 0; p < state_.totalPages; ++p) {
         QWidget* pageView = nullptr;
         if (p < pageViews.size()) {
             pageView = pageViews[p];
@@ -211,7 +212,7 @@ void PagedLayout::rebuild()
             pageView->hide();
             pageViews.append(pageView);
         }
-        if (shownPagesFirst && std::abs(p - v.currentPage_) > 1 && pageCells[p].isEmpty()) {
+        if (shownPagesFirst && std::abs(p - state_.currentPage) > 1 && pageCells[p].isEmpty()) {
             pendingPages_.append(p);
             continue;
         }
@@ -219,17 +220,17 @@ void PagedLayout::rebuild()
         layoutPage(p);
     }
 
-    const int w = v.width();
-    const int h = v.height();
+    const int w = state_.widget.width();
+    const int h = state_.widget.height();
     for (int p = 0; p < pageViews.size(); ++p) {
         pageViews[p]->setGeometry(p * w, 0, w, h);
     }
-    container_->resize(std::max(v.totalPages_, 0) * w, h);
-    v.rebuildMountedIndex();
-    if (v.currentPage_ >= 0 && v.currentPage_ < v.totalPages_) {
-        scrollToPage(v.currentPage_, false);
+    container_->resize(std::max(state_.totalPages, 0) * w, h);
+    state_.rebuildMountedIndex();
+    if (state_.currentPage >= 0 && state_.currentPage < state_.totalPages) {
+        scrollToPage(state_.currentPage, false);
     }
-    v.restoreSelection();
+    host_.restoreSelection();
     if (!pendingPages_.isEmpty()) {
         buildNextPendingPageLater();
     }
@@ -237,25 +238,24 @@ void PagedLayout::rebuild()
 
 void PagedLayout::placeCells(int p, const QList<LaunchpadGroupPtr>& groups)
 {
-    LaunchpadContentView& v = view_;
-    QList<QList<LaunchpadGroupView*>>& pageCells = v.pageGroupViews_;
-    QWidget* pageView = v.pageViews_[p];
+    QList<QList<LaunchpadGroupView*>>& pageCells = state_.pageGroupViews;
+    QWidget* pageView = state_.pageViews[p];
     if (idsOf(groups) == idsOf(pageCells[p])) {
         for (qsizetype i = 0; i < groups.size(); ++i) {
             LaunchpadGroupView* cell = pageCells[p][i];
             cell->applyGroup(groups[i]);
-            v.bringCellToState(cell, true);
+            host_.bringCellToState(cell, true);
         }
         return;
     }
     for (LaunchpadGroupView* cell : std::as_const(pageCells[p])) {
-        v.pool_->put(cell);
-        v.mountedGroupViewsByID_.remove(cell->group()->id());
+        state_.pool->put(cell);
+        state_.mountedGroupViewsByID.remove(cell->group()->id());
     }
     QList<LaunchpadGroupView*> cells;
     cells.reserve(groups.size());
     for (const LaunchpadGroupPtr& group : groups) {
-        LaunchpadGroupView* cell = v.mountedGroupViewsByID_.take(group->id());
+        LaunchpadGroupView* cell = state_.mountedGroupViewsByID.take(group->id());
         if (cell) {
             // A cell still on a page not rebuilt yet leaves that page now.
             for (QList<LaunchpadGroupView*>& other : pageCells) {
@@ -263,12 +263,12 @@ void PagedLayout::placeCells(int p, const QList<LaunchpadGroupPtr>& groups)
             }
             cell->applyGroup(group);
         } else {
-            cell = v.findCell(group);
+            cell = state_.findCell(group);
         }
         if (cell->parentWidget() != pageView) {
             cell->setParent(pageView);
         }
-        v.bringCellToState(cell, false);
+        host_.bringCellToState(cell, false);
         cells.append(cell);
     }
     // Cells of the old list not placed again are hidden in the pool.
@@ -282,13 +282,12 @@ void PagedLayout::placeCells(int p, const QList<LaunchpadGroupPtr>& groups)
 
 bool PagedLayout::buildPendingPage(std::optional<int> near)
 {
-    LaunchpadContentView& v = view_;
     if (!isActive()) {
         pendingPages_.clear();
         return false;
     }
     // The page nearest to the one shown first.
-    const int shown = near.value_or(v.currentPage_);
+    const int shown = near.value_or(state_.currentPage);
     const auto nearest = std::min_element(pendingPages_.begin(), pendingPages_.end(), [shown](int a, int b) {
         return std::abs(a - shown) < std::abs(b - shown);
     });
@@ -298,14 +297,14 @@ bool PagedLayout::buildPendingPage(std::optional<int> near)
     const int p = *nearest;
     pendingPages_.erase(nearest);
     // A page that has its cells by now (a rebuild or a drag placed them) keeps them.
-    if (p >= v.totalPages_ || p >= v.pageViews_.size() || p >= v.pageGroupViews_.size()
-        || !v.pageGroupViews_[p].isEmpty()) {
+    if (p >= state_.totalPages || p >= state_.pageViews.size() || p >= state_.pageGroupViews.size()
+        || !state_.pageGroupViews[p].isEmpty()) {
         return true;
     }
     placeCells(p, groupsForPage(p));
     layoutPage(p);
-    for (LaunchpadGroupView* cell : std::as_const(v.pageGroupViews_[p])) {
-        v.mountedGroupViewsByID_.insert(cell->group()->id(), cell);
+    for (LaunchpadGroupView* cell : std::as_const(state_.pageGroupViews[p])) {
+        state_.mountedGroupViewsByID.insert(cell->group()->id(), cell);
     }
     return true;
 }
@@ -324,7 +323,7 @@ void PagedLayout::buildPendingPagesNear(int page)
 
 void PagedLayout::buildNextPendingPageLater()
 {
-    QPointer<LaunchpadContentView> weakView(&view_);
+    QPointer<QWidget> weakView(&state_.widget);
     platform::DispatchQueue::main().async([this, weakView] {
         // One page a turn, so that frames and input come in between.
         if (weakView && buildPendingPage() && !pendingPages_.isEmpty()) {
@@ -335,9 +334,9 @@ void PagedLayout::buildNextPendingPageLater()
 
 void PagedLayout::layoutPage(int page)
 {
-    const QList<LaunchpadGroupView*>& cells = view_.pageGroupViews_[page];
-    const GridGeometry& g = view_.geometry_;
-    const double h = view_.height();
+    const QList<LaunchpadGroupView*>& cells = state_.pageGroupViews[page];
+    const GridGeometry& g = state_.geometry;
+    const double h = state_.widget.height();
     for (qsizetype i = 0; i < cells.size(); ++i) {
         LaunchpadGroupView* cell = cells[i];
         cell->setItemSide(g.itemSide);
@@ -348,35 +347,34 @@ void PagedLayout::layoutPage(int page)
 
 void PagedLayout::insertEmptyPage(int index)
 {
-    LaunchpadContentView& v = view_;
-    if (index < 0 || index > v.pageViews_.size()) {
+    if (index < 0 || index > state_.pageViews.size()) {
         return;
     }
     auto* page = new QWidget(container_);
     page->setAttribute(Qt::WA_NoSystemBackground);
-    v.pageViews_.insert(index, page);
-    v.pageGroupViews_.insert(index, QList<LaunchpadGroupView*>());
-    ++v.totalPages_;
-    if (v.currentPage_ >= index) {
-        ++v.currentPage_;
+    state_.pageViews.insert(index, page);
+    state_.pageGroupViews.insert(index, QList<LaunchpadGroupView*>());
+    ++state_.totalPages;
+    if (state_.currentPage >= index) {
+        ++state_.currentPage;
     }
     layoutPageViews();
-    v.updatePageIndicator();
+    host_.updatePageIndicator();
 }
 
 void PagedLayout::layoutPageViews()
 {
-    const int w = view_.width();
-    const int h = view_.height();
-    for (qsizetype p = 0; p < view_.pageViews_.size(); ++p) {
-        view_.pageViews_[p]->setGeometry(static_cast<int>(p) * w, 0, w, h);
+    const int w = state_.widget.width();
+    const int h = state_.widget.height();
+    for (qsizetype p = 0; p < state_.pageViews.size(); ++p) {
+        state_.pageViews[p]->setGeometry(static_cast<int>(p) * w, 0, w, h);
     }
-    container_->resize(std::max(view_.totalPages_, 0) * w, h);
+    container_->resize(std::max(state_.totalPages, 0) * w, h);
     {
         platform::TransactionScope transaction;
         transaction.setDisableActions(true);
         layer_.removeAllAnimations();
-        layer_.setPosition(QPointF(-view_.currentPage_ * static_cast<double>(w), 0));
+        layer_.setPosition(QPointF(-state_.currentPage * static_cast<double>(w), 0));
     }
     applyPresentation();
 }
@@ -385,23 +383,23 @@ void PagedLayout::layoutPageViews()
 
 void PagedLayout::goHome()
 {
-    view_.currentPage_ = 0;
+    state_.currentPage = 0;
     rebuild();
-    if (view_.totalPages_ > 0) {
+    if (state_.totalPages > 0) {
         scrollToPage(0, false);
     }
 }
 
 void PagedLayout::showSearchFromStart()
 {
-    if (view_.totalPages_ > 0) {
+    if (state_.totalPages > 0) {
         scrollToPage(0, false);
     }
 }
 
 void PagedLayout::returnFromSearch(const SearchReturnPosition& position)
 {
-    const int total = view_.totalPages_;
+    const int total = state_.totalPages;
     const int page = std::min(std::max(total - 1, 0), std::max(position.pageIndex, 0));
     if (page < total) {
         scrollToPage(page, false);
@@ -422,8 +420,8 @@ void PagedLayout::applyPresentation()
     container_->move(x, 0);
     // Only the pages in view are shown, so that the cells of the others neither paint nor
     // schedule repaints (a slide shows the pages it passes as it passes them).
-    const int w = view_.width();
-    const QList<QWidget*>& pages = view_.pageViews_;
+    const int w = state_.widget.width();
+    const QList<QWidget*>& pages = state_.pageViews;
     for (qsizetype p = 0; p < pages.size(); ++p) {
         const int left = x + static_cast<int>(p) * w;
         const bool inView = w > 0 && left < w && left + w > 0;
@@ -441,9 +439,9 @@ void PagedLayout::scrollToPage(int page, bool animated)
     } else {
         buildPendingPagesNear(page);
     }
-    const double w = view_.width();
-    view_.currentPage_ = page;
-    view_.updatePageIndicator();
+    const double w = state_.widget.width();
+    state_.currentPage = page;
+    host_.updatePageIndicator();
     preheatNeighbourPageIcons();
     const double targetX = -w * page;
     const int generation = ++animationGeneration_;
@@ -454,11 +452,11 @@ void PagedLayout::scrollToPage(int page, bool animated)
         platform::SpringAnimation spring = pageSpring(QStringLiteral("position.x"));
         spring.setPreferredFrameRateRange(frameRateRange());
         spring.setFromValue(fromX);
-        QPointer<LaunchpadContentView> weakView(&view_);
+        QPointer<QWidget> weakView(&state_.widget);
         platform::TransactionScope transaction([this, weakView, generation] {
             if (weakView && animationGeneration_ == generation) {
                 isScrollAnimating_ = false;
-                weakView->runDeferredApplicationRescan();
+                host_.runDeferredApplicationRescan();
             }
         });
         transaction.setDisableActions(true);
@@ -482,7 +480,7 @@ void PagedLayout::scrollToPage(int page, bool animated)
         layer_.setPosition(QPointF(targetX, 0));
     }
     applyPresentation();
-    view_.runDeferredApplicationRescan();
+    host_.runDeferredApplicationRescan();
 }
 
 void PagedLayout::snapBack()
@@ -495,7 +493,7 @@ void PagedLayout::snapBack()
     platform::TransactionScope transaction;
     transaction.setDisableActions(true);
     layer_.setTransform(platform::LayerTransform::identity());
-    view_.runDeferredApplicationRescan();
+    host_.runDeferredApplicationRescan();
 }
 
 void PagedLayout::preheatNeighbourPageIcons()
@@ -504,14 +502,14 @@ void PagedLayout::preheatNeighbourPageIcons()
         return;
     }
     AppIconRepository& icons = CellIconSource::repository();
-    const int current = view_.currentPage_;
-    const QList<QList<LaunchpadGroupView*>>& pages = view_.pageGroupViews_;
+    const int current = state_.currentPage;
+    const QList<QList<LaunchpadGroupView*>>& pages = state_.pageGroupViews;
     for (const int page : {current + 1, current - 1}) {
         if (page < 0 || page >= pages.size()) {
             continue;
         }
         for (const LaunchpadGroupView* cell : std::as_const(pages[page])) {
-            for (const LaunchpadAppPtr& app : LaunchpadContentView::tileApps(*cell->group())) {
+            for (const LaunchpadAppPtr& app : GridState::tileApps(*cell->group())) {
                 // A cached icon counts as used, so the neighbours stay while other pages go.
                 if (icons.cachedIcon(*app).isNull()) {
                     icons.loadIcon(*app, false, {});
@@ -525,36 +523,34 @@ void PagedLayout::preheatNeighbourPageIcons()
 
 void PagedLayout::previousPage()
 {
-    LaunchpadContentView& v = view_;
-    if (v.displayGroups_.isEmpty()) {
+    if (state_.displayGroups.isEmpty()) {
         return;
     }
-    if (v.currentPage_ == 0) {
+    if (state_.currentPage == 0) {
         snapBack();
         return;
     }
-    const int target = std::max(v.currentPage_ - 1, 0);
-    v.drag_->carryDraggedTileToPage(target);
-    v.currentPage_ = target;
-    if (target < v.totalPages_) {
+    const int target = std::max(state_.currentPage - 1, 0);
+    host_.dragController().carryDraggedTileToPage(target);
+    state_.currentPage = target;
+    if (target < state_.totalPages) {
         scrollToPage(target, true);
     }
 }
 
 void PagedLayout::nextPage()
 {
-    LaunchpadContentView& v = view_;
-    if (v.displayGroups_.isEmpty()) {
+    if (state_.displayGroups.isEmpty()) {
         return;
     }
-    const int target = std::min(v.totalPages_ - 1, v.currentPage_ + 1);
-    if (target == v.currentPage_) {
+    const int target = std::min(state_.totalPages - 1, state_.currentPage + 1);
+    if (target == state_.currentPage) {
         snapBack();
         return;
     }
-    if (target >= 0 && target < v.totalPages_) {
-        v.drag_->carryDraggedTileToPage(target);
-        v.currentPage_ = target;
+    if (target >= 0 && target < state_.totalPages) {
+        host_.dragController().carryDraggedTileToPage(target);
+        state_.currentPage = target;
         scrollToPage(target, true);
     }
 }
@@ -570,26 +566,25 @@ void PagedLayout::flip(PageFlip flip)
 
 bool PagedLayout::stepPastEdge(int index, int count, SelectionDirection direction)
 {
-    LaunchpadContentView& v = view_;
-    const int columns = v.geometry_.columns;
+    const int columns = state_.geometry.columns;
     if (!SelectionRules::isAtPageEdge(index, count, columns, direction)) {
         return false;
     }
     const bool back = direction == SelectionDirection::left || direction == SelectionDirection::up;
-    const int target = back ? v.currentPage_ - 1 : v.currentPage_ + 1;
-    if (target < 0 || target >= v.pageGroupViews_.size()) {
+    const int target = back ? state_.currentPage - 1 : state_.currentPage + 1;
+    if (target < 0 || target >= state_.pageGroupViews.size()) {
         return false;
     }
-    if (target < v.totalPages_) {
+    if (target < state_.totalPages) {
         scrollToPage(target, true);
     }
-    const QList<LaunchpadGroupView*>& cells = v.pageGroupViews_[target];
+    const QList<LaunchpadGroupView*>& cells = state_.pageGroupViews[target];
     const std::optional<int> selected =
         SelectionRules::acrossPageEdge(index, static_cast<int>(cells.size()), columns, direction);
     if (selected) {
-        v.selectGroupView(cells[*selected], false);
+        host_.selectGroupView(cells[*selected], false);
     } else {
-        v.clearKeyboardSelection();
+        host_.clearKeyboardSelection();
     }
     return true;
 }
@@ -610,7 +605,7 @@ void PagedLayout::startFollowing()
         return;
     }
     dragPresentedOffsetX_ = layer_.transform().translation.x();
-    QPointer<LaunchpadContentView> weakView(&view_);
+    QPointer<QWidget> weakView(&state_.widget);
     dragTicker_ = platform::FrameTicker::shared(frameRateRange()).subscribe([this, weakView](double) {
         if (weakView) {
             followFrame();
@@ -667,7 +662,7 @@ void PagedLayout::beginPointer()
 
 void PagedLayout::pointerDragged(const QPointF& start, const QPointF& point)
 {
-    if (!isActive() || view_.folder_->groupView() || LaunchTextFieldView::isAnyEditing()) {
+    if (!isActive() || host_.openedFolder().groupView() || LaunchTextFieldView::isAnyEditing()) {
         return;
     }
     const double dx = point.x() - start.x();
@@ -679,7 +674,7 @@ void PagedLayout::pointerDragged(const QPointF& start, const QPointF& point)
         isDragging_ = true;
     }
     scrollingDelta_ = dx;
-    dragTargetOffsetX_ = PagingRules::rubberBandOffset(dx, view_.currentPage_, view_.totalPages_, view_.width());
+    dragTargetOffsetX_ = PagingRules::rubberBandOffset(dx, state_.currentPage, state_.totalPages, state_.widget.width());
     startFollowing();
 }
 
@@ -708,15 +703,15 @@ void PagedLayout::wheel(QWheelEvent*, const ScrollInput& input)
 
 void PagedLayout::scroll(const ScrollInput& in)
 {
-    if (view_.folder_->groupView()) {
+    if (host_.openedFolder().groupView()) {
         return;
     }
     if (std::abs(in.deltaX) < 0.001 && std::abs(in.deltaY) < 0.001 && in.phase == ScrollInput::Phase::changed
         && std::abs(in.scrollingDeltaX) < 0.001 && std::abs(in.scrollingDeltaY) < 0.001) {
         return;
     }
-    const int current = view_.currentPage_;
-    const int total = view_.totalPages_;
+    const int current = state_.currentPage;
+    const int total = state_.totalPages;
     if (in.hasPreciseDeltas && (in.phase != ScrollInput::Phase::none || in.isMomentum)) {
         switch (in.phase) {
         case ScrollInput::Phase::began:
@@ -726,7 +721,7 @@ void PagedLayout::scroll(const ScrollInput& in)
             [[fallthrough]];
         case ScrollInput::Phase::changed:
             scrollingDelta_ += PagingRules::largerDelta(in.scrollingDeltaX, in.scrollingDeltaY);
-            dragTargetOffsetX_ = PagingRules::rubberBandOffset(scrollingDelta_, current, total, view_.width());
+            dragTargetOffsetX_ = PagingRules::rubberBandOffset(scrollingDelta_, current, total, state_.widget.width());
             startFollowing();
             break;
         case ScrollInput::Phase::ended: {

@@ -19,7 +19,7 @@ namespace ambrix {
 // values; the container is moved to its presentation values.
 class PagedLayout final : public BrowsingLayout {
 public:
-    explicit PagedLayout(LaunchpadContentView& view);
+    explicit PagedLayout(GridState& state, GridHost& host);
     ~PagedLayout() override;
 
     BrowsingStyleType style() const override { return BrowsingStyleType::paged; }

@@ -1,8 +1,10 @@
 #include "grid/SheetLayout.h"
 
+#include "app/AppState.h"
 #include "catalog/PageCapacity.h"
+#include "cells/LaunchpadGroupView.h"
 #include "grid/FlippedView.h"
-#include "grid/LaunchpadContentView.h"
+#include "grid/GridState_p.h"
 #include "grid/PagedLayout.h"
 #include "grid/VerticalOnlyScrollView.h"
 
@@ -17,16 +19,16 @@
 
 namespace ambrix {
 
-SheetLayout::SheetLayout(LaunchpadContentView& view) : BrowsingLayout(view)
+SheetLayout::SheetLayout(GridState& state, GridHost& host) : BrowsingLayout(state, host)
 {
-    auto* scroll = new VerticalOnlyScrollView(&view);
+    auto* scroll = new VerticalOnlyScrollView(&state.widget);
     scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setAllowsVerticalScrolling(true);
     // A press on the sheet's empty space is one on the grid's.
-    QPointer<LaunchpadContentView> weakView(&view);
-    scroll->onMouseDown = [weakView](QMouseEvent* event) {
+    QPointer<QWidget> weakView(&state.widget);
+    scroll->onMouseDown = [weakView, &host](QMouseEvent* event) {
         if (weakView) {
-            weakView->mousePressEvent(event);
+            host.emptySpacePressed(event);
         }
     };
     scroll->hide();
@@ -50,14 +52,14 @@ QList<QList<QString>> SheetLayout::pageGroupIDs(const QList<LaunchpadGroupPtr>& 
 
 QList<LaunchpadGroupPtr> SheetLayout::firstScreenGroups() const
 {
-    const QList<LaunchpadGroupPtr>& groups = view_.displayGroups_;
-    const qsizetype capacity = pageCapacity(view_.appState());
+    const QList<LaunchpadGroupPtr>& groups = state_.displayGroups;
+    const qsizetype capacity = pageCapacity(AppState::shared());
     return groups.mid(0, std::min(groups.size(), capacity));
 }
 
 QList<LaunchpadGroupView*> SheetLayout::visibleCells() const
 {
-    return view_.scrollGroupViews_;
+    return state_.scrollGroupViews;
 }
 
 void SheetLayout::returnFromSearch(const SearchReturnPosition& position)
@@ -69,9 +71,9 @@ void SheetLayout::returnFromSearch(const SearchReturnPosition& position)
 
 double SheetLayout::contentHeight() const
 {
-    const GridGeometry& g = view_.geometry_;
-    return scrollContentHeight(static_cast<int>(view_.scrollGroupViews_.size()), g.columns, g.columnSize.height(),
-                               g.contentY, view_.height());
+    const GridGeometry& g = state_.geometry;
+    return scrollContentHeight(static_cast<int>(state_.scrollGroupViews.size()), g.columns, g.columnSize.height(),
+                               g.contentY, state_.widget.height());
 }
 
 double SheetLayout::offset() const
@@ -81,7 +83,7 @@ double SheetLayout::offset() const
 
 void SheetLayout::setOffset(double y)
 {
-    const double maximum = std::max(contentHeight() - view_.height(), 0.0);
+    const double maximum = std::max(contentHeight() - state_.widget.height(), 0.0);
     const double clamped = std::min(std::max(y, 0.0), maximum);
     QScrollBar* bar = scrollArea_->verticalScrollBar();
     bar->setRange(0, static_cast<int>(std::ceil(maximum)));
@@ -93,19 +95,18 @@ void SheetLayout::setOffset(double y)
 void SheetLayout::releaseDocument()
 {
     if (QWidget* document = scrollArea_->takeWidget()) {
-        view_.pool_->releaseCellsOf(document);
+        state_.pool->releaseCellsOf(document);
         delete document;
     }
 }
 
 void SheetLayout::rebuild()
 {
-    LaunchpadContentView& v = view_;
     const double previousOffset = offset();
-    v.releaseAllCells();
-    v.hidePageIndicator();
-    v.paged_->container()->hide();
-    if (!v.isLoading() || !v.displayGroups_.isEmpty()) {
+    state_.releaseAllCells();
+    host_.hidePageIndicator();
+    host_.pagedLayout().container()->hide();
+    if (!host_.isLoading() || !state_.displayGroups.isEmpty()) {
         scrollArea_->show();
     }
 
@@ -113,23 +114,23 @@ void SheetLayout::rebuild()
     releaseDocument();
     auto* document = new FlippedView;
     document->setAttribute(Qt::WA_NoSystemBackground);
-    const GridGeometry& g = v.geometry_;
-    const QList<LaunchpadGroupPtr>& groups = v.displayGroups_;
+    const GridGeometry& g = state_.geometry;
+    const QList<LaunchpadGroupPtr>& groups = state_.displayGroups;
     for (qsizetype i = 0; i < groups.size(); ++i) {
-        LaunchpadGroupView* cell = v.findCell(groups[i]);
-        v.pool_->remove(groups[i]->id());
+        LaunchpadGroupView* cell = state_.findCell(groups[i]);
+        state_.pool->remove(groups[i]->id());
         cell->setParent(document);
-        v.bringCellToState(cell, true);
+        host_.bringCellToState(cell, true);
         cell->setGeometry(sheetCellFrame(static_cast<int>(i), g.columns, g.columnSize, g.contentX, g.contentY).toRect());
-        v.scrollGroupViews_.append(cell);
+        state_.scrollGroupViews.append(cell);
     }
-    document->resize(v.width(), static_cast<int>(std::ceil(contentHeight())));
-    scrollArea_->setGeometry(v.rect());
+    document->resize(state_.widget.width(), static_cast<int>(std::ceil(contentHeight())));
+    scrollArea_->setGeometry(state_.widget.rect());
     scrollArea_->setWidget(document);
     document->show();
-    v.rebuildMountedIndex();
+    state_.rebuildMountedIndex();
     setOffset(previousOffset);
-    v.restoreSelection();
+    host_.restoreSelection();
 }
 
 // --- Input -----------------------------------------------------------------------------------------
@@ -141,10 +142,10 @@ void SheetLayout::wheel(QWheelEvent* event, const ScrollInput&)
 
 bool SheetLayout::stepPastEdge(int, int, SelectionDirection direction)
 {
-    const double row = view_.geometry_.columnSize.height();
+    const double row = state_.geometry.columnSize.height();
     const double step = direction == SelectionDirection::left || direction == SelectionDirection::up ? -row : row;
     const double y = offset();
-    const double target = std::min(std::max(y + step, 0.0), std::max(contentHeight() - view_.height(), 0.0));
+    const double target = std::min(std::max(y + step, 0.0), std::max(contentHeight() - state_.widget.height(), 0.0));
     if (std::abs(target - y) <= 0.5) {
         return false;
     }
@@ -154,12 +155,12 @@ bool SheetLayout::stepPastEdge(int, int, SelectionDirection direction)
 
 void SheetLayout::revealCell(LaunchpadGroupView* cell)
 {
-    if (!view_.scrollGroupViews_.contains(cell)) {
+    if (!state_.scrollGroupViews.contains(cell)) {
         return;
     }
     const QRect frame = cell->geometry();
     const double y = offset();
-    const double visible = view_.height();
+    const double visible = state_.widget.height();
     if (frame.top() < y) {
         setOffset(frame.top());
     } else if (frame.bottom() + 1 > y + visible) {

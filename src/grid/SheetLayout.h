@@ -11,7 +11,7 @@ namespace ambrix {
 // keys scroll it by a row past the selection's edge.
 class SheetLayout final : public BrowsingLayout {
 public:
-    explicit SheetLayout(LaunchpadContentView& view);
+    explicit SheetLayout(GridState& state, GridHost& host);
 
     BrowsingStyleType style() const override { return BrowsingStyleType::scroll; }
     QWidget* container() const override;
@@ -30,6 +30,7 @@ public:
     void scroll(const ScrollInput&) override {}
     bool stepPastEdge(int index, int count, SelectionDirection direction) override;
     void revealCell(LaunchpadGroupView* cell) override;
+    void releaseCells() override { releaseDocument(); }
 
     QScrollArea* scrollArea() const { return scrollArea_; }
     // The document's visible top, and a new one (kept within the document).
@@ -37,7 +38,7 @@ public:
     void setOffset(double y);
     // The document's height for the cells on it: the view's height at the least.
     double contentHeight() const;
-    // Takes the document out of the scroll area; its cells wait in the view's holder.
+    // Takes the document out of the scroll area; its cells wait in the pool's holder.
     void releaseDocument();
 
 private:

@@ -142,9 +142,9 @@ public:
         ++hiddenAppsReads;
         return hidden;
     }
-    void mergeGroups(const QString& source, const QString& target) override
+    void mergeGroups(const GroupMerge::Result<QString>& merged) override
     {
-        calls.append(QStringLiteral("merge %1>%2").arg(source, target));
+        calls.append(QStringLiteral("merge %1>%2").arg(merged.removedId, merged.keptId));
     }
     void moveApp(const QString& appId, const QString& target) override
     {

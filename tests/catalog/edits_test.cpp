@@ -19,9 +19,24 @@ protected:
     {
         runAndWait([&](std::function<void()> done) { manager->setHidden(id, hidden, std::move(done)); });
     }
+    // The merge as the display model works it out from its cells, here the stored ones; a cell
+    // it does not hold is named by its id alone.
     void merge(const QString& source, const QString& target)
     {
-        runAndWait([&](std::function<void()> done) { manager->mergeGroups(source, target, std::move(done)); });
+        const auto sideOf = [this](const QString& id) {
+            const std::optional<Cell> stored = cell(id);
+            return stored ? GroupMerge::Side<QString>{stored->id, stored->isFolder, stored->name, stored->apps}
+                          : GroupMerge::Side<QString>{id, false, {}, {}};
+        };
+        GroupMerge::Result<QString> merged{target, source, false, {}, {}};
+        if (const auto worked = GroupMerge::merge(sideOf(source), sideOf(target), QStringLiteral("Untitled"))) {
+            merged = *worked;
+        }
+        store(merged);
+    }
+    void store(const GroupMerge::Result<QString>& merged)
+    {
+        runAndWait([&](std::function<void()> done) { manager->mergeGroups(merged, std::move(done)); });
     }
     void move(const QString& app, const QString& target)
     {
@@ -215,6 +230,16 @@ TEST_F(EditsTest, MergingWithAMissingCellOrACellIntoItselfChangesNothing)
     for (const AppRow& row : appRows()) {
         EXPECT_TRUE(row.groupId) << row.id.toStdString() << " was stranded";
     }
+}
+
+// The store carries out the display model's result as it stands: its order, and no application
+// of the two cells lost where the result does not name one (the display model did not show it).
+TEST_F(EditsTest, AMergeStoresTheResultsOrderAndKeepsAnApplicationTheResultDoesNotName)
+{
+    seed({{QStringLiteral("T"), 0, 0, true, QStringLiteral("Work"), {a, b}}, {QStringLiteral("S"), 0, 1, false, {}, {c}}});
+    store({QStringLiteral("T"), QStringLiteral("S"), false, QStringLiteral("Work"), {c, a}});
+    EXPECT_EQ(cells(), (QList<Cell>{{QStringLiteral("T"), 0, 0, true, QStringLiteral("Work"), {c, a, b}}}));
+    EXPECT_EQ(appOrders(QStringLiteral("T")), (QList<qint64>{0, 1, 2}));
 }
 
 // --- Moving ---

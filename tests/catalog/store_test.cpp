@@ -254,7 +254,8 @@ TEST(ApplicationManagerWithoutStore, ReadsGiveNothingWritesDoNothingAndCompletio
     manager.setAlias(QStringLiteral("a"), QStringLiteral("n"));
     int completions = 0;
     manager.setHidden(QStringLiteral("a"), true, [&] { ++completions; });
-    manager.mergeGroups(QStringLiteral("a"), QStringLiteral("b"), [&] { ++completions; });
+    manager.mergeGroups({QStringLiteral("b"), QStringLiteral("a"), true, QStringLiteral("Untitled"), {}},
+                        [&] { ++completions; });
     manager.moveApp(QStringLiteral("a"), QStringLiteral("b"), [&] { ++completions; });
     drainMainQueue();
     EXPECT_EQ(completions, 3);

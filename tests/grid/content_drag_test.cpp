@@ -1,11 +1,13 @@
 // Tile drags on the grid, driven by mouse events on the cells and the manual clock: lifting a
 // tile, arming spots after the hover delay, the reflow, merges, the writes of a drop per sort
 // mode and while searching, the drag token that keeps an old drop from touching a new drag, the
-// edge flips with the empty page beyond the last, and the hand-over to the Dock.
+// edge flips with the empty page beyond the last, the hand-over to the Dock, and the catalogue's
+// objects, which only the catalogue's own edits change.
 #include "ContentViewFixture.h"
 
 #include "app/LaunchpadConfig.h"
 #include "cells/CellPaintedView.h"
+#include "controls/LaunchTextFieldView.h"
 #include "controls/LaunchpadTextField.h"
 #include "grid/LaunchpadSearchView.h"
 #include "platform/anim/FrameTicker.h"
@@ -791,6 +793,102 @@ TEST_F(ContentDragTest, AWholeDragThroughMouseEventsMovesThePixelsAndTheStore)
     EXPECT_EQ(lastWrite(), (QStringList{"a@0.0", "c@0.1", "b@0.2", "d@0.3"}));
     EXPECT_FALSE(view.dragController().draggingItem());
     view.hide();
+}
+
+// --- The catalogue owns every edit ---------------------------------------------------------------
+
+// All that a cell shows of the display model's objects and a drop writes.
+QStringList modelValues(const QList<LaunchpadGroupPtr>& groups)
+{
+    QStringList values;
+    for (const LaunchpadGroupPtr& group : groups) {
+        QStringList apps;
+        for (const LaunchpadAppPtr& app : group->apps()) {
+            apps.append(app->id() + QLatin1Char('/') + app->alias());
+        }
+        values.append(QStringLiteral("%1 \"%2\"%3 %4.%5 [%6]")
+                          .arg(group->id(), group->name(), group->isFolder() ? QStringLiteral(" folder") : QString())
+                          .arg(group->page())
+                          .arg(group->order())
+                          .arg(apps.join(QLatin1Char(','))));
+    }
+    return values;
+}
+
+// The grid's cells hold copies of the catalogue's cells: a drag cut off while the tiles reflow and
+// a merge drop until its tiles have settled leave every object of the arrangement as it was; the
+// catalogue alone changes them, when it carries the merge out and publishes.
+TEST_F(ContentDragTest, TheCataloguesObjectsChangeOnlyWhenItCarriesTheDropOut)
+{
+    load({{"a", "b", "c", "d"}});
+    const QList<LaunchpadGroupPtr> objects = data.allGroups();
+    const QStringList loaded = modelValues(objects);
+    QStringList publishedWith;
+    data.setDidDataChange([&](const LaunchpadDisplayUpdate& update) {
+        publishedWith.append(modelValues(objects).join(QLatin1Char(';')));
+        view.applyDisplayUpdate(update);
+    });
+
+    lift("a");
+    moveTo(rightOf("c"), 0.12);
+    ASSERT_TRUE(view.dragController().iconAnimate());
+    view.cancelInteractions();
+    settle();
+    EXPECT_EQ(modelValues(objects), loaded);
+    EXPECT_EQ(data.allGroups(), objects);
+
+    publishedWith.clear();
+    lift("a");
+    moveTo(over("b"), 0.15);
+    release(over("b"));
+    // The tile shows the folder it becomes; the catalogue's cell is not the tile's.
+    ASSERT_TRUE(cell("b")->group()->isFolder());
+    EXPECT_EQ(modelValues(objects), loaded);
+    EXPECT_TRUE(publishedWith.isEmpty());
+    settle();
+    const QStringList merged{loaded[0],
+                             QStringLiteral("b \"Untitled\" folder 0.1 [app-b/,app-a/]"), loaded[2], loaded[3]};
+    EXPECT_EQ(modelValues(objects), merged);
+    EXPECT_EQ(publishedWith, QStringList{merged.join(QLatin1Char(';'))});
+    EXPECT_EQ(data.allGroups(), (QList<LaunchpadGroupPtr>{objects[1], objects[2], objects[3]}));
+    data.setDidDataChange([this](const LaunchpadDisplayUpdate& update) { view.applyDisplayUpdate(update); });
+}
+
+// A grid whose tiles hand their title edits to a second catalogue, which has none of the grid's
+// cells and so takes none of the edits.
+class RefusedTitleEditTest : public ContentDragTest {
+protected:
+    void SetUp() override
+    {
+        services.dataManager = [this]() -> LaunchpadDataManager& { return other; };
+        ContentDragTest::SetUp();
+    }
+    const AppTileServices& tileServices() const override { return services; }
+
+    FakeCatalogStore otherStore;
+    LaunchpadDataManager other{otherStore, AppState::shared()};
+    AppTileServices services;
+};
+
+// A tile's title edit changes nothing of its own: the title shows what the catalogue keeps, and
+// an edit the catalogue does not take leaves the tile, its folder and its application as they were.
+TEST_F(RefusedTitleEditTest, ATitleEditTheCatalogueDoesNotTakeChangesNothing)
+{
+    loadGroups({folder(QStringLiteral("f"), QStringLiteral("Tools"), {makeApp(QStringLiteral("x"))}),
+                single(QStringLiteral("b"), 0, 1)});
+    const QStringList loaded = modelValues(data.allGroups());
+    for (const QString& id : {QStringLiteral("f"), QStringLiteral("b")}) {
+        SCOPED_TRACE(id.toStdString());
+        LaunchpadGroupView* tile = cell(id);
+        const QString title = tile->titleText();
+        tile->beginRename();
+        ASSERT_TRUE(tile->titleEditorView()->isEditing());
+        tile->titleEditorView()->titleField()->setText(QStringLiteral("Renamed"));
+        tile->titleEditorView()->endEditing(true);
+        EXPECT_EQ(tile->titleText(), title);
+        EXPECT_EQ(modelValues(data.allGroups()), loaded);
+    }
+    EXPECT_TRUE(otherStore.calls.isEmpty());
 }
 
 } // namespace
