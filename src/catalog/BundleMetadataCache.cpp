@@ -11,6 +11,8 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
+#include <atomic>
+
 #include <sys/stat.h>
 
 namespace ambrix {
@@ -179,22 +181,39 @@ bool BundleMetadataCache::readFile(const QString& path)
     return true;
 }
 
+struct BundleMetadataCache::Preload {
+    QString path;
+    // Whoever comes first reads the file: the background thread, or a scan that cannot wait
+    // for a pool whose threads may all be busy (one of them with that very scan).
+    std::atomic<bool> claimed = false;
+    std::promise<void> done;
+    std::shared_future<void> finished = done.get_future().share();
+};
+
 void BundleMetadataCache::preload(const QString& path)
 {
     std::call_once(preloadStarted_, [this, &path] {
-        auto done = std::make_shared<std::promise<void>>();
-        preloaded_ = done->get_future().share();
-        platform::DispatchQueue::global(platform::QualityOfService::userInitiated).async([this, path, done] {
-            readFile(path);
-            done->set_value();
-        });
+        preload_ = std::make_shared<Preload>();
+        preload_->path = path;
+        platform::DispatchQueue::global(platform::QualityOfService::userInitiated).async(
+            [this, preload = preload_] { runPreload(*preload); });
     });
 }
 
 void BundleMetadataCache::finishPreload(const QString& path)
 {
     preload(path);
-    preloaded_.wait();
+    runPreload(*preload_);
+    preload_->finished.wait();
+}
+
+void BundleMetadataCache::runPreload(Preload& preload)
+{
+    if (preload.claimed.exchange(true)) {
+        return;
+    }
+    readFile(preload.path);
+    preload.done.set_value();
 }
 
 bool BundleMetadataCache::writeFile(const QString& path)

@@ -4,6 +4,7 @@
 #include <QString>
 
 #include <future>
+#include <memory>
 #include <mutex>
 #include <optional>
 
@@ -93,8 +94,10 @@ private:
     // Counts the changes of `entries_`; `filed_` is the count the file last matched.
     quint64 changes_ = 0;
     std::optional<quint64> filed_;
+    struct Preload;
+    void runPreload(Preload& preload);
     std::once_flag preloadStarted_;
-    std::shared_future<void> preloaded_;
+    std::shared_ptr<Preload> preload_;
 };
 
 } // namespace ambrix

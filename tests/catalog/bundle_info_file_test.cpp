@@ -3,18 +3,21 @@
 #include "catalog/ApplicationManager.h"
 #include "catalog/BundleMetadataCache.h"
 #include "platform/dispatch/Clock.h"
+#include "platform/dispatch/DispatchQueue.h"
 
 #include "ScanSupport.h"
 #include "support/TestSupport.h"
 
 #include <QDir>
 #include <QFile>
+#include <QThreadPool>
 
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <atomic>
 #include <functional>
 
 using namespace ambrix;
@@ -216,4 +219,32 @@ TEST_F(BundleInfoFileTest, AFileThatIsNotWhollyAsWrittenIsIgnored)
     // The file as written is taken; a start that changes nothing writes nothing.
     EXPECT_EQ(scanAfterStart(apps, good).first()->version(), QStringLiteral("cached"));
     EXPECT_FALSE(BundleMetadataCache::shared().writeFile(good));
+}
+
+TEST_F(BundleInfoFileTest, AScanOnTheOnlyPoolThreadReadsTheFileItselfRatherThanWaitForAnother)
+{
+    const QString root = makeTempDir(QStringLiteral("bundle-info-pool"));
+    const QString plist = writeBundle(root + QStringLiteral("/Tool.app"), {QStringLiteral("com.example.tool")})
+        + QStringLiteral("/Contents/Info.plist");
+    const auto stamp = BundleMetadataCache::stampOf(plist);
+    ASSERT_TRUE(stamp.has_value());
+    BundleMetadataCache::shared().insert(plist, *stamp, {QStringLiteral("com.example.tool")});
+    const QString file = root + QStringLiteral("/BundleInfo.cache");
+    ASSERT_TRUE(BundleMetadataCache::shared().writeFile(file));
+
+    // A machine with one core has one pool thread, and the scan runs on it.
+    QThreadPool& pool = *QThreadPool::globalInstance();
+    const int threads = pool.maxThreadCount();
+    pool.setMaxThreadCount(1);
+    BundleMetadataCache cache;
+    std::atomic<bool> scanned = false;
+    platform::DispatchQueue::global().async([&] {
+        cache.finishPreload(file);
+        scanned = true;
+    });
+    const bool finished = waitUntil([&] { return scanned.load(); }, 5000);
+    pool.setMaxThreadCount(threads);
+    ASSERT_TRUE(finished);
+    EXPECT_EQ(cache.lookup(plist, *stamp), BundleMetadataCache::Info{QStringLiteral("com.example.tool")});
+    pool.waitForDone();
 }
