@@ -316,7 +316,7 @@ LaunchpadAppPtr makeAppFromBundle(const BundleMetadataCache::Info& bundle, const
     fields.version = bundle.version;
     fields.build = bundle.build;
     fields.categoryType = bundle.categoryType;
-    return LaunchpadApp::make(std::move(fields));
+    return LaunchpadApp::makeScanned(std::move(fields));
 }
 
 // Collects the applications of the scanned folders by the standardized path of their bundle.

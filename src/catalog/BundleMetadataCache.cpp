@@ -1,12 +1,55 @@
 #include "catalog/BundleMetadataCache.h"
 
 #include "platform/dispatch/Clock.h"
+#include "platform/dispatch/DispatchQueue.h"
+#include "platform/files/StandardPaths.h"
 
+#include <QCryptographicHash>
+#include <QDataStream>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+#include <atomic>
 
 #include <sys/stat.h>
 
 namespace ambrix {
+
+namespace {
+
+// The start of every file; the last character is the layout's version.
+constexpr char kMagic[8] = {'A', 'M', 'B', 'X', 'B', 'I', 'C', '1'};
+// A file larger than this is not one of ours (the most entries kept, with long paths and names,
+// stay far below it).
+constexpr qint64 kMaxFileSize = 32 * 1024 * 1024;
+// The digest that ends the file, over everything before it.
+constexpr auto kDigest = QCryptographicHash::Sha1;
+
+QDataStream& operator<<(QDataStream& out, const BundleMetadataCache::Stamp& s)
+{
+    return out << s.device << s.inode << s.size << s.modifiedSeconds << s.modifiedNanoseconds << s.changedSeconds
+               << s.changedNanoseconds << s.mode;
+}
+
+QDataStream& operator>>(QDataStream& in, BundleMetadataCache::Stamp& s)
+{
+    return in >> s.device >> s.inode >> s.size >> s.modifiedSeconds >> s.modifiedNanoseconds >> s.changedSeconds
+           >> s.changedNanoseconds >> s.mode;
+}
+
+QDataStream& operator<<(QDataStream& out, const BundleMetadataCache::Info& i)
+{
+    return out << i.bundleId << i.bundleName << i.displayName << i.version << i.build << i.categoryType;
+}
+
+QDataStream& operator>>(QDataStream& in, BundleMetadataCache::Info& i)
+{
+    return in >> i.bundleId >> i.bundleName >> i.displayName >> i.version >> i.build >> i.categoryType;
+}
+
+} // namespace
 
 BundleMetadataCache& BundleMetadataCache::shared()
 {
@@ -55,22 +98,168 @@ void BundleMetadataCache::insert(const QString& path, const Stamp& stamp, const 
         return;
     }
     std::lock_guard lock(mutex_);
-    if (entries_.size() >= maxEntries && !entries_.contains(path)) {
+    const auto found = entries_.constFind(path);
+    if (found != entries_.constEnd() && found->stamp == stamp && found->info == info) {
+        return;
+    }
+    if (entries_.size() >= maxEntries && found == entries_.constEnd()) {
         entries_.clear();
     }
     entries_.insert(path, Entry{stamp, info});
+    ++changes_;
 }
 
 void BundleMetadataCache::clear()
 {
     std::lock_guard lock(mutex_);
     entries_.clear();
+    ++changes_;
 }
 
 qsizetype BundleMetadataCache::size() const
 {
     std::lock_guard lock(mutex_);
     return entries_.size();
+}
+
+QString BundleMetadataCache::standardPath()
+{
+    const QString caches = platform::StandardPaths::caches();
+    return caches.isEmpty() ? QString() : caches + QStringLiteral("/app.veltrano.Ambrix/BundleInfo.cache");
+}
+
+bool BundleMetadataCache::readFile(const QString& path)
+{
+    QFile file(path);
+    if (path.isEmpty() || !file.open(QIODevice::ReadOnly) || file.size() > kMaxFileSize) {
+        return false;
+    }
+    const QByteArray bytes = file.readAll();
+    file.close();
+    const qsizetype digestSize = QCryptographicHash::hashLength(kDigest);
+    if (bytes.size() < qsizetype(sizeof kMagic) + digestSize || !bytes.startsWith(QByteArray(kMagic, sizeof kMagic))) {
+        return false;
+    }
+    const QByteArrayView body = QByteArrayView(bytes).first(bytes.size() - digestSize);
+    if (QCryptographicHash::hash(body, kDigest) != QByteArrayView(bytes).last(digestSize)) {
+        return false;
+    }
+    QDataStream in(body.sliced(sizeof kMagic).toByteArray());
+    in.setVersion(QDataStream::Qt_6_0);
+    quint32 count = 0;
+    in >> count;
+    if (in.status() != QDataStream::Ok || count > quint32(maxEntries)) {
+        return false;
+    }
+    QList<std::pair<QString, Entry>> read;
+    read.reserve(count);
+    for (quint32 i = 0; i < count; ++i) {
+        std::pair<QString, Entry> entry;
+        in >> entry.first >> entry.second.stamp >> entry.second.info;
+        if (in.status() != QDataStream::Ok) {
+            return false;
+        }
+        read.append(std::move(entry));
+    }
+    if (!in.atEnd()) {
+        return false;
+    }
+    std::lock_guard lock(mutex_);
+    const bool wasEmpty = entries_.isEmpty();
+    for (auto& [key, entry] : read) {
+        if (entries_.size() >= maxEntries) {
+            break;
+        }
+        if (!entries_.contains(key)) {
+            entries_.insert(key, std::move(entry));
+        }
+    }
+    // Only a cache that held nothing of its own now holds what the file holds.
+    if (wasEmpty) {
+        filed_ = changes_;
+    }
+    return true;
+}
+
+struct BundleMetadataCache::Preload {
+    QString path;
+    // Whoever comes first reads the file: the background thread, or a scan that cannot wait
+    // for a pool whose threads may all be busy (one of them with that very scan).
+    std::atomic<bool> claimed = false;
+    std::promise<void> done;
+    std::shared_future<void> finished = done.get_future().share();
+};
+
+void BundleMetadataCache::preload(const QString& path)
+{
+    std::call_once(preloadStarted_, [this, &path] {
+        preload_ = std::make_shared<Preload>();
+        preload_->path = path;
+        platform::DispatchQueue::global(platform::QualityOfService::userInitiated).async(
+            [this, preload = preload_] { runPreload(*preload); });
+    });
+}
+
+void BundleMetadataCache::finishPreload(const QString& path)
+{
+    preload(path);
+    runPreload(*preload_);
+    preload_->finished.wait();
+}
+
+void BundleMetadataCache::runPreload(Preload& preload)
+{
+    if (preload.claimed.exchange(true)) {
+        return;
+    }
+    readFile(preload.path);
+    preload.done.set_value();
+}
+
+bool BundleMetadataCache::writeFile(const QString& path)
+{
+    QList<std::pair<QString, Entry>> entries;
+    quint64 changes = 0;
+    {
+        std::lock_guard lock(mutex_);
+        if (filed_ == changes_) {
+            return false;
+        }
+        changes = changes_;
+        entries.reserve(entries_.size());
+        for (auto it = entries_.cbegin(); it != entries_.cend(); ++it) {
+            entries.append({it.key(), it.value()});
+        }
+    }
+    if (path.isEmpty() || !QDir().mkpath(QFileInfo(path).absolutePath())) {
+        return false;
+    }
+    // Entries of bundles that went or changed would never be used again.
+    entries.removeIf([](const std::pair<QString, Entry>& entry) { return stampOf(entry.first) != entry.second.stamp; });
+    QByteArray bytes(kMagic, sizeof kMagic);
+    {
+        QDataStream out(&bytes, QIODevice::WriteOnly | QIODevice::Append);
+        out.setVersion(QDataStream::Qt_6_0);
+        out << quint32(entries.size());
+        for (const auto& [key, entry] : std::as_const(entries)) {
+            out << key << entry.stamp << entry.info;
+        }
+        if (out.status() != QDataStream::Ok) {
+            return false;
+        }
+    }
+    bytes.append(QCryptographicHash::hash(bytes, kDigest));
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size()) {
+        file.cancelWriting();
+        return false;
+    }
+    if (!file.commit()) {
+        return false;
+    }
+    std::lock_guard lock(mutex_);
+    filed_ = changes;
+    return true;
 }
 
 } // namespace ambrix

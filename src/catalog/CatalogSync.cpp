@@ -7,6 +7,7 @@
 #include "catalog/ApplicationManager.h"
 #include "catalog/ApplicationScanner.h"
 #include "catalog/ApplicationSources.h"
+#include "catalog/BundleMetadataCache.h"
 #include "catalog/CatalogEnvironment.h"
 #include "catalog/GroupEntity.h"
 #include "catalog/GroupPlacement.h"
@@ -114,8 +115,12 @@ void CatalogSync::runScans(ScanQueue::Request request)
 {
     // The queue outlives this manager's last run even when the manager does not.
     const std::shared_ptr<ScanQueue> queue = scanQueue_;
+    // Kept here: the sync may be gone once the last completions are queued.
+    const QString bundleInfoFile = bundleInfoFile_;
     for (;;) {
         if (!queue->stopped.load(std::memory_order_relaxed)) {
+            // What the last start read of each bundle, so that unchanged ones are not read again.
+            BundleMetadataCache::shared().finishPreload(bundleInfoFile);
             bool storedFoldersRead = false;
             ApplicationScanner::ScanResult scan =
                 ApplicationScanner::scan(sources_.enabledAppDirectoryScanPaths(&storedFoldersRead));
@@ -142,6 +147,10 @@ void CatalogSync::runScans(ScanQueue::Request request)
                 }
             });
         }
+        // After the completions: the reload they start need not wait for the file.
+        if (!queue->stopped.load(std::memory_order_relaxed)) {
+            BundleMetadataCache::shared().writeFile(bundleInfoFile);
+        }
         if (!next) {
             return;
         }
@@ -150,7 +159,7 @@ void CatalogSync::runScans(ScanQueue::Request request)
 }
 
 CatalogSync::CatalogSync(std::shared_ptr<platform::Store> container, ApplicationSources& sources)
-    : container_(std::move(container)), sources_(sources)
+    : container_(std::move(container)), sources_(sources), bundleInfoFile_(BundleMetadataCache::standardPath())
 {
 }
 

@@ -97,6 +97,8 @@ private:
 
     std::shared_ptr<platform::Store> container_;
     ApplicationSources& sources_;
+    // Where what the scans read of the bundles is kept between starts.
+    const QString bundleInfoFile_;
     std::shared_ptr<ScanQueue> scanQueue_ = std::make_shared<ScanQueue>();
 };
 

@@ -56,15 +56,6 @@ int clampedInt(qint64 value)
 LaunchpadApp::LaunchpadApp(Fields fields)
     : fields_(std::move(fields)), addedDate_(fields_.addedDate), lastOpenedDate_(fields_.lastOpenedDate)
 {
-    SearchKeys keys = cachedSearchKeys(fields_.name);
-    nameFull_ = std::move(keys.full);
-    nameAbbr_ = std::move(keys.initials);
-    keys = cachedSearchKeys(fields_.alias);
-    aliasFull_ = std::move(keys.full);
-    aliasAbbr_ = std::move(keys.initials);
-    keys = cachedSearchKeys(fields_.defaultName);
-    defaultFull_ = std::move(keys.full);
-    defaultAbbr_ = std::move(keys.initials);
     // toLower() shares the string when nothing changes, so lower-case names cost nothing more.
     nameLower_ = fields_.name.toLower();
     aliasLower_ = fields_.alias.toLower();
@@ -74,6 +65,11 @@ LaunchpadApp::LaunchpadApp(Fields fields)
 LaunchpadAppPtr LaunchpadApp::make(Fields fields)
 {
     return makeMainThreadReleased(new LaunchpadApp(std::move(fields)));
+}
+
+LaunchpadAppPtr LaunchpadApp::makeScanned(Fields fields)
+{
+    return LaunchpadAppPtr(new LaunchpadApp(std::move(fields)));
 }
 
 LaunchpadAppPtr LaunchpadApp::make(const AppRecord& record, bool isSourceUnavailable, const QSet<QString>* listed)
@@ -94,6 +90,22 @@ LaunchpadAppPtr LaunchpadApp::make(const AppRecord& record, bool isSourceUnavail
     LaunchpadAppPtr app = make(std::move(fields));
     app->datesPending_ = true;
     return app;
+}
+
+const LaunchpadApp::Keys& LaunchpadApp::searchKeys() const
+{
+    std::call_once(keysMade_, [this] {
+        SearchKeys keys = cachedSearchKeys(fields_.name);
+        keys_.nameFull = std::move(keys.full);
+        keys_.nameAbbr = std::move(keys.initials);
+        keys = cachedSearchKeys(fields_.alias);
+        keys_.aliasFull = std::move(keys.full);
+        keys_.aliasAbbr = std::move(keys.initials);
+        keys = cachedSearchKeys(fields_.defaultName);
+        keys_.defaultFull = std::move(keys.full);
+        keys_.defaultAbbr = std::move(keys.initials);
+    });
+    return keys_;
 }
 
 void LaunchpadApp::loadDatesIfNeeded() const
@@ -121,10 +133,12 @@ const std::optional<QDateTime>& LaunchpadApp::lastOpenedDate() const
 
 void LaunchpadApp::setAlias(const QString& alias)
 {
+    // The other keys are made first, so that their later making cannot undo these.
+    searchKeys();
     fields_.alias = alias;
     SearchKeys keys = cachedSearchKeys(alias);
-    aliasFull_ = std::move(keys.full);
-    aliasAbbr_ = std::move(keys.initials);
+    keys_.aliasFull = std::move(keys.full);
+    keys_.aliasAbbr = std::move(keys.initials);
     aliasLower_ = alias.toLower();
 }
 

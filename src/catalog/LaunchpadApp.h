@@ -8,6 +8,7 @@
 #include <QUrl>
 
 #include <memory>
+#include <mutex>
 #include <optional>
 
 namespace ambrix {
@@ -17,11 +18,14 @@ using LaunchpadAppPtr = std::shared_ptr<LaunchpadApp>;
 
 // One application of the catalogue, in memory. A reference type: it lives behind a
 // LaunchpadAppPtr, is compared by identity (pointer equality) and is never copied. Used on the
-// main thread; one built on a background thread is destroyed on the main thread.
+// main thread; one built on a background thread is destroyed on the main thread, except the
+// scan's own (makeScanned).
 //
 // The fields set at creation never change; alias, order and hidden are edited in place by the
 // display model. The six search keys and the three lower-cased names are derived from name,
-// alias and defaultName.
+// alias and defaultName. The search keys are made at their first use (or by prepareSearchKeys(),
+// which any thread may call): every scan and every reload builds every application, and making
+// the keys of a thousand names would hold up the first picture that needs none of them.
 class LaunchpadApp : public std::enable_shared_from_this<LaunchpadApp> {
 public:
     // Every field but the search keys, which the model computes.
@@ -44,6 +48,10 @@ public:
     };
 
     static LaunchpadAppPtr make(Fields fields);
+    // The same for an application of a scan, which the scanning thread makes, compares and
+    // mostly drops again: it is freed on whichever thread lets it go last, so that a scan of a
+    // thousand bundles does not queue a thousand releases in front of the main thread's work.
+    static LaunchpadAppPtr makeScanned(Fields fields);
 
     // An application from its stored row. The dates come from the shared workspace (added falls
     // back to creation), defaultName from the file name at the row's URL (empty when nothing is
@@ -70,12 +78,15 @@ public:
     // the date sorts need them, and a reload builds every application.
     const std::optional<QDateTime>& addedDate() const;
     const std::optional<QDateTime>& lastOpenedDate() const;
-    const QString& nameFull() const { return nameFull_; }
-    const QString& nameAbbr() const { return nameAbbr_; }
-    const QString& aliasFull() const { return aliasFull_; }
-    const QString& aliasAbbr() const { return aliasAbbr_; }
-    const QString& defaultFull() const { return defaultFull_; }
-    const QString& defaultAbbr() const { return defaultAbbr_; }
+    const QString& nameFull() const { return searchKeys().nameFull; }
+    const QString& nameAbbr() const { return searchKeys().nameAbbr; }
+    const QString& aliasFull() const { return searchKeys().aliasFull; }
+    const QString& aliasAbbr() const { return searchKeys().aliasAbbr; }
+    const QString& defaultFull() const { return searchKeys().defaultFull; }
+    const QString& defaultAbbr() const { return searchKeys().defaultAbbr; }
+    // Makes the search keys now, unless they are made already. Safe on any thread, also while
+    // the main thread reads them; setAlias() stays on the main thread.
+    void prepareSearchKeys() const { (void)searchKeys(); }
     // The names lower-cased once here, not at every keystroke of a search.
     const QString& nameLower() const { return nameLower_; }
     const QString& aliasLower() const { return aliasLower_; }
@@ -100,19 +111,25 @@ public:
     static constexpr double openDelay = 0.05;
 
 private:
+    struct Keys {
+        QString nameFull;
+        QString nameAbbr;
+        QString aliasFull;
+        QString aliasAbbr;
+        QString defaultFull;
+        QString defaultAbbr;
+    };
+
     explicit LaunchpadApp(Fields fields);
     void loadDatesIfNeeded() const;
+    const Keys& searchKeys() const;
 
     Fields fields_;
     mutable bool datesPending_ = false;
     mutable std::optional<QDateTime> addedDate_;
     mutable std::optional<QDateTime> lastOpenedDate_;
-    QString nameFull_;
-    QString nameAbbr_;
-    QString aliasFull_;
-    QString aliasAbbr_;
-    QString defaultFull_;
-    QString defaultAbbr_;
+    mutable std::once_flag keysMade_;
+    mutable Keys keys_;
     QString nameLower_;
     QString aliasLower_;
     QString defaultNameLower_;

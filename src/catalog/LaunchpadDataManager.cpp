@@ -158,8 +158,14 @@ void LaunchpadDataManager::startReloadFromStore(std::function<void()> completion
 {
     QPointer<LaunchpadDataManager> self(this);
     platform::DispatchQueue::main().async([self, completion = std::move(completion)]() mutable {
-        if (self) {
-            self->reloadFromStore(std::move(completion));
+        if (!self) {
+            return;
+        }
+        // This is a turn of its own already: the layout is applied in it, not another turn later
+        // behind whatever the main thread draws meanwhile (the launcher's fade-in at the start).
+        self->applyLoadedGroups(self->store_.loadDisplayGroups());
+        if (completion) {
+            completion();
         }
     });
 }
@@ -210,6 +216,29 @@ void LaunchpadDataManager::applyLoadedGroups(LoadedLayout loaded)
     layoutFromStore_ = true;
     groupsBeforeRestore_.clear();
     publishDisplayUpdate(DisplayUpdateMode::structure);
+    prepareSearchKeysLater();
+}
+
+void LaunchpadDataManager::prepareSearchKeysLater()
+{
+    QPointer<LaunchpadDataManager> self(this);
+    platform::DispatchQueue::main().asyncAfter(searchKeysDelay, [self] {
+        if (!self) {
+            return;
+        }
+        QList<LaunchpadAppPtr> apps;
+        for (const LaunchpadGroupPtr& group : std::as_const(self->allGroups_)) {
+            apps.append(group->apps());
+        }
+        // Keys already made (an earlier load's names, a search typed meanwhile) cost a look-up.
+        platform::DispatchQueue::global(platform::QualityOfService::background).async([apps = std::move(apps)]() mutable {
+            for (const LaunchpadAppPtr& app : std::as_const(apps)) {
+                app->prepareSearchKeys();
+            }
+            // The applications are let go of on the main thread, which owns them.
+            platform::DispatchQueue::main().async([apps = std::move(apps)] {});
+        });
+    });
 }
 
 void LaunchpadDataManager::publishDisplayUpdate(DisplayUpdateMode mode)

@@ -100,7 +100,8 @@ public:
     int capacity() const;
 
     // --- Reload and publish ---
-    // Starts a reload in a later main-queue turn and returns at once.
+    // Starts a reload in a later main-queue turn and returns at once; that turn loads, pages,
+    // publishes and calls the completion.
     void startReloadFromStore(std::function<void()> completion = {});
     // Has the store scan the disk for applications (for a restored backup when `fromBackup`), then
     // starts a reload; `completion` runs after the reload, as with startReloadFromStore. Every
@@ -167,9 +168,14 @@ public:
 
     // Seconds between applyRestoredLayout and its rescan.
     static constexpr double restoreDelay = 0.2;
+    // Seconds between a load's publish and the making of its applications' search keys on a
+    // background thread: late enough to leave the cores to the first picture, early enough to be
+    // done before a search needs them (one typed sooner makes the keys it needs itself).
+    static constexpr double searchKeysDelay = 0.3;
 
 private:
     void applyLoadedGroups(LoadedLayout loaded);
+    void prepareSearchKeysLater();
     // Sets filteredGroups_ and returns the page count.
     int selectDisplayedGroups();
     QList<LaunchpadGroupPtr> searchResultGroups(const QString& normalizedQuery) const;

@@ -14,6 +14,7 @@
 #include <QWidget>
 
 #include <cmath>
+#include <utility>
 
 namespace ambrix {
 
@@ -264,9 +265,49 @@ void LaunchpadViewController::rescanApplications()
     });
 }
 
+void LaunchpadViewController::holdDisplayUpdates()
+{
+    holdsDisplayUpdates_ = true;
+}
+
+void LaunchpadViewController::releaseDisplayUpdates()
+{
+    if (!holdsDisplayUpdates_) {
+        return;
+    }
+    holdsDisplayUpdates_ = false;
+    if (!heldUpdate_) {
+        return;
+    }
+    QPointer<LaunchpadViewController> weakSelf(this);
+    platform::DispatchQueue::main().async([weakSelf] {
+        if (!weakSelf || weakSelf->holdsDisplayUpdates_ || !weakSelf->heldUpdate_) {
+            return;
+        }
+        const LaunchpadDisplayUpdate update = *std::exchange(weakSelf->heldUpdate_, std::nullopt);
+        weakSelf->handleDisplayUpdate(update);
+    });
+}
+
 void LaunchpadViewController::handleDisplayUpdate(const LaunchpadDisplayUpdate& update)
 {
     if (!contentView_) {
+        return;
+    }
+    if (holdsDisplayUpdates_ || heldUpdate_) {
+        // The last one stands for all: each carries the whole shown list.
+        const bool structure = update.changeKind == LaunchpadDisplayChangeKind::structure
+            || (heldUpdate_ && heldUpdate_->changeKind == LaunchpadDisplayChangeKind::structure);
+        heldUpdate_ = update;
+        if (structure) {
+            heldUpdate_->changeKind = LaunchpadDisplayChangeKind::structure;
+        }
+        if (holdsDisplayUpdates_) {
+            return;
+        }
+        // Released, but its turn has not come yet: this one goes now, in its place.
+        const LaunchpadDisplayUpdate latest = *std::exchange(heldUpdate_, std::nullopt);
+        handleDisplayUpdate(latest);
         return;
     }
     contentView_->applyDisplayUpdate(update);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "catalog/LaunchpadDisplayUpdate.h"
 #include "grid/LaunchpadContentDelegate.h"
 #include "platform/dispatch/DispatchQueue.h"
 #include "platform/system/NotificationCenter.h"
@@ -25,7 +26,6 @@ class Appearance;
 class AppState;
 class LaunchpadContentView;
 class LaunchpadDataManager;
-struct LaunchpadDisplayUpdate;
 class UpdateManager;
 
 // The hub of the launcher: it hosts the grid in the panel, hands every update of the display
@@ -104,6 +104,12 @@ public:
     void performInitialScan();
     // Whether the grid has received a layout (a structure update) since the controller began.
     bool hasShownLayout() const { return hasShownLayout_; }
+    // While held, published updates wait and the grid keeps what it shows; the release shows
+    // the last one (as a structure change when any of those held was one) in a later turn. The
+    // window controller holds them from its very first show until that show's present, so that
+    // a layout that comes in between does not make the window wait for the grid.
+    void holdDisplayUpdates();
+    void releaseDisplayUpdates();
     // Replaces the pending show or hide work by the one for `appearing`, due in 2 s.
     void scheduleVisibilityWork(bool appearing);
     void refreshUnsupportedIcons();
@@ -134,6 +140,8 @@ private:
     platform::WorkItemPtr debounceWorkItem_;
     bool hasInitializedUpdateManager_ = false;
     bool hasShownLayout_ = false;
+    bool holdsDisplayUpdates_ = false;
+    std::optional<LaunchpadDisplayUpdate> heldUpdate_;
     // The first load failed: the grid still shows its loading status.
     bool awaitingFirstLayout_ = false;
     // How often a layout's arrival ended the loading status (a reload's own end then does not).

@@ -310,11 +310,19 @@ void LaunchpadWindowController::showLauncher()
         background_->refreshBackground(true);
     }
     if (isFirstLaunch_) {
+        // The start's first layout can come before this first present; the grid takes it once
+        // the window is up rather than have the window wait for it.
+        if (launchpadVC_) {
+            launchpadVC_->holdDisplayUpdates();
+        }
         QPointer<LaunchpadWindowController> weakSelf(this);
         platform::DispatchQueue::main().asyncAfter(firstPresentDelay, [weakSelf] {
             if (weakSelf) {
                 weakSelf->presentLauncher(0.0, true);
                 weakSelf->isFirstLaunch_ = false;
+                if (weakSelf->launchpadVC_) {
+                    weakSelf->launchpadVC_->releaseDisplayUpdates();
+                }
             }
         });
         return;

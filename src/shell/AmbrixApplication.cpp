@@ -2,6 +2,7 @@
 
 #include "app/ApplicationIcon.h"
 #include "app/LogManager.h"
+#include "catalog/BundleMetadataCache.h"
 #include "catalog/FirstScreenIconFile.h"
 #include "platform/defaults/UserDefaults.h"
 #include "platform/dispatch/DispatchQueue.h"
@@ -114,6 +115,9 @@ int AmbrixApplication::run(int argc, char** argv)
     // The first screen's icons of the last start are read from their file beside the rest of
     // the start, so that the first page's tiles need no icon decoded before they are drawn.
     FirstScreenIcons::shared().preload();
+    // So is what the last start's scan read of each bundle, which the first scan then needs not
+    // read again.
+    BundleMetadataCache::shared().preload(BundleMetadataCache::standardPath());
     LaunchpadManager::installWindows();
     AppDelegate delegate(AppDelegate::Environment::standard());
     delegate.attach(application);

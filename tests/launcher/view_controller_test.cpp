@@ -610,3 +610,21 @@ TEST_F(ViewControllerTest, NothingRunsForAControllerThatIsGone)
 }
 
 } // namespace
+
+TEST_F(ViewControllerTest, LayoutsHeldUntilTheFirstPresentReachTheGridAfterItAsOneStructureChange)
+{
+    store.load = {{test::single(QStringLiteral("a"))}, true};
+    LaunchpadViewController& vc = make();
+    vc.holdDisplayUpdates();
+    store.finishScans();
+    drainMainQueue();
+    data.publishDisplayUpdate(DisplayUpdateMode::contentOnly);
+    EXPECT_EQ(log, QStringList{QStringLiteral("loading")}) << "nothing reaches the grid while held";
+    EXPECT_FALSE(vc.hasShownLayout());
+
+    vc.releaseDisplayUpdates();
+    EXPECT_EQ(log, QStringList{QStringLiteral("loading")}) << "the window's present keeps its turn";
+    drainMainQueue();
+    EXPECT_EQ(log, (QStringList{QStringLiteral("loading"), QStringLiteral("apply structure 1 [a]"), QStringLiteral("loaded")}));
+    EXPECT_TRUE(vc.hasShownLayout());
+}

@@ -1,0 +1,64 @@
+// The search keys of a load are made after its first picture, on a background thread; a search
+// typed before they are ready, or while they are being made, still finds every application.
+#include "DataManagerFixture.h"
+
+#include <gtest/gtest.h>
+
+using namespace ambrix;
+using namespace ambrix::test;
+
+namespace {
+
+QList<LaunchpadGroupPtr> namedGroups()
+{
+    return {
+        single(QStringLiteral("calc"), 0, 0, makeApp(AppValues{QStringLiteral("calc"), QStringLiteral("计算器"), {}, {}, {}, {}})),
+        single(QStringLiteral("code"), 0, 1,
+               makeApp(AppValues{QStringLiteral("code"), QStringLiteral("Visual Studio Code"), {}, {}, {}, {}})),
+        single(QStringLiteral("mail"), 0, 2,
+               makeApp(AppValues{QStringLiteral("mail"), QStringLiteral("Mail"), QStringLiteral("Post Office"), {}, {}, {}})),
+        folder(QStringLiteral("F"), QStringLiteral("Tools"),
+               {makeApp(AppValues{QStringLiteral("term"), QStringLiteral("Zed"), {}, QStringLiteral("Hyper Terminal"), {}, {}})},
+               0, 3),
+    };
+}
+
+} // namespace
+
+TEST_F(DataManagerTest, ASearchFindsEveryApplicationBeforeAndWhileItsKeysAreMadeInTheBackground)
+{
+    // Queries that only the search keys match: pinyin initials, name initials, alias initials,
+    // the file name's initials.
+    const std::pair<QString, QString> queries[] = {
+        {QStringLiteral("jsq"), QStringLiteral("calc")},
+        {QStringLiteral("vsc"), QStringLiteral("code")},
+        {QStringLiteral("po"), QStringLiteral("mail")},
+        {QStringLiteral("ht"), QStringLiteral("term")},
+    };
+    const auto searchAll = [&](const char* when) {
+        for (const auto& [query, appId] : queries) {
+            SCOPED_TRACE(std::string(when) + ": " + query.toStdString());
+            manager.setCurrentSearchQuery(query);
+            manager.publishDisplayUpdate(DisplayUpdateMode::structure);
+            ASSERT_FALSE(lastUpdate().groups.isEmpty());
+            ASSERT_EQ(lastUpdate().groups.first()->apps().size(), 1);
+            EXPECT_EQ(lastUpdate().groups.first()->apps().first()->id(), appId);
+        }
+    };
+
+    store.load = {namedGroups(), true};
+    manager.reloadFromStore();
+    drainMainQueue();
+    searchAll("typed at once");
+
+    // Once the keys are being made on their background thread, searches keep finding the same.
+    store.load = {namedGroups(), true};
+    manager.reloadFromStore();
+    drainMainQueue();
+    advance(LaunchpadDataManager::searchKeysDelay);
+    for (int round = 0; round < 20; ++round) {
+        searchAll("typed while the keys are made");
+    }
+    manager.setCurrentSearchQuery(QString());
+    manager.publishDisplayUpdate(DisplayUpdateMode::structure);
+}
