@@ -146,8 +146,10 @@ public:
     // Shows the application again in the store, then starts a reload. `completion` runs after
     // the store write, when the reload has been started.
     void unhideApp(const LaunchpadAppPtr& app, std::function<void()> completion = {});
-    void renameGroup(const QString& groupId, const QString& name);
-    void setAppAlias(const QString& appId, const QString& alias);
+    // The edits that publish before they write take their strings by value: a caller's strings
+    // may belong to a cell that the publish configures anew.
+    void renameGroup(QString groupId, QString name);
+    void setAppAlias(QString appId, QString alias);
     // Replaces the folder by one cell per application, at its place.
     void ungroupFolder(const LaunchpadGroupPtr& folder);
     // Drops one cell onto another: the target becomes a folder holding both.
@@ -162,7 +164,7 @@ public:
     // application that left either cell since the outcome was read stays out, one that joined
     // follows; a cell that went meanwhile makes it change nothing.
     void applyMerge(const GroupMerge::Result<LaunchpadAppPtr>& outcome);
-    void moveAppToFolder(const QString& appId, const QString& folderId);
+    void moveAppToFolder(QString appId, QString folderId);
     // The folder's applications in the given order; unnamed ones follow in their old order.
     void reorderFolderApps(const QString& folderId, const QStringList& appIds);
 

@@ -152,7 +152,7 @@ void LaunchpadDataManager::unhideApp(const LaunchpadAppPtr& app, std::function<v
     });
 }
 
-void LaunchpadDataManager::renameGroup(const QString& groupId, const QString& name)
+void LaunchpadDataManager::renameGroup(QString groupId, QString name)
 {
     const qsizetype index = indexOfGroup(allGroups_, groupId);
     if (index < 0) {
@@ -164,7 +164,7 @@ void LaunchpadDataManager::renameGroup(const QString& groupId, const QString& na
     store_.renameGroup(groupId, name);
 }
 
-void LaunchpadDataManager::setAppAlias(const QString& appId, const QString& alias)
+void LaunchpadDataManager::setAppAlias(QString appId, QString alias)
 {
     const AppPlace place = placeOfApp(allGroups_, appId);
     if (place.group < 0) {
@@ -256,7 +256,7 @@ void LaunchpadDataManager::applyMerge(const GroupMerge::Result<LaunchpadAppPtr>&
     store_.mergeGroups(stored);
 }
 
-void LaunchpadDataManager::moveAppToFolder(const QString& appId, const QString& folderId)
+void LaunchpadDataManager::moveAppToFolder(QString appId, QString folderId)
 {
     const AppPlace place = placeOfApp(allGroups_, appId);
     const qsizetype targetIndex = indexOfGroup(allGroups_, folderId);

@@ -318,6 +318,40 @@ TEST_F(DataManagerEdits, AnAliasGetsItsKeysAtOnceAndAnEmptyOneClearsThem)
     expectNothingHappened(describe(manager.allGroups()));
 }
 
+// A tile passes its own group's strings, and the publish configures that tile anew: the edit
+// must still hand the store what it was given (under ASan, a kept reference reads freed memory).
+TEST_F(DataManagerEdits, AnEditWhoseStringsThePublishFreesStillStoresThem)
+{
+    struct Case {
+        const char* name;
+        std::function<void(LaunchpadDataManager&, const QString& id, const QString& text)> edit;
+        QString id;
+        QString text;
+        const char* stored;
+    };
+    const std::vector<Case> cases = {
+        {"rename", [](LaunchpadDataManager& m, const QString& id, const QString& text) { m.renameGroup(id, text); },
+         QStringLiteral("F"), QStringLiteral("Play"), "rename F=Play"},
+        {"alias", [](LaunchpadDataManager& m, const QString& id, const QString& text) { m.setAppAlias(id, text); },
+         QStringLiteral("t"), QStringLiteral("Shell Box"), "alias t=Shell Box"},
+        {"move", [](LaunchpadDataManager& m, const QString& id, const QString& text) { m.moveAppToFolder(id, text); },
+         QStringLiteral("t"), QStringLiteral("F"), "move t>F"},
+    };
+    std::unique_ptr<std::pair<QString, QString>> held;
+    manager.setDidDataChange([&held](const LaunchpadDisplayUpdate&) { held.reset(); });
+    for (const Case& c : cases) {
+        load({folder("F", "Work", apps({"a", "b"})), single("G", 0, 1, makeApp(QStringLiteral("t"), QStringLiteral("Terminal")))});
+        store.calls.clear();
+        // Strings of their own (not shared with any literal), freed by the publish.
+        held = std::make_unique<std::pair<QString, QString>>(QString(c.id.constData(), c.id.size()),
+                                                                  QString(c.text.constData(), c.text.size()));
+        const std::pair<QString, QString>& strings = *held;
+        c.edit(manager, strings.first, strings.second);
+        EXPECT_FALSE(held) << c.name << ": no publish";
+        EXPECT_EQ(store.calls, QStringList{QString::fromUtf8(c.stored)}) << c.name;
+    }
+}
+
 // --- Folders --------------------------------------------------------------------------------
 
 TEST_F(DataManagerEdits, UngroupingPutsTheApplicationsWhereTheFolderStood)
