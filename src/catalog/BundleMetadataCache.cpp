@@ -1,15 +1,13 @@
 #include "catalog/BundleMetadataCache.h"
 
+#include "catalog/CacheFile.h"
+
 #include "platform/dispatch/Clock.h"
 #include "platform/dispatch/DispatchQueue.h"
 #include "platform/files/StandardPaths.h"
 
-#include <QCryptographicHash>
 #include <QDataStream>
-#include <QDir>
 #include <QFile>
-#include <QFileInfo>
-#include <QSaveFile>
 
 #include <atomic>
 
@@ -19,13 +17,10 @@ namespace ambrix {
 
 namespace {
 
-// The start of every file; the last character is the layout's version.
-constexpr char kMagic[8] = {'A', 'M', 'B', 'X', 'B', 'I', 'C', '1'};
-// A file larger than this is not one of ours (the most entries kept, with long paths and names,
-// stay far below it).
-constexpr qint64 kMaxFileSize = 32 * 1024 * 1024;
-// The digest that ends the file, over everything before it.
-constexpr auto kDigest = QCryptographicHash::Sha1;
+// The last character of the magic is the layout's version. A file larger than the limit is not
+// one of ours (the most entries kept, with long paths and names, stay far below it). Sealed: an
+// entry is trusted as the truth of its Info.plist.
+constexpr CacheFileFormat kFormat{"AMBXBIC1", 32 * 1024 * 1024, true};
 
 QDataStream& operator<<(QDataStream& out, const BundleMetadataCache::Stamp& s)
 {
@@ -130,21 +125,11 @@ QString BundleMetadataCache::standardPath()
 
 bool BundleMetadataCache::readFile(const QString& path)
 {
-    QFile file(path);
-    if (path.isEmpty() || !file.open(QIODevice::ReadOnly) || file.size() > kMaxFileSize) {
+    const std::optional<QByteArray> body = readCacheFile(path, kFormat);
+    if (!body) {
         return false;
     }
-    const QByteArray bytes = file.readAll();
-    file.close();
-    const qsizetype digestSize = QCryptographicHash::hashLength(kDigest);
-    if (bytes.size() < qsizetype(sizeof kMagic) + digestSize || !bytes.startsWith(QByteArray(kMagic, sizeof kMagic))) {
-        return false;
-    }
-    const QByteArrayView body = QByteArrayView(bytes).first(bytes.size() - digestSize);
-    if (QCryptographicHash::hash(body, kDigest) != QByteArrayView(bytes).last(digestSize)) {
-        return false;
-    }
-    QDataStream in(body.sliced(sizeof kMagic).toByteArray());
+    QDataStream in(*body);
     in.setVersion(QDataStream::Qt_6_0);
     quint32 count = 0;
     in >> count;
@@ -231,14 +216,11 @@ bool BundleMetadataCache::writeFile(const QString& path)
             entries.append({it.key(), it.value()});
         }
     }
-    if (path.isEmpty() || !QDir().mkpath(QFileInfo(path).absolutePath())) {
-        return false;
-    }
     // Entries of bundles that went or changed would never be used again.
     entries.removeIf([](const std::pair<QString, Entry>& entry) { return stampOf(entry.first) != entry.second.stamp; });
-    QByteArray bytes(kMagic, sizeof kMagic);
+    QByteArray body;
     {
-        QDataStream out(&bytes, QIODevice::WriteOnly | QIODevice::Append);
+        QDataStream out(&body, QIODevice::WriteOnly);
         out.setVersion(QDataStream::Qt_6_0);
         out << quint32(entries.size());
         for (const auto& [key, entry] : std::as_const(entries)) {
@@ -248,13 +230,7 @@ bool BundleMetadataCache::writeFile(const QString& path)
             return false;
         }
     }
-    bytes.append(QCryptographicHash::hash(bytes, kDigest));
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size()) {
-        file.cancelWriting();
-        return false;
-    }
-    if (!file.commit()) {
+    if (!writeCacheFile(path, kFormat, body)) {
         return false;
     }
     std::lock_guard lock(mutex_);

@@ -1,14 +1,12 @@
 #include "catalog/FirstScreenIconFile.h"
 
 #include "catalog/AppIconRepository.h"
+#include "catalog/CacheFile.h"
 #include "platform/dispatch/DispatchQueue.h"
 #include "platform/files/StandardPaths.h"
 
 #include <QDataStream>
-#include <QDir>
 #include <QFile>
-#include <QFileInfo>
-#include <QSaveFile>
 
 #include <sys/stat.h>
 
@@ -18,11 +16,10 @@ namespace ambrix {
 
 namespace {
 
-// The start of every file; the last character is the layout's version.
-constexpr char kMagic[8] = {'A', 'M', 'B', 'X', 'F', 'S', 'I', '1'};
-// A file larger than this is not one of ours (160 icons of 200 × 200 pixels, uncompressed, are
-// about 26 MB).
-constexpr qint64 kMaxFileSize = 64 * 1024 * 1024;
+// The last character of the magic is the layout's version. A file larger than the limit is not
+// one of ours (160 icons of 200 × 200 pixels, uncompressed, are about 26 MB). Not sealed: the file
+// is read at every start before the first picture, and each icon's unpacked size is checked.
+constexpr CacheFileFormat kFormat{"AMBXFSI1", 64 * 1024 * 1024, false};
 // Fast to unpack: the file is read at every start, before the first picture.
 constexpr int kCompressionLevel = 1;
 
@@ -101,16 +98,11 @@ FirstScreenIconFile::FirstScreenIconFile(QString path, int pixelLength)
 QList<FirstScreenIconFile::Entry> FirstScreenIconFile::read() const
 {
     QList<Entry> entries;
-    QFile file(path_);
-    if (path_.isEmpty() || !file.open(QIODevice::ReadOnly) || file.size() > kMaxFileSize) {
+    const std::optional<QByteArray> body = readCacheFile(path_, kFormat);
+    if (!body) {
         return entries;
     }
-    const QByteArray bytes = file.readAll();
-    file.close();
-    if (bytes.size() < qsizetype(sizeof kMagic) || !bytes.startsWith(QByteArray(kMagic, sizeof kMagic))) {
-        return entries;
-    }
-    QDataStream in(bytes.mid(sizeof kMagic));
+    QDataStream in(*body);
     in.setVersion(QDataStream::Qt_6_0);
     qint32 side = 0;
     quint32 count = 0;
@@ -148,9 +140,6 @@ QList<FirstScreenIconFile::Entry> FirstScreenIconFile::read() const
 
 bool FirstScreenIconFile::write(const QList<Entry>& entries) const
 {
-    if (path_.isEmpty() || !QDir().mkpath(QFileInfo(path_).absolutePath())) {
-        return false;
-    }
     QList<const Entry*> kept;
     for (const Entry& entry : entries) {
         if (kept.size() == maxEntries) {
@@ -161,9 +150,9 @@ bool FirstScreenIconFile::write(const QList<Entry>& entries) const
             kept.append(&entry);
         }
     }
-    QByteArray bytes(kMagic, sizeof kMagic);
+    QByteArray body;
     {
-        QDataStream out(&bytes, QIODevice::WriteOnly | QIODevice::Append);
+        QDataStream out(&body, QIODevice::WriteOnly);
         out.setVersion(QDataStream::Qt_6_0);
         out << qint32(pixelLength_) << quint32(kept.size());
         for (const Entry* entry : std::as_const(kept)) {
@@ -179,12 +168,7 @@ bool FirstScreenIconFile::write(const QList<Entry>& entries) const
             return false;
         }
     }
-    QSaveFile file(path_);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size()) {
-        file.cancelWriting();
-        return false;
-    }
-    return file.commit();
+    return writeCacheFile(path_, kFormat, body);
 }
 
 // --- Between two starts ----------------------------------------------------------------------------
