@@ -159,11 +159,17 @@ void AppIconRepository::loadIcon(const LaunchpadApp& app, bool forceReload, Comp
 
     std::weak_ptr<AppIconRepository> weak = weak_from_this();
     loadingQueue_.async([weak, key, id = app.id(), token] {
-        if (const auto self = weak.lock()) {
+        if (const auto self = weak.lock(); self && !self->stopped_) {
             // The standardized path is the key itself.
             self->performLoad(key, key, id, token);
         }
     });
+}
+
+void AppIconRepository::stopLoading()
+{
+    stopped_ = true;
+    loadingQueue_.sync([] {});
 }
 
 void AppIconRepository::performLoad(const QString& key, const QString& path, const QString& id, const QUuid& token)

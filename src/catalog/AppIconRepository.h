@@ -13,6 +13,7 @@
 #include <QUrl>
 #include <QUuid>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 
@@ -118,6 +119,9 @@ public:
     // The memory cache by icon key; folder previews read it directly.
     IconMemoryCache& cache() { return cache_; }
     platform::DispatchQueue& loadingQueue() { return loadingQueue_; }
+    // At the end of the program: the loads still queued are dropped and the one under way is
+    // waited for, so that no load reads what the exit destroys. Later loads do nothing.
+    void stopLoading();
     platform::DispatchQueue& stateQueue() { return stateQueue_; }
 
     // The PNG cache folder and the file for an application id; empty when the id is not
@@ -149,6 +153,7 @@ private:
     IconMemoryCache cache_;
     platform::DispatchQueue loadingQueue_;
     platform::DispatchQueue stateQueue_;
+    std::atomic<bool> stopped_ = false;
 
     // stateQueue only.
     QHash<QString, InFlightRequest> inFlightRequests_;

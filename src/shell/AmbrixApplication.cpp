@@ -2,6 +2,7 @@
 
 #include "app/ApplicationIcon.h"
 #include "app/LogManager.h"
+#include "catalog/AppIconRepository.h"
 #include "catalog/BundleMetadataCache.h"
 #include "catalog/FirstScreenIconFile.h"
 #include "platform/defaults/UserDefaults.h"
@@ -16,6 +17,7 @@
 #include "shell/LaunchpadManager.h"
 
 #include <QApplication>
+#include <QThreadPool>
 
 #include <cstdio>
 #include <cstdlib>
@@ -126,7 +128,14 @@ int AmbrixApplication::run(int argc, char** argv)
     instance.onReopen = [&delegate] { delegate.applicationShouldHandleReopen(); };
     // Launching has finished once the main loop runs.
     platform::DispatchQueue::main().async([&delegate] { delegate.applicationDidFinishLaunching(); });
-    return QApplication::exec();
+    const int status = QApplication::exec();
+    // The decoders and shared tables that background work reads are destroyed at exit: that
+    // work ends first. Icon loads still queued are dropped; the shared pool's queued work too,
+    // and what runs there (a scan, search keys, a cache file) is waited for.
+    AppIconRepository::shared().stopLoading();
+    QThreadPool::globalInstance()->clear();
+    QThreadPool::globalInstance()->waitForDone();
+    return status;
 }
 
 } // namespace ambrix

@@ -19,6 +19,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
 using namespace ambrix;
 using platform::FakeIconProvider;
 using platform::SystemIconProvider;
@@ -480,6 +483,36 @@ TEST_F(IconRepositoryTest, ClearingAbandonsLoadsUnderWayAndTheirCompletions)
     EXPECT_EQ(fake.requestCount(QStringLiteral("/Applications/Ledger.app")), 2);
     EXPECT_EQ(got.tags, QList<int>{2});
     EXPECT_EQ(repository->cachedKeys(), QSet<QString>{AppIconRepository::iconKey(*app)});
+}
+
+// At the program's end the repository stops: the load under way is waited for (the exit then
+// destroys what it reads), and no later load reaches the provider or delivers.
+TEST_F(IconRepositoryTest, StoppingWaitsForTheLoadUnderWayAndLoadsNothingAfter)
+{
+    const auto ledger = makeApp(QStringLiteral("/Applications/Ledger.app"));
+    fake.setIcon(QStringLiteral("/Applications/Ledger.app"), {FakeIconProvider::solidImage(Qt::magenta), false});
+    fake.hold();
+    Deliveries got;
+    repository->loadIcon(*ledger, false, got.to(1));
+    ASSERT_TRUE(fake.waitForRequests(1));
+
+    std::atomic<bool> stopped = false;
+    std::thread stopper([&] {
+        repository->stopLoading();
+        stopped = true;
+    });
+    // The held load cannot have ended, so neither can the stop.
+    EXPECT_FALSE(stopped);
+    fake.release();
+    stopper.join();
+    EXPECT_TRUE(stopped);
+
+    const auto other = makeApp(QStringLiteral("/Applications/Other.app"));
+    repository->loadIcon(*other, false, got.to(2));
+    settle();
+    test::drainMainQueue();
+    EXPECT_EQ(fake.totalRequests(), 1);
+    EXPECT_FALSE(got.tags.contains(2));
 }
 
 // --- Placeholders ----------------------------------------------------------------------------------
