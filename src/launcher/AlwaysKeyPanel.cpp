@@ -10,13 +10,13 @@
 
 namespace ambrix {
 
-// Paints the panel's two snapshots with the layers' presented values. It lets every click
-// through to the live views below it.
+// Paints the panel's two views as their layers present them. It lets every click through to the
+// live views below it.
 class PanelSnapshotView final : public QWidget {
 public:
     explicit PanelSnapshotView(AlwaysKeyPanel& panel) : QWidget(&panel), panel_(panel)
     {
-        setObjectName(QStringLiteral("LaunchpadSnapshot"));
+        setObjectName(QStringLiteral("LaunchpadLayers"));
         setAttribute(Qt::WA_TransparentForMouseEvents);
         // Paints every pixel itself (clearing first), so nothing below is painted under it.
         setAttribute(Qt::WA_OpaquePaintEvent);
@@ -31,14 +31,16 @@ protected:
         painter.fillRect(event->rect(), Qt::transparent);
         painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
         painter.setRenderHint(QPainter::SmoothPixmapTransform);
-        drawLayer(painter, panel_.backgroundLayer().presentation(), panel_.backgroundSnapshot());
-        drawLayer(painter, panel_.contentLayer().presentation(), panel_.contentSnapshot());
+        drawLayer(painter, panel_.backgroundLayer().presentation(), panel_.backgroundView());
+        drawLayer(painter, panel_.contentLayer().presentation(), panel_.contentView());
     }
 
 private:
-    void drawLayer(QPainter& painter, const platform::LayerState& state, const QPixmap& snapshot)
+    // The view painted afresh with the layer's opacity and transform: what it shows now, at the
+    // cost of its own painting (a picture or two per tile), not of a full-screen copy.
+    void drawLayer(QPainter& painter, const platform::LayerState& state, QWidget* view)
     {
-        if (snapshot.isNull()) {
+        if (!view || view->size().isEmpty()) {
             return;
         }
         const double opacity = panel_.blendsOpacity() ? std::clamp(state.opacity, 0.0, 1.0) : 1.0;
@@ -48,7 +50,8 @@ private:
         painter.save();
         painter.setOpacity(opacity);
         painter.setTransform(state.matrixToParent());
-        painter.drawPixmap(state.bounds.topLeft(), snapshot);
+        painter.translate(state.bounds.topLeft());
+        view->render(&painter, QPoint(), QRegion(), QWidget::DrawChildren);
         painter.restore();
     }
 
@@ -130,9 +133,6 @@ bool AlwaysKeyPanel::needsSnapshots() const
 void AlwaysKeyPanel::updatePresentation()
 {
     if (needsSnapshots()) {
-        if (!hasSnapshots_) {
-            takeSnapshots();
-        }
         if (snapshotView_->isHidden()) {
             snapshotView_->show();
         }
@@ -142,40 +142,6 @@ void AlwaysKeyPanel::updatePresentation()
     if (!snapshotView_->isHidden()) {
         snapshotView_->hide();
     }
-    discardSnapshots();
-}
-
-void AlwaysKeyPanel::discardSnapshots()
-{
-    backgroundSnapshot_ = QPixmap();
-    contentSnapshot_ = QPixmap();
-    hasSnapshots_ = false;
-}
-
-namespace {
-
-// What the view paints, on a transparent ground: unlike QWidget::grab, the palette's window
-// colour is not filled in behind a view that leaves parts of itself unpainted.
-QPixmap snapshot(QWidget* view)
-{
-    if (!view || view->size().isEmpty()) {
-        return QPixmap();
-    }
-    const qreal ratio = view->devicePixelRatioF();
-    QPixmap pixmap(view->size() * ratio);
-    pixmap.setDevicePixelRatio(ratio);
-    pixmap.fill(Qt::transparent);
-    view->render(&pixmap, QPoint(), QRegion(), QWidget::DrawChildren);
-    return pixmap;
-}
-
-} // namespace
-
-void AlwaysKeyPanel::takeSnapshots()
-{
-    backgroundSnapshot_ = snapshot(backgroundView_);
-    contentSnapshot_ = snapshot(contentView_);
-    hasSnapshots_ = true;
 }
 
 void AlwaysKeyPanel::closeEvent(QCloseEvent* event)
@@ -196,10 +162,6 @@ void AlwaysKeyPanel::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
     fitViews();
-    // The snapshots show the old size.
-    if (hasSnapshots_ && isShowingSnapshots()) {
-        takeSnapshots();
-    }
 }
 
 void AlwaysKeyPanel::fitViews()

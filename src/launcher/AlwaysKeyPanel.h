@@ -2,7 +2,6 @@
 
 #include "platform/anim/Layer.h"
 
-#include <QPixmap>
 #include <QPointer>
 #include <QWidget>
 
@@ -15,10 +14,12 @@ class PanelSnapshotView;
 //
 // It holds two views that fill it — the background and, above it, the grid's content — and one
 // layer for each, which the window controller animates (opacity, and the content's scale about
-// the middle). Widgets cannot be scaled or faded as a whole, so while a layer is not at rest the
-// panel paints snapshots of the two views with the layers' presented values on a view above
-// them, and shows the live views again once the animation is over. Clicks always reach the live
-// views, placed where the layers' model values put them. Main thread only.
+// the middle). Widgets cannot be scaled or faded as a whole, so while a layer is not at rest a
+// view above the two paints them, frame by frame, with the layers' presented values, and hides
+// again once the animation is over. It paints what the views show at that frame, not a picture
+// kept from when the animation began: a layout that lands mid-fade is seen at once, and no
+// full-screen picture is made before the first frame. Clicks always reach the live views, placed
+// where the layers' model values put them. Main thread only.
 class AlwaysKeyPanel : public QWidget {
     Q_OBJECT
 
@@ -42,22 +43,16 @@ public:
     void setBlendsOpacity(bool blends);
     bool blendsOpacity() const { return blendsOpacity_; }
 
-    // Paints snapshots instead of the live views when either layer is animating or away from its
-    // rest state (opacity 1, no transform); otherwise shows the live views and lets the
-    // snapshots go. Snapshots are taken when the panel turns to them and kept until it turns
-    // back or they are discarded.
+    // Paints the views through their layers when either layer is animating or away from its
+    // rest state (opacity 1, no transform); otherwise shows the live views as they are.
     void updatePresentation();
-    // Forgets the snapshots, so the next need takes new ones (after the views changed, or when
-    // the panel is ordered out).
-    void discardSnapshots();
+    // Whether the views are painted through their layers now (see updatePresentation).
     bool isShowingSnapshots() const;
-    // Whether the layers ask for snapshots now (see updatePresentation).
+    // Whether the layers ask for that now.
     bool needsSnapshots() const;
 
-    // The view that paints the snapshots (above the two views, below anything added later).
+    // The view that paints the layers (above the two views, below anything added later).
     QWidget* snapshotView() const;
-    const QPixmap& backgroundSnapshot() const { return backgroundSnapshot_; }
-    const QPixmap& contentSnapshot() const { return contentSnapshot_; }
 
 signals:
     // The window manager (Alt+F4, a close button of the desktop) asked the panel to close. The
@@ -70,16 +65,12 @@ protected:
 
 private:
     void fitViews();
-    void takeSnapshots();
 
     QPointer<QWidget> backgroundView_;
     QPointer<QWidget> contentView_;
     PanelSnapshotView* snapshotView_ = nullptr;
     platform::Layer backgroundLayer_;
     platform::Layer contentLayer_;
-    QPixmap backgroundSnapshot_;
-    QPixmap contentSnapshot_;
-    bool hasSnapshots_ = false;
     bool blendsOpacity_ = true;
 };
 

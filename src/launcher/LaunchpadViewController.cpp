@@ -289,6 +289,15 @@ void LaunchpadViewController::releaseDisplayUpdates()
     });
 }
 
+void LaunchpadViewController::showHeldDisplayUpdate()
+{
+    holdsDisplayUpdates_ = false;
+    if (heldUpdate_) {
+        const LaunchpadDisplayUpdate update = *std::exchange(heldUpdate_, std::nullopt);
+        handleDisplayUpdate(update);
+    }
+}
+
 void LaunchpadViewController::handleDisplayUpdate(const LaunchpadDisplayUpdate& update)
 {
     if (!contentView_) {

@@ -110,6 +110,10 @@ public:
     // a layout that comes in between does not make the window wait for the grid.
     void holdDisplayUpdates();
     void releaseDisplayUpdates();
+    // Ends the hold and shows the held update now, in this turn: the first present calls it
+    // just before it takes the picture it fades in, so that a layout that came while the window
+    // waited is in that picture instead of arriving once the fade is over.
+    void showHeldDisplayUpdate();
     // Replaces the pending show or hide work by the one for `appearing`, due in 2 s.
     void scheduleVisibilityWork(bool appearing);
     void refreshUnsupportedIcons();

@@ -318,11 +318,11 @@ void LaunchpadWindowController::showLauncher()
         QPointer<LaunchpadWindowController> weakSelf(this);
         platform::DispatchQueue::main().asyncAfter(firstPresentDelay, [weakSelf] {
             if (weakSelf) {
+                if (weakSelf->launchpadVC_) {
+                    weakSelf->launchpadVC_->showHeldDisplayUpdate();
+                }
                 weakSelf->presentLauncher(0.0, true);
                 weakSelf->isFirstLaunch_ = false;
-                if (weakSelf->launchpadVC_) {
-                    weakSelf->launchpadVC_->releaseDisplayUpdates();
-                }
             }
         });
         return;
@@ -531,8 +531,6 @@ void LaunchpadWindowController::orderOut()
         return;
     }
     panel_->hide();
-    // Whatever shows next is snapshot afresh.
-    panel_->discardSnapshots();
     if (launchpadVC_) {
         launchpadVC_->viewDidDisappear();
     }

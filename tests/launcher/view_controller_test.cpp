@@ -611,6 +611,29 @@ TEST_F(ViewControllerTest, NothingRunsForAControllerThatIsGone)
 
 } // namespace
 
+TEST_F(ViewControllerTest, TheFirstPresentShowsAHeldLayoutInItsOwnTurnAndEndsTheHold)
+{
+    store.load = {{test::single(QStringLiteral("a"))}, true};
+    LaunchpadViewController& vc = make();
+    vc.holdDisplayUpdates();
+    store.finishScans();
+    drainMainQueue();
+    ASSERT_EQ(log, QStringList{QStringLiteral("loading")});
+
+    // Before the picture that fades in is taken, not a turn after it.
+    vc.showHeldDisplayUpdate();
+    ASSERT_GE(log.size(), 2);
+    EXPECT_EQ(log[1], QStringLiteral("apply structure 1 [a]"));
+    EXPECT_TRUE(vc.hasShownLayout());
+    drainMainQueue();
+    const qsizetype shown = log.count(QStringLiteral("apply structure 1 [a]"));
+    EXPECT_EQ(shown, 1) << "shown once";
+
+    // The hold is over: the next publish reaches the grid at once.
+    data.publishDisplayUpdate(DisplayUpdateMode::contentOnly);
+    EXPECT_EQ(log.last(), QStringLiteral("apply content 1 [a]"));
+}
+
 TEST_F(ViewControllerTest, LayoutsHeldUntilTheFirstPresentReachTheGridAfterItAsOneStructureChange)
 {
     store.load = {{test::single(QStringLiteral("a"))}, true};

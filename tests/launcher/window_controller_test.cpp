@@ -572,7 +572,7 @@ TEST_F(WindowControllerTest, MidFadeThePanelPaintsScaledTranslucentSnapshotsAndL
 
     test::advance(0.4);
     EXPECT_FALSE(controller->panel()->isShowingSnapshots());
-    EXPECT_TRUE(controller->panel()->contentSnapshot().isNull());
+    EXPECT_FALSE(controller->panel()->contentView()->isHidden());
     const QImage shown = controller->window()->grab().toImage();
     test::saveGrab(shown, QStringLiteral("launcher-shown"));
     EXPECT_EQ(shown.pixelColor(5, 5).alpha(), 255);
