@@ -14,6 +14,7 @@
 #include "platform/anim/Transaction.h"
 #include "platform/dispatch/DispatchQueue.h"
 #include "platform/ui/FlippedGeometry.h"
+#include "platform/ui/NextFrame.h"
 
 #include <QPointer>
 #include <QWheelEvent>
@@ -27,6 +28,8 @@ namespace {
 
 const QString pageScrollKey = QStringLiteral("pageScroll");
 const QString resetPageDragKey = QStringLiteral("resetPageDrag");
+// Seconds the pages left for later wait for the first picture before they are built anyway.
+constexpr double pendingPagesTimeout = 0.5;
 
 platform::SpringAnimation pageSpring(const QString& keyPath)
 {
@@ -197,8 +200,10 @@ void PagedLayout::rebuild()
     pageCells.resize(std::max(state_.totalPages, 0));
 
     // The first build under the loading placard (the start) makes the cells of the shown page
-    // and its neighbours only: the rest follow a page a turn once the first picture is drawn.
-    pendingPages_.clear();
+    // only: the rest follow a page a turn, nearest first, once the first picture is drawn. A
+    // rebuild before they all came (the first show's layout pass) leaves those still to come for
+    // later too, rather than make them all at once.
+    const QList<int> stillPending = std::exchange(pendingPages_, {});
     const bool shownPagesFirst = host_.isLoading();
     for (int p = 0; p < state_.totalPages; ++p) {
         QWidget* pageView = nullptr;
@@ -212,7 +217,7 @@ void PagedLayout::rebuild()
             pageView->hide();
             pageViews.append(pageView);
         }
-        if (shownPagesFirst && std::abs(p - state_.currentPage) > 1 && pageCells[p].isEmpty()) {
+        if ((shownPagesFirst || stillPending.contains(p)) && p != state_.currentPage && pageCells[p].isEmpty()) {
             pendingPages_.append(p);
             continue;
         }
@@ -232,7 +237,7 @@ void PagedLayout::rebuild()
     }
     host_.restoreSelection();
     if (!pendingPages_.isEmpty()) {
-        buildNextPendingPageLater();
+        buildPendingPagesAfterNextFrame();
     }
 }
 
@@ -280,7 +285,7 @@ void PagedLayout::placeCells(int p, const QList<LaunchpadGroupPtr>& groups)
     pageCells[p] = cells;
 }
 
-bool PagedLayout::buildPendingPage(std::optional<int> near)
+bool PagedLayout::buildPendingPage(std::optional<int> near, int reach)
 {
     if (!isActive()) {
         pendingPages_.clear();
@@ -291,7 +296,7 @@ bool PagedLayout::buildPendingPage(std::optional<int> near)
     const auto nearest = std::min_element(pendingPages_.begin(), pendingPages_.end(), [shown](int a, int b) {
         return std::abs(a - shown) < std::abs(b - shown);
     });
-    if (nearest == pendingPages_.end() || (near && std::abs(*nearest - *near) > 1)) {
+    if (nearest == pendingPages_.end() || (near && std::abs(*nearest - *near) > reach)) {
         return false;
     }
     const int p = *nearest;
@@ -315,9 +320,9 @@ void PagedLayout::buildPendingPages()
     }
 }
 
-void PagedLayout::buildPendingPagesNear(int page)
+void PagedLayout::buildPendingPagesNear(int page, int reach)
 {
-    while (buildPendingPage(page)) {
+    while (buildPendingPage(page, reach)) {
     }
 }
 
@@ -327,6 +332,23 @@ void PagedLayout::buildNextPendingPageLater()
     platform::DispatchQueue::main().async([this, weakView] {
         // One page a turn, so that frames and input come in between.
         if (weakView && buildPendingPage() && !pendingPages_.isEmpty()) {
+            buildNextPendingPageLater();
+        }
+    });
+}
+
+void PagedLayout::buildPendingPagesAfterNextFrame()
+{
+    if (waitsForFrame_) {
+        return;
+    }
+    waitsForFrame_ = true;
+    QPointer<QWidget> weakView(&state_.widget);
+    // A window that stays hidden (a start as a login item) gets its pages a little later all
+    // the same.
+    platform::afterNextFrame(state_.widget.window(), pendingPagesTimeout, [this, weakView] {
+        if (weakView) {
+            waitsForFrame_ = false;
             buildNextPendingPageLater();
         }
     });
@@ -425,6 +447,9 @@ void PagedLayout::applyPresentation()
     for (qsizetype p = 0; p < pages.size(); ++p) {
         const int left = x + static_cast<int>(p) * w;
         const bool inView = w > 0 && left < w && left + w > 0;
+        if (inView && !pendingPages_.isEmpty()) {
+            buildPendingPagesNear(static_cast<int>(p), 0);
+        }
         if (pages[p]->isHidden() == inView) {
             pages[p]->setVisible(inView);
         }
@@ -433,11 +458,12 @@ void PagedLayout::applyPresentation()
 
 void PagedLayout::scrollToPage(int page, bool animated)
 {
-    // A slide may pass any page on its way; a jump shows the page, and a drag its neighbours.
+    // A slide may pass any page on its way; a jump shows the page (a drag then reveals its
+    // neighbours, which are built as they come into view).
     if (animated) {
         buildPendingPages();
     } else {
-        buildPendingPagesNear(page);
+        buildPendingPagesNear(page, 0);
     }
     const double w = state_.widget.width();
     state_.currentPage = page;

@@ -83,10 +83,12 @@ private:
     // pooled cells by group identifier.
     void placeCells(int p, const QList<LaunchpadGroupPtr>& groups);
     // Builds the pending page nearest to the shown one (or, with `near`, the one nearest to
-    // that page, if it is at most one page away); false when there was none.
-    bool buildPendingPage(std::optional<int> near = std::nullopt);
-    void buildPendingPagesNear(int page);
+    // that page, if it is at most `reach` pages away); false when there was none.
+    bool buildPendingPage(std::optional<int> near = std::nullopt, int reach = 1);
+    void buildPendingPagesNear(int page, int reach);
     void buildNextPendingPageLater();
+    // Starts the page-a-turn builds once the window has shown its next picture.
+    void buildPendingPagesAfterNextFrame();
     void layoutPage(int page);
     void applyPresentation();
     void applyDragOffset(double x);
@@ -103,6 +105,7 @@ private:
     platform::Layer layer_;
     // Pages whose cells the last rebuild left for later turns.
     QList<int> pendingPages_;
+    bool waitsForFrame_ = false;
     bool isScrollAnimating_ = false;
     int animationGeneration_ = 0;
 

@@ -178,6 +178,53 @@ TEST_F(ContentViewTest, TheLoadingPlacardWaitsHalfASecond)
     EXPECT_EQ(view.statusView()->type(), StatusViewType::searchNoResult());
 }
 
+TEST_F(ContentViewTest, UnderTheLoadingStatusTheShownPageComesFirstAndTheOthersAfterThePicture)
+{
+    const auto built = [&] {
+        QList<int> pages;
+        for (qsizetype p = 0; p < view.pageGroupViews().size(); ++p) {
+            if (!view.pageGroupViews()[p].isEmpty()) {
+                pages.append(static_cast<int>(p));
+            }
+        }
+        return pages;
+    };
+    view.showLoadingStatus();
+    load({{"a"}, {"b"}, {"c"}, {"d"}, {"e"}});
+    EXPECT_EQ(built(), QList<int>{0});
+    // A layout pass before they came (the first show's) leaves them for later as well.
+    view.updateGridLayout();
+    drainMainQueue();
+    EXPECT_EQ(built(), QList<int>{0});
+    // A jump makes the page it shows, and nothing else.
+    view.pagedLayout().scrollToPage(3, false);
+    EXPECT_EQ(built(), (QList<int>{0, 3}));
+    EXPECT_EQ(titlesOfPage(3), QStringList{"d"});
+
+    // A window that is never drawn gets the rest all the same, half a second on.
+    advance(0.49);
+    EXPECT_EQ(built(), (QList<int>{0, 3}));
+    advance(0.01);
+    drainMainQueue();
+    EXPECT_EQ(built(), (QList<int>{0, 1, 2, 3, 4}));
+    EXPECT_EQ(titlesOfPage(4), QStringList{"e"});
+}
+
+TEST_F(ContentViewTest, PagesLeftForLaterAreBuiltOnceTheShownWindowHasPainted)
+{
+    view.show();
+    view.showLoadingStatus();
+    view.applyDisplayUpdate({single(QStringLiteral("a"), 0), single(QStringLiteral("b"), 1), single(QStringLiteral("c"), 2)}, 3,
+                            LaunchpadDisplayChangeKind::structure);
+    EXPECT_EQ(titlesOfPage(0), QStringList{"a"});
+    EXPECT_TRUE(view.pageGroupViews()[1].isEmpty());
+    // The paint comes first; the page-a-turn builds follow it.
+    QCoreApplication::sendPostedEvents();
+    drainMainQueue();
+    EXPECT_EQ(titlesOfPage(1), QStringList{"b"});
+    EXPECT_EQ(titlesOfPage(2), QStringList{"c"});
+}
+
 TEST_F(ContentViewTest, UninstallModeReachesEveryCellOnceAndNewCellsTakeIt)
 {
     load({{"a", "b"}, {"c"}});
