@@ -26,7 +26,8 @@ Qt::TextElideMode elideMode(NonAnimatingTextLayer::TruncationMode mode)
 }
 
 // The picture without its transparent rows and columns, with a transparent rim kept, and where
-// the rest sat in the full picture as its offset (QImage::offset, in device pixels).
+// the rest sat in the frame's picture as its offset (QImage::offset, in device pixels, added to
+// the picture's own).
 QImage cropped(const QImage& image)
 {
     // A title spans its whole cell while its text is mostly much narrower: every paint under a
@@ -69,7 +70,7 @@ QImage cropped(const QImage& image)
     }
     QImage part = image.copy(kept);
     part.setDevicePixelRatio(image.devicePixelRatio());
-    part.setOffset(kept.topLeft());
+    part.setOffset(image.offset() + kept.topLeft());
     return part;
 }
 
@@ -201,14 +202,34 @@ qreal NonAnimatingTextLayer::shadowMargin() const
 QImage NonAnimatingTextLayer::render(qreal scale) const
 {
     const qreal margin = shadowMargin();
-    const QSizeF size = frame_.size() + QSizeF(2 * margin, 2 * margin);
+    const QString text = displayedString();
+    // A single line is drawn into a picture only as wide as its text (and the shadow's margin)
+    // instead of the whole frame, which for a title is mostly empty: a third of the pixels to
+    // clear, blur and crop. The picture starts on a whole device pixel, so the text lands on
+    // the same pixels as in a picture of the whole frame; the start is its offset.
+    qreal left = 0.0;
+    qreal width = frame_.width();
+    if (!wrapped_) {
+        // Ink may reach a little past the advance (overhangs, antialiasing).
+        constexpr qreal slop = 4.0;
+        const qreal advance = std::min(frame_.width(), QFontMetricsF(font_).horizontalAdvance(text));
+        qreal textLeft = 0.0;
+        if (alignment_ & Qt::AlignHCenter) {
+            textLeft = (frame_.width() - advance) / 2.0;
+        } else if (alignment_ & Qt::AlignRight) {
+            textLeft = frame_.width() - advance;
+        }
+        left = std::max(0.0, std::floor((textLeft - slop) * scale) / scale);
+        width = std::min(frame_.width(), textLeft + advance + slop) - left;
+    }
+    const QSizeF size(width + 2 * margin, frame_.height() + 2 * margin);
     const QSize pixels(int(std::ceil(size.width() * scale)), int(std::ceil(size.height() * scale)));
     QImage image(pixels, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
     image.setDevicePixelRatio(scale);
-    const QRectF textRect(QPointF(margin, margin), frame_.size());
+    image.setOffset(QPoint(int(std::lround(left * scale)), 0));
+    const QRectF textRect(QPointF(margin - left, margin), frame_.size());
     const int flags = int(alignment_) | Qt::AlignTop | (wrapped_ ? Qt::TextWordWrap : Qt::TextSingleLine);
-    const QString text = displayedString();
     const auto drawText = [&](QImage& target, const QRectF& rect, const QColor& color) {
         QPainter painter(&target);
         painter.setRenderHint(QPainter::TextAntialiasing);

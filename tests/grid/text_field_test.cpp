@@ -441,3 +441,48 @@ TEST(SmallViews, NonAnimatingTextShowsEveryChangeAtOnce)
     text.setHidden(true);
     EXPECT_EQ(litColumns(render()).first, -1);
 }
+
+TEST(SmallViews, ASingleLineTitleLandsOnTheSamePixelsAsOneDrawnAcrossItsWholeFrame)
+{
+    // A line that fits is drawn the same wrapped or not; only the single line's picture is cut
+    // to its text. Shadow, alignment, an odd frame origin and a fractional scale must not move
+    // a pixel.
+    const struct {
+        const char* text;
+        Qt::Alignment alignment;
+        QRectF frame;
+        qreal scale;
+    } cases[] = {
+        {"Mail", Qt::AlignHCenter, QRectF(10, 8, 117, 17), 2.0},
+        {"Wide Title", Qt::AlignHCenter, QRectF(10.5, 8.25, 140, 17), 2.0},
+        {"fjord Wolf", Qt::AlignLeft, QRectF(3, 5, 120, 17), 1.0},
+        {"Right", Qt::AlignRight, QRectF(7, 5, 101, 17), 1.5},
+        {"W", Qt::AlignHCenter, QRectF(0, 0, 9, 17), 2.0},
+    };
+    for (const auto& c : cases) {
+        const auto paint = [&](bool wrapped) {
+            NonAnimatingTextLayer text;
+            text.setWrapped(wrapped);
+            text.setFont(LaunchpadConfig::labelFont());
+            text.setAlignment(c.alignment);
+            text.setShadow(LaunchpadConfig::labelShadow());
+            text.setForegroundColor(Qt::white);
+            text.setContentsScale(c.scale);
+            text.setString(QString::fromLatin1(c.text));
+            text.setFrame(c.frame);
+            QImage image(QSize(160, 40) * c.scale, QImage::Format_ARGB32_Premultiplied);
+            image.setDevicePixelRatio(c.scale);
+            image.fill(Qt::transparent);
+            QPainter painter(&image);
+            text.paint(painter);
+            return image;
+        };
+        const QImage line = paint(false);
+        EXPECT_EQ(line, paint(true)) << c.text;
+        EXPECT_GT(std::count_if(reinterpret_cast<const QRgb*>(line.constBits()),
+                                reinterpret_cast<const QRgb*>(line.constBits()) + line.width() * line.height(),
+                                [](QRgb pixel) { return qAlpha(pixel) > 200; }),
+                  20)
+            << c.text << " is drawn";
+    }
+}
