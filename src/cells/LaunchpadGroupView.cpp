@@ -105,18 +105,32 @@ void LaunchpadGroupView::setupViews()
     titleLayer_.setContentsScale(std::max<qreal>(2.0, scale));
     titleLayer_.setNeedsDisplayHandler([this] { setNeedsDisplay(); });
 
-    titleEditorView_ = new LaunchTextFieldView(this);
+    rebuildContent();
+}
+
+LaunchTextFieldView* LaunchpadGroupView::titleEditorView() const
+{
+    if (titleEditorView_) {
+        return titleEditorView_;
+    }
+    auto* self = const_cast<LaunchpadGroupView*>(this);
+    titleEditorView_ = new LaunchTextFieldView(self);
     titleEditorView_->setFont(LaunchpadConfig::labelFont());
     titleEditorView_->titleField()->setFont(LaunchpadConfig::labelFont());
+    titleEditorView_->titleField()->setStringValue(group_->displayTitle());
     titleEditorView_->updateGeometry();
     titleEditorView_->hide();
-    titleEditorView_->onEditingFinished = [self = QPointer<LaunchpadGroupView>(this)](bool committed) {
-        if (self) {
-            self->endRename(committed);
+    titleEditorView_->onEditingFinished = [weakSelf = QPointer<LaunchpadGroupView>(self)](bool committed) {
+        if (weakSelf) {
+            weakSelf->endRename(committed);
         }
     };
-
-    rebuildContent();
+    if (contentView_) {
+        contentView_->stackUnder(titleEditorView_);
+    }
+    const CellGeometry::CellFrames frames = CellGeometry::cellFrames(QSizeF(size()), itemSide_, titleLayer_.lineHeight());
+    titleEditorView_->setGeometry(platform::flippedRect(frames.editor, height()).toRect());
+    return titleEditorView_;
 }
 
 // --- Delegate and flags ---------------------------------------------------------------------
@@ -416,6 +430,8 @@ QRectF LaunchpadGroupView::titleTextFrame() const
 void LaunchpadGroupView::updateTitleEditorVisibility()
 {
     if (!titleEditorView_) {
+        // Never edited: nothing hides the title.
+        titleLayer_.setHidden(false);
         return;
     }
     const bool editing = titleEditorView_->isEditing();
@@ -443,12 +459,13 @@ void LaunchpadGroupView::beginRename()
     if (!canRename()) {
         return;
     }
-    if (!titleEditorView_->isEditing()) {
+    LaunchTextFieldView* editor = titleEditorView();
+    if (!editor->isEditing()) {
         // The editor is shown before it asks for the keyboard focus, which a hidden field
         // would not get.
-        titleEditorView_->show();
+        editor->show();
     }
-    titleEditorView_->beginEditing();
+    editor->beginEditing();
     updateTitleEditorVisibility();
 }
 

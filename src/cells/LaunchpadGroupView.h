@@ -95,7 +95,9 @@ public:
     LaunchpadFolderView* folderView() const;
     NonAnimatingTextLayer& titleLayer() { return titleLayer_; }
     const NonAnimatingTextLayer& titleLayer() const { return titleLayer_; }
-    LaunchTextFieldView* titleEditorView() const { return titleEditorView_; }
+    // The title's editor, made the first time it is asked for: most cells are never renamed, and
+    // a field per cell made the grid's first build twice as slow.
+    LaunchTextFieldView* titleEditorView() const;
     platform::Layer& jiggleBounceLayer() { return jiggleBounceLayer_; }
     platform::Layer& jiggleLayer() { return jiggleLayer_; }
 
@@ -194,7 +196,7 @@ private:
     platform::Layer jiggleLayer_;
     QWidget* contentView_ = nullptr;
     NonAnimatingTextLayer titleLayer_;
-    LaunchTextFieldView* titleEditorView_ = nullptr;
+    mutable LaunchTextFieldView* titleEditorView_ = nullptr;
     qreal itemSide_ = 0;
     double alpha_ = 1.0;
     bool needsLayout_ = false;
