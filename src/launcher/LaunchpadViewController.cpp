@@ -272,25 +272,6 @@ void LaunchpadViewController::holdDisplayUpdates()
 
 void LaunchpadViewController::releaseDisplayUpdates()
 {
-    if (!holdsDisplayUpdates_) {
-        return;
-    }
-    holdsDisplayUpdates_ = false;
-    if (!heldUpdate_) {
-        return;
-    }
-    QPointer<LaunchpadViewController> weakSelf(this);
-    platform::DispatchQueue::main().async([weakSelf] {
-        if (!weakSelf || weakSelf->holdsDisplayUpdates_ || !weakSelf->heldUpdate_) {
-            return;
-        }
-        const LaunchpadDisplayUpdate update = *std::exchange(weakSelf->heldUpdate_, std::nullopt);
-        weakSelf->handleDisplayUpdate(update);
-    });
-}
-
-void LaunchpadViewController::showHeldDisplayUpdate()
-{
     holdsDisplayUpdates_ = false;
     if (heldUpdate_) {
         const LaunchpadDisplayUpdate update = *std::exchange(heldUpdate_, std::nullopt);
@@ -303,7 +284,7 @@ void LaunchpadViewController::handleDisplayUpdate(const LaunchpadDisplayUpdate& 
     if (!contentView_) {
         return;
     }
-    if (holdsDisplayUpdates_ || heldUpdate_) {
+    if (holdsDisplayUpdates_) {
         // The last one stands for all: each carries the whole shown list.
         const bool structure = update.changeKind == LaunchpadDisplayChangeKind::structure
             || (heldUpdate_ && heldUpdate_->changeKind == LaunchpadDisplayChangeKind::structure);
@@ -311,12 +292,6 @@ void LaunchpadViewController::handleDisplayUpdate(const LaunchpadDisplayUpdate& 
         if (structure) {
             heldUpdate_->changeKind = LaunchpadDisplayChangeKind::structure;
         }
-        if (holdsDisplayUpdates_) {
-            return;
-        }
-        // Released, but its turn has not come yet: this one goes now, in its place.
-        const LaunchpadDisplayUpdate latest = *std::exchange(heldUpdate_, std::nullopt);
-        handleDisplayUpdate(latest);
         return;
     }
     contentView_->applyDisplayUpdate(update);

@@ -105,15 +105,12 @@ public:
     // Whether the grid has received a layout (a structure update) since the controller began.
     bool hasShownLayout() const { return hasShownLayout_; }
     // While held, published updates wait and the grid keeps what it shows; the release shows
-    // the last one (as a structure change when any of those held was one) in a later turn. The
-    // window controller holds them from its very first show until that show's present, so that
-    // a layout that comes in between does not make the window wait for the grid.
+    // the last one (as a structure change when any of those held was one) at once. The window
+    // controller holds them from its very first show until that show's present, which releases
+    // them just before its first frame: a layout that came while the window waited is in that
+    // frame, and one that comes later is applied as it comes.
     void holdDisplayUpdates();
     void releaseDisplayUpdates();
-    // Ends the hold and shows the held update now, in this turn: the first present calls it
-    // just before it takes the picture it fades in, so that a layout that came while the window
-    // waited is in that picture instead of arriving once the fade is over.
-    void showHeldDisplayUpdate();
     // Replaces the pending show or hide work by the one for `appearing`, due in 2 s.
     void scheduleVisibilityWork(bool appearing);
     void refreshUnsupportedIcons();

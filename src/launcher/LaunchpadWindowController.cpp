@@ -319,7 +319,7 @@ void LaunchpadWindowController::showLauncher()
         platform::DispatchQueue::main().asyncAfter(firstPresentDelay, [weakSelf] {
             if (weakSelf) {
                 if (weakSelf->launchpadVC_) {
-                    weakSelf->launchpadVC_->showHeldDisplayUpdate();
+                    weakSelf->launchpadVC_->releaseDisplayUpdates();
                 }
                 weakSelf->presentLauncher(0.0, true);
                 weakSelf->isFirstLaunch_ = false;

@@ -611,30 +611,7 @@ TEST_F(ViewControllerTest, NothingRunsForAControllerThatIsGone)
 
 } // namespace
 
-TEST_F(ViewControllerTest, TheFirstPresentShowsAHeldLayoutInItsOwnTurnAndEndsTheHold)
-{
-    store.load = {{test::single(QStringLiteral("a"))}, true};
-    LaunchpadViewController& vc = make();
-    vc.holdDisplayUpdates();
-    store.finishScans();
-    drainMainQueue();
-    ASSERT_EQ(log, QStringList{QStringLiteral("loading")});
-
-    // Before the picture that fades in is taken, not a turn after it.
-    vc.showHeldDisplayUpdate();
-    ASSERT_GE(log.size(), 2);
-    EXPECT_EQ(log[1], QStringLiteral("apply structure 1 [a]"));
-    EXPECT_TRUE(vc.hasShownLayout());
-    drainMainQueue();
-    const qsizetype shown = log.count(QStringLiteral("apply structure 1 [a]"));
-    EXPECT_EQ(shown, 1) << "shown once";
-
-    // The hold is over: the next publish reaches the grid at once.
-    data.publishDisplayUpdate(DisplayUpdateMode::contentOnly);
-    EXPECT_EQ(log.last(), QStringLiteral("apply content 1 [a]"));
-}
-
-TEST_F(ViewControllerTest, LayoutsHeldUntilTheFirstPresentReachTheGridAfterItAsOneStructureChange)
+TEST_F(ViewControllerTest, LayoutsHeldUntilTheFirstPresentReachTheGridAtItsReleaseAsOneStructureChange)
 {
     store.load = {{test::single(QStringLiteral("a"))}, true};
     LaunchpadViewController& vc = make();
@@ -645,9 +622,15 @@ TEST_F(ViewControllerTest, LayoutsHeldUntilTheFirstPresentReachTheGridAfterItAsO
     EXPECT_EQ(log, QStringList{QStringLiteral("loading")}) << "nothing reaches the grid while held";
     EXPECT_FALSE(vc.hasShownLayout());
 
+    // In the present's own turn, before its first frame, and once.
     vc.releaseDisplayUpdates();
-    EXPECT_EQ(log, QStringList{QStringLiteral("loading")}) << "the window's present keeps its turn";
+    ASSERT_GE(log.size(), 2);
+    EXPECT_EQ(log[1], QStringLiteral("apply structure 1 [a]"));
+    EXPECT_TRUE(vc.hasShownLayout());
     drainMainQueue();
     EXPECT_EQ(log, (QStringList{QStringLiteral("loading"), QStringLiteral("apply structure 1 [a]"), QStringLiteral("loaded")}));
-    EXPECT_TRUE(vc.hasShownLayout());
+
+    // The hold is over: the next publish reaches the grid at once.
+    data.publishDisplayUpdate(DisplayUpdateMode::contentOnly);
+    EXPECT_EQ(log.last(), QStringLiteral("apply content 1 [a]"));
 }
