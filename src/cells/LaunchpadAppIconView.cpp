@@ -17,7 +17,11 @@
 #include <QScreen>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <thread>
+#include <utility>
+#include <vector>
 
 namespace ambrix {
 
@@ -207,6 +211,68 @@ bool LaunchpadAppIconView::isScaledForCurrentBounds() const
     return size.isEmpty() || (size == scaledForSize_ && backingScale() == scaledForScale_);
 }
 
+namespace {
+
+// The pictures waiting for the open batches to close: the tile, what it was given and the size.
+struct PendingPicture {
+    QPointer<LaunchpadAppIconView> view;
+    QImage source;
+    // The bounds and the scale it is for, and its pixels.
+    QSizeF size;
+    qreal scale = 0;
+    QSize pixels;
+    QImage scaled;
+};
+
+int openBatches = 0;
+std::vector<PendingPicture> pendingPictures;
+
+} // namespace
+
+LaunchpadAppIconView::DisplayPictureBatch::DisplayPictureBatch()
+{
+    ++openBatches;
+}
+
+LaunchpadAppIconView::DisplayPictureBatch::~DisplayPictureBatch()
+{
+    if (--openBatches > 0 || pendingPictures.empty()) {
+        return;
+    }
+    std::vector<PendingPicture> jobs = std::exchange(pendingPictures, {});
+    // Scaling reads only its own source and writes only its own result.
+    const std::size_t threads =
+        std::min<std::size_t>({jobs.size(), std::max(1u, std::thread::hardware_concurrency()), 4});
+    std::atomic<std::size_t> next{0};
+    const auto work = [&] {
+        for (std::size_t i = next++; i < jobs.size(); i = next++) {
+            jobs[i].scaled = scaledPicture(jobs[i].source, jobs[i].pixels);
+        }
+    };
+    std::vector<std::thread> helpers;
+    for (std::size_t t = 1; t < threads; ++t) {
+        helpers.emplace_back(work);
+    }
+    work();
+    for (std::thread& helper : helpers) {
+        helper.join();
+    }
+    for (PendingPicture& job : jobs) {
+        // A tile that took another picture, size or scale meanwhile keeps it.
+        if (job.view && job.view->currentResolvedImage_.cacheKey() == job.source.cacheKey()
+            && job.view->scaledForSize_ == job.size && job.view->scaledForScale_ == job.scale) {
+            job.view->currentResolvedImage_ = std::move(job.scaled);
+            job.view->setNeedsDisplay();
+        }
+    }
+}
+
+QImage LaunchpadAppIconView::scaledPicture(const QImage& source, const QSize& pixels)
+{
+    return source.scaled(pixels, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+        .convertToFormat(QImage::Format_ARGB32_Premultiplied);
+}
+
 QImage LaunchpadAppIconView::displayPicture(const QImage& source)
 {
     const QSizeF size = imageLayer_.bounds().size();
@@ -224,8 +290,12 @@ QImage LaunchpadAppIconView::displayPicture(const QImage& source)
     if (pixels == source.size() && source.format() == QImage::Format_ARGB32_Premultiplied) {
         return source;
     }
-    return source.scaled(pixels, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
-        .convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    if (openBatches > 0) {
+        // Scaled with the others when the batch closes; until then the full picture stands in.
+        pendingPictures.push_back({this, source, size, scale, pixels, {}});
+        return source;
+    }
+    return scaledPicture(source, pixels);
 }
 
 void LaunchpadAppIconView::rescaleIcon()

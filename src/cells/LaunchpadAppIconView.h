@@ -56,6 +56,18 @@ public:
     const LaunchpadAppPtr& app() const { return app_; }
     // The image shown now, scaled to the displayed size; null when none.
     const QImage& currentResolvedImage() const { return currentResolvedImage_; }
+
+    // While one is open, the pictures that tiles scale to their size are scaled together, on
+    // several threads, when the last one closes instead of one after another as each tile lays
+    // itself out: a page of tiles coming into view at once (the start's first page). Nothing is
+    // painted in between, so no tile is seen with its unscaled picture. Main thread only.
+    class DisplayPictureBatch {
+    public:
+        DisplayPictureBatch();
+        ~DisplayPictureBatch();
+        DisplayPictureBatch(const DisplayPictureBatch&) = delete;
+        DisplayPictureBatch& operator=(const DisplayPictureBatch&) = delete;
+    };
     // The picture with its transparent border that the last paint drew; null when none is kept.
     const QImage& borderedImage() const { return borderedImage_; }
     const QUuid& currentRequestToken() const { return currentRequestToken_; }
@@ -87,6 +99,8 @@ private:
     // `source` fitted into the image layer's bounds at the backing scale (as is while the layer
     // has no size yet); records what it was scaled for.
     QImage displayPicture(const QImage& source);
+    // The picture scaled to `pixels` as the tile shows it.
+    static QImage scaledPicture(const QImage& source, const QSize& pixels);
     bool isScaledForCurrentBounds() const;
     // Whether the view or an ancestor below its window is hidden (the window itself may be).
     bool isHiddenInWindow() const;

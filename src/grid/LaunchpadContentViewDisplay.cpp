@@ -7,6 +7,7 @@
 #include "catalog/AppIconRepository.h"
 #include "catalog/FirstScreenIconFile.h"
 #include "catalog/LaunchpadDataManager.h"
+#include "cells/LaunchpadAppIconView.h"
 #include "controls/GlassEffectView.h"
 #include "grid/GridState_p.h"
 #include "grid/LaunchpadContentDelegate.h"
@@ -28,6 +29,8 @@ void LaunchpadContentView::applyDisplayUpdate(const LaunchpadDisplayUpdate& upda
 void LaunchpadContentView::applyDisplayUpdate(const QList<LaunchpadGroupPtr>& groups, int totalPages,
                                               LaunchpadDisplayChangeKind changeKind)
 {
+    // The tiles that come into view with the update scale their pictures together.
+    const LaunchpadAppIconView::DisplayPictureBatch pictures;
     adoptBrowsingStyle();
     const BrowsingStyleType style = layout().style();
     // The page assignment reads displayGroups, so the identifiers are made from the new groups.

@@ -3,6 +3,7 @@
 #include "app/AppState.h"
 #include "app/ScreenHelpers.h"
 #include "app/ToastManager.h"
+#include "cells/LaunchpadAppIconView.h"
 #include "grid/LaunchpadContentView.h"
 #include "launcher/AlwaysKeyPanel.h"
 #include "launcher/LaunchpadBackground.h"
@@ -517,8 +518,12 @@ void LaunchpadWindowController::orderIn()
         launchpadVC_->viewWillAppear();
     }
     makeNativeWindow();
-    // A window that is mapped anew goes on top of its level; no raise is needed.
-    panel_->show();
+    {
+        // The tiles shown with the window scale their pictures together.
+        const LaunchpadAppIconView::DisplayPictureBatch pictures;
+        // A window that is mapped anew goes on top of its level; no raise is needed.
+        panel_->show();
+    }
     panel_->activateWindow();
     if (launchpadVC_ && launchpadVC_->view() && !panel_->focusWidget()) {
         launchpadVC_->view()->setFocus();

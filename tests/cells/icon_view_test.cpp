@@ -315,6 +315,47 @@ TEST_F(IconViewTest, KeepsThePictureAtTheDisplayedSize)
     EXPECT_EQ(copy->currentResolvedImage().size(), QSize(expectedSide(100), expectedSide(100)));
 }
 
+TEST_F(IconViewTest, TilesLaidOutInABatchGetTheirPicturesScaledWhenItCloses)
+{
+    const auto expectedSide = [](const LaunchpadAppIconView& view, int side) {
+        const QRectF safe = CellGeometry::safeBounds(QRectF(0, 0, side, side));
+        return int(std::lround(std::min(safe.width(), safe.height()) * view.backingScale()));
+    };
+    QList<LaunchpadAppPtr> apps;
+    const QList<QColor> colours{Qt::red, Qt::green, Qt::blue, Qt::yellow, Qt::cyan};
+    for (const QColor& colour : colours) {
+        apps.append(makeApp());
+        icons.cache(*apps.last(), platform::FakeIconProvider::solidImage(colour, 400));
+    }
+    std::vector<std::unique_ptr<LaunchpadAppIconView>> views;
+    for (const LaunchpadAppPtr& app : apps) {
+        views.push_back(makeView(app));
+    }
+    {
+        LaunchpadAppIconView::DisplayPictureBatch outer;
+        {
+            LaunchpadAppIconView::DisplayPictureBatch inner;
+            for (const auto& view : views) {
+                view->layoutIcon();
+            }
+        }
+        // A view gone before the batch closes is passed over, and one resized meanwhile keeps
+        // the picture of its new size.
+        views[1].reset();
+        views[2]->resize(60, 60);
+        views[2]->layoutIcon();
+        EXPECT_GT(views[0]->currentResolvedImage().width(), expectedSide(*views[0], 100))
+            << "the full picture until the batch closes";
+    }
+    for (std::size_t i : {0u, 3u, 4u}) {
+        EXPECT_EQ(views[i]->currentResolvedImage().size(), QSize(expectedSide(*views[i], 100), expectedSide(*views[i], 100)));
+        EXPECT_EQ(centreColor(views[i]->currentResolvedImage()), colours[qsizetype(i)]);
+    }
+    EXPECT_EQ(views[2]->currentResolvedImage().size(), QSize(expectedSide(*views[2], 60), expectedSide(*views[2], 60)));
+    EXPECT_EQ(centreColor(views[2]->currentResolvedImage()), colours[2]);
+    EXPECT_EQ(icons.provider.totalRequests(), 0);
+}
+
 TEST_F(IconViewTest, LetsGoOfThePictureWhileHidden)
 {
     const LaunchpadAppPtr app = makeApp();

@@ -8,8 +8,8 @@
 namespace ambrix::platform {
 
 // Runs `work` once on the main queue after `window` has next been painted (the turn after its
-// next update request), or after `timeout` seconds on the clock when no paint comes first (a
-// window that stays hidden). Meant for work that must not stand before a picture the user waits
+// next update request, once the picture has been sent to the window system), or after `timeout`
+// seconds on the clock when no paint comes first (a window that stays hidden). Meant for work that must not stand before a picture the user waits
 // for. Nothing runs once the window is gone. Main thread only.
 void afterNextFrame(QWidget* window, double timeout, std::function<void()> work);
 

@@ -21,6 +21,10 @@ namespace ambrix::platform::x11 {
 // Whether Qt runs on X11 and its connection can be used.
 bool isAvailable();
 
+// Sends what Qt's connection has buffered (a painted window's picture among it) to the server
+// now rather than when the event loop next waits.
+void flush();
+
 // The id of the RandR output named `outputName`; none without RandR or such an output.
 std::optional<quint32> randrOutputId(const QString& outputName);
 

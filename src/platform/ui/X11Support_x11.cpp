@@ -51,6 +51,13 @@ bool isAvailable()
     return connection() != nullptr;
 }
 
+void flush()
+{
+    if (xcb_connection_t* conn = connection()) {
+        xcb_flush(conn);
+    }
+}
+
 int screenNumber()
 {
     static const int number = [] {
