@@ -5,6 +5,7 @@
 #include <QCloseEvent>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QPixmap>
 
 #include <algorithm>
 
@@ -60,6 +61,16 @@ private:
 
 AlwaysKeyPanel::AlwaysKeyPanel(QWidget* parent) : QWidget(parent, Qt::FramelessWindowHint | Qt::Tool)
 {
+    // Qt settles part of its text rendering when the process makes its first pixmap: text drawn
+    // before that (the search field's placeholder in the first frames, which paint straight into
+    // the window) is antialiased a little differently for as long as the program runs. One is
+    // made now, so the launcher's text looks as it always has.
+    static const bool textSettled = [] {
+        QPixmap first(1, 1);
+        first.fill(Qt::transparent);
+        return true;
+    }();
+    Q_UNUSED(textSettled);
     setObjectName(QStringLiteral("LaunchpadPanel"));
     setWindowTitle(QStringLiteral("Ambrix"));
     setAttribute(Qt::WA_NoSystemBackground);
