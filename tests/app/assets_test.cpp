@@ -1,3 +1,4 @@
+#include "app/ApplicationIcon.h"
 #include "app/AssetCatalog.h"
 #include "app/SystemSymbols.h"
 #include "support/ViewGrab.h"
@@ -127,4 +128,16 @@ TEST(AssetCatalogTest, GrabsTheArtwork)
     }
     EXPECT_GT(test::shareUnlikeBackground(sheet, QRect(0, 2 * cell, cell, cell)), 0.05) << "Loading";
     EXPECT_GT(test::shareUnlikeBackground(sheet, QRect(cell, 2 * cell, cell, cell)), 0.05) << "SearchEmpty";
+}
+
+TEST(ApplicationIconTest, CarriesEverySizeItShipsDrawn)
+{
+    const QIcon icon = applicationIcon();
+    EXPECT_EQ(icon.availableSizes(), (QList<QSize>{{16, 16}, {32, 32}, {48, 48}, {64, 64}, {128, 128}}));
+    for (const QSize& size : icon.availableSizes()) {
+        const QImage picture = icon.pixmap(size).toImage();
+        ASSERT_EQ(picture.size(), size);
+        // The middle of the artwork is opaque.
+        EXPECT_EQ(qAlpha(picture.pixel(size.width() / 2, size.height() / 2)), 255) << size.width();
+    }
 }

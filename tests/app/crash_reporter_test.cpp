@@ -178,7 +178,9 @@ __attribute__((noinline)) void abortOnABrokenPromise()
     std::abort();
 }
 
-__attribute__((noinline)) void recurseWithoutEnd(int depth)
+// Left out of the address sanitizer: with its fake stacks, the overflow could land in the
+// sanitizer's own frame-allocating call at the top of this function rather than in it.
+__attribute__((noinline, no_sanitize_address)) void recurseWithoutEnd(int depth)
 {
     volatile char frame[512];
     frame[0] = static_cast<char>(depth);
