@@ -285,18 +285,18 @@ void PagedLayout::placeCells(int p, const QList<LaunchpadGroupPtr>& groups)
     pageCells[p] = cells;
 }
 
-bool PagedLayout::buildPendingPage(std::optional<int> near, int reach)
+bool PagedLayout::buildPendingPage(std::optional<int> page)
 {
     if (!isActive()) {
         pendingPages_.clear();
         return false;
     }
-    // The page nearest to the one shown first.
-    const int shown = near.value_or(state_.currentPage);
+    // The page asked for, else the one nearest to the page shown.
+    const int shown = page.value_or(state_.currentPage);
     const auto nearest = std::min_element(pendingPages_.begin(), pendingPages_.end(), [shown](int a, int b) {
         return std::abs(a - shown) < std::abs(b - shown);
     });
-    if (nearest == pendingPages_.end() || (near && std::abs(*nearest - *near) > reach)) {
+    if (nearest == pendingPages_.end() || (page && *nearest != *page)) {
         return false;
     }
     const int p = *nearest;
@@ -317,12 +317,6 @@ bool PagedLayout::buildPendingPage(std::optional<int> near, int reach)
 void PagedLayout::buildPendingPages()
 {
     while (buildPendingPage()) {
-    }
-}
-
-void PagedLayout::buildPendingPagesNear(int page, int reach)
-{
-    while (buildPendingPage(page, reach)) {
     }
 }
 
@@ -448,7 +442,7 @@ void PagedLayout::applyPresentation()
         const int left = x + static_cast<int>(p) * w;
         const bool inView = w > 0 && left < w && left + w > 0;
         if (inView && !pendingPages_.isEmpty()) {
-            buildPendingPagesNear(static_cast<int>(p), 0);
+            buildPendingPage(static_cast<int>(p));
         }
         if (pages[p]->isHidden() == inView) {
             pages[p]->setVisible(inView);
@@ -463,7 +457,7 @@ void PagedLayout::scrollToPage(int page, bool animated)
     if (animated) {
         buildPendingPages();
     } else {
-        buildPendingPagesNear(page, 0);
+        buildPendingPage(page);
     }
     const double w = state_.widget.width();
     state_.currentPage = page;

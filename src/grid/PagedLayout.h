@@ -82,10 +82,9 @@ private:
     // Puts the cells of these groups on page `p`, reusing the page's, the mounted and the
     // pooled cells by group identifier.
     void placeCells(int p, const QList<LaunchpadGroupPtr>& groups);
-    // Builds the pending page nearest to the shown one (or, with `near`, the one nearest to
-    // that page, if it is at most `reach` pages away); false when there was none.
-    bool buildPendingPage(std::optional<int> near = std::nullopt, int reach = 1);
-    void buildPendingPagesNear(int page, int reach);
+    // Builds `page` when it is pending, or without one the pending page nearest to the shown
+    // one; false when there was none to build.
+    bool buildPendingPage(std::optional<int> page = std::nullopt);
     void buildNextPendingPageLater();
     // Starts the page-a-turn builds once the window has shown its next picture.
     void buildPendingPagesAfterNextFrame();

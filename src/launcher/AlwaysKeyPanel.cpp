@@ -13,9 +13,9 @@ namespace ambrix {
 
 // Paints the panel's two views as their layers present them. It lets every click through to the
 // live views below it.
-class PanelSnapshotView final : public QWidget {
+class PanelLayerView final : public QWidget {
 public:
-    explicit PanelSnapshotView(AlwaysKeyPanel& panel) : QWidget(&panel), panel_(panel)
+    explicit PanelLayerView(AlwaysKeyPanel& panel) : QWidget(&panel), panel_(panel)
     {
         setObjectName(QStringLiteral("LaunchpadLayers"));
         setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -75,10 +75,10 @@ AlwaysKeyPanel::AlwaysKeyPanel(QWidget* parent) : QWidget(parent, Qt::FramelessW
     setWindowTitle(QStringLiteral("Ambrix"));
     setAttribute(Qt::WA_NoSystemBackground);
     // Above the two views; views added later (the toast overlay) stay above it.
-    snapshotView_ = new PanelSnapshotView(*this);
+    layerView_ = new PanelLayerView(*this);
     const auto repaint = [this] {
-        if (snapshotView_->isVisible()) {
-            snapshotView_->update();
+        if (layerView_->isVisible()) {
+            layerView_->update();
         }
     };
     backgroundLayer_.setNeedsDisplayHandler(repaint);
@@ -100,7 +100,7 @@ void AlwaysKeyPanel::setBackgroundView(QWidget* view)
         view->lower();
         view->show();
     }
-    snapshotView_->raise();
+    layerView_->raise();
     fitViews();
 }
 
@@ -111,7 +111,7 @@ void AlwaysKeyPanel::setContentView(QWidget* view)
         view->setParent(this);
         view->show();
     }
-    snapshotView_->raise();
+    layerView_->raise();
     fitViews();
 }
 
@@ -119,21 +119,21 @@ void AlwaysKeyPanel::setBlendsOpacity(bool blends)
 {
     if (blendsOpacity_ != blends) {
         blendsOpacity_ = blends;
-        snapshotView_->update();
+        layerView_->update();
     }
 }
 
-QWidget* AlwaysKeyPanel::snapshotView() const
+QWidget* AlwaysKeyPanel::layerView() const
 {
-    return snapshotView_;
+    return layerView_;
 }
 
-bool AlwaysKeyPanel::isShowingSnapshots() const
+bool AlwaysKeyPanel::isPaintingThroughLayers() const
 {
-    return !snapshotView_->isHidden();
+    return !layerView_->isHidden();
 }
 
-bool AlwaysKeyPanel::needsSnapshots() const
+bool AlwaysKeyPanel::needsLayerView() const
 {
     const auto atRest = [](const platform::Layer& layer) {
         return !layer.hasAnimations() && layer.model().opacity >= 1.0 && layer.model().transform.isIdentity();
@@ -143,15 +143,15 @@ bool AlwaysKeyPanel::needsSnapshots() const
 
 void AlwaysKeyPanel::updatePresentation()
 {
-    if (needsSnapshots()) {
-        if (snapshotView_->isHidden()) {
-            snapshotView_->show();
+    if (needsLayerView()) {
+        if (layerView_->isHidden()) {
+            layerView_->show();
         }
-        snapshotView_->update();
+        layerView_->update();
         return;
     }
-    if (!snapshotView_->isHidden()) {
-        snapshotView_->hide();
+    if (!layerView_->isHidden()) {
+        layerView_->hide();
     }
 }
 
@@ -178,7 +178,7 @@ void AlwaysKeyPanel::resizeEvent(QResizeEvent* event)
 void AlwaysKeyPanel::fitViews()
 {
     const QRect area = rect();
-    for (QWidget* view : {backgroundView_.data(), contentView_.data(), static_cast<QWidget*>(snapshotView_)}) {
+    for (QWidget* view : {backgroundView_.data(), contentView_.data(), static_cast<QWidget*>(layerView_)}) {
         if (view) {
             view->setGeometry(area);
         }

@@ -7,7 +7,7 @@
 
 namespace ambrix {
 
-class PanelSnapshotView;
+class PanelLayerView;
 
 // The launcher's full-screen panel: a frameless top-level window, kept off the taskbar, that can
 // always become the key window (it takes typing for the search field and the title editors).
@@ -47,12 +47,12 @@ public:
     // rest state (opacity 1, no transform); otherwise shows the live views as they are.
     void updatePresentation();
     // Whether the views are painted through their layers now (see updatePresentation).
-    bool isShowingSnapshots() const;
+    bool isPaintingThroughLayers() const;
     // Whether the layers ask for that now.
-    bool needsSnapshots() const;
+    bool needsLayerView() const;
 
     // The view that paints the layers (above the two views, below anything added later).
-    QWidget* snapshotView() const;
+    QWidget* layerView() const;
 
 signals:
     // The window manager (Alt+F4, a close button of the desktop) asked the panel to close. The
@@ -68,7 +68,7 @@ private:
 
     QPointer<QWidget> backgroundView_;
     QPointer<QWidget> contentView_;
-    PanelSnapshotView* snapshotView_ = nullptr;
+    PanelLayerView* layerView_ = nullptr;
     platform::Layer backgroundLayer_;
     platform::Layer contentLayer_;
     bool blendsOpacity_ = true;

@@ -77,7 +77,7 @@ TEST_F(WindowControllerTest, TheFirstShowWaitsBrieflyThenFadesInFromHiddenLikeEv
     EXPECT_LT(controller->currentOpacity(), 0.99);
     EXPECT_GT(controller->currentLaunchpadScale(), 1.0);
     EXPECT_LT(controller->currentLaunchpadScale(), Controller::winScale);
-    EXPECT_TRUE(controller->panel()->isShowingSnapshots());
+    EXPECT_TRUE(controller->panel()->isPaintingThroughLayers());
 
     test::advance(0.13);
     EXPECT_EQ(controller->fadeState(), WindowFadeState::idle);
@@ -85,7 +85,7 @@ TEST_F(WindowControllerTest, TheFirstShowWaitsBrieflyThenFadesInFromHiddenLikeEv
     EXPECT_EQ(controller->currentLaunchpadScale(), 1.0);
     EXPECT_GE(controller->visibleAlpha(), 0.99);
     EXPECT_TRUE(backgroundLayer().animationKeys().isEmpty());
-    EXPECT_FALSE(controller->panel()->isShowingSnapshots());
+    EXPECT_FALSE(controller->panel()->isPaintingThroughLayers());
 
     // Later shows start at once.
     hideFully();
@@ -562,7 +562,7 @@ TEST_F(WindowControllerTest, MidFadeThePanelPaintsScaledTranslucentSnapshotsAndL
     const double o = controller->currentOpacity();
     ASSERT_GT(o, 0.1);
     ASSERT_LT(o, 0.9);
-    ASSERT_TRUE(controller->panel()->isShowingSnapshots());
+    ASSERT_TRUE(controller->panel()->isPaintingThroughLayers());
 
     const QImage midFade = controller->window()->grab().toImage();
     test::saveGrab(midFade, QStringLiteral("launcher-mid-fade"));
@@ -571,7 +571,7 @@ TEST_F(WindowControllerTest, MidFadeThePanelPaintsScaledTranslucentSnapshotsAndL
     EXPECT_NEAR(corner.alphaF(), o, 0.02);
 
     test::advance(0.4);
-    EXPECT_FALSE(controller->panel()->isShowingSnapshots());
+    EXPECT_FALSE(controller->panel()->isPaintingThroughLayers());
     EXPECT_FALSE(controller->panel()->contentView()->isHidden());
     const QImage shown = controller->window()->grab().toImage();
     test::saveGrab(shown, QStringLiteral("launcher-shown"));

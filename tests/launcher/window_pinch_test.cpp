@@ -37,7 +37,7 @@ TEST_F(WindowControllerTest, APinchInOrdersTheHiddenPanelInAndTheLayersFollowThe
     ASSERT_EQ(menuBar.size(), 2u);
     EXPECT_DOUBLE_EQ(menuBar[0], 1.0);
     EXPECT_DOUBLE_EQ(menuBar[1], 0.7);
-    EXPECT_TRUE(controller->panel()->isShowingSnapshots());
+    EXPECT_TRUE(controller->panel()->isPaintingThroughLayers());
 }
 
 TEST_F(WindowControllerTest, APinchThatHasNothingToDoIsIgnoredWithItsEnd)
