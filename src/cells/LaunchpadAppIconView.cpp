@@ -17,9 +17,7 @@
 #include <QScreen>
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -241,22 +239,9 @@ LaunchpadAppIconView::DisplayPictureBatch::~DisplayPictureBatch()
     }
     std::vector<PendingPicture> jobs = std::exchange(pendingPictures, {});
     // Scaling reads only its own source and writes only its own result.
-    const std::size_t threads =
-        std::min<std::size_t>({jobs.size(), std::max(1u, std::thread::hardware_concurrency()), 4});
-    std::atomic<std::size_t> next{0};
-    const auto work = [&] {
-        for (std::size_t i = next++; i < jobs.size(); i = next++) {
-            jobs[i].scaled = scaledPicture(jobs[i].source, jobs[i].pixels);
-        }
-    };
-    std::vector<std::thread> helpers;
-    for (std::size_t t = 1; t < threads; ++t) {
-        helpers.emplace_back(work);
-    }
-    work();
-    for (std::thread& helper : helpers) {
-        helper.join();
-    }
+    platform::DispatchQueue::concurrentPerform(jobs.size(), [&jobs](std::size_t i) {
+        jobs[i].scaled = scaledPicture(jobs[i].source, jobs[i].pixels);
+    });
     for (PendingPicture& job : jobs) {
         // A tile that took another picture, size or scale meanwhile keeps it.
         if (job.view && job.view->currentResolvedImage_.cacheKey() == job.source.cacheKey()

@@ -128,8 +128,7 @@ LaunchTextFieldView* LaunchpadGroupView::titleEditorView() const
     if (contentView_) {
         contentView_->stackUnder(titleEditorView_);
     }
-    const CellGeometry::CellFrames frames = CellGeometry::cellFrames(QSizeF(size()), itemSide_, titleLayer_.lineHeight());
-    titleEditorView_->setGeometry(platform::flippedRect(frames.editor, height()).toRect());
+    titleEditorView_->setGeometry(platform::flippedRect(cellFrames().editor, height()).toRect());
     return titleEditorView_;
 }
 
@@ -613,11 +612,15 @@ QRectF LaunchpadGroupView::tileFrame() const
     return contentView_ ? QRectF(contentView_->geometry()) : QRectF();
 }
 
+CellGeometry::CellFrames LaunchpadGroupView::cellFrames() const
+{
+    return CellGeometry::cellFrames(QSizeF(size()), itemSide_, titleLayer_.lineHeight());
+}
+
 void LaunchpadGroupView::layoutContent()
 {
     const qreal height = this->height();
-    const CellGeometry::CellFrames frames =
-        CellGeometry::cellFrames(QSizeF(size()), itemSide_, titleLayer_.lineHeight());
+    const CellGeometry::CellFrames frames = cellFrames();
     if (contentView_) {
         contentView_->setGeometry(platform::flippedRect(frames.tile, height).toRect());
         // A widget that is not shown hears of its new size only when it is: lay the tile out now.

@@ -2,6 +2,7 @@
 
 #include "app/SettingsEnums.h"
 #include "catalog/LaunchpadGroup.h"
+#include "cells/CellGeometry.h"
 #include "cells/CellPaintedView.h"
 #include "cells/GroupContentSignature.h"
 #include "controls/NonAnimatingTextLayer.h"
@@ -155,6 +156,8 @@ public:
     void setNeedsLayout();
     bool needsLayout() const { return needsLayout_; }
     void layoutContent();
+    // The frames of the tile, the title and the editor at the cell's size now.
+    CellGeometry::CellFrames cellFrames() const;
 
     // --- Pointer state ---
     std::optional<QPointF> mouseDownPoint() const { return mouseDownPoint_; }

@@ -121,3 +121,21 @@ TEST(DispatchQueue, AQueueReleasedByWorkRunningOnItFinishesSafely)
     queue.reset();
     EXPECT_TRUE(ambrix::test::waitUntil([&] { return ran.load() && weak.expired(); }));
 }
+
+TEST(DispatchQueue, ConcurrentPerformRunsEveryIndexOnceAndReturnsWhenAllHaveRun)
+{
+    for (const std::size_t count : {std::size_t(0), std::size_t(1), std::size_t(3), std::size_t(200)}) {
+        std::vector<std::atomic<int>> runs(count);
+        std::atomic<int> finished{0};
+        DispatchQueue::concurrentPerform(count, [&](std::size_t i) {
+            QThread::usleep(i % 7 == 0 ? 200 : 0);
+            ++runs[i];
+            ++finished;
+        });
+        // Nothing runs after the return.
+        EXPECT_EQ(finished.load(), int(count));
+        for (std::size_t i = 0; i < count; ++i) {
+            EXPECT_EQ(runs[i].load(), 1) << "index " << i << " of " << count;
+        }
+    }
+}

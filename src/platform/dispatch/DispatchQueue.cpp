@@ -7,10 +7,12 @@
 #include <QThread>
 #include <QThreadPool>
 
+#include <algorithm>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 namespace ambrix::platform {
 
@@ -238,6 +240,26 @@ void DispatchQueue::sync(const std::function<void()>& work)
     });
     std::unique_lock lock(doneMutex);
     doneSignal.wait(lock, [&] { return done; });
+}
+
+void DispatchQueue::concurrentPerform(std::size_t iterations, const std::function<void(std::size_t)>& work)
+{
+    const std::size_t threads =
+        std::min<std::size_t>(iterations, std::max(1u, std::thread::hardware_concurrency()));
+    std::atomic<std::size_t> next{0};
+    const auto drain = [&] {
+        for (std::size_t i = next++; i < iterations; i = next++) {
+            work(i);
+        }
+    };
+    std::vector<std::thread> helpers;
+    for (std::size_t t = 1; t < threads; ++t) {
+        helpers.emplace_back(drain);
+    }
+    drain();
+    for (std::thread& helper : helpers) {
+        helper.join();
+    }
 }
 
 } // namespace ambrix::platform

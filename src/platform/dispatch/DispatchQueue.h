@@ -3,6 +3,7 @@
 #include <QString>
 
 #include <atomic>
+#include <cstddef>
 #include <functional>
 #include <memory>
 
@@ -65,6 +66,11 @@ public:
     void asyncAfter(double delay, const WorkItemPtr& item);
     // Runs the work and waits for it. On the queue itself the work runs inline.
     void sync(const std::function<void()>& work);
+
+    // Runs `work` once for each index below `iterations`, spread over the calling thread and up
+    // to one helper thread per further core, and returns when all have run. The calls may run at
+    // the same time: each must touch only what its own index names.
+    static void concurrentPerform(std::size_t iterations, const std::function<void(std::size_t)>& work);
 
     struct Impl;
 

@@ -4,6 +4,8 @@
 #include "platform/ui/X11Backend_p.h"
 
 #include <QEvent>
+#include <QPointer>
+#include <QWidget>
 #include <QWindow>
 
 #include <memory>
