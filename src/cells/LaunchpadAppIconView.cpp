@@ -211,6 +211,22 @@ bool LaunchpadAppIconView::isScaledForCurrentBounds() const
 
 namespace {
 
+// The picture inside a one-pixel transparent frame: smooth scaling then fades its edges out
+// instead of stretching the outermost pixels.
+QImage withTransparentBorder(const QImage& image)
+{
+    QImage bordered(image.width() + 2, image.height() + 2, QImage::Format_ARGB32_Premultiplied);
+    bordered.fill(Qt::transparent);
+    QPainter painter(&bordered);
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    painter.drawImage(QPoint(1, 1), image.devicePixelRatio() == 1.0 ? image : [&] {
+        QImage plain = image;
+        plain.setDevicePixelRatio(1.0);
+        return plain;
+    }());
+    return bordered;
+}
+
 // The pictures waiting for the open batches to close: the tile, what it was given and the size.
 struct PendingPicture {
     QPointer<LaunchpadAppIconView> view;
@@ -220,6 +236,8 @@ struct PendingPicture {
     qreal scale = 0;
     QSize pixels;
     QImage scaled;
+    // The scaled picture with the transparent border that paints draw (see paintContent).
+    QImage bordered;
 };
 
 int openBatches = 0;
@@ -238,15 +256,19 @@ LaunchpadAppIconView::DisplayPictureBatch::~DisplayPictureBatch()
         return;
     }
     std::vector<PendingPicture> jobs = std::exchange(pendingPictures, {});
-    // Scaling reads only its own source and writes only its own result.
+    // Each job reads only its own source and writes only its own results. The bordered copy
+    // is made here too, so that the first paint of the tiles has none to make one by one.
     platform::DispatchQueue::concurrentPerform(jobs.size(), [&jobs](std::size_t i) {
         jobs[i].scaled = scaledPicture(jobs[i].source, jobs[i].pixels);
+        jobs[i].bordered = withTransparentBorder(jobs[i].scaled);
     });
     for (PendingPicture& job : jobs) {
         // A tile that took another picture, size or scale meanwhile keeps it.
         if (job.view && job.view->currentResolvedImage_.cacheKey() == job.source.cacheKey()
             && job.view->scaledForSize_ == job.size && job.view->scaledForScale_ == job.scale) {
             job.view->currentResolvedImage_ = std::move(job.scaled);
+            job.view->borderedImage_ = std::move(job.bordered);
+            job.view->borderedSourceKey_ = job.view->currentResolvedImage_.cacheKey();
             job.view->setNeedsDisplay();
         }
     }
@@ -277,7 +299,7 @@ QImage LaunchpadAppIconView::displayPicture(const QImage& source)
     }
     if (openBatches > 0) {
         // Scaled with the others when the batch closes; until then the full picture stands in.
-        pendingPictures.push_back({this, source, size, scale, pixels, {}});
+        pendingPictures.push_back({this, source, size, scale, pixels, {}, {}});
         return source;
     }
     return scaledPicture(source, pixels);
@@ -534,20 +556,6 @@ void drawImageInBands(QPainter& painter, const QRectF& target, const QImage& ima
         const QRectF band(target.left(), target.top() + top * rowHeight, target.width(), (bottom - top) * rowHeight);
         painter.drawImage(band, image, QRectF(0, top, image.width(), bottom - top));
     }
-}
-
-QImage withTransparentBorder(const QImage& image)
-{
-    QImage bordered(image.width() + 2, image.height() + 2, QImage::Format_ARGB32_Premultiplied);
-    bordered.fill(Qt::transparent);
-    QPainter painter(&bordered);
-    painter.setCompositionMode(QPainter::CompositionMode_Source);
-    painter.drawImage(QPoint(1, 1), image.devicePixelRatio() == 1.0 ? image : [&] {
-        QImage plain = image;
-        plain.setDevicePixelRatio(1.0);
-        return plain;
-    }());
-    return bordered;
 }
 
 } // namespace

@@ -347,12 +347,19 @@ TEST_F(IconViewTest, TilesLaidOutInABatchGetTheirPicturesScaledWhenItCloses)
         EXPECT_GT(views[0]->currentResolvedImage().width(), expectedSide(*views[0], 100))
             << "the full picture until the batch closes";
     }
-    for (std::size_t i : {0u, 3u, 4u}) {
-        EXPECT_EQ(views[i]->currentResolvedImage().size(), QSize(expectedSide(*views[i], 100), expectedSide(*views[i], 100)));
+    for (std::size_t i : {0u, 2u, 3u, 4u}) {
+        const int side = expectedSide(*views[i], i == 2 ? 60 : 100);
+        EXPECT_EQ(views[i]->currentResolvedImage().size(), QSize(side, side));
         EXPECT_EQ(centreColor(views[i]->currentResolvedImage()), colours[qsizetype(i)]);
+        // The bordered copy that paints draw comes with it, and the paint draws that one.
+        const QImage& bordered = views[i]->borderedImage();
+        EXPECT_EQ(bordered.size(), QSize(side + 2, side + 2));
+        EXPECT_EQ(centreColor(bordered), colours[qsizetype(i)]);
+        EXPECT_EQ(bordered.pixelColor(0, 0).alpha(), 0);
+        const qint64 made = bordered.cacheKey();
+        views[i]->grab();
+        EXPECT_EQ(views[i]->borderedImage().cacheKey(), made) << "the paint made a copy of its own";
     }
-    EXPECT_EQ(views[2]->currentResolvedImage().size(), QSize(expectedSide(*views[2], 60), expectedSide(*views[2], 60)));
-    EXPECT_EQ(centreColor(views[2]->currentResolvedImage()), colours[2]);
     EXPECT_EQ(icons.provider.totalRequests(), 0);
 }
 
