@@ -317,6 +317,14 @@ void LaunchpadWindowController::showLauncher()
             launchpadVC_->holdDisplayUpdates();
         }
         QPointer<LaunchpadWindowController> weakSelf(this);
+        // The wait also readies the panel's full-screen picture, which the first frame would
+        // otherwise have to bring in page by page.
+        platform::DispatchQueue::main().async([weakSelf] {
+            if (weakSelf && weakSelf->panel_) {
+                weakSelf->makeNativeWindow();
+                platform::prepareBackingStore(weakSelf->panel_.get());
+            }
+        });
         platform::DispatchQueue::main().asyncAfter(firstPresentDelay, [weakSelf] {
             if (weakSelf) {
                 if (weakSelf->launchpadVC_) {

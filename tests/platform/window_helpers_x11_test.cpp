@@ -5,7 +5,12 @@
 #include "support/TestSupport.h"
 #include "support/XcbClient.h"
 
+#include <QBackingStore>
 #include <QGuiApplication>
+#include <QImage>
+#include <QPalette>
+#include <QTest>
+#include <QWidget>
 #include <QWindow>
 
 #include <xcb/xcb.h>
@@ -113,4 +118,41 @@ TEST(WindowHelpersX11Test, LeavingAllDesktopsPutsTheWindowOnTheCurrentOne)
     flushQt();
     EXPECT_EQ(x11.cardinals(window, "_NET_WM_DESKTOP"), std::vector<quint32>{0});
     EXPECT_FALSE(x11.hasState(window, "_NET_WM_STATE_STICKY"));
+}
+
+TEST(WindowHelpersX11Test, APreparedBackingStoreIsTheOneTheFirstPaintDrawsInto)
+{
+    QWidget window;
+    window.resize(640, 360);
+    window.winId();
+    prepareBackingStore(&window);
+    QBackingStore* store = window.backingStore();
+    ASSERT_NE(store, nullptr);
+    EXPECT_EQ(store->size(), window.size());
+    store->beginPaint(QRegion());
+    const auto* prepared = dynamic_cast<const QImage*>(store->paintDevice());
+    ASSERT_NE(prepared, nullptr);
+    const uchar* preparedBits = prepared->constBits();
+    store->endPaint();
+
+    // A paint that fills the window with one colour: it must land in the prepared picture, not
+    // in one made afresh for a size or scale of its own.
+    window.setAutoFillBackground(true);
+    QPalette palette = window.palette();
+    palette.setColor(QPalette::Window, QColor(12, 200, 90));
+    window.setPalette(palette);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    window.repaint();
+    store->beginPaint(QRegion());
+    const auto* painted = dynamic_cast<const QImage*>(store->paintDevice());
+    ASSERT_NE(painted, nullptr);
+    EXPECT_EQ(painted->constBits(), preparedBits);
+    EXPECT_EQ(painted->pixelColor(320, 180), QColor(12, 200, 90));
+    store->endPaint();
+
+    // Widgets that cannot have a picture of their own are left alone.
+    QWidget child(&window);
+    prepareBackingStore(&child);
+    prepareBackingStore(nullptr);
 }

@@ -1,11 +1,19 @@
 #include "platform/ui/WindowHelpers.h"
 
+#include "platform/dispatch/DispatchQueue.h"
 #include "platform/ui/X11Backend_p.h"
 
+#include <QBackingStore>
 #include <QEvent>
+#include <QImage>
+#include <QWidget>
 #include <QWindow>
 
+#include <cstdint>
 #include <optional>
+
+#include <sys/mman.h>
+#include <unistd.h>
 
 namespace ambrix::platform {
 
@@ -96,6 +104,36 @@ void setOnAllDesktops(QWindow* window, bool onAll)
         return;
     }
     WindowStateKeeper::of(window)->setOnAllDesktops(onAll);
+}
+
+void prepareBackingStore(QWidget* window)
+{
+    QBackingStore* store = window && window->isWindow() ? window->backingStore() : nullptr;
+    const QSize size = window ? window->size() : QSize();
+    if (!store || size.isEmpty()) {
+        return;
+    }
+    // The size that the widget's own repaints ask for, so that they keep this store's picture.
+    store->resize(size);
+    // An empty paint only to reach the picture: nothing in it is cleared or written.
+    store->beginPaint(QRegion());
+    const auto* image = dynamic_cast<const QImage*>(store->paintDevice());
+    if (image && !image->isNull()) {
+        const auto begin = reinterpret_cast<std::uintptr_t>(image->constBits());
+        const auto end = begin + static_cast<std::uintptr_t>(image->sizeInBytes());
+        const auto page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
+        const std::uintptr_t first = (begin + page - 1) / page * page;
+        const std::uintptr_t last = end / page * page;
+        if (last > first) {
+            // Bringing the pages in writes no pixel, so it may run beside the main thread's work
+            // and the first paint; should the picture be replaced meanwhile, the kernel refuses
+            // or fills in whatever lies there now, and nothing else changes.
+            DispatchQueue::global(QualityOfService::userInteractive).async([first, length = last - first] {
+                ::madvise(reinterpret_cast<void*>(first), length, MADV_POPULATE_WRITE);
+            });
+        }
+    }
+    store->endPaint();
 }
 
 } // namespace ambrix::platform
