@@ -126,8 +126,8 @@ void prepareBackingStore(QWidget* window)
         const std::uintptr_t last = end / page * page;
         if (last > first) {
             // Bringing the pages in writes no pixel, so it may run beside the main thread's work
-            // and the first paint; should the picture be replaced meanwhile, the kernel refuses
-            // or fills in whatever lies there now, and nothing else changes.
+            // and the first paint. Should the picture be replaced meanwhile, the call fails or
+            // brings in the pages of whatever is mapped there now, without changing their content.
             DispatchQueue::global(QualityOfService::userInteractive).async([first, length = last - first] {
                 ::madvise(reinterpret_cast<void*>(first), length, MADV_POPULATE_WRITE);
             });
