@@ -20,7 +20,7 @@
 // --grab FILE writes the whole screen as a binary PPM at the moment the item counts as drawn (or
 // at the settle), to see what the first picture showed.
 // Exit status 0 on success, 1 when the program ended or the time ran out first, 2 on misuse.
-// Built by bench/cold-start; needs libxcb.
+// Built by bench/cold-start and, without running, by scripts/test; needs libxcb.
 #include <xcb/xcb.h>
 
 #include <poll.h>
