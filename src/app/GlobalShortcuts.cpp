@@ -201,8 +201,12 @@ void GlobalShortcuts::removeAction(const QString& name)
     if (found == entries_.end()) {
         return;
     }
+    const bool refused = found->second.refusal != ShortcutRefusal::none;
     releaseGrab(found->second);
     entries_.erase(found);
+    if (refused) {
+        emit refusalChanged(name);
+    }
 }
 
 bool GlobalShortcuts::isAvailable() const
@@ -236,6 +240,19 @@ void GlobalShortcuts::releaseGrab(Entry& entry)
     entry.grabbed.reset();
 }
 
+ShortcutRefusal GlobalShortcuts::refusal(const QString& name) const
+{
+    const auto found = entries_.find(name);
+    return found != entries_.end() ? found->second.refusal : ShortcutRefusal::none;
+}
+
+void GlobalShortcuts::retryRefused(const QString& name)
+{
+    if (refusal(name) != ShortcutRefusal::none) {
+        updateGrab(name);
+    }
+}
+
 void GlobalShortcuts::updateGrab(const QString& name)
 {
     const auto found = entries_.find(name);
@@ -247,11 +264,22 @@ void GlobalShortcuts::updateGrab(const QString& name)
     if (entry.grabId != 0 && entry.grabbed == wanted) {
         return;
     }
+    const ShortcutRefusal before = entry.refusal;
     releaseGrab(entry);
+    grab(name, entry, wanted);
+    if (entry.refusal != before) {
+        emit refusalChanged(name);
+    }
+}
+
+void GlobalShortcuts::grab(const QString& name, Entry& entry, const std::optional<Shortcut>& wanted)
+{
+    entry.refusal = ShortcutRefusal::none;
     if (!wanted) {
         return;
     }
     if (!hotKeys_.isAvailable()) {
+        entry.refusal = ShortcutRefusal::unavailable;
         if (!reportedUnavailable_) {
             reportedUnavailable_ = true;
             LogManager::shared().log(
@@ -261,12 +289,17 @@ void GlobalShortcuts::updateGrab(const QString& name)
     }
     entry.grabId = hotKeys_.registerHotKey(wanted->chord());
     if (entry.grabId == 0) {
-        LogManager::shared().log(QStringLiteral("The shortcut %1 of \"%2\" could not be registered; another program may hold it")
-                                     .arg(wanted->displayText(), name),
-                                 LogLevel::warning);
+        entry.refusal = ShortcutRefusal::taken;
+        if (entry.loggedRefusal != wanted) {
+            entry.loggedRefusal = wanted;
+            LogManager::shared().log(QStringLiteral("The shortcut %1 of \"%2\" could not be registered; another program may hold it")
+                                         .arg(wanted->displayText(), name),
+                                     LogLevel::warning);
+        }
         return;
     }
     entry.grabbed = wanted;
+    entry.loggedRefusal.reset();
 }
 
 void GlobalShortcuts::keyReleased(int grabId)

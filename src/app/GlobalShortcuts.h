@@ -54,6 +54,10 @@ struct Shortcut {
     friend bool operator!=(const Shortcut& a, const Shortcut& b) { return !(a == b); }
 };
 
+// Why a name's shortcut is not grabbed although it should be: the window system refused the grab
+// because another program holds the keys, or this session lets no program grab keys at all.
+enum class ShortcutRefusal { none, taken, unavailable };
+
 // The named global keyboard shortcuts: each name has a recorded shortcut (or its default) and an
 // action that runs on the main thread when the shortcut is released. A shortcut is grabbed for
 // the whole session while its name has an action; a change of the shortcut grabs the new one.
@@ -91,6 +95,11 @@ public:
     bool isAvailable() const;
     // Whether the name's shortcut is grabbed now.
     bool isActive(const QString& name) const;
+    // Why the name's shortcut could not be grabbed at its last try; none while it is grabbed, and
+    // while nothing should be grabbed (no shortcut, no action, paused).
+    ShortcutRefusal refusal(const QString& name) const;
+    // Tries once more to grab a refused shortcut: the program that held the keys may have let go.
+    void retryRefused(const QString& name);
     // While paused nothing is grabbed, so that a recorder in our own window sees every key.
     void setPaused(bool paused);
     bool isPaused() const { return paused_; }
@@ -98,15 +107,21 @@ public:
 signals:
     // The shortcut of the name was recorded, removed or reset.
     void shortcutChanged(const QString& name);
+    // The name's refusal changed (see refusal()).
+    void refusalChanged(const QString& name);
 
 private:
     struct Entry {
         std::function<void()> action;
         int grabId = 0;
         std::optional<Shortcut> grabbed;
+        ShortcutRefusal refusal = ShortcutRefusal::none;
+        // The shortcut whose refusal was logged last, so that a retry logs no second warning.
+        std::optional<Shortcut> loggedRefusal;
     };
 
     void updateGrab(const QString& name);
+    void grab(const QString& name, Entry& entry, const std::optional<Shortcut>& wanted);
     void releaseGrab(Entry& entry);
     void keyReleased(int grabId);
 

@@ -11,6 +11,8 @@ namespace ambrix {
 namespace {
 constexpr int clearMarkSize = 14;
 constexpr int padding = 8;
+// The pages' warning red, as under the hot-corner picker.
+const QColor refusedColour(0xE0, 0x44, 0x3E);
 } // namespace
 
 ShortcutRecorder::ShortcutRecorder(const QString& name, GlobalShortcuts& shortcuts, QWidget* parent)
@@ -23,9 +25,15 @@ ShortcutRecorder::ShortcutRecorder(const QString& name, GlobalShortcuts& shortcu
     setCursor(Qt::PointingHandCursor);
     connect(&shortcuts, &GlobalShortcuts::shortcutChanged, this, [this](const QString& changed) {
         if (changed == name_) {
-            update();
+            refreshRefusal();
         }
     });
+    connect(&shortcuts, &GlobalShortcuts::refusalChanged, this, [this](const QString& changed) {
+        if (changed == name_) {
+            refreshRefusal();
+        }
+    });
+    refreshRefusal();
 }
 
 ShortcutRecorder::~ShortcutRecorder()
@@ -43,6 +51,30 @@ QString ShortcutRecorder::text() const
         return localized("Record Shortcut", "Shortcut recorder");
     }
     return current->displayText();
+}
+
+QString ShortcutRecorder::refusalText(ShortcutRefusal refusal)
+{
+    switch (refusal) {
+    case ShortcutRefusal::taken: return localized("Taken by another program", "Shortcut recorder");
+    case ShortcutRefusal::unavailable: return localized("Not available in this session", "Shortcut recorder");
+    case ShortcutRefusal::none: break;
+    }
+    return {};
+}
+
+QString ShortcutRecorder::refusalNote() const
+{
+    if (recording_ || !shortcuts_) {
+        return {};
+    }
+    return refusalText(shortcuts_->refusal(name_));
+}
+
+void ShortcutRecorder::refreshRefusal()
+{
+    setToolTip(refusalNote());
+    update();
 }
 
 QSize ShortcutRecorder::sizeHint() const
@@ -69,12 +101,18 @@ void ShortcutRecorder::paintEvent(QPaintEvent*)
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF frame = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
     const QPalette& colours = palette();
-    painter.setPen(QPen(recording_ ? colours.color(QPalette::Highlight) : colours.color(QPalette::Mid), recording_ ? 1.5 : 1.0));
+    const QColor frameColour = recording_ ? colours.color(QPalette::Highlight)
+        : refusalNote().isEmpty()         ? colours.color(QPalette::Mid)
+                                          : refusedColour;
+    painter.setPen(QPen(frameColour, recording_ ? 1.5 : 1.0));
     painter.setBrush(colours.color(QPalette::Base));
     painter.drawRoundedRect(frame, frame.height() / 2, frame.height() / 2);
 
     const bool placeholder = recording_ || !shortcuts_ || !shortcuts_->shortcut(name_).has_value();
-    painter.setPen(placeholder ? colours.color(QPalette::PlaceholderText) : colours.color(QPalette::Text));
+    const bool refused = !refusalNote().isEmpty();
+    painter.setPen(refused       ? refusedColour
+                       : placeholder ? colours.color(QPalette::PlaceholderText)
+                                     : colours.color(QPalette::Text));
     QRect textRect = rect().adjusted(padding, 0, -padding, 0);
     if (showsClearMark()) {
         textRect.adjust(clearMarkSize + 4, 0, -(clearMarkSize + 4), 0);
@@ -102,7 +140,7 @@ void ShortcutRecorder::setRecording(bool recording)
     if (shortcuts_) {
         shortcuts_->setPaused(recording);
     }
-    update();
+    refreshRefusal();
 }
 
 void ShortcutRecorder::store(const std::optional<Shortcut>& shortcut)

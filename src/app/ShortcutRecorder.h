@@ -13,7 +13,9 @@ namespace ambrix {
 // key combination while it has the keyboard focus, and stores it through GlobalShortcuts.
 // While it records, every global shortcut is let go so that the keys reach it. Escape ends
 // recording without a change; Delete or Backspace alone removes the shortcut; the clear mark
-// at the right edge removes it too.
+// at the right edge removes it too. A shortcut that could not be grabbed (another program holds
+// the keys) is drawn in the warning colour, with the reason as its tool tip, from the moment it
+// is recorded.
 class ShortcutRecorder : public QWidget {
     Q_OBJECT
 
@@ -26,6 +28,11 @@ public:
     bool isRecording() const { return recording_; }
     // The text the control shows now.
     QString text() const;
+    // Why the shown shortcut does not work, in the words the pages show under it; empty while it
+    // works (or while recording).
+    QString refusalNote() const;
+    // The words for a refusal: "Taken by another program", "Not available in this session".
+    static QString refusalText(ShortcutRefusal refusal);
 
     QSize sizeHint() const override;
 
@@ -46,6 +53,7 @@ private:
     void store(const std::optional<Shortcut>& shortcut);
     QRect clearMarkRect() const;
     bool showsClearMark() const;
+    void refreshRefusal();
 
     QString name_;
     QPointer<GlobalShortcuts> shortcuts_;

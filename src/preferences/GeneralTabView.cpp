@@ -115,6 +115,7 @@ GeneralTabView::GeneralTabView(PreferencesServices& services, QWidget* parent) :
     setMaximumHeight(540);
     build();
     refreshFromSettings();
+    refreshShortcutRefusal();
     NotificationChannel::center().addObserver(NotificationChannel::refreshPreferencesData, this,
                                               [this](const platform::Notification&) { refreshPreferencesData(); });
     connect(services_.appState, &AppState::settingChanged, this, [this] { refreshFromSettings(); });
@@ -182,12 +183,17 @@ void GeneralTabView::build()
     shortcutFailure_ = makePlainLabel(QString(), hotkey);
     shortcutFailure_->setObjectName(QStringLiteral("ShortcutFailure"));
     shortcutFailure_->setStyleSheet(QStringLiteral("color: #E0443E;"));
-    shortcutFailure_->setWordWrap(true);
-    shortcutFailure_->setMaximumWidth(220);
+    shortcutFailure_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     shortcutFailure_->hide();
     hotkeyLayout->addWidget(shortcutFailure_, 0, Qt::AlignRight);
-    connect(recorder_, &ShortcutRecorder::shortcutChanged, this,
-            [this](const std::optional<Shortcut>& shortcut) { shortcutRecorded(!shortcut.has_value()); });
+    connect(recorder_, &ShortcutRecorder::shortcutChanged, this, [this] { shortcutRecorded(); });
+    // Whatever changes whether the keys work (a recording, a retry, another program letting go)
+    // shows under the recorder at once.
+    connect(services_.shortcuts, &GlobalShortcuts::refusalChanged, this, [this](const QString& name) {
+        if (name == GlobalShortcuts::launchApp) {
+            refreshShortcutRefusal();
+        }
+    });
     open->addRow(new SettingsRow(localized("Hotkey", "General tab"), hotkey));
 
     AccessRows::Options access;
@@ -378,6 +384,9 @@ void GeneralTabView::showEvent(QShowEvent* event)
         hasDockIcon_ = services_.isAppInDock(services_.bundleUrl());
     }
     refreshDockRow();
+    // Keys that another program held when they were grabbed may be free by now.
+    services_.shortcuts->retryRefused(GlobalShortcuts::launchApp);
+    refreshShortcutRefusal();
     observingAppearance_ = true;
     refreshIconSuffix();
 }
@@ -498,20 +507,19 @@ void GeneralTabView::setNewVersion(const NewVersion& version)
     bannerText_->setText(localized("New Version Available (%1)", "General tab").arg(version.version));
 }
 
-void GeneralTabView::shortcutRecorded(bool removed)
+void GeneralTabView::shortcutRecorded()
 {
     // The recorder keeps no focus once it stopped, so that no later key press can replace the
     // global shortcut unseen.
     recorder_->clearFocus();
-    GlobalShortcuts& shortcuts = *services_.shortcuts;
-    const bool failed = !removed && !shortcuts.isActive(GlobalShortcuts::launchApp);
-    if (failed) {
-        shortcutFailure_->setText(shortcuts.isAvailable()
-                                      ? localized("Another program holds this shortcut; it will not open Ambrix.",
-                                                  "General tab")
-                                      : localized("Global shortcuts are not available in this session.", "General tab"));
-    }
-    shortcutFailure_->setVisible(failed);
+    refreshShortcutRefusal();
+}
+
+void GeneralTabView::refreshShortcutRefusal()
+{
+    const QString note = recorder_->refusalNote();
+    shortcutFailure_->setText(note);
+    shortcutFailure_->setVisible(!note.isEmpty());
 }
 
 } // namespace ambrix

@@ -58,6 +58,7 @@ public:
     bool addDockLoading() const { return addDockLoading_; }
     AppIconSuffix iconSuffix() const { return iconSuffix_; }
     ShortcutRecorder* shortcutRecorder() const { return recorder_; }
+    // The note under the recorder while the shortcut does not work ("Taken by another program").
     QLabel* shortcutFailureLabel() const { return shortcutFailure_; }
     QLabel* cornerConflictLabel() const;
     MenuPicker* hotCornerPicker() const { return hotCornerPicker_; }
@@ -83,7 +84,8 @@ private:
     void refreshFromSettings();
     void refreshIconSuffix();
     void refreshDockRow();
-    void shortcutRecorded(bool removed);
+    void shortcutRecorded();
+    void refreshShortcutRefusal();
 
     PreferencesServices& services_;
     bool hasDockIcon_ = true;

@@ -330,6 +330,11 @@ GuideView::GuideView(PreferencesServices& services, PreferencesOperations& opera
                 refreshKeycaps();
             }
         });
+        connect(services_.shortcuts, &GlobalShortcuts::refusalChanged, this, [this](const QString& name) {
+            if (name == GlobalShortcuts::launchApp) {
+                refreshShortcutRefusal();
+            }
+        });
     }
 }
 
@@ -553,6 +558,13 @@ QWidget* GuideView::buildSetupPage()
     recordLayout->addWidget(recordButton_);
     recordLayout->addStretch(1);
     blockLayout->addWidget(recordRow);
+    // Keys that another program holds are shown as such, under the button that records others.
+    shortcutRefusal_ = makePlainLabel(QString(), block);
+    shortcutRefusal_->setObjectName(QStringLiteral("GuideShortcutRefusal"));
+    shortcutRefusal_->setAlignment(Qt::AlignCenter);
+    shortcutRefusal_->setStyleSheet(QStringLiteral("color: #FF7A70;"));
+    shortcutRefusal_->hide();
+    blockLayout->addWidget(shortcutRefusal_);
     addLane(column, Element::shortcutBlock, block, pageWidth);
 
     auto* form = new CustomForm;
@@ -641,6 +653,17 @@ void GuideView::refreshKeycaps()
     hotKeyDisplaySymbol_ = displaySymbols();
     keycaps_->setSymbols(hotKeyDisplaySymbol_, recording_);
     recordButton_->setText(recording_ ? localized("Recording Hotkey", "Hotkey") : localized("Record New Hotkey", "Hotkey"));
+    refreshShortcutRefusal();
+}
+
+void GuideView::refreshShortcutRefusal()
+{
+    if (!shortcutRefusal_) {
+        return;
+    }
+    const QString note = recording_ || !recorder_ ? QString() : recorder_->refusalNote();
+    shortcutRefusal_->setText(note);
+    shortcutRefusal_->setVisible(!note.isEmpty());
 }
 
 void GuideView::refreshBottomButton()
@@ -660,6 +683,10 @@ void GuideView::showEvent(QShowEvent* event)
     accessRows_->setGranted(granted);
     if (granted && services_.inputEvents) {
         services_.inputEvents->startMonitoring();
+    }
+    // Keys that another program held when they were grabbed may be free by now.
+    if (services_.shortcuts) {
+        services_.shortcuts->retryRefused(GlobalShortcuts::launchApp);
     }
     refreshKeycaps();
     services_.appState->setEnableF4Shortcut(true);

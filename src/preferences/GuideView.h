@@ -123,6 +123,8 @@ public:
     const QList<DisplaySymbol>& keycaps() const { return hotKeyDisplaySymbol_; }
     GuideKeycaps* keycapView() const { return keycaps_; }
     ShortcutRecorder* recorder() const { return recorder_; }
+    // The note under the record button while the shortcut does not work.
+    QLabel* shortcutRefusalLabel() const { return shortcutRefusal_; }
     QPushButton* recordButton() const { return recordButton_; }
     QPushButton* bottomButton() const { return bottomButton_; }
     QPushButton* closeButton() const { return closeButton_; }
@@ -143,6 +145,7 @@ private:
     QWidget* buildSetupPage();
     void refreshFromSettings();
     void refreshKeycaps();
+    void refreshShortcutRefusal();
     void refreshBottomButton();
     void setLoading(bool loading);
     void closeGuide();
@@ -165,6 +168,7 @@ private:
     QList<GuideLane*> lanes_; // in Element order
     GuideKeycaps* keycaps_ = nullptr;
     ShortcutRecorder* recorder_ = nullptr;
+    QLabel* shortcutRefusal_ = nullptr;
     QPushButton* recordButton_ = nullptr;
     QPushButton* bottomButton_ = nullptr;
     QPushButton* closeButton_ = nullptr;

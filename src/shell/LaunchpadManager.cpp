@@ -4,6 +4,8 @@
 #include "app/CrashReporter.h"
 #include "app/GlobalShortcuts.h"
 #include "app/LauncherWindow.h"
+#include "app/Localized.h"
+#include "app/ToastManager.h"
 #include "app/TrackpadGesture.h"
 #include "backup/BackupFile.h"
 #include "cells/AppTileMenu.h"
@@ -43,6 +45,14 @@ LaunchpadManager::Collaborators LaunchpadManager::Collaborators::standard()
         GlobalShortcuts::shared().onKeyUp(GlobalShortcuts::launchApp, std::move(action));
     };
     c.launchedAsLoginItem = [] { return argumentsMarkLoginLaunch(QCoreApplication::arguments()); };
+    // A toast that stays until it is closed: a launch at login keeps the launcher hidden, and the
+    // notice waits there for its first show.
+    c.tellRefusedShortcut = [] {
+        const QString notice = refusedShortcutNotice(GlobalShortcuts::shared());
+        if (!notice.isEmpty()) {
+            ToastManager::shared().showToast(ToastType::warning, notice);
+        }
+    };
     c.startCrashReporting = [] {
         CrashReporter& reporter = CrashReporter::shared();
         reporter.configure(CrashReporter::defaultFolder());
@@ -148,6 +158,23 @@ bool LaunchpadManager::argumentsMarkLoginLaunch(const QStringList& arguments)
     return arguments.mid(1).contains(launchedAtLoginArgument);
 }
 
+QString LaunchpadManager::refusedShortcutNotice(const GlobalShortcuts& shortcuts)
+{
+    const std::optional<Shortcut> shortcut = shortcuts.shortcut(GlobalShortcuts::launchApp);
+    switch (shortcuts.refusal(GlobalShortcuts::launchApp)) {
+    case ShortcutRefusal::taken:
+        return localized("%1 is taken by another program, so it does not open Ambrix. Choose other keys under "
+                         "Settings → General → Hotkey.",
+                         "Toast")
+            .arg(shortcut ? shortcut->displayText() : QString());
+    case ShortcutRefusal::unavailable:
+        return localized("This session lets no program take global shortcuts, so %1 does not open Ambrix.", "Toast")
+            .arg(shortcut ? shortcut->displayText() : QString());
+    case ShortcutRefusal::none: break;
+    }
+    return {};
+}
+
 bool LaunchpadManager::launchedAsLoginItem() const
 {
     return c_.launchedAsLoginItem && c_.launchedAsLoginItem();
@@ -175,13 +202,18 @@ void LaunchpadManager::start()
 
     c_.registerLaunchShortcut([launcher] { launcher().toggleLauncher(); });
 
+    const bool guideOnly = !launchedAsLoginItem() && c_.state->isFirstLaunch();
     if (launchedAsLoginItem()) {
         launcher().handleSilentLoginLaunch();
-    } else if (c_.state->isFirstLaunch()) {
+    } else if (guideOnly) {
         // Only the guide: the launcher's controller is created by its first later use.
         c_.showGuide();
     } else {
         launcher().toggleLauncher();
+    }
+    // Keys that do nothing are told once, over the launcher; the guide shows them itself.
+    if (!guideOnly && c_.tellRefusedShortcut) {
+        c_.tellRefusedShortcut();
     }
 
     if (c_.state->enableCrashReporting() && c_.startCrashReporting) {

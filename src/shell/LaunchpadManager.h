@@ -11,6 +11,7 @@ namespace ambrix {
 
 class AppState;
 class FinderMonitor;
+class GlobalShortcuts;
 class HotCornersMonitor;
 class InputEventMonitor;
 class MenuBarManager;
@@ -34,6 +35,8 @@ public:
         // Registers the key-up action of the "launchApp" shortcut.
         std::function<void(std::function<void()> action)> registerLaunchShortcut;
         std::function<bool()> launchedAsLoginItem;
+        // Tells, over the launcher, that the "launchApp" shortcut could not be registered.
+        std::function<void()> tellRefusedShortcut;
         // Configures usage and crash reporting, then switches its usage collection on.
         std::function<void()> startCrashReporting;
 
@@ -74,6 +77,10 @@ public:
     void startInputMonitor();
     void startHotCorners();
     bool launchedAsLoginItem() const;
+
+    // What the launcher tells at start when the "launchApp" shortcut could not be registered;
+    // empty when it works (or when none is recorded).
+    static QString refusedShortcutNotice(const GlobalShortcuts& shortcuts);
 
     // Whether the program's arguments mark a launch at login.
     static bool argumentsMarkLoginLaunch(const QStringList& arguments);

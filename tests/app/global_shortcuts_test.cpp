@@ -280,6 +280,43 @@ TEST_F(GlobalShortcutsTest, AChordHeldElsewhereOrAnUnavailableSessionLeavesTheSh
     EXPECT_EQ(shortcuts->shortcut(GlobalShortcuts::launchApp), Shortcut(Qt::Key_F6, {}));
 }
 
+// Why keys do not work is kept and announced: taken by another program until a retry finds them
+// free, nothing while recording (paused), unavailable in a session that grabs nothing. A retry of
+// keys still taken logs no second warning.
+TEST_F(GlobalShortcutsTest, ARefusedShortcutSaysWhyUntilARetryFindsItFree)
+{
+    QSignalSpy changes(shortcuts.get(), &GlobalShortcuts::refusalChanged);
+    fake->setTakenByOtherProgram(altSpace, true);
+    EXPECT_EQ(shortcuts->refusal(GlobalShortcuts::launchApp), ShortcutRefusal::none) << "nothing is grabbed yet";
+    countLaunches();
+    EXPECT_EQ(shortcuts->refusal(GlobalShortcuts::launchApp), ShortcutRefusal::taken);
+    ASSERT_EQ(changes.count(), 1);
+    EXPECT_EQ(changes[0][0].toString(), GlobalShortcuts::launchApp);
+
+    shortcuts->retryRefused(GlobalShortcuts::launchApp);
+    EXPECT_EQ(shortcuts->refusal(GlobalShortcuts::launchApp), ShortcutRefusal::taken);
+    EXPECT_EQ(changes.count(), 1) << "still taken: no change to announce";
+
+    shortcuts->setPaused(true);
+    EXPECT_EQ(shortcuts->refusal(GlobalShortcuts::launchApp), ShortcutRefusal::none);
+    shortcuts->setPaused(false);
+    EXPECT_EQ(shortcuts->refusal(GlobalShortcuts::launchApp), ShortcutRefusal::taken);
+
+    fake->setTakenByOtherProgram(altSpace, false);
+    shortcuts->retryRefused(GlobalShortcuts::launchApp);
+    EXPECT_EQ(shortcuts->refusal(GlobalShortcuts::launchApp), ShortcutRefusal::none);
+    EXPECT_TRUE(shortcuts->isActive(GlobalShortcuts::launchApp));
+    type(altSpace);
+    EXPECT_EQ(launches, 1);
+
+    fake->setAvailable(false);
+    shortcuts->setShortcut(GlobalShortcuts::launchApp, Shortcut(Qt::Key_F6, {}));
+    EXPECT_EQ(shortcuts->refusal(GlobalShortcuts::launchApp), ShortcutRefusal::unavailable);
+    shortcuts->removeAction(GlobalShortcuts::launchApp);
+    EXPECT_EQ(shortcuts->refusal(GlobalShortcuts::launchApp), ShortcutRefusal::none);
+    EXPECT_EQ(changes.last()[0].toString(), GlobalShortcuts::launchApp);
+}
+
 TEST(KeyboardShortcutsShared, TheSharedComponentIsUnavailableOffscreenButKeepsItsDefault)
 {
     GlobalShortcuts& shared = GlobalShortcuts::shared();

@@ -114,3 +114,23 @@ TEST_F(ShortcutRecorderTest, TheClearMarkRemovesTheShortcut)
         }
     }
 }
+
+// Keys that another program holds are told at once, in the recorder itself, and no longer once
+// other keys are recorded.
+TEST_F(ShortcutRecorderTest, NewlyRecordedKeysThatAreTakenAreShownAsSuchAtOnce)
+{
+    EXPECT_TRUE(recorder->refusalNote().isEmpty());
+    const KeyChord controlK(Qt::Key_K, Qt::ControlModifier);
+    fake->setTakenByOtherProgram(controlK, true);
+    startRecording();
+    QTest::keyClick(recorder.get(), Qt::Key_K, Qt::ControlModifier);
+    EXPECT_EQ(recorder->text(), QStringLiteral("Ctrl+K"));
+    EXPECT_EQ(recorder->refusalNote(), QStringLiteral("Taken by another program"));
+    EXPECT_EQ(recorder->toolTip(), recorder->refusalNote());
+
+    startRecording();
+    EXPECT_TRUE(recorder->refusalNote().isEmpty()) << "while recording nothing is grabbed or refused";
+    QTest::keyClick(recorder.get(), Qt::Key_J, Qt::ControlModifier);
+    EXPECT_TRUE(recorder->refusalNote().isEmpty());
+    EXPECT_TRUE(recorder->toolTip().isEmpty());
+}

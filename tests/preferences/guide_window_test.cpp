@@ -10,6 +10,7 @@
 #include "system/LaunchAtLogin.h"
 
 #include <QCloseEvent>
+#include <QLabel>
 #include <QApplication>
 #include <QCoreApplication>
 #include <QPushButton>
@@ -106,6 +107,31 @@ TEST_F(GuideTest, AppearingWritesF4OnAndShowsTheStoredShortcut)
     EXPECT_EQ(view().keycaps().size(), 2);
     EXPECT_FALSE(view().keycapView()->showsBlankKeys());
     EXPECT_EQ(view().pageIndex(), 0);
+}
+
+// The guide shows the keys it offers as taken when another program holds them, hides the note
+// while recording, and drops it once other keys are recorded.
+TEST_F(GuideTest, KeysHeldByAnotherProgramAreShownAsTakenUntilOthersAreRecorded)
+{
+    fakes.hotKeyBackend->setTakenByOtherProgram({Qt::Key_Space, Qt::AltModifier}, true);
+    fakes.shortcuts->setPaused(true);
+    fakes.shortcuts->setPaused(false); // the grab at start, refused
+    open();
+    guide->window()->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(guide->window()));
+    view().advance();
+    test::advance(2); // the setup page slides in
+    EXPECT_FALSE(view().recorder()->isRecording());
+    QLabel* note = view().shortcutRefusalLabel();
+    EXPECT_TRUE(note->isVisibleTo(&view()));
+    EXPECT_EQ(note->text(), QStringLiteral("Taken by another program"));
+
+    view().toggleRecording();
+    ASSERT_TRUE(view().recorder()->isRecording());
+    EXPECT_FALSE(note->isVisibleTo(&view()));
+    QTest::keyClick(view().recorder(), Qt::Key_K, Qt::ControlModifier);
+    EXPECT_FALSE(view().isRecording());
+    EXPECT_FALSE(note->isVisibleTo(&view()));
 }
 
 TEST_F(GuideTest, FinishRunsInOrderAndShowsTheLauncherOnceHalfASecondAfterTheWindowCloses)

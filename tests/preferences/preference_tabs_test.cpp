@@ -242,6 +242,26 @@ TEST_F(GeneralTabTest, AClosedPageIsNotTouchedByTheDockLoop)
     test::advance(10); // would crash under the sanitizers if the loop reached the page
 }
 
+// The default keys held by another program before the page opens: the Hotkey row says so as soon
+// as it shows, and no longer once a later opening finds them free.
+TEST_F(GeneralTabTest, TheHotkeyRowSaysTheDefaultKeysAreTakenAndAgainWhenTheyAreFree)
+{
+    const platform::KeyChord altSpace{Qt::Key_Space, Qt::AltModifier};
+    fakes.hotKeyBackend->setTakenByOtherProgram(altSpace, true);
+    fakes.shortcuts->setPaused(true);
+    fakes.shortcuts->setPaused(false); // the grab at start, refused
+    open();
+    EXPECT_EQ(view->shortcutRecorder()->text(), QStringLiteral("Alt+Space"));
+    EXPECT_TRUE(view->shortcutFailureLabel()->isVisibleTo(view.get()));
+    EXPECT_EQ(view->shortcutFailureLabel()->text(), QStringLiteral("Taken by another program"));
+
+    fakes.hotKeyBackend->setTakenByOtherProgram(altSpace, false);
+    view->hide();
+    view->show();
+    EXPECT_TRUE(fakes.hotKeyBackend->isGrabbed(altSpace));
+    EXPECT_FALSE(view->shortcutFailureLabel()->isVisibleTo(view.get()));
+}
+
 TEST_F(GeneralTabTest, AShortcutThatCannotBeGrabbedIsShownAsFailed)
 {
     open();
@@ -255,6 +275,8 @@ TEST_F(GeneralTabTest, AShortcutThatCannotBeGrabbedIsShownAsFailed)
     EXPECT_FALSE(recorder->isRecording());
     EXPECT_EQ(fakes.shortcuts->shortcut(GlobalShortcuts::launchApp), Shortcut(Qt::Key_K, Qt::AltModifier));
     EXPECT_TRUE(view->shortcutFailureLabel()->isVisibleTo(view.get()));
+    EXPECT_EQ(view->shortcutFailureLabel()->text(), QStringLiteral("Taken by another program"));
+    EXPECT_EQ(recorder->refusalNote(), QStringLiteral("Taken by another program"));
     EXPECT_NE(view->focusWidget(), recorder);
 
     QTest::mouseClick(recorder, Qt::LeftButton);

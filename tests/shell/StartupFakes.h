@@ -114,6 +114,7 @@ struct StartupWorld {
             shortcutAction = std::move(action);
         };
         c.launchedAsLoginItem = [this] { return loginLaunch; };
+        c.tellRefusedShortcut = [this] { log.push_back("shortcut.notice"); };
         c.startCrashReporting = [this] { log.push_back("crash.start"); };
         return c;
     }

@@ -1,5 +1,9 @@
 #include "StartupFakes.h"
 
+#include "app/GlobalShortcuts.h"
+#include "platform/input/FakeHotKeyBackend.h"
+#include "platform/input/GlobalHotKeys.h"
+
 #include "catalog/DataManagerFixture.h"
 #include "catalog/LaunchpadDataManager.h"
 #include "grid/LaunchpadContentDelegate.h"
@@ -80,9 +84,10 @@ INSTANTIATE_TEST_SUITE_P(
                   true,
                   true,
                   {"finder.start", "menubar.show", "input.start", "corner.set:1", "corner.reload", "corner.start",
-                   "shortcut.register", "launcher.create", "crash.start"},
+                   "shortcut.register", "launcher.create", "shortcut.notice", "crash.start"},
                   LauncherAfterStart::shown},
-        // Only the guide: the launcher's controller is not created by the start.
+        // Only the guide: the launcher's controller is not created by the start, and the guide
+        // tells of refused keys itself.
         StartCase{"FirstLaunch",
                   true,
                   false,
@@ -100,7 +105,7 @@ INSTANTIATE_TEST_SUITE_P(
                   true,
                   true,
                   {"finder.start", "menubar.show", "input.start", "corner.set:0", "corner.reload", "corner.start",
-                   "shortcut.register", "launcher.create", "crash.start"},
+                   "shortcut.register", "launcher.create", "shortcut.notice", "crash.start"},
                   LauncherAfterStart::hidden},
         // Corner off: the monitor is left alone; menu-bar icon off: the item is removed;
         // reporting off: never configured.
@@ -110,7 +115,8 @@ INSTANTIATE_TEST_SUITE_P(
                   HotCorner::off,
                   false,
                   false,
-                  {"finder.start", "menubar.hide", "input.start", "shortcut.register", "launcher.create"},
+                  {"finder.start", "menubar.hide", "input.start", "shortcut.register", "launcher.create",
+                   "shortcut.notice"},
                   LauncherAfterStart::shown}),
     [](const ::testing::TestParamInfo<StartCase>& info) { return std::string(info.param.name); });
 
@@ -303,4 +309,36 @@ TEST(LoginLaunch, OnlyTheMarkerArgumentAfterTheProgramNameCounts)
     EXPECT_TRUE(LaunchpadManager::argumentsMarkLoginLaunch({QStringLiteral("Ambrix"), QStringLiteral("-x"), marker}));
     EXPECT_FALSE(LaunchpadManager::argumentsMarkLoginLaunch({marker}));
     EXPECT_FALSE(LaunchpadManager::argumentsMarkLoginLaunch({QStringLiteral("Ambrix"), QStringLiteral("--launched")}));
+}
+
+// The start tells of keys that do nothing: with their name and where to choose others when another
+// program holds them, and nothing once they work.
+TEST(StartupNotice, RefusedShortcutKeysAreToldByNameUntilTheyWork)
+{
+    const auto defaults = test::makeTestDefaults("startup-notice");
+    auto backend = std::make_unique<platform::FakeHotKeyBackend>();
+    platform::FakeHotKeyBackend& fake = *backend;
+    const platform::KeyChord altSpace(Qt::Key_Space, Qt::AltModifier);
+    fake.setTakenByOtherProgram(altSpace, true);
+    platform::GlobalHotKeys hotKeys(std::move(backend));
+    GlobalShortcuts shortcuts(*defaults, hotKeys);
+    EXPECT_TRUE(LaunchpadManager::refusedShortcutNotice(shortcuts).isEmpty()) << "nothing is grabbed before the action";
+
+    shortcuts.onKeyUp(GlobalShortcuts::launchApp, [] {});
+    ASSERT_EQ(shortcuts.refusal(GlobalShortcuts::launchApp), ShortcutRefusal::taken);
+    const QString notice = LaunchpadManager::refusedShortcutNotice(shortcuts);
+    EXPECT_TRUE(notice.startsWith(QStringLiteral("Alt+Space is taken by another program"))) << notice.toStdString();
+    EXPECT_TRUE(notice.contains(QStringLiteral("Settings → General → Hotkey"))) << notice.toStdString();
+
+    fake.setTakenByOtherProgram(altSpace, false);
+    shortcuts.retryRefused(GlobalShortcuts::launchApp);
+    EXPECT_TRUE(fake.isGrabbed(altSpace));
+    EXPECT_TRUE(LaunchpadManager::refusedShortcutNotice(shortcuts).isEmpty());
+
+    fake.setAvailable(false);
+    shortcuts.setShortcut(GlobalShortcuts::launchApp, Shortcut(Qt::Key_K, Qt::ControlModifier));
+    EXPECT_TRUE(LaunchpadManager::refusedShortcutNotice(shortcuts).contains(QStringLiteral("Ctrl+K does not open")));
+    // No shortcut at all: nothing that could fail.
+    shortcuts.setShortcut(GlobalShortcuts::launchApp, std::nullopt);
+    EXPECT_TRUE(LaunchpadManager::refusedShortcutNotice(shortcuts).isEmpty());
 }
