@@ -4,6 +4,9 @@
 #include "catalog/LocalizedCompare.h"
 #include "platform/workspace/FileManagerReveal.h"
 
+#include <QCoreApplication>
+#include <QMessageBox>
+
 #include <algorithm>
 
 namespace ambrix {
@@ -17,9 +20,23 @@ AppTileServices AppTileServices::standard()
     services.hasFullDiskAccess = [] { return true; };
     services.showUninstaller = [](const LaunchpadAppPtr&, const QImage&) {};
     services.showPermissions = [] {};
-    services.revealInFileManager = [](const QString& path) { platform::showItemInFileManager(path); };
+    services.revealInFileManager = [](const QString& path, std::function<void(const QString&)> failed) {
+        platform::showItemInFileManager(path, std::move(failed));
+    };
     services.showItemProperties = [](const QString& path, std::function<void(const QString&)> failed) {
         platform::showItemPropertiesInFileManager(path, std::move(failed));
+    };
+    services.showAlert = [](const QString& title, const QString& message) {
+        auto* alert = new QMessageBox(QMessageBox::Warning, QCoreApplication::applicationName(), title);
+        alert->setAttribute(Qt::WA_DeleteOnClose);
+        alert->setTextFormat(Qt::PlainText);
+        alert->setInformativeText(message);
+        // The path can be copied from the alert.
+        alert->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        alert->addButton(QMessageBox::Ok);
+        alert->show();
+        alert->raise();
+        alert->activateWindow();
     };
     return services;
 }
@@ -47,6 +64,7 @@ AppTileServices AppTileServices::completed() const
     fill(services.showPermissions, fallback.showPermissions);
     fill(services.revealInFileManager, fallback.revealInFileManager);
     fill(services.showItemProperties, fallback.showItemProperties);
+    fill(services.showAlert, fallback.showAlert);
     return services;
 }
 

@@ -32,13 +32,17 @@ struct AppTileServices {
     std::function<void(const LaunchpadAppPtr& app, const QImage& icon)> showUninstaller;
     // Opens the window that asks the user to grant Full Disk Access.
     std::function<void()> showPermissions;
-    // Shows the file selected in the file manager (the parent folder when none answers).
-    std::function<void(const QString& path)> revealInFileManager;
+    // Shows the file selected in the file manager (the parent folder when none answers); `failed`
+    // gets the reason when neither could be shown.
+    std::function<void(const QString& path, std::function<void(const QString& error)> failed)> revealInFileManager;
     // Opens the file manager's information window of the file; `failed` gets the reason.
     std::function<void(const QString& path, std::function<void(const QString& error)> failed)> showItemProperties;
+    // Tells the user that an action could not be carried out: an alert of its own, since the
+    // launcher has gone by then.
+    std::function<void(const QString& title, const QString& message)> showAlert;
 
     // The services before the shell wired anything: the shared display model, the platform's
-    // file manager, no Dock, full access, no uninstaller.
+    // file manager, a warning alert, no Dock, full access, no uninstaller.
     static AppTileServices standard();
     // One unchanging copy of standard(), for a cell outside a grid and a grid without a host.
     static const AppTileServices& standardServices();

@@ -41,6 +41,16 @@ void afterLeavingLauncher(std::function<void()> step)
     }
 }
 
+// The launcher has gone when a file-manager action fails: an alert says so and names where the
+// application is, so that the user can go there by other means.
+void tellNotCarriedOut(const std::function<void(const QString&, const QString&)>& alert, const QString& title,
+                       const QString& path)
+{
+    if (alert) {
+        alert(title, localized("No file manager answered. The application is at:\n%1", "Alert").arg(path));
+    }
+}
+
 } // namespace
 
 QMenu* LaunchpadAppView::buildAppMenu()
@@ -116,10 +126,16 @@ void LaunchpadAppView::showAppInFileManager()
         return;
     }
     const QString path = application->url().toLocalFile();
-    afterLeavingLauncher([reveal = LaunchpadCellHost::tileServicesFor(this).revealInFileManager, path] {
-        if (reveal) {
-            reveal(path);
+    const AppTileServices& services = LaunchpadCellHost::tileServicesFor(this);
+    afterLeavingLauncher([reveal = services.revealInFileManager, alert = services.showAlert, path] {
+        if (!reveal) {
+            return;
         }
+        reveal(path, [alert, path](const QString& error) {
+            LogManager::shared().log(QStringLiteral("Failed to show the application in the file manager: ") + error,
+                                     LogLevel::error);
+            tellNotCarriedOut(alert, localized("Could Not Show in File Manager", "Alert"), path);
+        });
     });
 }
 
@@ -179,13 +195,15 @@ void LaunchpadAppView::showAppInfo()
     // The path travels to the file manager as a message value, never inside a script or a
     // command line, so quotes and backslashes in it need no escaping.
     const QString path = application->url().toLocalFile();
-    afterLeavingLauncher([showInfo = LaunchpadCellHost::tileServicesFor(this).showItemProperties, path] {
+    const AppTileServices& services = LaunchpadCellHost::tileServicesFor(this);
+    afterLeavingLauncher([showInfo = services.showItemProperties, alert = services.showAlert, path] {
         if (!showInfo) {
             return;
         }
-        showInfo(path, [](const QString& error) {
+        showInfo(path, [alert, path](const QString& error) {
             LogManager::shared().log(QStringLiteral("Failed to show the file manager's properties: ") + error,
                                      LogLevel::error);
+            tellNotCarriedOut(alert, localized("Could Not Get Info", "Alert"), path);
         });
     });
 }

@@ -38,10 +38,19 @@ protected:
             uninstallerShown.append({app, icon});
         };
         services.showPermissions = [this] { ++permissionsShown; };
-        services.revealInFileManager = [this](const QString& path) { revealed.append(path); };
-        services.showItemProperties = [this](const QString& path, std::function<void(const QString&)>) {
-            infoShown.append(path);
+        services.revealInFileManager = [this](const QString& path, std::function<void(const QString&)> failed) {
+            revealed.append(path);
+            if (!fileManagerError.isEmpty()) {
+                failed(fileManagerError);
+            }
         };
+        services.showItemProperties = [this](const QString& path, std::function<void(const QString&)> failed) {
+            infoShown.append(path);
+            if (!fileManagerError.isEmpty()) {
+                failed(fileManagerError);
+            }
+        };
+        services.showAlert = [this](const QString& title, const QString& message) { alerts.append({title, message}); };
         grid.services = services;
     }
 
@@ -107,6 +116,9 @@ protected:
     int permissionsShown = 0;
     QStringList revealed;
     QStringList infoShown;
+    // When set, the file manager's actions fail with this reason.
+    QString fileManagerError;
+    QList<std::pair<QString, QString>> alerts;
 };
 
 } // namespace ambrix::test

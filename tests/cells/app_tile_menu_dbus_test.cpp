@@ -1,15 +1,18 @@
 // Show in File Manager and Get Info reach the desktop's file manager over the session bus: the path
-// travels as a file URI value, whatever characters it holds, and without a file manager the
-// parent folder is opened instead.
+// travels as a file URI value, whatever characters it holds; without a file manager the parent
+// folder is opened instead, and what cannot be done at all is told in an alert.
 #include "CellTestSupport.h"
 
 #include "cells/AppTileMenu.h"
 #include "cells/LaunchpadAppView.h"
 #include "platform/workspace/FileManagerReveal.h"
 
+#include <QApplication>
 #include <QDBusConnection>
-#include <QDesktopServices>
+#include <QFile>
+#include <QMessageBox>
 #include <QObject>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -32,17 +35,6 @@ public slots:
     void ShowItemProperties(const QStringList& uris, const QString&) { shownProperties.append(uris); }
 };
 
-// Receives what the desktop would open with its default handler.
-class UrlRecorder : public QObject {
-    Q_OBJECT
-
-public:
-    QList<QUrl> opened;
-
-public slots:
-    void openUrl(const QUrl& url) { opened.append(url); }
-};
-
 class AppTileMenuBusTest : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_TRUE(bus.isConnected()); }
@@ -51,7 +43,6 @@ protected:
     {
         bus.unregisterService(QStringLiteral("org.freedesktop.FileManager1"));
         bus.unregisterObject(QStringLiteral("/org/freedesktop/FileManager1"));
-        QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
         drainMainQueue();
     }
 
@@ -67,6 +58,18 @@ protected:
         auto tile = std::make_unique<LaunchpadAppView>(makeAppGroup(makeApp({.path = path})));
         tile->resize(100, 100);
         return tile;
+    }
+
+    // The alerts on screen now.
+    static QList<QMessageBox*> shownAlerts()
+    {
+        QList<QMessageBox*> alerts;
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            if (auto* alert = qobject_cast<QMessageBox*>(widget); alert && alert->isVisible()) {
+                alerts.append(alert);
+            }
+        }
+        return alerts;
     }
 
     QDBusConnection bus = QDBusConnection::sessionBus();
@@ -116,29 +119,62 @@ TEST_F(AppTileMenuBusTest, TheFileManagerGetsTheExactUriOfOddPaths)
     }
 }
 
-TEST_F(AppTileMenuBusTest, WithoutAFileManagerTheParentFolderOpens)
+// Without a file manager on the bus, the parent folder goes to the desktop's handler for folders
+// (a stand-in xdg-open on the PATH here); when that fails too, or for the information window,
+// which has no fallback, an alert names the application's path instead of nothing at all.
+TEST_F(AppTileMenuBusTest, WithoutAFileManagerTheParentFolderOpensOrAnAlertNamesThePath)
 {
-    UrlRecorder recorder;
-    QDesktopServices::setUrlHandler(QStringLiteral("file"), &recorder, "openUrl");
-    for (const QString& path : {QStringLiteral("/Applications/The \"Best\" App.app"),
-                                QStringLiteral("/home/me/Apps/100% Sure.app/")}) {
-        SCOPED_TRACE(path.toStdString());
-        recorder.opened.clear();
-        tileAt(path)->showAppInFileManager();
-        ASSERT_TRUE(waitUntil([&] { return !recorder.opened.isEmpty(); }));
-        const QString parent = path.startsWith(QLatin1String("/home")) ? QStringLiteral("/home/me/Apps")
-                                                                        : QStringLiteral("/Applications");
-        EXPECT_EQ(recorder.opened, QList<QUrl>{QUrl::fromLocalFile(parent)});
-    }
+    QTemporaryDir bin;
+    ASSERT_TRUE(bin.isValid());
+    const QString record = bin.filePath(QStringLiteral("opened"));
+    const auto installOpener = [&](int exitCode) {
+        QFile script(bin.filePath(QStringLiteral("xdg-open")));
+        ASSERT_TRUE(script.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        script.write(QStringLiteral("#!/bin/sh\nprintf '%s\\n' \"$1\" >> '%1'\nexit %2\n")
+                         .arg(record)
+                         .arg(exitCode)
+                         .toUtf8());
+        script.close();
+        script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    };
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", bin.path().toLocal8Bit());
+    const auto opened = [&] {
+        QFile file(record);
+        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()).split(u'\n', Qt::SkipEmptyParts)
+                                              : QStringList();
+    };
 
-    // The information window has no stand-in: its failure is reported to the caller.
-    QString failure;
-    platform::showItemPropertiesInFileManager(QStringLiteral("/Applications/Notes.app"),
-                                              [&](const QString& error) { failure = error; });
-    ASSERT_TRUE(waitUntil([&] { return !failure.isEmpty(); }));
+    // A handler that opens the folder: no alert.
+    installOpener(0);
+    tileAt(QStringLiteral("/home/me/Apps/100% Sure.app/"))->showAppInFileManager();
+    ASSERT_TRUE(waitUntil([&] { return !opened().isEmpty(); }));
+    EXPECT_EQ(opened(), QStringList{QStringLiteral("file:///home/me/Apps")});
     drainMainQueue();
-    EXPECT_EQ(recorder.opened.size(), 1) << "no folder is opened for the information window";
-    QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+    EXPECT_TRUE(shownAlerts().isEmpty());
+
+    // A handler that fails, no handler at all, and the information window: an alert each time.
+    const QString app = QStringLiteral("/Applications/The \"Best\" App.app");
+    installOpener(3);
+    tileAt(app)->showAppInFileManager();
+    ASSERT_TRUE(waitUntil([&] { return shownAlerts().size() == 1; }));
+    QFile::remove(bin.filePath(QStringLiteral("xdg-open")));
+    tileAt(app)->showAppInFileManager();
+    ASSERT_TRUE(waitUntil([&] { return shownAlerts().size() == 2; }));
+    tileAt(app)->showAppInfo();
+    ASSERT_TRUE(waitUntil([&] { return shownAlerts().size() == 3; }));
+    qputenv("PATH", path);
+
+    QStringList titles;
+    for (QMessageBox* alert : shownAlerts()) {
+        titles.append(alert->text());
+        EXPECT_TRUE(alert->informativeText().contains(app)) << alert->informativeText().toStdString();
+        alert->close();
+    }
+    titles.sort();
+    EXPECT_EQ(titles, (QStringList{"Could Not Get Info", "Could Not Show in File Manager",
+                                   "Could Not Show in File Manager"}));
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 #include "app_tile_menu_dbus_test.moc"

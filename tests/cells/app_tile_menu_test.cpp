@@ -210,6 +210,38 @@ TEST_F(AppTileMenuTest, ActionsThatLeaveTheLauncherWaitUntilItHasGone)
     EXPECT_TRUE(tile->iconView()->imageLayer().animationKeys().size() > 0);
 }
 
+// A file-manager action that cannot be carried out is not passed over in silence: once the
+// launcher has gone, an alert names the action and the application's path; one that works shows
+// none.
+TEST_F(AppTileMenuTest, FileManagerActionsThatFailShowAnAlertNamingThePath)
+{
+    const QString path = QStringLiteral("/home/me/Applications/The \"Best\" App.app");
+    const LaunchpadAppPtr app = appWith({.path = path});
+    loadGroups({makeAppGroup(app, QStringLiteral("A"))});
+    const auto tile = makeTile(makeAppGroup(app, QStringLiteral("A")));
+    const struct {
+        const char* item;
+        const char* title;
+    } rows[] = {{"Show in File Manager", "Could Not Show in File Manager"}, {"Get Info", "Could Not Get Info"}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.item);
+        alerts.clear();
+        fileManagerError.clear();
+        launcher.visible = false;
+        item(*menuOf(*tile), QString::fromLatin1(row.item))->trigger();
+        EXPECT_TRUE(alerts.isEmpty());
+
+        fileManagerError = QStringLiteral("The name org.freedesktop.FileManager1 was not provided");
+        launcher.visible = true;
+        item(*menuOf(*tile), QString::fromLatin1(row.item))->trigger();
+        EXPECT_TRUE(alerts.isEmpty()) << "nothing before the launcher has gone";
+        launcher.endHide();
+        ASSERT_EQ(alerts.size(), 1);
+        EXPECT_EQ(alerts[0].first, QString::fromLatin1(row.title));
+        EXPECT_TRUE(alerts[0].second.contains(path)) << alerts[0].second.toStdString();
+    }
+}
+
 TEST_F(AppTileMenuTest, OpeningAnUnavailableApplicationDoesNothing)
 {
     platform::FakeWorkspace workspace;

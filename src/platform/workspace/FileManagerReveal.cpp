@@ -4,9 +4,12 @@
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
-#include <QDesktopServices>
 #include <QFileInfo>
+#include <QProcess>
 #include <QUrl>
+
+#include <memory>
+#include <utility>
 
 namespace ambrix::platform {
 
@@ -95,14 +98,43 @@ void revealInFileManager(const QString& path, std::function<void(bool shown)> an
                      });
 }
 
-void showItemInFileManager(const QString& path)
+void showItemInFileManager(const QString& path, std::function<void(const QString& error)> failed)
 {
     if (path.isEmpty()) {
         return;
     }
     const QString parent = QFileInfo(withoutTrailingSlash(path)).absolutePath();
-    callFileManager(QStringLiteral("ShowItems"), path,
-                    [parent](const QString&) { QDesktopServices::openUrl(QUrl::fromLocalFile(parent)); });
+    callFileManager(QStringLiteral("ShowItems"), path, [parent, failed = std::move(failed)](const QString& error) {
+        openFolderWithDesktopHandler(parent, [failed, error](bool opened) {
+            if (!opened && failed) {
+                failed(error + QStringLiteral("; no program opened the folder"));
+            }
+        });
+    });
+}
+
+void openFolderWithDesktopHandler(const QString& folder, std::function<void(bool opened)> answered)
+{
+    auto* process = new QProcess(QCoreApplication::instance());
+    process->setStandardOutputFile(QProcess::nullDevice());
+    process->setStandardErrorFile(QProcess::nullDevice());
+    // One answer, whichever of the process's signals comes first.
+    auto answer = [process, answered = std::make_shared<std::function<void(bool)>>(std::move(answered))](bool opened) {
+        if (auto once = std::exchange(*answered, {})) {
+            once(opened);
+        }
+        process->deleteLater();
+    };
+    QObject::connect(process, &QProcess::errorOccurred, process, [answer](QProcess::ProcessError error) {
+        if (error == QProcess::FailedToStart) {
+            answer(false);
+        }
+    });
+    QObject::connect(process, &QProcess::finished, process, [answer](int code, QProcess::ExitStatus status) {
+        answer(status == QProcess::NormalExit && code == 0);
+    });
+    // A file URL, so that no folder name is ever read as an option of the handler.
+    process->start(QStringLiteral("xdg-open"), {QUrl::fromLocalFile(folder).toString(QUrl::FullyEncoded)});
 }
 
 void showItemPropertiesInFileManager(const QString& path, std::function<void(const QString& error)> failed)

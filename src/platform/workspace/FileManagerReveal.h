@@ -18,9 +18,16 @@ void revealInFileManager(const QString& path, std::function<void(bool shown)> an
 
 // Shows one file selected in the file manager (FileManager1 ShowItems). When no file manager
 // takes the request — no session bus, no such service, or an error answer — the file's parent
-// folder is opened with the desktop's handler for folders instead. Returns at once; the
-// fallback runs later on the main thread. Call on the main thread.
-void showItemInFileManager(const QString& path);
+// folder is opened with the desktop's handler for folders (xdg-open) instead. When that fails
+// too (no such program, or it ends with an error), `failed` (if given) runs with a description
+// of why. Returns at once; the fallback and `failed` run later on the main thread. Call on the
+// main thread.
+void showItemInFileManager(const QString& path, std::function<void(const QString& error)> failed = {});
+
+// Opens a folder with the desktop's handler for folders (xdg-open, found on the PATH). `answered`
+// runs once on the main thread: true when the handler ended without an error, false when it
+// could not be started or reported one. A handler that stays running answers when it ends.
+void openFolderWithDesktopHandler(const QString& folder, std::function<void(bool opened)> answered = {});
 
 // Opens the file manager's properties window of one file (FileManager1 ShowItemProperties).
 // When no file manager takes the request, `failed` (if given) runs on the main thread with a
