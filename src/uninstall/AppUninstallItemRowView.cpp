@@ -6,6 +6,8 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QCoreApplication>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -43,6 +45,11 @@ QFont scaledFont(const QFont& base, int delta)
 
 QImage AppUninstallItemRowView::itemIcon(const AppUninstallItem& item, int pixelLength)
 {
+    const QFileInfo entry(item.path());
+    if (entry.isSymLink()) {
+        const QStyle::StandardPixmap link = entry.isDir() ? QStyle::SP_DirLinkIcon : QStyle::SP_FileLinkIcon;
+        return QApplication::style()->standardIcon(link).pixmap(pixelLength).toImage();
+    }
     switch (item.kind) {
     case AppUninstallItem::Kind::application:
         return platform::IconProvider::shared().iconForFile(item.path(), pixelLength).image;
@@ -87,6 +94,13 @@ AppUninstallItemRowView::AppUninstallItemRowView(const AppUninstallItem& item, b
 
     pathLabel_->setFont(scaledFont(font(), -2));
     pathLabel_->setColorRole(QPalette::PlaceholderText);
+    // A link is not the size of the file it stands for: say what it is, and where it points.
+    const QFileInfo entry(item.path());
+    isLink_ = entry.isSymLink();
+    if (isLink_) {
+        sizeLabel_->setText(QCoreApplication::translate("Uninstall", "Link"));
+        sizeLabel_->setToolTip(QCoreApplication::translate("Uninstall", "Link to %1").arg(entry.symLinkTarget()));
+    }
     sizeLabel_->setFont(scaledFont(font(), -2));
     sizeLabel_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     QPalette secondary = sizeLabel_->palette();

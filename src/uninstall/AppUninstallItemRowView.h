@@ -15,7 +15,8 @@ namespace ambrix {
 class ElidedLabel;
 
 // One item of the uninstall list: check box, icon, name, path (cut in the middle), size and a
-// button that shows the item in the file manager.
+// button that shows the item in the file manager. An item that is a symbolic link is labelled
+// "Link" in place of a size (only the link goes, not what it points to), with the link's icon.
 class AppUninstallItemRowView : public QWidget {
     Q_OBJECT
 
@@ -37,8 +38,11 @@ public:
     ElidedLabel* pathLabel() const { return pathLabel_; }
     QLabel* sizeLabel() const { return sizeLabel_; }
     QToolButton* revealButton() const { return revealButton_; }
+    // Whether the item itself is a symbolic link, as the row found it.
+    bool isLink() const { return isLink_; }
 
-    // The picture beside the name: the folder icon for folders, the file's own icon else.
+    // The picture beside the name: the link icon for a symbolic link, the folder icon for
+    // folders, the file's own icon else.
     static QImage itemIcon(const AppUninstallItem& item, int pixelLength);
 
 protected:
@@ -48,6 +52,7 @@ private:
     AppUninstallItem item_;
     int contentLeadingInset_;
     bool enabled_ = true;
+    bool isLink_ = false;
     QCheckBox* checkbox_;
     QLabel* iconView_;
     ElidedLabel* titleLabel_;

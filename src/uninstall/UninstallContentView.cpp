@@ -6,6 +6,7 @@
 #include "platform/dispatch/DispatchQueue.h"
 #include "uninstall/AppUninstallItemRowView.h"
 #include "uninstall/ByteCountFormatter.h"
+#include "uninstall/ElidedLabel.h"
 #include "uninstall/UninstallCategoryHeaderView.h"
 #include "uninstall/UninstallEnvironment.h"
 
@@ -72,7 +73,7 @@ UninstallContentView::UninstallContentView(LaunchpadAppPtr app, QImage icon, QLi
     , items_(std::move(items))
     , environment_(environment)
     , appIconView_(new QLabel(this))
-    , titleLabel_(new QLabel(this))
+    , titleLabel_(new ElidedLabel(QString(), Qt::ElideRight, this))
     , sizeLabel_(new QLabel(this))
     , scrollView_(new QScrollArea(this))
     , rowsStackView_(new QWidget)
@@ -90,10 +91,10 @@ UninstallContentView::UninstallContentView(LaunchpadAppPtr app, QImage icon, QLi
     appIconView_->setFixedSize(48, 48);
     appIconView_->setAlignment(Qt::AlignCenter);
     appIconView_->setPixmap(iconPixmap(icon_, 48, devicePixelRatioF()));
+    // A long name ends in an ellipsis at the header's edge, never cut through a letter.
     titleLabel_->setText(app_->shownName());
     titleLabel_->setFont(scaledFont(font(), 5, QFont::DemiBold));
-    titleLabel_->setMinimumWidth(0);
-    titleLabel_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    titleLabel_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     sizeLabel_->setFont(scaledFont(font(), -2));
     QPalette secondary = sizeLabel_->palette();
     secondary.setColor(QPalette::WindowText, palette().color(QPalette::PlaceholderText));
@@ -230,8 +231,20 @@ Qt::CheckState UninstallContentView::selectionState(const QList<AppUninstallItem
     return selected == categoryItems.size() ? Qt::Checked : Qt::PartiallyChecked;
 }
 
+void UninstallContentView::keepFocusOutOfTheList()
+{
+    // A focused control that is disabled or goes away hands the focus to the next control of
+    // the window, and the scroll area scrolls each one it reaches into sight: the list would
+    // jump. The view itself holds the focus meanwhile (Return still reaches "Move to Trash").
+    QWidget* focused = window()->focusWidget();
+    if (focused && focused != this && isAncestorOf(focused)) {
+        setFocus(Qt::OtherFocusReason);
+    }
+}
+
 void UninstallContentView::reloadRows()
 {
+    keepFocusOutOfTheList();
     // Rows may be the sender of the click that asked for this rebuild: they go later.
     while (QLayoutItem* entry = rowsLayout_->takeAt(0)) {
         if (QWidget* widget = entry->widget()) {
@@ -326,6 +339,9 @@ void UninstallContentView::addAliasNotice()
 
 void UninstallContentView::setControlsEnabled(bool enabled)
 {
+    if (!enabled) {
+        keepFocusOutOfTheList();
+    }
     cancelButton_->setEnabled(enabled);
     removeButton_->setEnabled(enabled && !selectedItemIDs_.isEmpty());
     allCheckbox_->setEnabled(enabled);

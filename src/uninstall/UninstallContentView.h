@@ -24,6 +24,7 @@ class QVBoxLayout;
 namespace ambrix {
 
 class AppUninstallItemRowView;
+class ElidedLabel;
 class PaddedButton;
 class UninstallCategoryHeaderView;
 struct UninstallEnvironment;
@@ -99,7 +100,7 @@ public:
     QCheckBox* allCheckbox() const { return allCheckbox_; }
     PaddedButton* cancelButton() const { return cancelButton_; }
     PaddedButton* removeButton() const { return removeButton_; }
-    QLabel* titleLabel() const { return titleLabel_; }
+    ElidedLabel* titleLabel() const { return titleLabel_; }
     QLabel* sizeLabel() const { return sizeLabel_; }
     QProgressBar* loadingIndicator() const { return loadingIndicator_; }
     QLabel* aliasNotice() const { return aliasNotice_; }
@@ -113,6 +114,7 @@ public:
 
 private:
     void restoreIdleControls();
+    void keepFocusOutOfTheList();
     void pollTermination(QSet<pid_t> processIdentifiers, QList<AppUninstallItem> selection, double deadline,
                          double interval);
     void attachSheet(QMessageBox* sheet);
@@ -128,7 +130,7 @@ private:
     UninstallEnvironment& environment_;
 
     QLabel* appIconView_;
-    QLabel* titleLabel_;
+    ElidedLabel* titleLabel_;
     QLabel* sizeLabel_;
     QScrollArea* scrollView_;
     QWidget* rowsStackView_;

@@ -15,6 +15,10 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMessageBox>
@@ -162,6 +166,111 @@ TEST_F(UninstallWindows, AListTallerThanTheWindowScrollsToItsLastRow)
     open(fiveItems().mid(0, 2));
     test::drainMainQueue();
     EXPECT_FALSE(controller->contentView()->scrollView()->verticalScrollBar()->isVisible());
+}
+
+// "Move to Trash" and the sheets that may follow it leave the list where it stood: the
+// application's own group stays in sight, and so does any place the user scrolled to.
+TEST_F(UninstallWindows, TheListKeepsItsPlaceOnMoveToTrashAndAfterEachSheet)
+{
+    QList<AppUninstallItem> result = {item("/Applications/Editor.app", Kind::application, Category::application)};
+    for (int index = 1; index <= 12; ++index) {
+        result.append(item(QStringLiteral("/home/al/.config/editor-%1").arg(index), Kind::folder,
+                           index % 2 ? Category::preference : Category::cache));
+    }
+    UninstallContentView* view = open(result);
+    StandardWindow* window = controller->window();
+    window->show();
+    test::drainMainQueue();
+    QScrollBar* bar = view->scrollView()->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 0);
+    const auto cancelSheet = [&] {
+        QMessageBox* sheet = view->currentSheet();
+        ASSERT_TRUE(sheet);
+        // "Cancel" on the "Is Running" sheet, the one button of a failure sheet.
+        QAbstractButton* dismiss = sheet->buttons().constFirst();
+        for (QAbstractButton* button : sheet->buttons()) {
+            if (sheet->buttonRole(button) == QMessageBox::RejectRole) {
+                dismiss = button;
+            }
+        }
+        dismiss->click();
+        test::drainMainQueue();
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    };
+
+    // At the top, with the application's group in sight: "Is Running", then Cancel.
+    running.applications = {{42, "com.example.editor", "/Applications/Editor.app"}};
+    for (const int place : {0, 40}) {
+        SCOPED_TRACE(place);
+        bar->setValue(place);
+        QTest::mouseClick(view->removeButton(), Qt::LeftButton);
+        test::drainMainQueue();
+        EXPECT_EQ(bar->value(), place) << "on Move to Trash";
+        cancelSheet();
+        EXPECT_EQ(bar->value(), place) << "after Cancel on the Is Running sheet";
+    }
+
+    // A failure sheet: the failed item is kept and the list stays at the top.
+    running.applications.clear();
+    failingNames = {QStringLiteral("Editor.app")};
+    bar->setValue(0);
+    QTest::mouseClick(view->removeButton(), Qt::LeftButton);
+    EXPECT_EQ(bar->value(), 0);
+    runRemovals();
+    cancelSheet();
+    EXPECT_EQ(bar->value(), 0) << "after the failure sheet";
+    const QRect first(view->headerViews().first()->mapTo(view->scrollView()->viewport(), QPoint(0, 0)),
+                      view->headerViews().first()->size());
+    EXPECT_TRUE(view->scrollView()->viewport()->rect().contains(first)) << "the application's group is in sight";
+}
+
+// A name longer than the header ends in an ellipsis inside it, and the whole name is the tool tip.
+TEST_F(UninstallWindows, ALongTitleIsElidedAtItsTail)
+{
+    const QString name = QStringLiteral("An Application With A Name Far Too Long For Any Uninstall Window Header");
+    app = makeApp(name, QStringLiteral("com.example.long"), QStringLiteral("/Applications/Long.app"));
+    UninstallContentView* view = open(fiveItems().mid(1));
+    controller->window()->show();
+    test::drainMainQueue();
+    ElidedLabel* title = view->titleLabel();
+    EXPECT_EQ(title->text(), name);
+    const QString shown = title->shownText();
+    EXPECT_TRUE(shown.endsWith(QChar(0x2026))) << shown.toStdString();
+    EXPECT_TRUE(name.startsWith(shown.chopped(1)));
+    EXPECT_LE(title->fontMetrics().horizontalAdvance(shown), title->width());
+    EXPECT_LE(title->mapTo(view, QPoint(title->width(), 0)).x(), view->width() - 20) << "inside the header's margin";
+    EXPECT_EQ(title->toolTip(), name);
+    test::saveGrab(*controller->window(), QStringLiteral("uninstall-long-title"));
+}
+
+// A related entry that is a symbolic link is labelled as a link, with where it points, and not
+// as a file of the link's own size; a plain file beside it shows its size.
+TEST_F(UninstallWindows, ARelatedLinkIsLabelledAsALink)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString target = folder.filePath(QStringLiteral("editor-data"));
+    ASSERT_TRUE(QDir().mkpath(target));
+    const QString link = folder.filePath(QStringLiteral("editor-link"));
+    ASSERT_TRUE(QFile::link(target, link));
+    const QString plain = folder.filePath(QStringLiteral("editor.conf"));
+    QFile file(plain);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("x");
+    file.close();
+
+    UninstallContentView* view = open({item(link, Kind::file, Category::preference, 23),
+                                       item(plain, Kind::file, Category::preference, 1)});
+    ASSERT_EQ(view->rowViews().size(), 2);
+    AppUninstallItemRowView* linkRow = view->rowViews()[0]->item().name == QStringLiteral("editor-link")
+        ? view->rowViews()[0]
+        : view->rowViews()[1];
+    AppUninstallItemRowView* plainRow = linkRow == view->rowViews()[0] ? view->rowViews()[1] : view->rowViews()[0];
+    EXPECT_TRUE(linkRow->isLink());
+    EXPECT_EQ(linkRow->sizeLabel()->text(), QStringLiteral("Link"));
+    EXPECT_EQ(linkRow->sizeLabel()->toolTip(), QStringLiteral("Link to ") + target);
+    EXPECT_FALSE(plainRow->isLink());
+    EXPECT_EQ(plainRow->sizeLabel()->text(), QStringLiteral("1 byte"));
 }
 
 TEST_F(UninstallWindows, CategoryHeaderCyclesSomeAllNone)
