@@ -26,6 +26,7 @@
 #include "uninstall/UninstallWindowController.h"
 
 #include <QCoreApplication>
+#include <QPointer>
 
 namespace ambrix {
 
@@ -48,10 +49,9 @@ LaunchpadManager::Collaborators LaunchpadManager::Collaborators::standard()
     // A toast that stays until it is closed: a launch at login keeps the launcher hidden, and the
     // notice waits there for its first show.
     c.tellRefusedShortcut = [] {
-        const QString notice = refusedShortcutNotice(GlobalShortcuts::shared());
-        if (!notice.isEmpty()) {
+        tellRefusedShortcutAfterRetry(GlobalShortcuts::shared(), [](const QString& notice) {
             ToastManager::shared().showToast(ToastType::warning, notice);
-        }
+        });
     };
     c.startCrashReporting = [] {
         CrashReporter& reporter = CrashReporter::shared();
@@ -163,8 +163,7 @@ QString LaunchpadManager::refusedShortcutNotice(const GlobalShortcuts& shortcuts
     const std::optional<Shortcut> shortcut = shortcuts.shortcut(GlobalShortcuts::launchApp);
     switch (shortcuts.refusal(GlobalShortcuts::launchApp)) {
     case ShortcutRefusal::taken:
-        return localized("%1 is taken by another program, so it does not open Ambrix. Choose other keys under "
-                         "Settings → General → Hotkey.",
+        return localized("%1 is taken by another program. Choose other keys under Settings → General → Hotkey.",
                          "Toast")
             .arg(shortcut ? shortcut->displayText() : QString());
     case ShortcutRefusal::unavailable:
@@ -173,6 +172,25 @@ QString LaunchpadManager::refusedShortcutNotice(const GlobalShortcuts& shortcuts
     case ShortcutRefusal::none: break;
     }
     return {};
+}
+
+void LaunchpadManager::tellRefusedShortcutAfterRetry(GlobalShortcuts& shortcuts,
+                                                     std::function<void(const QString&)> show)
+{
+    if (shortcuts.refusal(GlobalShortcuts::launchApp) == ShortcutRefusal::none) {
+        return;
+    }
+    QPointer<GlobalShortcuts> weak(&shortcuts);
+    platform::DispatchQueue::main().asyncAfter(retryDelay, [weak, show = std::move(show)] {
+        if (!weak) {
+            return;
+        }
+        weak->retryRefused(GlobalShortcuts::launchApp);
+        const QString notice = refusedShortcutNotice(*weak);
+        if (!notice.isEmpty() && show) {
+            show(notice);
+        }
+    });
 }
 
 bool LaunchpadManager::launchedAsLoginItem() const

@@ -81,6 +81,11 @@ public:
     // What the launcher tells at start when the "launchApp" shortcut could not be registered;
     // empty when it works (or when none is recorded).
     static QString refusedShortcutNotice(const GlobalShortcuts& shortcuts);
+    // Tells the notice through `show`, once, when the keys are still refused after one more try
+    // `retryDelay` seconds later: a restart starts this instance while the one before may hold
+    // the keys for a moment yet.
+    static constexpr double retryDelay = 1.5;
+    static void tellRefusedShortcutAfterRetry(GlobalShortcuts& shortcuts, std::function<void(const QString&)> show);
 
     // Whether the program's arguments mark a launch at login.
     static bool argumentsMarkLoginLaunch(const QStringList& arguments);

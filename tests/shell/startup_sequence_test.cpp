@@ -342,3 +342,39 @@ TEST(StartupNotice, RefusedShortcutKeysAreToldByNameUntilTheyWork)
     shortcuts.setShortcut(GlobalShortcuts::launchApp, std::nullopt);
     EXPECT_TRUE(LaunchpadManager::refusedShortcutNotice(shortcuts).isEmpty());
 }
+
+// Keys refused at start are tried once more before the notice: the instance before a restart may
+// hold them for a moment yet. Keys that stay taken are told once.
+TEST(StartupNotice, TheNoticeWaitsForOneMoreTryAndIsToldOnlyWhenItFailsToo)
+{
+    const auto defaults = test::makeTestDefaults("startup-retry");
+    auto backend = std::make_unique<platform::FakeHotKeyBackend>();
+    platform::FakeHotKeyBackend& fake = *backend;
+    const platform::KeyChord altSpace(Qt::Key_Space, Qt::AltModifier);
+    platform::GlobalHotKeys hotKeys(std::move(backend));
+    GlobalShortcuts shortcuts(*defaults, hotKeys);
+    QStringList told;
+    const auto tell = [&told](const QString& notice) { told.append(notice); };
+
+    for (const bool freedMeanwhile : {true, false}) {
+        SCOPED_TRACE(freedMeanwhile);
+        told.clear();
+        fake.setTakenByOtherProgram(altSpace, true);
+        shortcuts.onKeyUp(GlobalShortcuts::launchApp, [] {});
+        LaunchpadManager::tellRefusedShortcutAfterRetry(shortcuts, tell);
+        test::advance(LaunchpadManager::retryDelay - 0.1);
+        EXPECT_TRUE(told.isEmpty());
+        fake.setTakenByOtherProgram(altSpace, !freedMeanwhile);
+        test::advance(0.2);
+        EXPECT_EQ(told.size(), freedMeanwhile ? 0 : 1);
+        EXPECT_EQ(shortcuts.isActive(GlobalShortcuts::launchApp), freedMeanwhile);
+        shortcuts.removeAction(GlobalShortcuts::launchApp);
+    }
+    // Keys that work at start: nothing is scheduled or told.
+    fake.setTakenByOtherProgram(altSpace, false);
+    shortcuts.onKeyUp(GlobalShortcuts::launchApp, [] {});
+    told.clear();
+    LaunchpadManager::tellRefusedShortcutAfterRetry(shortcuts, tell);
+    test::advance(3);
+    EXPECT_TRUE(told.isEmpty());
+}
