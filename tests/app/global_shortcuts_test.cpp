@@ -282,7 +282,7 @@ TEST_F(GlobalShortcutsTest, AChordHeldElsewhereOrAnUnavailableSessionLeavesTheSh
 
 // Why keys do not work is kept and announced: taken by another program until a retry finds them
 // free, nothing while recording (paused), unavailable in a session that grabs nothing. A retry of
-// keys still taken logs no second warning.
+// keys still taken announces nothing.
 TEST_F(GlobalShortcutsTest, ARefusedShortcutSaysWhyUntilARetryFindsItFree)
 {
     QSignalSpy changes(shortcuts.get(), &GlobalShortcuts::refusalChanged);
