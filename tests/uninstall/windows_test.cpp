@@ -271,6 +271,9 @@ TEST_F(UninstallWindows, ARelatedLinkIsLabelledAsALink)
     EXPECT_EQ(linkRow->sizeLabel()->toolTip(), QStringLiteral("Link to ") + target);
     EXPECT_FALSE(plainRow->isLink());
     EXPECT_EQ(plainRow->sizeLabel()->text(), QStringLiteral("1 byte"));
+    controller->window()->show();
+    test::drainMainQueue();
+    test::saveGrab(*controller->window(), QStringLiteral("uninstall-link"));
 }
 
 TEST_F(UninstallWindows, CategoryHeaderCyclesSomeAllNone)
