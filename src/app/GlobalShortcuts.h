@@ -93,7 +93,6 @@ public:
     bool isActive(const QString& name) const;
     // While paused nothing is grabbed, so that a recorder in our own window sees every key.
     void setPaused(bool paused);
-    bool isPaused() const { return paused_; }
 
 signals:
     // The shortcut of the name was recorded, removed or reset.
