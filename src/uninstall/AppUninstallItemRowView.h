@@ -32,11 +32,8 @@ public:
     bool isItemEnabled() const { return enabled_; }
     void setItemEnabled(bool enabled);
 
-    QCheckBox* checkbox() const { return checkbox_; }
     ElidedLabel* titleLabel() const { return titleLabel_; }
-    ElidedLabel* pathLabel() const { return pathLabel_; }
     QLabel* sizeLabel() const { return sizeLabel_; }
-    QToolButton* revealButton() const { return revealButton_; }
 
     // The picture beside the name: the folder icon for folders, the file's own icon else.
     static QImage itemIcon(const AppUninstallItem& item, int pixelLength);
