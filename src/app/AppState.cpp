@@ -78,7 +78,6 @@ bool AppState::isFirstLaunch() const { return readBool(Keys::isFirstLaunch, true
 void AppState::setIsFirstLaunch(bool value) { writeBool(Keys::isFirstLaunch, value); }
 
 IconGridLayout AppState::iconGrid() const { return readEnum(Keys::iconGrid, IconGridLayout::grid7x5); }
-void AppState::setIconGrid(IconGridLayout value) { writeEnum(Keys::iconGrid, value); }
 
 int AppState::clampedGridDimension(qint64 value)
 {
@@ -98,7 +97,6 @@ bool AppState::showMenubarIcon() const { return readBool(Keys::showMenubarIcon, 
 void AppState::setShowMenubarIcon(bool value) { writeBool(Keys::showMenubarIcon, value); }
 
 bool AppState::showDockIcon() const { return readBool(Keys::showDockIcon, true); }
-void AppState::setShowDockIcon(bool value) { writeBool(Keys::showDockIcon, value); }
 
 bool AppState::isHideDock() const { return readBool(Keys::isHideDock, false); }
 void AppState::setIsHideDock(bool value) { writeBool(Keys::isHideDock, value); }

@@ -31,7 +31,6 @@ public:
     bool isFirstLaunch() const;
     void setIsFirstLaunch(bool value);
     IconGridLayout iconGrid() const;
-    void setIconGrid(IconGridLayout value);
     // The columns and rows a page may have: the range the preferences offer.
     static constexpr int minimumGridDimension = 4;
     static constexpr int maximumGridDimension = 15;
@@ -49,7 +48,6 @@ public:
     bool showMenubarIcon() const;
     void setShowMenubarIcon(bool value);
     bool showDockIcon() const;
-    void setShowDockIcon(bool value);
     bool isHideDock() const;
     void setIsHideDock(bool value);
     AppIconType appIcon() const;

@@ -78,13 +78,6 @@ QColor AssetCatalog::colorNamed(const QString& name)
     return color(name).value_or(QColor(Qt::black));
 }
 
-QStringList AssetCatalog::colorNames()
-{
-    QStringList names = colorTable().keys();
-    names.sort();
-    return names;
-}
-
 NamedImage AssetCatalog::image(const QString& name)
 {
     return imageTable().value(name);

@@ -25,7 +25,6 @@ public:
     static std::optional<QColor> color(const QString& name);
     // A named colour, or black for an unknown name.
     static QColor colorNamed(const QString& name);
-    static QStringList colorNames();
 
     // An asset image; null when there is no asset of that name.
     static NamedImage image(const QString& name);

@@ -33,8 +33,6 @@ class BadgedMenuAction : public QWidgetAction {
 public:
     BadgedMenuAction(const QString& title, QObject* parent = nullptr);
 
-    const BadgedMenuTitle& badgedTitle() const { return title_; }
-
 protected:
     QWidget* createWidget(QWidget* parent) override;
 

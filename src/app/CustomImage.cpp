@@ -15,12 +15,6 @@ CustomImage::CustomImage(const QString& name, qreal size, const QColor& color, b
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 }
 
-void CustomImage::setColor(const QColor& color)
-{
-    color_ = color;
-    update();
-}
-
 void CustomImage::setMultiply(bool multiply)
 {
     isMultiply_ = multiply;

@@ -17,7 +17,6 @@ public:
     QString name() const { return name_; }
     qreal imageSize() const { return size_; }
     QColor color() const { return color_; }
-    void setColor(const QColor& color);
     bool isMultiply() const { return isMultiply_; }
     void setMultiply(bool multiply);
 

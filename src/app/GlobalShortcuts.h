@@ -102,7 +102,6 @@ public:
     void retryRefused(const QString& name);
     // While paused nothing is grabbed, so that a recorder in our own window sees every key.
     void setPaused(bool paused);
-    bool isPaused() const { return paused_; }
 
 signals:
     // The shortcut of the name was recorded, removed or reset.

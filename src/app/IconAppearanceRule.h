@@ -22,19 +22,6 @@ inline std::optional<AppIconType> appIconTypeFromRaw(long long raw)
     return static_cast<AppIconType>(raw);
 }
 
-// The name that asset names of the variant start with.
-inline QString appIconTypeName(AppIconType type)
-{
-    switch (type) {
-    case AppIconType::ambrix: return QStringLiteral("ambrix");
-    case AppIconType::brand: return QStringLiteral("brand");
-    case AppIconType::classic: return QStringLiteral("classic");
-    case AppIconType::classicDark: return QStringLiteral("classicDark");
-    case AppIconType::rocket: return QStringLiteral("rocket");
-    }
-    return QStringLiteral("ambrix");
-}
-
 // The light or dark form of a variant.
 enum class AppIconSuffix { light, dark };
 

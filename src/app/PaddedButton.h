@@ -15,14 +15,12 @@ class PaddedButton : public QPushButton {
 public:
     explicit PaddedButton(const QString& title, QWidget* parent = nullptr);
 
-    QMargins contentPadding() const { return padding_; }
     // Sets the padding and lets the layout ask for the new size.
     void setContentPadding(const QMargins& padding);
 
     // Accent look: white text on `accentColor`, at least 4.5:1, with an edge that stands out
     // from a light or a dark window.
     void setAccented(bool accented);
-    bool isAccented() const { return accented_; }
     static QColor accentColor();
 
     QSize sizeHint() const override;

@@ -24,7 +24,6 @@ public:
 
     // Dragging the window's background (what its content lets through) moves the window.
     void setMovableByWindowBackground(bool movable) { movableByBackground_ = movable; }
-    bool isMovableByWindowBackground() const { return movableByBackground_; }
 
     // The Escape action.
     void cancelOperation();

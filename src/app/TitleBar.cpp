@@ -49,27 +49,6 @@ QFont TitleBar::headlineFont()
     return LaunchpadConfig::systemFont(LaunchpadConfig::bodyTextSize, QFont::DemiBold);
 }
 
-void TitleBar::setTitle(const QString& title)
-{
-    title_ = title;
-    updateGeometry();
-    update();
-}
-
-void TitleBar::setShowMini(bool show)
-{
-    showMini_ = show;
-    if (!show) {
-        hoveringMini_ = false;
-        platform::TransactionScope transaction;
-        transaction.setDisableActions(true);
-        glyphs_.removeAnimation(miniGlyphKey);
-        glyphs_.setValue(miniGlyphKey, 0.0);
-    }
-    updateGeometry();
-    update();
-}
-
 QRectF TitleBar::closeCircleRect() const
 {
     return QRectF(padding, (height() - circleSide) / 2.0, circleSide, circleSide);

@@ -25,11 +25,7 @@ public:
     static constexpr qreal padding = 9.0;
 
     QString title() const { return title_; }
-    void setTitle(const QString& title);
     bool showMini() const { return showMini_; }
-    void setShowMini(bool show);
-    void setOnClose(std::function<void()> action) { onClose_ = std::move(action); }
-    void setOnMini(std::function<void()> action) { onMini_ = std::move(action); }
 
     bool isHoveringClose() const { return hoveringClose_; }
     bool isHoveringMini() const { return hoveringMini_; }

@@ -75,7 +75,6 @@ public:
     const QList<ToastItem>& toasts() const { return toasts_; }
     qreal bottomInset() const { return bottomInset_; }
     QWidget* rootView() const { return rootView_; }
-    QWidget* hostWindow() const { return hostWindow_; }
     QWidget* containerView() const { return containerView_; }
     ToastsView* hostingView() const;
     bool hasPendingAutoDismiss(const QUuid& id) const { return dismissWorkItems_.contains(id); }

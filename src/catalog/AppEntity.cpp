@@ -105,19 +105,9 @@ StoreError AppEntity::update(StoreTransaction& unit) const
          rowid});
 }
 
-StoreError AppEntity::remove(StoreTransaction& unit) const
-{
-    return unit.execute(QStringLiteral("DELETE FROM AppEntity WHERE pk = ?"), {rowid});
-}
-
 QString AppEntity::encodeUrl(const QUrl& url)
 {
     return QString::fromUtf8(url.toEncoded(QUrl::FullyEncoded));
-}
-
-QUrl AppEntity::decodeUrl(const QString& text)
-{
-    return QUrl::fromEncoded(text.toUtf8(), QUrl::TolerantMode);
 }
 
 } // namespace ambrix

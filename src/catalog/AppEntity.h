@@ -47,15 +47,13 @@ struct AppEntity : AppRecord {
     platform::StoreError insert(platform::StoreTransaction& unit);
     // Writes every field, the relationship included, to the row `rowid`.
     platform::StoreError update(platform::StoreTransaction& unit) const;
-    platform::StoreError remove(platform::StoreTransaction& unit) const;
 
     // The columns in the order `fromRow` reads them.
     static const char* columns();
     static AppEntity fromRow(const platform::StoreStatement& row);
 
-    // How `url` is kept: the URL's fully encoded string, and the reverse.
+    // How `url` is kept: the URL's fully encoded string.
     static QString encodeUrl(const QUrl& url);
-    static QUrl decodeUrl(const QString& text);
 };
 
 // A new identifier for an application or a group: a random UUID's upper-case string form.

@@ -237,10 +237,6 @@ public:
     {
         return CatalogSync::updateStoredApp(unit, entity, app);
     }
-    static void deleteStoredApp(const AppEntity& entity, platform::StoreTransaction& unit)
-    {
-        CatalogSync::deleteStoredApp(entity, unit);
-    }
 
 private:
     std::shared_ptr<platform::Store> container_;

@@ -159,11 +159,6 @@ platform::MountTable CatalogEnvironment::mounts() const
     return mountTable ? mountTable() : platform::MountTable::current();
 }
 
-bool CatalogEnvironment::isExternalFolderAvailable(const QString& path) const
-{
-    return isExternalFolderAvailable(path, mounts());
-}
-
 bool CatalogEnvironment::isExternalFolderAvailable(const QString& path, const platform::MountTable& table) const
 {
     if (path.isEmpty() || !QFileInfo(path).isDir()) {

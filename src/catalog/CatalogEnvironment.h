@@ -78,10 +78,9 @@ public:
     platform::MountTable mounts() const;
 
     // Whether an external application folder can be scanned now: a folder exists at `path`,
-    // and when it lies under a volume root, a volume is really mounted there. An empty folder
+    // and when it lies under a volume root, a volume of `table` is mounted there. An empty folder
     // left behind where a volume was mounted is not available, so that the rows of its
     // applications are kept until the volume comes back.
-    bool isExternalFolderAvailable(const QString& path) const;
     bool isExternalFolderAvailable(const QString& path, const platform::MountTable& table) const;
 };
 

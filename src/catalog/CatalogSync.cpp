@@ -494,11 +494,6 @@ bool CatalogSync::updateStoredApp(StoreTransaction& unit, AppEntity& entity, con
     return iconFieldsDiffer;
 }
 
-void CatalogSync::deleteStoredApp(const AppEntity& entity, StoreTransaction& unit)
-{
-    deleteStoredApps({entity}, unit);
-}
-
 StoreError CatalogSync::deleteStoredApps(const QList<AppEntity>& entities, StoreTransaction& unit)
 {
     // A single cell goes with its application. A folder stays, emptied or not, until the next

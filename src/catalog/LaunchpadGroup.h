@@ -43,7 +43,6 @@ public:
     int page() const { return fields_.page; }
     bool isFolder() const { return fields_.isFolder; }
 
-    void setId(const QString& id) { fields_.id = id; }
     void setName(const QString& name) { fields_.name = name; }
     void setApps(QList<LaunchpadAppPtr> apps) { fields_.apps = std::move(apps); }
     void setOrder(int order) { fields_.order = order; }

@@ -71,7 +71,6 @@ public:
     // The picture with its transparent border that the last paint drew; null when none is kept.
     const QImage& borderedImage() const { return borderedImage_; }
     const QUuid& currentRequestToken() const { return currentRequestToken_; }
-    const std::optional<QString>& lastLoadedCacheKey() const { return lastLoadedCacheKey_; }
     bool isBadgeVisible() const { return !badgeHidden_; }
     // The badge picture last rendered (for tests and the drag copy).
     const QImage& badgeImage() const { return badgeImage_; }

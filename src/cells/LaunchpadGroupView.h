@@ -154,7 +154,6 @@ public:
     // jiggle in uninstall mode.
     void layoutIfNeeded();
     void setNeedsLayout();
-    bool needsLayout() const { return needsLayout_; }
     void layoutContent();
     // The frames of the tile, the title and the editor at the cell's size now.
     CellGeometry::CellFrames cellFrames() const;

@@ -38,8 +38,6 @@ public:
     // the widgets around the field).
     std::function<bool(Command)> onCommand;
 
-    LaunchpadFieldEditor* fieldEditor() const { return fieldEditor_; }
-
     // The text shown, with the marked text of a composition in progress at its place.
     QString stringValue() const;
     // Replaces the text (and drops a composition in progress) without reporting an input.

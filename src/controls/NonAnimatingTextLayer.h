@@ -33,14 +33,11 @@ public:
     void setString(const QString& string);
     QFont font() const { return font_; }
     void setFont(const QFont& font);
-    QColor foregroundColor() const { return foregroundColor_; }
     void setForegroundColor(const QColor& color);
     // Horizontal alignment only (left, centre or right).
     Qt::Alignment alignment() const { return alignment_; }
     void setAlignment(Qt::Alignment alignment);
-    TruncationMode truncationMode() const { return truncation_; }
     void setTruncationMode(TruncationMode mode);
-    bool isWrapped() const { return wrapped_; }
     void setWrapped(bool wrapped);
     std::optional<LabelShadow> shadow() const { return shadow_; }
     void setShadow(std::optional<LabelShadow> shadow);

@@ -13,8 +13,6 @@ class FlippedView : public QWidget {
 
 public:
     explicit FlippedView(QWidget* parent = nullptr);
-
-    static constexpr bool isFlipped() { return true; }
 };
 
 } // namespace ambrix

@@ -416,7 +416,6 @@ void LaunchpadContentView::cancelInteractions()
 
 void LaunchpadContentView::setInteractionOverlayActive(bool active)
 {
-    isInteractionOverlayActive_ = active;
     interactionOverlayView_->setVisible(active);
     if (active) {
         interactionOverlayView_->raise();

@@ -83,7 +83,6 @@ public:
     QWidget* statusContainer() const { return statusView_; }
     // The mounted placard; null when none.
     StatusView* statusView() const { return placard_->view(); }
-    OverlayView* interactionOverlayView() const { return interactionOverlayView_; }
     const QList<QWidget*>& pageViews() const;
     // The layout whose cells are on screen: the style setting's since the grid was last built
     // (the paged one or the sheet).
@@ -126,7 +125,6 @@ public:
     int totalPages() const;
     int currentPage() const;
     bool isLoading() const { return placard_->isLoading(); }
-    const std::optional<StatusViewType>& currentStatusType() const { return placard_->type(); }
     bool isUninstallMode() const { return isUninstallModeActive_; }
     bool needsRescan() const { return needRefreshLocalApplications_; }
     const std::optional<DisplayStructureSnapshot>& displayStructureSnapshot() const;
@@ -187,12 +185,10 @@ public:
     const LaunchpadDragController& dragController() const { return *drag_; }
     // The model frame of a cell (where a reflow puts it), in its parent's coordinates.
     QRectF modelFrame(const QWidget* cell) const;
-    // Where page cell `index` goes, in the page's Qt coordinates; the same for the sheet.
-    QRectF pageCellOrigin(int index) const;
+    // Where the sheet's cell `index` goes, in the sheet's Qt coordinates.
     QRectF scrollCellOrigin(int index) const;
 
     // Raised by the preferences and permissions windows with the interaction overlay.
-    bool isInteractionOverlayActive() const { return isInteractionOverlayActive_; }
     void setInteractionOverlayActive(bool active);
 
     // --- Opened folder ---
@@ -267,7 +263,6 @@ private:
 
     // The tile drag and its collaborators; they work on the tile lists of the state.
     std::unique_ptr<LaunchpadDragController> drag_;
-    bool isInteractionOverlayActive_ = false;
 
     // The opened folder's panel; it is made with the subviews, above them.
     std::unique_ptr<OpenedFolderController> folder_;

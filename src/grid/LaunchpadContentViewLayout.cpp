@@ -95,11 +95,6 @@ QRectF LaunchpadContentView::cellFrameOnPage(int page, int index) const
     return state_->cellFrameOnPage(page, index);
 }
 
-QRectF LaunchpadContentView::pageCellOrigin(int index) const
-{
-    return state_->pageCellOrigin(index);
-}
-
 QRectF LaunchpadContentView::scrollCellOrigin(int index) const
 {
     return state_->scrollCellOrigin(index);

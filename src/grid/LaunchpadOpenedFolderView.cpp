@@ -80,13 +80,6 @@ void FolderLayerBackedView::showEvent(QShowEvent* event)
 
 OpenedFolderClipView::OpenedFolderClipView(QWidget* parent) : FolderLayerBackedView(parent) {}
 
-void OpenedFolderClipView::setCornerRadius(qreal radius)
-{
-    platform::TransactionScope scope;
-    scope.setDisableActions(true);
-    layer().setCornerRadius(radius);
-}
-
 void OpenedFolderClipView::applyFrame(const QRectF& frame, qreal radius)
 {
     platform::TransactionScope scope;

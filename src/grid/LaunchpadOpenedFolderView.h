@@ -63,7 +63,6 @@ public:
     std::function<void(QMouseEvent* event)> onMouseDown;
 
     qreal cornerRadius() const { return layer().cornerRadius(); }
-    void setCornerRadius(qreal radius);
     qreal presentedCornerRadius() const { return layer().presentation().cornerRadius; }
     // Frame and corner radius at once, without animating; identity transform and opacity 1.
     void applyFrame(const QRectF& frame, qreal cornerRadius);
@@ -113,7 +112,6 @@ public:
     void setTitle(const QString& title) { title_ = title; }
     // Shows `title`.
     void updateText();
-    const NonAnimatingTextLayer& textLayer() const { return textLayer_; }
     void syncPresentation() override;
 
 protected:

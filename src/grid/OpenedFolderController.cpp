@@ -4,7 +4,6 @@
 // Panel geometry is y-up (FolderPanelGeometry) and flipped once where a view is placed.
 #include "grid/OpenedFolderController.h"
 
-#include "app/AppState.h"
 #include "app/LaunchpadConfig.h"
 #include "catalog/LaunchpadDataManager.h"
 #include "cells/LaunchpadFolderView.h"
@@ -76,11 +75,6 @@ OpenedFolderController::~OpenedFolderController() = default;
 const QList<LaunchpadGroupView*>& OpenedFolderController::appViews() const
 {
     return state_.folderCells;
-}
-
-AppState& OpenedFolderController::appState() const
-{
-    return AppState::shared();
 }
 
 // --- Views -----------------------------------------------------------------------------------------
@@ -346,13 +340,6 @@ void OpenedFolderController::relayout()
         return;
     }
     backdropView_->setGeometry(state_.widget.rect());
-    if (groupView_ && !isAnimating_) {
-        runRelayoutSequence();
-    }
-}
-
-void OpenedFolderController::relayoutPanel()
-{
     if (groupView_ && !isAnimating_) {
         runRelayoutSequence();
     }

@@ -19,7 +19,6 @@ class QWidget;
 
 namespace ambrix {
 
-class AppState;
 class FlippedView;
 class FolderFloatingTitleView;
 class GridHost;
@@ -67,8 +66,6 @@ public:
     void refresh(const QList<LaunchpadGroupPtr>& groups);
     // The grid's bounds changed: the backdrop covers them and a still panel is laid out again.
     void relayout();
-    // Lays the panel and its cells out again now (after a drag moved or removed cells).
-    void relayoutPanel();
     // A wheel event over the grid: true when the open panel took it.
     bool scroll(QWheelEvent* event);
 
@@ -97,7 +94,6 @@ public:
     QRectF yUpFrameInGrid(const QWidget* view, const QRectF& rectInView) const;
 
 private:
-    AppState& appState() const;
     // Makes the panel's views when they are not made yet. Const because the views are the
     // controller's lazily made state, which its const accessors hand out.
     void ensureViews() const;

@@ -60,7 +60,6 @@ public:
 
     // Makes the cells of the pages whose build was left for later (see rebuild) now.
     void buildPendingPages();
-    bool hasPendingPages() const { return !pendingPages_.isEmpty(); }
 
     // A press on empty space may start a page drag; its moves follow with a rubber band.
     void beginPointer();
@@ -72,9 +71,7 @@ public:
 
     bool isScrollAnimating() const { return isScrollAnimating_; }
     bool isDragging() const { return isDragging_; }
-    int animationGeneration() const { return animationGeneration_; }
     double dragTargetOffsetX() const { return dragTargetOffsetX_; }
-    double dragPresentedOffsetX() const { return dragPresentedOffsetX_; }
     bool isDragFollowing() const { return dragTicker_ != 0; }
 
 private:

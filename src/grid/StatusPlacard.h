@@ -27,7 +27,6 @@ public:
     QWidget* container() const { return container_; }
     // The mounted placard; null when none.
     StatusView* view() const { return view_; }
-    const std::optional<StatusViewType>& type() const { return type_; }
     bool isLoading() const { return type_ && *type_ == StatusViewType::loading(); }
 
     // Loading from now on; the placard shows after the delay unless something else came first.

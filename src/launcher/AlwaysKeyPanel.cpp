@@ -123,11 +123,6 @@ void AlwaysKeyPanel::setBlendsOpacity(bool blends)
     }
 }
 
-QWidget* AlwaysKeyPanel::layerView() const
-{
-    return layerView_;
-}
-
 bool AlwaysKeyPanel::isPaintingThroughLayers() const
 {
     return !layerView_->isHidden();

@@ -51,9 +51,6 @@ public:
     // Whether the layers ask for that now.
     bool needsLayerView() const;
 
-    // The view that paints the layers (above the two views, below anything added later).
-    QWidget* layerView() const;
-
 signals:
     // The window manager (Alt+F4, a close button of the desktop) asked the panel to close. The
     // panel stays as it is; its controller decides how the launcher goes away.

@@ -188,7 +188,6 @@ public:
     void setPinStartTime(double time) { pinStartTime_ = time; }
     bool isFirstLaunch() const { return isFirstLaunch_; }
     const ScreenInfo& screenInfo() const { return screenInfo_; }
-    double lastMenuBarAlpha() const { return menuBarFade_.lastAlpha(); }
     // The panel's own alpha: 1 while it is on screen, 0 once ordered out.
     double panelAlpha() const { return panelAlpha_; }
 

@@ -27,12 +27,6 @@ void WallpaperCache::insert(const WallpaperCacheKey& key, const QImage& image)
     }
 }
 
-void WallpaperCache::clear()
-{
-    std::lock_guard lock(mutex_);
-    entries_.clear();
-}
-
 int WallpaperCache::count() const
 {
     std::lock_guard lock(mutex_);

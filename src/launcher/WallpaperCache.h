@@ -32,7 +32,6 @@ public:
 
     std::optional<QImage> find(const WallpaperCacheKey& key);
     void insert(const WallpaperCacheKey& key, const QImage& image);
-    void clear();
     int count() const;
 
 private:

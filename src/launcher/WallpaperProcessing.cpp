@@ -471,13 +471,6 @@ QImage sharpWallpaper(const QImage& picture, const QRectF& area, const QSize& si
 
 } // namespace
 
-bool WallpaperFilter::operator==(const WallpaperFilter& other) const
-{
-    return blurRadius == other.blurRadius && saturation == other.saturation && colorScale == other.colorScale
-        && colorOffset == other.colorOffset && tint.isValid() == other.tint.isValid()
-        && (!tint.isValid() || tint.rgba() == other.tint.rgba());
-}
-
 QString WallpaperFilter::cacheKey() const
 {
     return QString::asprintf("blur=%.3f sat=%.4f scale=%.5f offset=%.6f tint=%08x", blurRadius, saturation, colorScale,

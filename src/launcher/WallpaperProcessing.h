@@ -26,7 +26,6 @@ struct WallpaperFilter {
     // Laid over the result with its own alpha; an invalid colour lays nothing.
     QColor tint;
 
-    bool operator==(const WallpaperFilter& other) const;
     // A text that tells filters apart, for caching their results.
     QString cacheKey() const;
 };

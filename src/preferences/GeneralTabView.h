@@ -68,7 +68,6 @@ public:
     QWidget* dockRow() const;
     SlidingRowHost* dockRowHost() const { return dockHost_; }
     QPushButton* addToDockButton() const { return addToDockButton_; }
-    QWidget* updateBanner() const { return banner_; }
     QWidget* iconPreview(AppIconType type) const;
     // The selection dot's opacity as shown now (it fades over 0.2 s).
     double selectionDotOpacity(AppIconType type) const;

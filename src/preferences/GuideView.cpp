@@ -150,11 +150,6 @@ QSize GuideKeycaps::sizeHint() const
     return {GuideView::pageWidth, int(capHeight + badgeSize / 2 + 2)};
 }
 
-QList<QRectF> GuideKeycaps::capRects() const
-{
-    return capRects(symbols_, showsBlankKeys());
-}
-
 QList<QRectF> GuideKeycaps::capRects(const QList<DisplaySymbol>& symbols, bool blank) const
 {
     QList<qreal> widths;
@@ -643,11 +638,6 @@ void GuideView::refreshFromSettings()
     hotCornerRow_->noteLabel()->setVisible(corner != HotCorner::off && !free);
 }
 
-QLabel* GuideView::cornerConflictLabel() const
-{
-    return hotCornerRow_->noteLabel();
-}
-
 void GuideView::refreshKeycaps()
 {
     hotKeyDisplaySymbol_ = displaySymbols();
@@ -695,21 +685,6 @@ void GuideView::showEvent(QShowEvent* event)
 void GuideView::refreshPreferencesData()
 {
     accessRows_->refreshAccess();
-}
-
-bool GuideView::accessibilityGranted() const
-{
-    return accessRows_->granted();
-}
-
-SettingsSwitch* GuideView::f4Switch() const
-{
-    return accessRows_->f4Switch();
-}
-
-MenuPicker* GuideView::trackpadPicker() const
-{
-    return accessRows_->trackpadPicker();
 }
 
 void GuideView::toggleRecording()

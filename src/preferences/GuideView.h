@@ -55,7 +55,6 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
-    QList<QRectF> capRects() const;
     QList<QRectF> capRects(const QList<DisplaySymbol>& symbols, bool blank) const;
     QRect badgeRect(const QList<DisplaySymbol>& symbols, bool blank) const;
     void paintKeys(QPainter& painter, const QList<DisplaySymbol>& symbols, bool blank);
@@ -119,7 +118,6 @@ public:
     int pageIndex() const { return idx_; }
     bool isRecording() const { return recording_; }
     bool isLoading() const { return loading_; }
-    bool accessibilityGranted() const;
     const QList<DisplaySymbol>& keycaps() const { return hotKeyDisplaySymbol_; }
     GuideKeycaps* keycapView() const { return keycaps_; }
     ShortcutRecorder* recorder() const { return recorder_; }
@@ -130,10 +128,7 @@ public:
     QPushButton* closeButton() const { return closeButton_; }
     SettingsSwitch* importSwitch() const { return importSwitch_; }
     SettingsSwitch* loginSwitch() const { return loginSwitch_; }
-    SettingsSwitch* f4Switch() const;
-    MenuPicker* trackpadPicker() const;
     MenuPicker* hotCornerPicker() const { return hotCornerPicker_; }
-    QLabel* cornerConflictLabel() const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;

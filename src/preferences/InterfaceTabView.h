@@ -39,7 +39,6 @@ public:
 
     // The controls, for tests and pictures.
     MenuPicker* sortByPicker() const { return sortBy_; }
-    InfoButton* sortByInfo() const { return sortByInfo_; }
     SettingsRow* orderRow() const { return orderRow_; }
     RadioPicker* orderPicker() const { return order_; }
     RadioPicker* browsingStylePicker() const { return browsingStyle_; }

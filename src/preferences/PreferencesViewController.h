@@ -39,7 +39,6 @@ public:
     // The page built for a tab, or null.
     QWidget* page(int index) const { return tabControllers_.value(index); }
     QList<int> builtPages() const { return tabControllers_.keys(); }
-    QToolButton* tabButton(int index) const { return buttons_.value(index); }
     QWidget* toolbar() const { return toolbar_; }
 
     // A tab button's click: selects, builds and shows the page, then fits the height animated.

@@ -34,7 +34,6 @@ public:
     void addTo(SettingsSection* section);
 
     QWidget* row() const { return row_; }
-    bool isShown() const { return shown_; }
     // Animated only when asked (a page filled before it is shown jumps to its state).
     void setShown(bool shown, bool animated);
     // The share of the row on screen now: 0 gone, 1 in place. Opacity and height follow it.

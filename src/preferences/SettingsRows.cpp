@@ -80,12 +80,6 @@ SettingsSection* CustomForm::addSection(const QString& header)
     return section;
 }
 
-void CustomForm::addWidget(QWidget* widget)
-{
-    column_->addWidget(widget);
-    updateGeometry();
-}
-
 QSize CustomForm::sizeHint() const
 {
     const QSize content = content_->sizeHint();
@@ -288,11 +282,6 @@ QString SettingsRow::title() const
     return title_ ? title_->text() : QString();
 }
 
-QString SettingsRow::subtitle() const
-{
-    return subtitle_ ? subtitle_->text() : QString();
-}
-
 void SettingsRow::setContent(QWidget* content)
 {
     if (content_) {
@@ -345,11 +334,6 @@ void PlacardToggle::setSwitchDisabled(bool disabled)
 {
     switch_->setEnabled(!disabled);
     label_->setEnabled(!disabled);
-}
-
-QString PlacardToggle::label() const
-{
-    return label_->text();
 }
 
 // MARK: SettingsCell
@@ -524,11 +508,6 @@ void RadioPicker::setCurrentValue(int value)
         const QSignalBlocker blocker(group_);
         button->setChecked(true);
     }
-}
-
-int RadioPicker::currentValue() const
-{
-    return group_->checkedId();
 }
 
 QList<int> RadioPicker::values() const

@@ -39,8 +39,6 @@ public:
 
     // Appends a section, with a header line when `header` is not empty.
     SettingsSection* addSection(const QString& header = QString());
-    // Appends any other widget below the sections.
-    void addWidget(QWidget* widget);
     QList<SettingsSection*> sections() const { return sections_; }
 
     QSize sizeHint() const override;
@@ -128,7 +126,6 @@ public:
 
     QWidget* content() const { return content_; }
     QString title() const;
-    QString subtitle() const;
     // Puts another control in place of the current one (which is deleted).
     void setContent(QWidget* content);
     // A line of text under the row's label (hidden while empty), in `color` when given.
@@ -156,12 +153,9 @@ public:
     void setOn(bool on) { switch_->setOn(on); }
     bool isOn() const { return switch_->isOn(); }
     void setSwitchDisabled(bool disabled);
-    bool isSwitchDisabled() const { return !switch_->isEnabled(); }
-    QString label() const;
 
     RowIcon* icon() const { return icon_; }
     SettingsSwitch* switchControl() const { return switch_; }
-    QLabel* labelView() const { return label_; }
 
 signals:
     void toggledByUser(bool on);
@@ -231,7 +225,6 @@ public:
 
     void setOptions(const QList<PickerOption>& options);
     void setCurrentValue(int value);
-    int currentValue() const;
     QList<int> values() const;
     QList<QString> titles() const;
     // Chooses the option as a click would (reports it).

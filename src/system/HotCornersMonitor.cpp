@@ -196,11 +196,6 @@ std::optional<double> numberValue(const platform::UserDefaults& domain, const QS
 
 } // namespace
 
-bool isCornerFreeInDock(HotCorner corner)
-{
-    return isCornerFreeInDock(corner, platform::UserDefaults::domain(QStringLiteral("com.apple.dock")));
-}
-
 bool isCornerFreeInDock(HotCorner corner, const platform::UserDefaults& dockDomain)
 {
     QString prefix;

@@ -47,7 +47,6 @@ public:
     HotCornersMonitor(const HotCornersMonitor&) = delete;
     HotCornersMonitor& operator=(const HotCornersMonitor&) = delete;
 
-    HotCorner monitoredCorner() const { return monitoredCorner_; }
     virtual void setMonitoredCorner(HotCorner corner);
 
     // reloadScreens, then installMonitors.
@@ -100,10 +99,8 @@ private:
     int monitorToken_ = 0;
 };
 
-// Whether the Dock's own hot-corner setting leaves `corner` free: its "wvous-…-corner" key holds
-// no number, or its modifier is not 0, or its action is 1 (none). Read from the Dock's emulated
-// preferences domain unless another is given.
-bool isCornerFreeInDock(HotCorner corner);
+// Whether the Dock's own hot-corner setting in `dockDomain` leaves `corner` free: its
+// "wvous-…-corner" key holds no number, or its modifier is not 0, or its action is 1 (none).
 bool isCornerFreeInDock(HotCorner corner, const platform::UserDefaults& dockDomain);
 
 } // namespace ambrix

@@ -82,15 +82,6 @@ int AppUninstallItem::displayRank(Category category)
     return 14;
 }
 
-QList<AppUninstallItem::Category> AppUninstallItem::allCategories()
-{
-    QList<Category> categories;
-    for (int value = int(Category::application); value <= int(Category::unknown); ++value) {
-        categories.append(Category(value));
-    }
-    return categories;
-}
-
 UninstallError UninstallError::posix(int code, const QString& path)
 {
     UninstallError error;

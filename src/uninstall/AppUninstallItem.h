@@ -52,7 +52,6 @@ struct AppUninstallItem {
     // preference, savedState, httpStorage, webKit, log, crashLog, appScript, launchAgent,
     // aliasFile, unknown.
     static int displayRank(Category category);
-    static QList<Category> allCategories();
 };
 
 inline size_t qHash(AppUninstallItem::Category category, size_t seed = 0)

@@ -33,11 +33,8 @@ public:
     bool isItemEnabled() const { return enabled_; }
     void setItemEnabled(bool enabled);
 
-    QCheckBox* checkbox() const { return checkbox_; }
     ElidedLabel* titleLabel() const { return titleLabel_; }
-    ElidedLabel* pathLabel() const { return pathLabel_; }
     QLabel* sizeLabel() const { return sizeLabel_; }
-    QToolButton* revealButton() const { return revealButton_; }
     // Whether the item itself is a symbolic link, as the row found it.
     bool isLink() const { return isLink_; }
 

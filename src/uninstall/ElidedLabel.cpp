@@ -12,13 +12,6 @@ ElidedLabel::ElidedLabel(const QString& text, Qt::TextElideMode mode, QWidget* p
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
 }
 
-void ElidedLabel::setText(const QString& text)
-{
-    text_ = text;
-    updateGeometry();
-    update();
-}
-
 QString ElidedLabel::shownText() const
 {
     return fontMetrics().elidedText(text_, mode_, width());
@@ -27,12 +20,6 @@ QString ElidedLabel::shownText() const
 void ElidedLabel::setColorRole(QPalette::ColorRole role)
 {
     role_ = role;
-    update();
-}
-
-void ElidedLabel::setAlignment(Qt::Alignment alignment)
-{
-    alignment_ = alignment;
     update();
 }
 

@@ -13,11 +13,9 @@ public:
     explicit ElidedLabel(const QString& text, Qt::TextElideMode mode, QWidget* parent = nullptr);
 
     QString text() const { return text_; }
-    void setText(const QString& text);
     // The text as drawn at the current width.
     QString shownText() const;
     void setColorRole(QPalette::ColorRole role);
-    void setAlignment(Qt::Alignment alignment);
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;

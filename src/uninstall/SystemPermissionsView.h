@@ -48,11 +48,8 @@ public:
     QLabel* reasonLabel() const { return reasonLabel_; }
     QLabel* stepOneLabel() const { return stepOneLabel_; }
     QLabel* stepTwoLabel() const { return stepTwoLabel_; }
-    QLabel* stepHintLabel() const { return stepHintLabel_; }
     PaddedButton* cancelButton() const { return cancelButton_; }
     PaddedButton* authorizeButton() const { return authorizeButton_; }
-    QWidget* headerCard() const { return headerCard_; }
-    QWidget* stepsCard() const { return stepsCard_; }
 
 private:
     void applyTexts();

@@ -51,7 +51,6 @@ public:
     void setAutoreverses(bool on) { autoreverses_ = on; }
     const TimingFunction& timingFunction() const { return timing_; }
     void setTimingFunction(const TimingFunction& timing) { timing_ = timing; }
-    FillMode fillMode() const { return fillMode_; }
     void setFillMode(FillMode mode) { fillMode_ = mode; }
     // Whether the layer drops the animation when it finishes (default true). One that stays keeps
     // its key and, with a forwards fill, holds its last value until it is removed.

@@ -144,16 +144,6 @@ bool FrameTicker::isRunning() const
     return state_->liveCount > 0;
 }
 
-FrameRateRange FrameTicker::frameRateRange() const
-{
-    return state_->range;
-}
-
-void FrameTicker::setFrameRateRange(const FrameRateRange& range)
-{
-    state_->range = range;
-}
-
 double FrameTicker::frameInterval() const
 {
     return 1.0 / state_->range.effectiveRate();

@@ -51,9 +51,6 @@ public:
     // Whether anyone subscribes (frames keep coming).
     bool isRunning() const;
 
-    FrameRateRange frameRateRange() const;
-    // Takes effect from the next frame scheduled.
-    void setFrameRateRange(const FrameRateRange& range);
     double frameInterval() const;
     // Frames delivered so far.
     quint64 frameCount() const;

@@ -23,7 +23,6 @@ public:
     const std::vector<double>& keyTimes() const { return keyTimes_; }
     // Ignored unless there is one per value, rising, from 0 to 1.
     void setKeyTimes(std::vector<double> keyTimes) { keyTimes_ = std::move(keyTimes); }
-    const std::vector<TimingFunction>& timingFunctions() const { return timingFunctions_; }
     // One per stretch (values − 1); otherwise every stretch is linear.
     void setTimingFunctions(std::vector<TimingFunction> functions) { timingFunctions_ = std::move(functions); }
 

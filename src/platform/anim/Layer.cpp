@@ -49,12 +49,6 @@ void Layer::setFrame(const QRectF& frame)
     setValue(QStringLiteral("position"), next.position);
 }
 
-void Layer::setScale(double scaleX, double scaleY)
-{
-    setValue(QStringLiteral("transform.scale.x"), scaleX);
-    setValue(QStringLiteral("transform.scale.y"), scaleY);
-}
-
 bool Layer::setValue(const QString& keyPath, const AnimationValue& value)
 {
     const bool animate = !Transaction::disableActions() && (implicitAnimations_ || Transaction::animatesChanges());

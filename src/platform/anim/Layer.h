@@ -59,9 +59,6 @@ public:
     LayerTransform transform() const { return model_.transform; }
     void setTransform(const LayerTransform& transform) { setValue(QStringLiteral("transform"), transform); }
     void setScale(double scale) { setValue(QStringLiteral("transform.scale"), scale); }
-    void setScale(double scaleX, double scaleY);
-    void setRotation(double radians) { setValue(QStringLiteral("transform.rotation"), radians); }
-    void setTranslation(const QPointF& offset) { setValue(QStringLiteral("transform.translation"), offset); }
     double cornerRadius() const { return model_.cornerRadius; }
     void setCornerRadius(double radius) { setValue(QStringLiteral("cornerRadius"), radius); }
     QColor backgroundColor() const { return model_.backgroundColor; }
@@ -72,7 +69,6 @@ public:
     // False when the value does not fit the key path.
     bool setValue(const QString& keyPath, const AnimationValue& value);
 
-    bool implicitAnimationsEnabled() const { return implicitAnimations_; }
     void setImplicitAnimationsEnabled(bool enabled) { implicitAnimations_ = enabled; }
 
     // Adds a copy of `animation` under `key` (an empty key never replaces anything and cannot be

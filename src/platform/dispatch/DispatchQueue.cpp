@@ -169,11 +169,6 @@ QString DispatchQueue::label() const
     return impl_->label;
 }
 
-bool DispatchQueue::isMain() const
-{
-    return impl_->kind == Kind::main;
-}
-
 bool DispatchQueue::isCurrent() const
 {
     switch (impl_->kind) {

@@ -55,7 +55,6 @@ public:
     static DispatchQueue& global(QualityOfService qos = QualityOfService::standard);
 
     QString label() const;
-    bool isMain() const;
     // True when called from work running on this queue (always false for global queues).
     bool isCurrent() const;
 

@@ -2,22 +2,10 @@
 
 namespace ambrix::platform {
 
-namespace {
-EventTaps* installed = nullptr;
-}
-
 EventTaps& EventTaps::current()
 {
-    if (installed != nullptr) {
-        return *installed;
-    }
     static EventTaps* system = makeX11EventTaps().release();
     return *system;
-}
-
-void EventTaps::install(EventTaps* taps)
-{
-    installed = taps;
 }
 
 bool FakeEventTaps::createGestureTap(std::uint32_t mask, GestureHandler handler)

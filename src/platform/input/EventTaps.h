@@ -83,10 +83,8 @@ public:
     // Turns a tap that the system disabled on again.
     virtual void enableKeyTap() = 0;
 
-    // The taps in use: the installed ones, else the system's.
+    // The system's taps.
     static EventTaps& current();
-    // Installs taps (not owned); nullptr restores the system's.
-    static void install(EventTaps* taps);
 };
 
 // The X11 taps (untrusted without an X11 display).

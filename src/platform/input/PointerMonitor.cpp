@@ -6,15 +6,8 @@
 
 namespace ambrix::platform {
 
-namespace {
-PointerMonitor* installed = nullptr;
-}
-
 PointerMonitor& PointerMonitor::current()
 {
-    if (installed != nullptr) {
-        return *installed;
-    }
     // Only an X11 session offers global pointer events (under Wayland, X11 clients see only what
     // happens over X11 windows).
     static PointerMonitor* system = [] () -> PointerMonitor* {
@@ -26,11 +19,6 @@ PointerMonitor& PointerMonitor::current()
         return none;
     }();
     return *system;
-}
-
-void PointerMonitor::install(PointerMonitor* monitor)
-{
-    installed = monitor;
 }
 
 int PointerHandlers::add(PointerEventKind kind, PointerMonitor::Handler handler)

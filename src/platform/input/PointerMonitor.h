@@ -32,11 +32,9 @@ public:
     // any of them held is a drag. Motion events themselves do not tell.
     virtual Qt::MouseButtons pressedButtons() const = 0;
 
-    // The monitor in use: the installed one, else the system's (X11 with XInput 2.2 or later;
-    // elsewhere one that refuses every handler).
+    // The system's monitor (X11 with XInput 2.2 or later; elsewhere one that refuses every
+    // handler).
     static PointerMonitor& current();
-    // Installs a monitor (not owned); nullptr restores the system's.
-    static void install(PointerMonitor* monitor);
 };
 
 // The handlers of one monitor, by token and kind.

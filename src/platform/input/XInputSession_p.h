@@ -26,9 +26,6 @@ public:
 
     bool isOpen() const { return connection_ != nullptr && error_.isEmpty(); }
     QString error() const { return error_; }
-    // The version the server agreed to.
-    int majorVersion() const { return serverMajor_; }
-    int minorVersion() const { return serverMinor_; }
 
     // Selects `mask` (XCB_INPUT_XI_EVENT_MASK_* bits) for all master devices on the root window,
     // replacing the previous selection. False when the server refuses it.

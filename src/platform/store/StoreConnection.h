@@ -58,7 +58,6 @@ public:
     // Called before a statement that writes: begins the unit's transaction if none is open.
     // Refused while the unit's changes are lost (see below).
     StoreError ensureWriteTransaction();
-    bool isInTransaction() const { return inTransaction_; }
     bool hasChanges() const;
     // COMMIT. With no transaction open there is nothing to save: success without changes.
     // When the COMMIT fails the transaction is rolled back and the unit's changes are lost.
@@ -70,7 +69,6 @@ public:
     // gone, so its later writes must not be committed on their own: they are refused until the
     // unit discards.
     void noteStatementFailure();
-    bool changesLost() const { return lost_; }
 
 private:
     static void onUpdate(void* self, int operation, const char* database, const char* table, long long rowid);

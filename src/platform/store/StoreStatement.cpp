@@ -133,16 +133,6 @@ StoreStatement& StoreStatement::bindAll(const std::vector<StoreValue>& values)
     return *this;
 }
 
-void StoreStatement::clearBindings()
-{
-    if (!statement_) {
-        return;
-    }
-    reset();
-    sqlite3_clear_bindings(statement_);
-    bound_.assign(bound_.size(), false);
-}
-
 bool StoreStatement::step()
 {
     if (!statement_ || failed() || finished_) {
@@ -218,14 +208,6 @@ int StoreStatement::columnCount() const
     return statement_ ? sqlite3_column_count(statement_) : 0;
 }
 
-QString StoreStatement::columnName(int column) const
-{
-    if (!statement_ || column < 0 || column >= columnCount()) {
-        return QString();
-    }
-    return QString::fromUtf8(sqlite3_column_name(statement_, column));
-}
-
 int StoreStatement::columnIndex(const char* name) const
 {
     const int count = columnCount();
@@ -273,11 +255,6 @@ bool StoreStatement::isNull(int column) const
 qint64 StoreStatement::int64(int column) const
 {
     return readable(column) ? sqlite3_column_int64(statement_, column) : 0;
-}
-
-double StoreStatement::real(int column) const
-{
-    return readable(column) ? sqlite3_column_double(statement_, column) : 0.0;
 }
 
 QString StoreStatement::text(int column) const

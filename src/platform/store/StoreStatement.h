@@ -48,7 +48,6 @@ public:
     StoreStatement& bind(int index, const StoreValue& value);
     // Binds all placeholders in order; the number of values must match.
     StoreStatement& bindAll(const std::vector<StoreValue>& values);
-    void clearBindings();
 
     // Steps once: true when a row is ready to read; false when the statement has finished or
     // failed (see failed()). After finishing, it keeps returning false until reset().
@@ -66,13 +65,11 @@ public:
     // Columns of the current row. Reading without a row, or a column that does not exist,
     // gives the type's empty value and marks the statement failed.
     int columnCount() const;
-    QString columnName(int column) const;
     // The index of a result column by its name (case-insensitive), or -1.
     int columnIndex(const char* name) const;
 
     bool isNull(int column) const;
     qint64 int64(int column) const;
-    double real(int column) const;
     QString text(int column) const;
     QByteArray blob(int column) const;
     // An integer column read as a flag; null reads as false (use isNull to tell them apart).
@@ -81,7 +78,6 @@ public:
 
     bool isNull(const char* column) const { return isNull(named(column)); }
     qint64 int64(const char* column) const { return int64(named(column)); }
-    double real(const char* column) const { return real(named(column)); }
     QString text(const char* column) const { return text(named(column)); }
     QByteArray blob(const char* column) const { return blob(named(column)); }
     bool boolean(const char* column) const { return boolean(named(column)); }

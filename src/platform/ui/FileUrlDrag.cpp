@@ -76,7 +76,6 @@ bool FakeFileUrlDragSession::start(QWidget*, const QUrl& fileUrl, Completion com
     if (active_) {
         return false;
     }
-    ++starts_;
     url_ = fileUrl;
     completion_ = std::move(completion);
     active_ = true;

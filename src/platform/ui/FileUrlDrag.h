@@ -51,13 +51,11 @@ public:
     void finish(FileUrlDragOperation operation, const QPointF& globalReleasePoint = {});
 
     QUrl url() const { return url_; }
-    int startCount() const { return starts_; }
 
 private:
     QUrl url_;
     Completion completion_;
     bool active_ = false;
-    int starts_ = 0;
 };
 
 } // namespace ambrix::platform

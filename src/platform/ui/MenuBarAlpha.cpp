@@ -2,11 +2,6 @@
 
 namespace ambrix::platform {
 
-bool canSetMenuBarAlpha()
-{
-    return false;
-}
-
 void setMenuBarAlpha(double alpha)
 {
     (void)alpha;

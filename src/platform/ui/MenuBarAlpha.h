@@ -6,9 +6,8 @@ namespace ambrix::platform {
 //
 // Linux desktops have no system-wide menu bar that an application may dim: the panels of the
 // desktop belong to its shell, and the launcher covers them at its window level instead. So on
-// Linux setMenuBarAlpha does nothing and canSetMenuBarAlpha is false; the launcher still runs its
-// menu-bar fade (its timing is part of every show and hide), it only has nothing to apply it to.
-bool canSetMenuBarAlpha();
+// Linux setMenuBarAlpha does nothing; the launcher still runs its menu-bar fade (its timing is
+// part of every show and hide), it only has nothing to apply it to.
 // Sets the alpha (0 … 1) at once.
 void setMenuBarAlpha(double alpha);
 

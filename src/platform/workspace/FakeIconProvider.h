@@ -38,13 +38,4 @@ private:
     bool held_ = false;
 };
 
-// Installs an icon provider for the lifetime of a scope and restores the system one afterwards.
-class ScopedIconProvider {
-public:
-    explicit ScopedIconProvider(IconProvider& provider) { IconProvider::install(&provider); }
-    ~ScopedIconProvider() { IconProvider::install(nullptr); }
-    ScopedIconProvider(const ScopedIconProvider&) = delete;
-    ScopedIconProvider& operator=(const ScopedIconProvider&) = delete;
-};
-
 } // namespace ambrix::platform

@@ -12,13 +12,10 @@
 #include <QPainterPath>
 
 #include <algorithm>
-#include <atomic>
 
 namespace ambrix::platform {
 
 namespace {
-std::atomic<IconProvider*> installedProvider{nullptr};
-
 // .icns files larger than this are not read (real ones stay well below a few megabytes).
 constexpr qint64 maxIcnsBytes = 64 * 1024 * 1024;
 
@@ -88,16 +85,8 @@ bool preferred(const IcnsEntry& a, const IcnsEntry& b, int wanted)
 
 IconProvider& IconProvider::shared()
 {
-    if (IconProvider* installed = installedProvider.load()) {
-        return *installed;
-    }
     static SystemIconProvider* system = new SystemIconProvider;
     return *system;
-}
-
-void IconProvider::install(IconProvider* provider)
-{
-    installedProvider.store(provider);
 }
 
 WorkspaceIcon SystemIconProvider::iconForFile(const QString& path, int minimumPixelLength)

@@ -13,9 +13,9 @@ struct WorkspaceIcon {
     bool isPlaceholder = false;
 };
 
-// Where application icons come from. The shared instance is the system provider unless a test
-// installed another (see FakeIconProvider). Implementations are called from background queues
-// and must be safe on any thread.
+// Where application icons come from. The shared instance is the system provider; tests hand the
+// icon repository another (see FakeIconProvider). Implementations are called from background
+// queues and must be safe on any thread.
 class IconProvider {
 public:
     virtual ~IconProvider() = default;
@@ -24,10 +24,8 @@ public:
     // Never a null image.
     virtual WorkspaceIcon iconForFile(const QString& path, int minimumPixelLength) = 0;
 
-    // Never null: the installed provider, else the system one (made on first use, never freed).
+    // The system provider (made on first use, never freed).
     static IconProvider& shared();
-    // Installs a provider (not owned); nullptr restores the system provider.
-    static void install(IconProvider* provider);
 };
 
 // Linux: an application bundle's icon is its CFBundleIconFile (.icns) read through Qt's icns
