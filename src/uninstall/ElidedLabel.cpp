@@ -12,6 +12,13 @@ ElidedLabel::ElidedLabel(const QString& text, Qt::TextElideMode mode, QWidget* p
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
 }
 
+void ElidedLabel::setText(const QString& text)
+{
+    text_ = text;
+    updateGeometry();
+    update();
+}
+
 QString ElidedLabel::shownText() const
 {
     return fontMetrics().elidedText(text_, mode_, width());

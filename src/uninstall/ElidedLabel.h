@@ -13,6 +13,7 @@ public:
     explicit ElidedLabel(const QString& text, Qt::TextElideMode mode, QWidget* parent = nullptr);
 
     QString text() const { return text_; }
+    void setText(const QString& text);
     // The text as drawn at the current width.
     QString shownText() const;
     void setColorRole(QPalette::ColorRole role);
