@@ -2,6 +2,8 @@
 
 #include "app/AppState.h"
 #include "app/Localized.h"
+#include "platform/ui/KeepInFront.h"
+#include "shell/LaunchpadManager.h"
 #include "platform/ui/WindowLevel.h"
 
 #include <QMessageBox>
@@ -31,8 +33,18 @@ Present systemPresenter()
         box->addButton(localized("OK", "Button"), QMessageBox::AcceptRole);
         // A message box is modal by default; this one leaves the launcher usable.
         box->setModal(false);
-        // Seen over the launcher's panel, which floats above ordinary windows.
+        // Seen over the launcher's panel, which floats above ordinary windows and may show after it.
         platform::setWindowLevel(box, platform::WindowLevel::aboveLauncher);
+        // Raised over it without taking its keys: the alert asks for nothing.
+        new platform::KeepInFront(*box, box, false);
+        // A click on OK took the focus from a launcher on screen: it goes back there, so that
+        // the launcher stays (it hides when the focus leaves the program's windows).
+        QObject::connect(box, &QMessageBox::finished, [] {
+            LaunchpadWindowController* launcher = LaunchpadManager::existingLauncherController();
+            if (launcher && launcher->isVisible() && launcher->window()) {
+                launcher->window()->activateWindow();
+            }
+        });
         box->show();
     };
 }

@@ -153,7 +153,7 @@ struct UserDefaults::Impl {
         }
         const QString folder = QFileInfo(path).absolutePath();
         if (!QDir().mkpath(folder)) {
-            return QStringLiteral("the folder %1 could not be made (%2)").arg(folder, folderProblem(folder));
+            return folderProblem(folder);
         }
         QSaveFile file(path);
         if (!file.open(QIODevice::WriteOnly)) {
@@ -172,8 +172,8 @@ struct UserDefaults::Impl {
         return {};
     }
 
-    // Why `folder` cannot be made: the first part of it that is there but is no folder, or the
-    // system's word for the parent that refuses it.
+    // Why `folder` cannot be made: the part of it that is there but is no folder, or the
+    // system's word for the folder that refuses it.
     static QString folderProblem(const QString& folder)
     {
         QString part = folder;
@@ -190,9 +190,10 @@ struct UserDefaults::Impl {
             return QStringLiteral("%1 is a file, not a folder").arg(part);
         }
         if (!missing.isEmpty() && ::mkdir(QFile::encodeName(missing.first()).constData(), 0700) != 0) {
-            return QString::fromLocal8Bit(std::strerror(errno));
+            return QStringLiteral("the folder %1 could not be made (%2)")
+                .arg(missing.first(), QString::fromLocal8Bit(std::strerror(errno)));
         }
-        return QStringLiteral("unknown reason");
+        return QStringLiteral("the folder %1 could not be made").arg(folder);
     }
 
     // Applies one change in memory and saves; caller holds the mutex. The reason when the change
