@@ -407,3 +407,26 @@ TEST_F(FirstScreenIconsTest, AnIconFileRewrittenInPlaceIsNeverServedFromTheFile)
         test::drainMainQueue();
     }
 }
+
+// An icon file written moments before its load may be written again within the same tick of the
+// file system's clock, with nothing in its stamps to show it: its picture is not kept for the
+// next start, while a settled bundle's is.
+TEST_F(FirstScreenIconsTest, AnIconFileWrittenMomentsBeforeItsLoadIsNotKept)
+{
+    platform::SystemIconProvider system;
+    writeInPlace(iconFiles[0], readAll(iconFiles[0])); // just now
+    makeRepository(&system);
+    const QList<LaunchpadAppPtr> apps{makeApp(bundles[0]), makeApp(bundles[1])};
+    for (const LaunchpadAppPtr& app : apps) {
+        ASSERT_FALSE(loadNow(*app).isNull());
+    }
+    EXPECT_FALSE(repository->loadedIcon(bundles[0]).has_value());
+    ASSERT_TRUE(repository->loadedIcon(bundles[1]).has_value());
+    EXPECT_EQ(repository->loadedIcon(bundles[1])->stamp.iconFile, iconFiles[1]);
+    icons->keep(apps, 0.1);
+    test::advance(0.2);
+    settle();
+    const QList<FirstScreenIconFile::Entry> read = FirstScreenIconFile(file, kSide).read();
+    ASSERT_EQ(read.size(), 1);
+    EXPECT_EQ(read[0].key, bundles[1]);
+}
