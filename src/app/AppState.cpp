@@ -4,6 +4,7 @@
 
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QPointer>
 
 #include <algorithm>
 
@@ -39,7 +40,16 @@ AppState& AppState::shared()
     return *state;
 }
 
-AppState::AppState(platform::UserDefaults& defaults, QObject* parent) : QObject(parent), defaults_(defaults) {}
+AppState::AppState(platform::UserDefaults& defaults, QObject* parent) : QObject(parent), defaults_(defaults)
+{
+    // Every writer of these defaults is heard (the shortcut's keys too), not only this object's
+    // setters. The defaults outlive this object; the guard makes a late failure a no-op.
+    defaults_.setWriteFailureObserver([self = QPointer<AppState>(this)](const QString& path, const QString& reason) {
+        if (self && !self->unsavedReported_.exchange(true)) {
+            emit self->settingsCouldNotBeSaved(path, reason);
+        }
+    });
+}
 
 template <typename E> E AppState::readEnum(const QString& key, E fallback) const
 {

@@ -7,6 +7,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <atomic>
+
 namespace ambrix::platform {
 class UserDefaults;
 }
@@ -18,6 +20,10 @@ namespace ambrix {
 // next read), and an absent or ill-typed value, or an integer that names no case, reads as the
 // default without being corrected. Defaults are not registered: a key stays absent until its
 // first write. Reads are safe from worker threads; writes happen on the main thread.
+//
+// Settings that cannot be saved (the preferences folder is a file, a folder is read-only, the
+// disk is full) stay in effect for the run and are saved with the next write that succeeds; the
+// first such write of the run is told by settingsCouldNotBeSaved (the defaults log the reason).
 class AppState : public QObject {
     Q_OBJECT
 
@@ -96,6 +102,9 @@ public:
 signals:
     // Emitted on the thread that wrote, after the write, with the key written.
     void settingChanged(const QString& key);
+    // The first write of this settings object's run that could not be saved: the file and the
+    // reason. Emitted once, on the thread that wrote; later failures are only logged.
+    void settingsCouldNotBeSaved(const QString& path, const QString& reason);
 
 private:
     template <typename E> E readEnum(const QString& key, E fallback) const;
@@ -106,6 +115,7 @@ private:
     void writeInt(const QString& key, qint64 value);
 
     platform::UserDefaults& defaults_;
+    std::atomic<bool> unsavedReported_ = false;
 };
 
 } // namespace ambrix

@@ -144,6 +144,7 @@ void AppIconRepository::loadIcon(const LaunchpadApp& app, bool forceReload, Comp
             cache_.removeObject(key);
             cachedKeys_.remove(key);
             unsupportedKeys_.remove(key);
+            sources_.remove(key);
         }
         const auto running = inFlightRequests_.find(key);
         if (running != inFlightRequests_.end()) {
@@ -174,6 +175,9 @@ void AppIconRepository::stopLoading()
 
 void AppIconRepository::performLoad(const QString& key, const QString& path, const QString& id, const QUuid& token)
 {
+    // The bundle is stamped before its icon is read and the icon file as it is opened, so that
+    // a change made during or after the load shows as stamps other than the picture's.
+    std::optional<IconSourceStamp> source = IconSourceStamp::of(path);
     platform::WorkspaceIcon icon = iconProvider().iconForFile(path, maxCachedIconPixelLength);
 
     // Without an icon of its own (a volume that is not mounted, a bundle whose icon went
@@ -181,23 +185,33 @@ void AppIconRepository::performLoad(const QString& key, const QString& path, con
     if (icon.isPlaceholder) {
         QImage saved = readPersistentIcon(id);
         if (!saved.isNull()) {
-            deliver(key, token, saved, false);
+            deliver(key, token, saved, false, std::nullopt);
             return;
         }
     }
 
+    if (source && !icon.isPlaceholder && (icon.sourceFile.isEmpty() || icon.sourceStamp)) {
+        source->iconFile = icon.sourceFile;
+        source->icon = icon.sourceStamp;
+        if (!source->isSettled()) {
+            source.reset();
+        }
+    } else {
+        source.reset();
+    }
     QImage rendered = renderIcon(icon.image);
     icon.image = QImage(); // release the source picture before the write
-    deliver(key, token, rendered, icon.isPlaceholder);
+    deliver(key, token, rendered, icon.isPlaceholder, source);
     if (!rendered.isNull() && !icon.isPlaceholder && isOnExternalVolume(path)) {
         writePersistentIcon(id, rendered);
     }
 }
 
-void AppIconRepository::deliver(const QString& key, const QUuid& token, const QImage& image, bool isPlaceholder)
+void AppIconRepository::deliver(const QString& key, const QUuid& token, const QImage& image, bool isPlaceholder,
+                                const std::optional<IconSourceStamp>& source)
 {
     std::weak_ptr<AppIconRepository> weak = weak_from_this();
-    stateQueue_.async([weak, key, token, image, isPlaceholder] {
+    stateQueue_.async([weak, key, token, image, isPlaceholder, source] {
         const auto self = weak.lock();
         if (!self) {
             return;
@@ -214,6 +228,11 @@ void AppIconRepository::deliver(const QString& key, const QUuid& token, const QI
         }
         self->cache_.setObject(key, image, IconMemoryCache::costOf(image));
         self->cachedKeys_.insert(key);
+        if (source) {
+            self->sources_.insert(key, SourceRecord{image.cacheKey(), *source});
+        } else {
+            self->sources_.remove(key);
+        }
         if (isPlaceholder) {
             self->unsupportedKeys_.insert(key);
         } else {
@@ -262,7 +281,39 @@ void AppIconRepository::clearMemoryCache()
         cachedKeys_.clear();
         unsupportedKeys_.clear();
         inFlightRequests_.clear();
+        sources_.clear();
     });
+}
+
+std::optional<AppIconRepository::LoadedIcon> AppIconRepository::loadedIcon(const QString& key)
+{
+    std::optional<LoadedIcon> loaded;
+    stateQueue_.sync([&] {
+        const auto record = sources_.constFind(key);
+        if (record == sources_.constEnd()) {
+            return;
+        }
+        QImage image = cache_.object(key);
+        if (!image.isNull() && image.cacheKey() == record->imageKey) {
+            loaded = LoadedIcon{std::move(image), record->stamp};
+        }
+    });
+    return loaded;
+}
+
+bool AppIconRepository::adoptLoadedIcon(const QString& key, const QImage& image, const IconSourceStamp& stamp)
+{
+    bool adopted = false;
+    stateQueue_.sync([&] {
+        // A picture loaded meanwhile is at least as new as one loaded before.
+        if (image.isNull() || cache_.contains(key)) {
+            return;
+        }
+        cache_.setObject(key, image, IconMemoryCache::costOf(image));
+        sources_.insert(key, SourceRecord{image.cacheKey(), stamp});
+        adopted = true;
+    });
+    return adopted;
 }
 
 QList<QUrl> AppIconRepository::evictUnsupportedIcons()
@@ -278,6 +329,7 @@ QList<QUrl> AppIconRepository::evictUnsupportedIcons()
             cache_.removeObject(key);
             unsupportedKeys_.remove(key);
             cachedKeys_.remove(key);
+            sources_.remove(key);
         }
     });
     QList<QUrl> urls;

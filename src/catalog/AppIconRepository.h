@@ -1,6 +1,7 @@
 #pragma once
 
 #include "catalog/IconMemoryCache.h"
+#include "catalog/IconSourceStamp.h"
 #include "catalog/LaunchpadApp.h"
 #include "platform/dispatch/DispatchQueue.h"
 
@@ -16,6 +17,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace ambrix {
 
@@ -116,6 +118,20 @@ public:
     // synchronously on stateQueue (inline when already there).
     QList<QUrl> evictUnsupportedIcons();
 
+    // The picture the memory cache holds for `key`, with the stamps its files had when it was
+    // loaded (see IconSourceStamp); none when the cache holds no picture there, or one whose
+    // files are unknown or were still changing when it was loaded (a placeholder, a PNG copy, an
+    // icon file written moments before). Any thread.
+    struct LoadedIcon {
+        QImage image;
+        IconSourceStamp stamp;
+    };
+    std::optional<LoadedIcon> loadedIcon(const QString& key);
+    // Puts a picture loaded elsewhere (the first screen's file of the last start) into the memory
+    // cache with the stamps it was loaded with, unless the cache already holds a picture for the
+    // key. Whether it was put there. Any thread.
+    bool adoptLoadedIcon(const QString& key, const QImage& image, const IconSourceStamp& stamp);
+
     // The memory cache by icon key; folder previews read it directly.
     IconMemoryCache& cache() { return cache_; }
     platform::DispatchQueue& loadingQueue() { return loadingQueue_; }
@@ -146,7 +162,8 @@ private:
     // The load, on loadingQueue.
     void performLoad(const QString& key, const QString& path, const QString& id, const QUuid& token);
     // Completes the key's request on stateQueue when `token` is still its token.
-    void deliver(const QString& key, const QUuid& token, const QImage& image, bool isPlaceholder);
+    void deliver(const QString& key, const QUuid& token, const QImage& image, bool isPlaceholder,
+                 const std::optional<IconSourceStamp>& source);
     void writePersistentIcon(const QString& id, const QImage& image) const;
 
     const Configuration configuration_;
@@ -159,6 +176,14 @@ private:
     QHash<QString, InFlightRequest> inFlightRequests_;
     QSet<QString> cachedKeys_;
     QSet<QString> unsupportedKeys_;
+    // The stamps of the cached pictures whose files are known, with the picture they belong to
+    // (its QImage::cacheKey), so that a picture put into the cache otherwise is never taken for
+    // a stamped one.
+    struct SourceRecord {
+        qint64 imageKey = 0;
+        IconSourceStamp stamp;
+    };
+    QHash<QString, SourceRecord> sources_;
 };
 
 } // namespace ambrix

@@ -8,43 +8,19 @@
 #include <QDataStream>
 #include <QFile>
 
-#include <sys/stat.h>
-
 #include <memory>
 
 namespace ambrix {
 
 namespace {
 
-// The last character of the magic is the layout's version. A file larger than the limit is not
-// one of ours (160 icons of 200 × 200 pixels, uncompressed, are about 26 MB). Not sealed: the file
-// is read at every start before the first picture, and each icon's unpacked size is checked.
-constexpr CacheFileFormat kFormat{"AMBXFSI1", 64 * 1024 * 1024, false};
+// The last character of the magic is the layout's version (2: the icon file is stamped too). A
+// file larger than the limit is not one of ours (160 icons of 200 × 200 pixels, uncompressed, are
+// about 26 MB). Not sealed: the file is read at every start before the first picture, and each
+// icon's unpacked size is checked.
+constexpr CacheFileFormat kFormat{"AMBXFSI2", 64 * 1024 * 1024, false};
 // Fast to unpack: the file is read at every start, before the first picture.
 constexpr int kCompressionLevel = 1;
-
-std::optional<struct stat> statOf(const QString& path)
-{
-    struct stat info {};
-    if (::stat(QFile::encodeName(path).constData(), &info) != 0) {
-        return std::nullopt;
-    }
-    return info;
-}
-
-QDataStream& operator<<(QDataStream& out, const FirstScreenIconFile::BundleStamp& s)
-{
-    return out << s.device << s.inode << s.size << s.modifiedSeconds << s.modifiedNanoseconds << s.infoSize
-               << s.infoModifiedSeconds << s.infoModifiedNanoseconds << s.resourcesModifiedSeconds
-               << s.resourcesModifiedNanoseconds;
-}
-
-QDataStream& operator>>(QDataStream& in, FirstScreenIconFile::BundleStamp& s)
-{
-    return in >> s.device >> s.inode >> s.size >> s.modifiedSeconds >> s.modifiedNanoseconds >> s.infoSize
-           >> s.infoModifiedSeconds >> s.infoModifiedNanoseconds >> s.resourcesModifiedSeconds
-           >> s.resourcesModifiedNanoseconds;
-}
 
 // An image over the unpacked rows, which it keeps alive: no copy of the pixels.
 QImage imageOver(QByteArray rows, int side)
@@ -64,30 +40,6 @@ QString FirstScreenIconFile::standardPath()
 {
     const QString caches = platform::StandardPaths::caches();
     return caches.isEmpty() ? QString() : caches + QStringLiteral("/app.veltrano.Ambrix/FirstScreenIcons.cache");
-}
-
-std::optional<FirstScreenIconFile::BundleStamp> FirstScreenIconFile::stampOf(const QString& path)
-{
-    const std::optional<struct stat> bundle = statOf(path);
-    if (!bundle) {
-        return std::nullopt;
-    }
-    BundleStamp stamp;
-    stamp.device = qint64(bundle->st_dev);
-    stamp.inode = qint64(bundle->st_ino);
-    stamp.size = qint64(bundle->st_size);
-    stamp.modifiedSeconds = qint64(bundle->st_mtim.tv_sec);
-    stamp.modifiedNanoseconds = qint64(bundle->st_mtim.tv_nsec);
-    if (const std::optional<struct stat> info = statOf(path + QStringLiteral("/Contents/Info.plist"))) {
-        stamp.infoSize = qint64(info->st_size);
-        stamp.infoModifiedSeconds = qint64(info->st_mtim.tv_sec);
-        stamp.infoModifiedNanoseconds = qint64(info->st_mtim.tv_nsec);
-    }
-    if (const std::optional<struct stat> resources = statOf(path + QStringLiteral("/Contents/Resources"))) {
-        stamp.resourcesModifiedSeconds = qint64(resources->st_mtim.tv_sec);
-        stamp.resourcesModifiedNanoseconds = qint64(resources->st_mtim.tv_nsec);
-    }
-    return stamp;
 }
 
 FirstScreenIconFile::FirstScreenIconFile(QString path, int pixelLength)
@@ -119,7 +71,8 @@ QList<FirstScreenIconFile::Entry> FirstScreenIconFile::read() const
         if (in.status() != QDataStream::Ok) {
             return entries;
         }
-        const std::optional<BundleStamp> now = stampOf(entry.key);
+        // One stat of each stamped file: cheap beside decoding the icon again.
+        const std::optional<IconSourceStamp> now = IconSourceStamp::of(entry.key, entry.stamp.iconFile);
         if (!now || !(*now == entry.stamp)) {
             continue;
         }
@@ -176,7 +129,7 @@ bool FirstScreenIconFile::write(const QList<Entry>& entries) const
 // Touched on the repository's loading queue only (serial), except `file`, which never changes.
 struct FirstScreenIcons::State {
     QString file;
-    QList<std::pair<QString, FirstScreenIconFile::BundleStamp>> read;
+    QList<std::pair<QString, IconSourceStamp>> read;
     QSet<QString> preloaded;
 };
 
@@ -210,12 +163,10 @@ void FirstScreenIcons::preload()
         }
         const QList<FirstScreenIconFile::Entry> entries =
             FirstScreenIconFile(state->file, AppIconRepository::maxCachedIconPixelLength).read();
-        IconMemoryCache& cache = self->cache();
         for (const FirstScreenIconFile::Entry& entry : entries) {
             state->read.append({entry.key, entry.stamp});
             // An icon loaded meanwhile is at least as new as the file's.
-            if (!cache.contains(entry.key)) {
-                cache.setObject(entry.key, entry.image, IconMemoryCache::costOf(entry.image));
+            if (self->adoptLoadedIcon(entry.key, entry.image, entry.stamp)) {
                 state->preloaded.insert(entry.key);
             }
         }
@@ -247,25 +198,20 @@ void FirstScreenIcons::keep(const QList<LaunchpadAppPtr>& apps, double delay)
             if (!self) {
                 return;
             }
-            const QSet<QString> placeholders = self->unsupportedKeys();
             QList<FirstScreenIconFile::Entry> entries;
-            QList<std::pair<QString, FirstScreenIconFile::BundleStamp>> stamps;
+            QList<std::pair<QString, IconSourceStamp>> stamps;
             for (const QString& key : keys) {
                 if (entries.size() == FirstScreenIconFile::maxEntries) {
                     break;
                 }
-                // Stamped before the picture is taken: a bundle that changes in between is read
-                // afresh at the next start.
-                const std::optional<FirstScreenIconFile::BundleStamp> stamp = FirstScreenIconFile::stampOf(key);
-                if (!stamp || placeholders.contains(key) || !self->cache().contains(key)) {
+                // With the stamps taken when the picture was loaded: a file changed since then
+                // (or while it was read) does not match them, and is read afresh at the next start.
+                std::optional<AppIconRepository::LoadedIcon> loaded = self->loadedIcon(key);
+                if (!loaded) {
                     continue;
                 }
-                const QImage image = self->cache().object(key);
-                if (image.isNull()) {
-                    continue;
-                }
-                stamps.append({key, *stamp});
-                entries.append({key, *stamp, image});
+                stamps.append({key, loaded->stamp});
+                entries.append({key, loaded->stamp, std::move(loaded->image)});
             }
             if (entries.isEmpty() || stamps == state->read) {
                 return;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "catalog/IconSourceStamp.h"
 #include "catalog/LaunchpadApp.h"
 
 #include <QImage>
@@ -18,33 +19,17 @@ class AppIconRepository;
 // premultiplied), in one file of the cache folder: the next start shows them without reading
 // and decoding an icon file for each.
 //
-// Each entry is kept with the stamps of its bundle (the bundle folder, its Contents/Info.plist
-// and its Contents/Resources folder: device, inode, size, modification time to the nanosecond):
-// an entry whose bundle changed in any of them since it was written is not used. The file is
-// written whole beside itself and renamed over the old one; one that cannot be read as a whole
+// Each entry is kept with the stamps its files had when its picture was loaded (the bundle
+// folder, its Contents/Info.plist and Contents/Resources folder, and the icon file that was
+// decoded; see IconSourceStamp): an entry any of whose files changed since is not used. The file
+// is written whole beside itself and renamed over the old one; one that cannot be read as a whole
 // is ignored (and then replaced by the next write). Safe on any thread; nothing is shared.
 class FirstScreenIconFile {
 public:
-    struct BundleStamp {
-        qint64 device = 0;
-        qint64 inode = 0;
-        qint64 size = 0;
-        qint64 modifiedSeconds = 0;
-        qint64 modifiedNanoseconds = 0;
-        // Of Contents/Info.plist and Contents/Resources; -1 when missing.
-        qint64 infoSize = -1;
-        qint64 infoModifiedSeconds = -1;
-        qint64 infoModifiedNanoseconds = -1;
-        qint64 resourcesModifiedSeconds = -1;
-        qint64 resourcesModifiedNanoseconds = -1;
-
-        bool operator==(const BundleStamp&) const = default;
-    };
-
     struct Entry {
         // The repository's icon key: the bundle's standardized path.
         QString key;
-        BundleStamp stamp;
+        IconSourceStamp stamp;
         QImage image;
     };
 
@@ -53,9 +38,6 @@ public:
 
     // "$XDG_CACHE_HOME/app.veltrano.Ambrix/FirstScreenIcons.cache"; empty without a cache folder.
     static QString standardPath();
-
-    // The stamps of the bundle at `path` (links followed); none when it is not there.
-    static std::optional<BundleStamp> stampOf(const QString& path);
 
     // `pixelLength` is the side of every image kept: entries of another size are neither written
     // nor read.
@@ -83,8 +65,9 @@ private:
 // find them there and no icon file is decoded for them (a load asked for before the file was
 // read decodes as always). keep() names the applications whose icons the first screen shows;
 // `delay` seconds later, on the loading queue, those of their icons that the memory cache holds
-// (placeholders excepted) are written to the file, unless they are the ones the file gave.
-// Only the first call of each counts. Main thread.
+// with the stamps they were loaded with (AppIconRepository::loadedIcon: placeholders and
+// pictures of unknown files excepted) are written to the file with those stamps, unless they
+// are the ones the file gave. Only the first call of each counts. Main thread.
 class FirstScreenIcons {
 public:
     // Over AppIconRepository::shared() and FirstScreenIconFile::standardPath().

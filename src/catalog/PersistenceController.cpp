@@ -6,6 +6,7 @@
 #include "platform/dispatch/DispatchQueue.h"
 #include "platform/files/StandardPaths.h"
 #include "platform/store/Store.h"
+#include "platform/ui/KeepInFront.h"
 #include "platform/ui/WindowLevel.h"
 
 #include <QApplication>
@@ -15,40 +16,6 @@
 #include <QPushButton>
 
 namespace ambrix {
-
-namespace {
-
-// Keeps a window in front of every other window of the program while it lives. The fatal alert
-// needs it: the launcher's panel stays above ordinary windows, and its first show comes a moment
-// after start, after the alert queued by the store's first use has opened. Whatever window of
-// ours shows while the alert is up, the alert is raised over it once that window is on screen,
-// so that it stays seen and its Quit button stays within reach.
-class KeepInFront final : public QObject {
-public:
-    explicit KeepInFront(QWidget& window) : window_(&window) { qApp->installEventFilter(this); }
-    ~KeepInFront() override { qApp->removeEventFilter(this); }
-
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        // A window's show event comes before its native window is mapped; the raise waits for
-        // the next turn, when the map has gone out.
-        if (event->type() == QEvent::Show && watched != window_ && watched->isWidgetType()
-            && static_cast<QWidget*>(watched)->isWindow()) {
-            platform::DispatchQueue::main().async([window = window_] {
-                if (window && window->isVisible()) {
-                    window->raise();
-                    window->activateWindow();
-                }
-            });
-        }
-        return false;
-    }
-
-private:
-    QPointer<QWidget> window_;
-};
-
-} // namespace
 
 PersistenceController::Environment PersistenceController::systemEnvironment()
 {
@@ -64,7 +31,7 @@ PersistenceController::Environment PersistenceController::systemEnvironment()
         // Being a dialog without a parent, it is also transient for the whole program, which
         // window managers stack above the program's other windows.
         platform::setWindowLevel(&box, platform::WindowLevel::aboveLauncher);
-        const KeepInFront front(box);
+        const platform::KeepInFront front(box);
         box.exec();
     };
     environment.terminate = [] { QCoreApplication::exit(1); };

@@ -1,5 +1,6 @@
 #include "shell/AmbrixApplication.h"
 
+#include "app/AppState.h"
 #include "app/ApplicationIcon.h"
 #include "app/LogManager.h"
 #include "catalog/AppIconRepository.h"
@@ -15,6 +16,7 @@
 #include "platform/ui/FontWarmUp.h"
 #include "shell/AppDelegate.h"
 #include "shell/LaunchpadManager.h"
+#include "shell/SettingsAlert.h"
 
 #include <QApplication>
 #include <QThreadPool>
@@ -95,6 +97,8 @@ int AmbrixApplication::run(int argc, char** argv)
                                           : level == platform::PlatformLogLevel::warning ? LogLevel::warning
                                                                                          : LogLevel::info);
     });
+    // Settings that cannot be saved are logged by the defaults and told to the user once.
+    SettingsAlert::install(AppState::shared());
     QApplication::setApplicationName(QStringLiteral("Ambrix"));
     QApplication::setApplicationVersion(QStringLiteral(AMBRIX_VERSION));
     QApplication::setOrganizationDomain(QStringLiteral("veltrano.app"));

@@ -586,10 +586,19 @@ void AppUninstallManager::sortItems(QList<AppUninstallItem>& items)
 void AppUninstallManager::appendExisting(QStringList& paths, QSet<QString>& seen, const QString& path) const
 {
     const QString standardized = QDir::cleanPath(path);
-    const QString key = standardized.toLower();
+    struct stat info {};
+    if (::lstat(QFile::encodeName(standardized).constData(), &info) != 0) {
+        return;
+    }
+    // One entry reached twice, by the same path or (on a file system that ignores letter case)
+    // by a spelling in other letters, is listed once, as first reached. Two names that differ
+    // only in case are two entries on a file system that tells them apart: both are the
+    // application's, and a login item left behind would start what is gone.
+    const QString key = standardized.toLower() + u'\n' + QString::number(quint64(info.st_dev)) + u':'
+        + QString::number(quint64(info.st_ino));
     // What the whole desktop shares (the Trash, keyrings, settings, the user's own folders) is
     // never an application's, however its name matches.
-    if (seen.contains(key) || !lexists(standardized) || !environment_.paths.mayOffer(standardized)) {
+    if (seen.contains(key) || !environment_.paths.mayOffer(standardized)) {
         return;
     }
     seen.insert(key);

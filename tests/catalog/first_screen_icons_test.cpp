@@ -5,14 +5,19 @@
 #include "support/SampleApps.h"
 #include "support/TestSupport.h"
 
+#include <QDateTime>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <utime.h>
+
+#include <algorithm>
 
 using namespace ambrix;
 using platform::FakeIconProvider;
@@ -52,6 +57,25 @@ void touch(const QString& path)
     ASSERT_EQ(utime(QFile::encodeName(path).constData(), &times), 0);
 }
 
+// Sets the modification time of every file and folder of a bundle an hour back, as for an
+// application installed a while ago (a file changed moments before its icon is loaded is not
+// kept for the next start).
+void ageBundle(const QString& bundle)
+{
+    const qint64 anHourAgo = QDateTime::currentSecsSinceEpoch() - 3600;
+    QStringList paths{bundle};
+    QDirIterator walk(bundle, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDirIterator::Subdirectories);
+    while (walk.hasNext()) {
+        paths.append(walk.next());
+    }
+    for (const QString& path : paths) {
+        utimbuf times{};
+        times.actime = anHourAgo;
+        times.modtime = anHourAgo;
+        ASSERT_EQ(utime(QFile::encodeName(path).constData(), &times), 0) << path.toStdString();
+    }
+}
+
 // Three bundles on disk and the file of the first screen's icons beside them.
 class FirstScreenIconsTest : public ::testing::Test {
 protected:
@@ -66,6 +90,8 @@ protected:
         ASSERT_TRUE(set.ok()) << set.error.toStdString();
         for (const test::SampleApp& app : set.apps) {
             bundles.append(platform::BundlePaths::standardized(QUrl::fromLocalFile(app.path)));
+            iconFiles.append(app.iconPath());
+            ageBundle(bundles.last());
         }
         ASSERT_EQ(bundles.size(), 3);
         file = root + QStringLiteral("/Cache/app.veltrano.Ambrix/FirstScreenIcons.cache");
@@ -86,16 +112,16 @@ protected:
     {
         QList<FirstScreenIconFile::Entry> entries;
         for (qsizetype i = 0; i < colors.size(); ++i) {
-            entries.append({bundles[i], *FirstScreenIconFile::stampOf(bundles[i]), rendered(colors[i])});
+            entries.append({bundles[i], *IconSourceStamp::of(bundles[i]), rendered(colors[i])});
         }
         return entries;
     }
 
-    void makeRepository()
+    void makeRepository(platform::IconProvider* provider = nullptr)
     {
         AppIconRepository::Configuration configuration;
         configuration.persistentCacheDirectory = root + QStringLiteral("/Support/AppIcons");
-        configuration.iconProvider = &fake;
+        configuration.iconProvider = provider ? provider : &fake;
         repository = AppIconRepository::make(configuration);
         icons = std::make_unique<FirstScreenIcons>(repository, file);
     }
@@ -117,6 +143,7 @@ protected:
 
     QString root;
     QStringList bundles;
+    QStringList iconFiles;
     QString file;
     FakeIconProvider fake;
     std::shared_ptr<AppIconRepository> repository;
@@ -268,4 +295,138 @@ TEST_F(FirstScreenIconsTest, TheFirstScreensLoadedIconsAreWrittenOnceAndOnlyWhen
         EXPECT_EQ(inode() == written, same);
     }
     EXPECT_EQ(FirstScreenIconFile(file, kSide).read().size(), 1);
+}
+
+namespace {
+
+// The times of a file, to the nanosecond.
+struct FileTimes {
+    timespec accessed{};
+    timespec modified{};
+};
+
+FileTimes timesOf(const QString& path)
+{
+    struct stat info {};
+    EXPECT_EQ(::stat(QFile::encodeName(path).constData(), &info), 0) << path.toStdString();
+    return {info.st_atim, info.st_mtim};
+}
+
+void setTimes(const QString& path, const FileTimes& times)
+{
+    const timespec both[2] = {times.accessed, times.modified};
+    ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), both, 0), 0) << path.toStdString();
+}
+
+void writeInPlace(const QString& path, const QByteArray& bytes)
+{
+    QFile out(path);
+    ASSERT_TRUE(out.open(QIODevice::ReadWrite)); // no truncation: the same file, rewritten
+    ASSERT_EQ(out.write(bytes), bytes.size());
+    out.close();
+}
+
+QByteArray readAll(const QString& path)
+{
+    QFile in(path);
+    return in.open(QIODevice::ReadOnly) ? in.readAll() : QByteArray();
+}
+
+} // namespace
+
+// An icon file rewritten in place with another picture (same inode, same size, its modification
+// time and the folders' set back as they were), either after the first screen's file was written
+// or while its picture was cached but before the write: the next start never shows the old
+// picture, and still takes the unchanged bundles' pictures from the file.
+TEST_F(FirstScreenIconsTest, AnIconFileRewrittenInPlaceIsNeverServedFromTheFile)
+{
+    platform::SystemIconProvider system;
+    // Both pictures padded to one size (an icon file's own length field bounds what is read).
+    const QByteArray before = readAll(iconFiles[0]);
+    const QByteArray after = readAll(iconFiles[1]);
+    ASSERT_FALSE(before.isEmpty());
+    ASSERT_FALSE(after.isEmpty());
+    const qsizetype size = std::max(before.size(), after.size());
+    const QByteArray padding(size, '\0');
+    const QByteArray oldBytes = before + padding.left(size - before.size());
+    const QByteArray newBytes = after + padding.left(size - after.size());
+    const QStringList folders{bundles[0], bundles[0] + QStringLiteral("/Contents"),
+                              bundles[0] + QStringLiteral("/Contents/Resources")};
+
+    for (const bool beforeTheWrite : {false, true}) {
+        SCOPED_TRACE(beforeTheWrite ? "rewritten between the load and the write" : "rewritten after the write");
+        QFile::remove(file);
+        writeInPlace(iconFiles[0], oldBytes);
+        ageBundle(bundles[0]);
+
+        const QList<LaunchpadAppPtr> apps{makeApp(bundles[0]), makeApp(bundles[1])};
+        const auto rewrite = [&] {
+            QList<FileTimes> kept;
+            for (const QString& path : folders + QStringList{iconFiles[0]}) {
+                kept.append(timesOf(path));
+            }
+            writeInPlace(iconFiles[0], newBytes);
+            for (qsizetype i = 0; i < kept.size(); ++i) {
+                setTimes((folders + QStringList{iconFiles[0]})[i], kept[i]);
+            }
+        };
+
+        makeRepository(&system);
+        icons->preload();
+        settle();
+        const QImage oldPicture = loadNow(*apps[0]);
+        const QImage otherPicture = loadNow(*apps[1]);
+        ASSERT_FALSE(oldPicture.isNull());
+        if (beforeTheWrite) {
+            rewrite();
+        }
+        icons->keep(apps, 0.1);
+        test::advance(0.2);
+        settle();
+        ASSERT_EQ(FirstScreenIconFile(file, kSide).read().size(), beforeTheWrite ? 1 : 2);
+        if (!beforeTheWrite) {
+            rewrite();
+        }
+
+        // The next start.
+        icons.reset();
+        repository.reset();
+        test::drainMainQueue();
+        makeRepository(&system);
+        icons->preload();
+        settle();
+        const QSet<QString> preloaded = icons->preloadedKeys();
+        EXPECT_FALSE(preloaded.contains(bundles[0])) << "the changed bundle's picture came from the file";
+        EXPECT_TRUE(preloaded.contains(bundles[1])) << "the unchanged bundle's picture did not";
+        EXPECT_TRUE(samePixels(repository->cachedIcon(*apps[1]), otherPicture));
+        const QImage shown = loadNow(*apps[0]);
+        EXPECT_FALSE(samePixels(shown, oldPicture)) << "the old picture was served";
+        EXPECT_TRUE(samePixels(shown, AppIconRepository::renderIcon(platform::WorkspaceIcons::readIcns(iconFiles[1], kSide))));
+        icons.reset();
+        repository.reset();
+        test::drainMainQueue();
+    }
+}
+
+// An icon file written moments before its load may be written again within the same tick of the
+// file system's clock, with nothing in its stamps to show it: its picture is not kept for the
+// next start, while a settled bundle's is.
+TEST_F(FirstScreenIconsTest, AnIconFileWrittenMomentsBeforeItsLoadIsNotKept)
+{
+    platform::SystemIconProvider system;
+    writeInPlace(iconFiles[0], readAll(iconFiles[0])); // just now
+    makeRepository(&system);
+    const QList<LaunchpadAppPtr> apps{makeApp(bundles[0]), makeApp(bundles[1])};
+    for (const LaunchpadAppPtr& app : apps) {
+        ASSERT_FALSE(loadNow(*app).isNull());
+    }
+    EXPECT_FALSE(repository->loadedIcon(bundles[0]).has_value());
+    ASSERT_TRUE(repository->loadedIcon(bundles[1]).has_value());
+    EXPECT_EQ(repository->loadedIcon(bundles[1])->stamp.iconFile, iconFiles[1]);
+    icons->keep(apps, 0.1);
+    test::advance(0.2);
+    settle();
+    const QList<FirstScreenIconFile::Entry> read = FirstScreenIconFile(file, kSide).read();
+    ASSERT_EQ(read.size(), 1);
+    EXPECT_EQ(read[0].key, bundles[1]);
 }

@@ -10,7 +10,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
+#include <functional>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 using ambrix::platform::PlatformLogLevel;
@@ -187,4 +191,90 @@ TEST(UserDefaults, ConcurrentWritersFromWorkerThreadsLoseNothing)
         thread.join();
     }
     EXPECT_EQ(d.dictionaryRepresentation().size(), 80);
+}
+
+namespace {
+
+struct Recorded {
+    QList<std::pair<PlatformLogLevel, QString>> lines;
+    QStringList failures;
+};
+
+// Writes into a folder that cannot take them, then makes it writable with `mend` and writes once
+// more: every failed write reaches the observer, one error line names the file and `reason`,
+// reads see the changes all along, and the first write that succeeds saves all of them.
+void checkUnwritableFolder(const QString& folder, const QString& reason, const std::function<void()>& mend)
+{
+    UserDefaults d(QStringLiteral("test.unwritable"), folder);
+    Recorded recorded;
+    ambrix::platform::setPlatformLogHandler([&](PlatformLogLevel level, const QString& message) {
+        recorded.lines.append({level, message});
+    });
+    d.setWriteFailureObserver([&](const QString& path, const QString& why) {
+        recorded.failures.append(path + QStringLiteral(" | ") + why);
+    });
+
+    d.setBool(QStringLiteral("IsFirstLaunch"), false);
+    d.setInteger(QStringLiteral("columns"), 6);
+    d.setInteger(QStringLiteral("columns"), 8);
+    d.setInteger(QStringLiteral("rows"), 6);
+    d.remove(QStringLiteral("rows"));
+
+    EXPECT_FALSE(QFileInfo(d.filePath()).isFile());
+    EXPECT_FALSE(d.boolValue(QStringLiteral("IsFirstLaunch"), true)) << "the change is kept for the run";
+    EXPECT_EQ(d.integerValue(QStringLiteral("columns"), 7), 8);
+    EXPECT_FALSE(d.contains(QStringLiteral("rows")));
+    EXPECT_TRUE(d.hasUnsavedChanges());
+    ASSERT_EQ(recorded.failures.size(), 5);
+    for (const QString& failure : std::as_const(recorded.failures)) {
+        EXPECT_TRUE(failure.startsWith(d.filePath() + QStringLiteral(" | "))) << failure.toStdString();
+        EXPECT_TRUE(failure.contains(reason)) << failure.toStdString();
+    }
+    ASSERT_EQ(recorded.lines.size(), 1) << "one line, not one per write";
+    EXPECT_EQ(recorded.lines[0].first, PlatformLogLevel::error);
+    EXPECT_TRUE(recorded.lines[0].second.contains(d.filePath())) << recorded.lines[0].second.toStdString();
+    EXPECT_TRUE(recorded.lines[0].second.contains(reason)) << recorded.lines[0].second.toStdString();
+
+    // Once the folder takes writes again, the next write saves everything done since.
+    mend();
+    recorded = {};
+    d.setInteger(QStringLiteral("ReturnToHome"), 2);
+    EXPECT_TRUE(recorded.failures.isEmpty());
+    EXPECT_FALSE(d.hasUnsavedChanges());
+    ASSERT_EQ(recorded.lines.size(), 1);
+    EXPECT_EQ(recorded.lines[0].first, PlatformLogLevel::info);
+    UserDefaults reader(d.domainName(), folder);
+    EXPECT_EQ(reader.dictionaryRepresentation(),
+              (QVariantMap{{QStringLiteral("IsFirstLaunch"), false},
+                           {QStringLiteral("columns"), qint64(8)},
+                           {QStringLiteral("ReturnToHome"), qint64(2)}}));
+    ambrix::platform::setPlatformLogHandler({});
+}
+
+} // namespace
+
+TEST(UserDefaults, AFileInPlaceOfTheFolderLosesNoChangeOfTheRunAndIsLoggedOnce)
+{
+    const QString root = ambrix::test::makeTempDir(QStringLiteral("defaults-file-in-place"));
+    const QString folder = root + QStringLiteral("/Ambrix/Preferences");
+    ASSERT_TRUE(ambrix::test::writeFile(folder, "not a folder"));
+    checkUnwritableFolder(folder, folder + QStringLiteral(" is a file"), [&] {
+        ASSERT_TRUE(QFile::remove(folder));
+    });
+}
+
+TEST(UserDefaults, AReadOnlyFolderLosesNoChangeOfTheRunAndIsLoggedOnce)
+{
+    if (::geteuid() == 0) {
+        GTEST_SKIP() << "running as root: a read-only folder does not stop root's writes";
+    }
+    const QString root = ambrix::test::makeTempDir(QStringLiteral("defaults-read-only"));
+    const QString config = root + QStringLiteral("/config");
+    ASSERT_TRUE(QDir().mkpath(config));
+    ASSERT_TRUE(QFile::setPermissions(config, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+    checkUnwritableFolder(config + QStringLiteral("/Ambrix/Preferences"), QString::fromLocal8Bit(std::strerror(EACCES)),
+                          [&] {
+                              ASSERT_TRUE(QFile::setPermissions(config, QFileDevice::ReadOwner | QFileDevice::WriteOwner
+                                                                            | QFileDevice::ExeOwner));
+                          });
 }

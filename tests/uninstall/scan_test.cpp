@@ -456,6 +456,41 @@ TEST_F(UninstallScan, SameFolderReachedTwiceIsListedOnce)
     EXPECT_EQ(items[1].displayPath, QStringLiteral("~/Library/Caches/Editor"));
 }
 
+// On a file system that tells letter cases apart, two entries whose names differ only in case
+// are two files of the application: both are offered (a login item left behind would start
+// what was removed).
+TEST_F(UninstallScan, EntriesWhoseNamesDifferOnlyInCaseAreBothListed)
+{
+    const struct {
+        const char* app;
+        const char* first;
+        const char* second;
+    } cases[] = {
+        {"Zorbit", "home/al/.cache/Zorbit/", "home/al/.cache/zorbit/"},
+        {"Music", "home/al/.config/autostart/Music.desktop", "home/al/.config/autostart/music.desktop"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.app);
+        const QString name = QString::fromUtf8(c.app);
+        const QString bundle = makeBundle(QStringLiteral("Applications/") + name + QStringLiteral(".app"),
+                                          QStringLiteral("com.example.") + name.toLower(), name);
+        const QString first = make(QString::fromUtf8(c.first));
+        const QString second = make(QString::fromUtf8(c.second));
+        AppUninstallManager manager(environment());
+        AppIdentity app;
+        app.url = QUrl::fromLocalFile(bundle);
+        app.bundleId = QStringLiteral("com.example.") + name.toLower();
+        app.name = name;
+        QStringList found;
+        for (const AppUninstallItem& item : manager.scanItems(app)) {
+            found.append(item.path());
+        }
+        EXPECT_TRUE(found.contains(first)) << found.join(u' ').toStdString();
+        EXPECT_TRUE(found.contains(second)) << found.join(u' ').toStdString();
+        EXPECT_EQ(found.size(), 3) << found.join(u' ').toStdString();
+    }
+}
+
 TEST_F(UninstallScan, SizesSkipHiddenEntries)
 {
     EXPECT_EQ(AppUninstallManager::itemSize(make(QStringLiteral("empty/"))), 0);

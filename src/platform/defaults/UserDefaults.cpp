@@ -74,11 +74,26 @@ struct UserDefaults::Impl {
     // The file exists but holds no readable dictionary: reads see no values, and it is kept
     // aside before anything is written in its place.
     mutable bool unreadable = false;
+    // Changes of this run that could not be saved yet (a value, or none for a removal): reads
+    // see them over the file's values, and each write saves them with its own change.
+    QHash<QString, std::optional<QVariant>> unsaved;
+    // Why the last write could not be saved; empty while writes succeed.
+    QString failure;
+    WriteFailureObserver observer;
     // Log lines gathered under the mutex, written once it is released (the log may read settings).
-    QStringList pendingErrors;
+    QList<std::pair<PlatformLogLevel, QString>> pendingLines;
 
     // Takes the gathered lines; caller holds the mutex.
-    QStringList takeErrors() { return std::exchange(pendingErrors, {}); }
+    QList<std::pair<PlatformLogLevel, QString>> takeLines() { return std::exchange(pendingLines, {}); }
+
+    static void apply(QVariantMap& map, const QString& key, const std::optional<QVariant>& value)
+    {
+        if (value) {
+            map.insert(key, *value);
+        } else {
+            map.remove(key);
+        }
+    }
 
     // Brings `values` up to date with the file; caller holds the mutex.
     void refresh() const
@@ -91,21 +106,23 @@ struct UserDefaults::Impl {
         stamp = now;
         values.clear();
         unreadable = false;
-        if (!now.exists) {
-            return;
+        if (now.exists) {
+            const auto parsed = PropertyList::readFile(path, kMaxDefaultsFileSize);
+            if (parsed && parsed->typeId() == QMetaType::QVariantMap) {
+                values = parsed->toMap();
+            } else {
+                unreadable = true;
+            }
         }
-        const auto parsed = PropertyList::readFile(path, kMaxDefaultsFileSize);
-        if (parsed && parsed->typeId() == QMetaType::QVariantMap) {
-            values = parsed->toMap();
-        } else {
-            unreadable = true;
+        for (auto change = unsaved.constBegin(); change != unsaved.constEnd(); ++change) {
+            apply(values, change.key(), change.value());
         }
     }
 
     // Renames an unreadable file to "<domain>.plist.unreadable-<stamp>" beside it, so that the
-    // user's settings survive for a person to mend. Caller holds the mutex; false when the file
-    // could not be moved (nothing may be written then).
-    bool keepUnreadableFileAside()
+    // user's settings survive for a person to mend. Caller holds the mutex; false, with the
+    // reason, when the file could not be moved (nothing may be written then).
+    bool keepUnreadableFileAside(QString* reason)
     {
         const QString stampText = Clock::current().currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
         const QString base = path + QStringLiteral(".unreadable-") + stampText;
@@ -114,39 +131,125 @@ struct UserDefaults::Impl {
             aside = base + QLatin1Char('-') + QString::number(n);
         }
         if (::rename(QFile::encodeName(path).constData(), QFile::encodeName(aside).constData()) != 0) {
-            pendingErrors.append(QStringLiteral("The settings file %1 cannot be read and could not be moved aside (%2); "
-                                                "it is left as it is and the change is not saved")
-                                     .arg(path, QString::fromLocal8Bit(std::strerror(errno))));
+            *reason = QStringLiteral("the file cannot be read and could not be moved aside (%1), so it is left as it is")
+                          .arg(QString::fromLocal8Bit(std::strerror(errno)));
             return false;
         }
-        pendingErrors.append(
-            QStringLiteral("The settings file %1 cannot be read; it was kept as %2 and a new file is started")
-                .arg(path, aside));
+        pendingLines.append({PlatformLogLevel::error,
+                             QStringLiteral("The settings file %1 cannot be read; it was kept as %2 and a new file is started")
+                                 .arg(path, aside)});
         unreadable = false;
         stamp = {};
         return true;
     }
 
-    // Applies a change and writes the file; caller holds the mutex.
-    void write(const std::function<void(QVariantMap&)>& change)
+    // Writes the values, this run's unsaved changes among them, to the file; the reason when it
+    // could not. Caller holds the mutex.
+    QString save()
     {
-        refresh();
-        if (unreadable && !keepUnreadableFileAside()) {
-            return;
+        QString reason;
+        if (unreadable && !keepUnreadableFileAside(&reason)) {
+            return reason;
         }
-        QVariantMap next = values;
-        change(next);
-        QDir().mkpath(QFileInfo(path).absolutePath());
+        const QString folder = QFileInfo(path).absolutePath();
+        if (!QDir().mkpath(folder)) {
+            return folderProblem(folder);
+        }
         QSaveFile file(path);
         if (!file.open(QIODevice::WriteOnly)) {
-            return;
+            return file.errorString();
         }
-        file.write(PropertyList::toXml(QVariant(next)));
+        const QByteArray data = PropertyList::toXml(QVariant(values));
+        if (file.write(data) != data.size()) {
+            const QString error = file.errorString();
+            file.cancelWriting();
+            return error;
+        }
         if (!file.commit()) {
-            return;
+            return file.errorString();
         }
-        values = std::move(next);
         stamp = stampOf(path);
+        return {};
+    }
+
+    // Why `folder` cannot be made: the part of it that is there but is no folder, or the
+    // system's word for the folder that refuses it.
+    static QString folderProblem(const QString& folder)
+    {
+        QString part = folder;
+        QStringList missing;
+        while (!QFileInfo::exists(part) && !QFileInfo(part).isSymLink()) {
+            const QString parent = QFileInfo(part).absolutePath();
+            if (parent == part) {
+                break;
+            }
+            missing.prepend(part);
+            part = parent;
+        }
+        if (!QFileInfo(part).isDir()) {
+            return QStringLiteral("%1 is a file, not a folder").arg(part);
+        }
+        if (!missing.isEmpty() && ::mkdir(QFile::encodeName(missing.first()).constData(), 0700) != 0) {
+            return QStringLiteral("the folder %1 could not be made (%2)")
+                .arg(missing.first(), QString::fromLocal8Bit(std::strerror(errno)));
+        }
+        return QStringLiteral("the folder %1 could not be made").arg(folder);
+    }
+
+    // Applies one change in memory and saves; caller holds the mutex. The reason when the change
+    // could not be saved (it is kept in memory then); empty when it was.
+    QString write(const QString& key, const std::optional<QVariant>& value)
+    {
+        refresh();
+        unsaved.insert(key, value);
+        apply(values, key, value);
+        const QString reason = save();
+        if (reason.isEmpty()) {
+            unsaved.clear();
+            if (!failure.isEmpty()) {
+                pendingLines.append({PlatformLogLevel::info,
+                                     QStringLiteral("The settings were saved to %1 again").arg(path)});
+            }
+            failure.clear();
+            return {};
+        }
+        // Once until the reason changes or a write succeeds: the settings are written often.
+        if (reason != failure) {
+            pendingLines.append({PlatformLogLevel::error,
+                                 QStringLiteral("The settings could not be saved to %1: %2; changes are kept until "
+                                                "the program quits and saved with the next write that succeeds")
+                                     .arg(path, reason)});
+        }
+        failure = reason;
+        return reason;
+    }
+
+    // Writes one change and then, with the mutex released, its log lines and the observer.
+    void change(const QString& key, const std::optional<QVariant>& value, bool onlyWhenPresent)
+    {
+        QList<std::pair<PlatformLogLevel, QString>> lines;
+        QString reason;
+        WriteFailureObserver notify;
+        {
+            std::lock_guard lock(mutex);
+            if (onlyWhenPresent) {
+                refresh();
+                if (!values.contains(key)) {
+                    return;
+                }
+            }
+            reason = write(key, value);
+            lines = takeLines();
+            if (!reason.isEmpty()) {
+                notify = observer;
+            }
+        }
+        for (const auto& [level, line] : lines) {
+            platformLog(level, line);
+        }
+        if (notify) {
+            notify(path, reason);
+        }
     }
 };
 
@@ -179,10 +282,12 @@ const QString& UserDefaults::globalDomain()
     return name;
 }
 
-UserDefaults::UserDefaults(const QString& domainName) : impl_(std::make_unique<Impl>())
+UserDefaults::UserDefaults(const QString& domainName) : UserDefaults(domainName, StandardPaths::preferences()) {}
+
+UserDefaults::UserDefaults(const QString& domainName, const QString& folder) : impl_(std::make_unique<Impl>())
 {
     impl_->domain = domainName;
-    impl_->path = StandardPaths::preferences() + QLatin1Char('/') + domainName + QStringLiteral(".plist");
+    impl_->path = folder + QLatin1Char('/') + domainName + QStringLiteral(".plist");
 }
 
 UserDefaults::~UserDefaults() = default;
@@ -289,32 +394,24 @@ void UserDefaults::setString(const QString& key, const QString& value)
 
 void UserDefaults::setObject(const QString& key, const QVariant& value)
 {
-    QStringList errors;
-    {
-        std::lock_guard lock(impl_->mutex);
-        impl_->write([&](QVariantMap& values) { values.insert(key, value); });
-        errors = impl_->takeErrors();
-    }
-    for (const QString& error : errors) {
-        platformLog(PlatformLogLevel::error, error);
-    }
+    impl_->change(key, value, false);
 }
 
 void UserDefaults::remove(const QString& key)
 {
-    QStringList errors;
-    {
-        std::lock_guard lock(impl_->mutex);
-        impl_->refresh();
-        if (!impl_->values.contains(key)) {
-            return;
-        }
-        impl_->write([&](QVariantMap& values) { values.remove(key); });
-        errors = impl_->takeErrors();
-    }
-    for (const QString& error : errors) {
-        platformLog(PlatformLogLevel::error, error);
-    }
+    impl_->change(key, std::nullopt, true);
+}
+
+void UserDefaults::setWriteFailureObserver(WriteFailureObserver observer)
+{
+    std::lock_guard lock(impl_->mutex);
+    impl_->observer = std::move(observer);
+}
+
+bool UserDefaults::hasUnsavedChanges() const
+{
+    std::lock_guard lock(impl_->mutex);
+    return !impl_->unsaved.isEmpty();
 }
 
 } // namespace ambrix::platform

@@ -4,6 +4,7 @@
 #include <QVariant>
 #include <QVariantMap>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -15,6 +16,11 @@ namespace ambrix::platform {
 // type, reads as the caller's default; a read never writes. A file that exists but cannot be
 // read as a dictionary is never overwritten: the first write keeps it aside as
 // "<domain>.plist.unreadable-<yyyyMMdd-HHmmss>", logs that at error level and starts a new file.
+//
+// A write that cannot reach the disk (the folder cannot be made or is not writable, the disk is
+// full) is logged at error level with the file and the reason (once, until the reason changes
+// or a write succeeds again), is told to the write-failure observer, and is kept: reads see it
+// for the rest of the run, and every later write tries to save it again with the rest.
 class UserDefaults {
 public:
     // The application's own domain ("app.veltrano.Ambrix").
@@ -26,6 +32,8 @@ public:
     static const QString& globalDomain();
 
     explicit UserDefaults(const QString& domainName);
+    // A domain kept in `folder` in place of the preferences folder (tests, tools).
+    UserDefaults(const QString& domainName, const QString& folder);
     ~UserDefaults();
     UserDefaults(const UserDefaults&) = delete;
     UserDefaults& operator=(const UserDefaults&) = delete;
@@ -53,6 +61,13 @@ public:
     // Any property-list value (map, list, data, date…).
     void setObject(const QString& key, const QVariant& value);
     void remove(const QString& key);
+
+    // Called after each write that could not be saved, on the writing thread, outside every lock:
+    // the file and the reason. One observer; an empty function removes it.
+    using WriteFailureObserver = std::function<void(const QString& path, const QString& reason)>;
+    void setWriteFailureObserver(WriteFailureObserver observer);
+    // Whether changes made in this run are held in memory only, not yet saved.
+    bool hasUnsavedChanges() const;
 
 private:
     struct Impl;

@@ -96,9 +96,13 @@ WorkspaceIcon SystemIconProvider::iconForFile(const QString& path, int minimumPi
         if (const std::optional<BundleInfo> info = BundleReader::read(target.path)) {
             const QString iconFile = info->iconFilePath();
             if (!iconFile.isEmpty()) {
-                QImage image = WorkspaceIcons::readIcns(iconFile, minimumPixelLength);
+                std::optional<FileStamp> opened;
+                QImage image = WorkspaceIcons::readIcns(iconFile, minimumPixelLength, &opened);
                 if (!image.isNull()) {
-                    return {std::move(image), false};
+                    WorkspaceIcon icon(std::move(image), false);
+                    icon.sourceFile = iconFile;
+                    icon.sourceStamp = opened;
+                    return icon;
                 }
             }
         }
@@ -110,8 +114,21 @@ namespace WorkspaceIcons {
 
 QImage readIcns(const QString& path, int minimumPixelLength)
 {
+    return readIcns(path, minimumPixelLength, nullptr);
+}
+
+QImage readIcns(const QString& path, int minimumPixelLength, std::optional<FileStamp>* opened)
+{
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly) || file.size() > maxIcnsBytes) {
+    if (!file.open(QIODevice::ReadOnly)) {
+        return {};
+    }
+    // Before the first byte is read: a rewrite that overlaps the read leaves a stamp older
+    // than the file.
+    if (opened) {
+        *opened = FileStamp::ofOpenFile(file.handle());
+    }
+    if (file.size() > maxIcnsBytes) {
         return {};
     }
     const QByteArray data = file.readAll();

@@ -1,7 +1,12 @@
 #pragma once
 
+#include "platform/files/FileStamp.h"
+
 #include <QImage>
 #include <QString>
+
+#include <optional>
+#include <utility>
 
 namespace ambrix::platform {
 
@@ -9,8 +14,16 @@ namespace ambrix::platform {
 // the file has no icon of its own (no bundle, no icon file, an unreadable one, or nothing at
 // the path at all).
 struct WorkspaceIcon {
+    WorkspaceIcon() = default;
+    WorkspaceIcon(QImage picture, bool placeholder) : image(std::move(picture)), isPlaceholder(placeholder) {}
+
     QImage image;
     bool isPlaceholder = false;
+    // The icon file the picture was decoded from, and what that file was when it was opened,
+    // before any of it was read (so that a change made while or after it was read shows as
+    // another stamp). Empty for a placeholder, and from providers that cannot tell.
+    QString sourceFile;
+    std::optional<FileStamp> sourceStamp;
 };
 
 // Where application icons come from. The shared instance is the system provider; tests hand the
@@ -41,6 +54,8 @@ namespace WorkspaceIcons {
 // large, else the largest one. Entries that fail to decode are passed over. Null when no entry
 // can be read.
 QImage readIcns(const QString& path, int minimumPixelLength);
+// The same, giving in `opened` the stamp of the file as it was opened, before it was read.
+QImage readIcns(const QString& path, int minimumPixelLength, std::optional<FileStamp>* opened);
 
 // The generic application icon at `pixelLength` × `pixelLength` pixels: a neutral rounded
 // square carrying a drawn "A" of three strokes, on a transparent ground.
