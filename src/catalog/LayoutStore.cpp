@@ -5,6 +5,7 @@
 #include "catalog/GroupEntity.h"
 #include "catalog/GroupPlacement.h"
 #include "catalog/ScannedItems.h"
+#include "catalog/StoreWriteFailure.h"
 #include "platform/store/Store.h"
 #include "platform/store/StoreTransaction.h"
 
@@ -238,7 +239,7 @@ LoadedLayout LayoutStore::loadDisplayGroups()
 
 bool LayoutStore::syncViewDataToDatabase(const QList<LaunchpadGroupPtr>& groups,
                                                 const QSet<QString>& layoutGroupIds,
-                                                std::function<void(bool saved)> completion)
+                                                std::function<void(const StoreError& failure)> completion)
 {
     if (restorePending_ || groups.isEmpty()) {
         return false;
@@ -257,87 +258,98 @@ bool LayoutStore::syncViewDataToDatabase(const QList<LaunchpadGroupPtr>& groups,
         snapshot.append(std::move(value));
     }
 
-    auto saved = std::make_shared<bool>(false);
-    newBackgroundContext(ApplicationManager::writeBackContextName).perform(
-        [snapshot, layoutGroupIds, saved](StoreTransaction& unit) {
-            std::optional<QList<GroupEntity>> stored = GroupEntity::fetch(
-                unit, FetchRequest{.predicate = QStringLiteral("page != ?"), .arguments = {GroupEntity::hiddenPage},
-                                   .sortBy = QStringLiteral("\"order\""), .prefetchApps = true});
-            if (!stored) {
-                return;
-            }
-            // insert() replaces: walking backwards lets the first row of a repeated id win.
-            QHash<QString, qsizetype> storedById;
-            for (qsizetype i = stored->size() - 1; i >= 0; --i) {
-                storedById.insert((*stored)[i].id, i);
-            }
-            std::optional<QList<AppEntity>> apps = AppEntity::fetch(
-                unit, FetchRequest{.predicate = QLatin1String(AppEntity::notHiddenPredicate)});
-            if (!apps) {
-                return;
-            }
-            QHash<QString, qsizetype> appsById;
-            for (qsizetype i = apps->size() - 1; i >= 0; --i) {
-                appsById.insert((*apps)[i].id, i);
-            }
+    auto failure = std::make_shared<StoreError>();
+    const auto writeBack = [snapshot, layoutGroupIds](StoreTransaction& unit) {
+        std::optional<QList<GroupEntity>> stored = GroupEntity::fetch(
+            unit, FetchRequest{.predicate = QStringLiteral("page != ?"), .arguments = {GroupEntity::hiddenPage},
+                               .sortBy = QStringLiteral("\"order\""), .prefetchApps = true});
+        if (!stored) {
+            return;
+        }
+        // insert() replaces: walking backwards lets the first row of a repeated id win.
+        QHash<QString, qsizetype> storedById;
+        for (qsizetype i = stored->size() - 1; i >= 0; --i) {
+            storedById.insert((*stored)[i].id, i);
+        }
+        std::optional<QList<AppEntity>> apps = AppEntity::fetch(
+            unit, FetchRequest{.predicate = QLatin1String(AppEntity::notHiddenPredicate)});
+        if (!apps) {
+            return;
+        }
+        QHash<QString, qsizetype> appsById;
+        for (qsizetype i = apps->size() - 1; i >= 0; --i) {
+            appsById.insert((*apps)[i].id, i);
+        }
 
-            const auto fail = [&unit] { unit.discard(); };
-            QSet<QString> givenIds;
-            for (const GroupSnapshot& given : snapshot) {
-                givenIds.insert(given.id);
-                GroupEntity inserted;
-                GroupEntity* group = nullptr;
-                const auto found = storedById.constFind(given.id);
-                if (found != storedById.constEnd()) {
-                    group = &(*stored)[*found];
-                } else {
-                    inserted.id = given.id;
-                    group = &inserted;
+        const auto fail = [&unit] { unit.discard(); };
+        QSet<QString> givenIds;
+        for (const GroupSnapshot& given : snapshot) {
+            givenIds.insert(given.id);
+            GroupEntity inserted;
+            GroupEntity* group = nullptr;
+            const auto found = storedById.constFind(given.id);
+            if (found != storedById.constEnd()) {
+                group = &(*stored)[*found];
+            } else {
+                inserted.id = given.id;
+                group = &inserted;
+            }
+            group->name = given.name;
+            group->isFolder = given.isFolder;
+            group->order = given.order;
+            group->page = given.page;
+            if (group->rowid == 0 ? group->insert(unit) : group->update(unit)) {
+                return fail();
+            }
+            QList<AppEntity> members;
+            for (qsizetype i = 0; i < given.appIds.size(); ++i) {
+                const auto app = appsById.constFind(given.appIds[i]);
+                if (app == appsById.constEnd()) {
+                    // Not stored, or hidden: skipped, but its position still counts.
+                    continue;
                 }
-                group->name = given.name;
-                group->isFolder = given.isFolder;
-                group->order = given.order;
-                group->page = given.page;
-                if (group->rowid == 0 ? group->insert(unit) : group->update(unit)) {
+                AppEntity& entity = (*apps)[*app];
+                entity.alias = given.appAliases[i];
+                entity.order = i;
+                if (unit.execute(QStringLiteral("UPDATE AppEntity SET alias = ?, \"order\" = ? WHERE pk = ?"),
+                                 {entity.alias, entity.order, entity.rowid})) {
                     return fail();
                 }
-                QList<AppEntity> members;
-                for (qsizetype i = 0; i < given.appIds.size(); ++i) {
-                    const auto app = appsById.constFind(given.appIds[i]);
-                    if (app == appsById.constEnd()) {
-                        // Not stored, or hidden: skipped, but its position still counts.
-                        continue;
-                    }
-                    AppEntity& entity = (*apps)[*app];
-                    entity.alias = given.appAliases[i];
-                    entity.order = i;
-                    if (unit.execute(QStringLiteral("UPDATE AppEntity SET alias = ?, \"order\" = ? WHERE pk = ?"),
-                                     {entity.alias, entity.order, entity.rowid})) {
-                        return fail();
-                    }
-                    members.append(entity);
-                }
-                if (group->setApps(unit, std::move(members))) {
-                    return fail();
-                }
+                members.append(entity);
             }
-            // Only a group the caller's layout held and its list no longer holds was removed by
-            // the user. Any other stored group was made after that layout was read (a sync's new
-            // application, an unhidden one) and is not the caller's to delete.
-            for (const GroupEntity& group : *stored) {
-                if (!givenIds.contains(group.id) && layoutGroupIds.contains(group.id) && group.remove(unit)) {
-                    return fail();
-                }
+            if (group->setApps(unit, std::move(members))) {
+                return fail();
             }
-            if (unit.save()) {
-                unit.discard();
-                return;
+        }
+        // Only a group the caller's layout held and its list no longer holds was removed by
+        // the user. Any other stored group was made after that layout was read (a sync's new
+        // application, an unhidden one) and is not the caller's to delete.
+        for (const GroupEntity& group : *stored) {
+            if (!givenIds.contains(group.id) && layoutGroupIds.contains(group.id) && group.remove(unit)) {
+                return fail();
             }
-            *saved = true;
+        }
+        if (unit.save()) {
+            unit.discard();
+        }
+    };
+    newBackgroundContext(ApplicationManager::writeBackContextName).perform(
+        [writeBack, failure](StoreTransaction& unit) {
+            writeBack(unit);
+            // Whatever kept the arrangement out of the file (a fetch, a write, the save) is
+            // told, never dropped: the caller keeps it as unsaved and writes it again.
+            if (StoreError error = unit.lastFailure()) {
+                logStoreWriteFailure(ApplicationManager::writeBackContextName, error);
+                *failure = std::move(error);
+            }
         },
-        [saved, completion = std::move(completion)](const StoreError&) {
+        [failure, completion = std::move(completion)](const StoreError& notRun) {
+            // Without a store (never opened, or gone) nothing was saved either.
+            if (notRun) {
+                logStoreWriteFailure(ApplicationManager::writeBackContextName, notRun);
+            }
             if (completion) {
-                completion(*saved);
+                completion(notRun ? notRun : *failure);
             }
         });
     return true;

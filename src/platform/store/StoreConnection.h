@@ -71,6 +71,10 @@ public:
     // unit discards.
     void noteStatementFailure();
     bool changesLost() const { return lost_; }
+    // What last failed in the current unit since its last successful save (a statement, the
+    // beginning of its transaction or its save); empty when nothing did.
+    void recordFailure(const StoreError& error) { lastFailure_ = error; }
+    const StoreError& lastFailure() const { return lastFailure_; }
 
 private:
     static void onUpdate(void* self, int operation, const char* database, const char* table, long long rowid);
@@ -87,6 +91,7 @@ private:
     bool inUnit_ = false;
     bool inTransaction_ = false;
     bool lost_ = false;
+    StoreError lastFailure_;
     StoreChangeRecorder recorder_;
 };
 
