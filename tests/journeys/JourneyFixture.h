@@ -352,7 +352,19 @@ protected:
     QList<StoredApp> storedApps() const
     {
         QList<StoredApp> apps;
-        const QByteArray path = (dataRoot_ + home_ + QStringLiteral("/.local/share/Ambrix/Ambrix.sqlite")).toLocal8Bit();
+        QString file = dataRoot_ + home_ + QStringLiteral("/.local/share/Ambrix/Ambrix.sqlite");
+        if (!dataRoot_.isEmpty()) {
+            // SQLite resolves the links of a path, and /proc/<pid>/root would lead it back to this
+            // namespace's folder: a copy of the store and its log is read instead.
+            const QString copy = root_.path() + QStringLiteral("/store-copy.sqlite");
+            for (const QString& suffix : {QString(), QStringLiteral("-wal")}) {
+                QFile::remove(copy + suffix);
+                QFile::copy(file + suffix, copy + suffix);
+            }
+            QFile::remove(copy + QStringLiteral("-shm"));
+            file = copy;
+        }
+        const QByteArray path = file.toLocal8Bit();
         sqlite3* db = nullptr;
         if (sqlite3_open_v2(path.constData(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
             sqlite3_close(db);
