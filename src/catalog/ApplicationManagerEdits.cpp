@@ -69,30 +69,18 @@ void saveOrDiscard(StoreTransaction& unit)
 }
 
 // Runs an edit's work on its context and hands the completion what kept the edit out of the
-// file: the unit's last failure (a fetch, a write or the save, with SQLite's reason), logged as
-// an ERROR on the store thread, so that the line is written even when the completion never runs
-// (a quit). No error when the edit was saved, or found nothing to change.
+// file (see keepingFailure); no error when the edit was saved, or found nothing to change.
 void performEdit(const platform::StoreContext& context, std::function<void(StoreTransaction&)> work,
                  ApplicationManager::WriteCompletion completion)
 {
     auto failure = std::make_shared<StoreError>();
-    context.perform(
-        [name = context.name(), work = std::move(work), failure](StoreTransaction& unit) {
-            work(unit);
-            if (StoreError error = unit.lastFailure()) {
-                logStoreWriteFailure(name, error);
-                *failure = std::move(error);
-            }
-        },
-        [name = context.name(), failure, completion = std::move(completion)](const StoreError& notRun) {
-            // Without a store (never opened, or gone) nothing was saved either.
-            if (notRun) {
-                logStoreWriteFailure(name, notRun);
-            }
-            if (completion) {
-                completion(notRun ? notRun : *failure);
-            }
-        });
+    context.perform(keepingFailure(context.name(), failure, std::move(work)),
+                    [name = context.name(), failure, completion = std::move(completion)](const StoreError& notRun) {
+                        const StoreError outcome = failureOfWrite(name, *failure, notRun);
+                        if (completion) {
+                            completion(outcome);
+                        }
+                    });
 }
 
 // The same for an edit on the main context, which the caller waits for.

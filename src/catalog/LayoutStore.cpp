@@ -258,98 +258,89 @@ bool LayoutStore::syncViewDataToDatabase(const QList<LaunchpadGroupPtr>& groups,
         snapshot.append(std::move(value));
     }
 
+    // Whatever keeps the arrangement out of the file (a fetch, a write, the save) is told, never
+    // dropped: the caller keeps it as unsaved and writes it again.
     auto failure = std::make_shared<StoreError>();
-    const auto writeBack = [snapshot, layoutGroupIds](StoreTransaction& unit) {
-        std::optional<QList<GroupEntity>> stored = GroupEntity::fetch(
-            unit, FetchRequest{.predicate = QStringLiteral("page != ?"), .arguments = {GroupEntity::hiddenPage},
-                               .sortBy = QStringLiteral("\"order\""), .prefetchApps = true});
-        if (!stored) {
-            return;
-        }
-        // insert() replaces: walking backwards lets the first row of a repeated id win.
-        QHash<QString, qsizetype> storedById;
-        for (qsizetype i = stored->size() - 1; i >= 0; --i) {
-            storedById.insert((*stored)[i].id, i);
-        }
-        std::optional<QList<AppEntity>> apps = AppEntity::fetch(
-            unit, FetchRequest{.predicate = QLatin1String(AppEntity::notHiddenPredicate)});
-        if (!apps) {
-            return;
-        }
-        QHash<QString, qsizetype> appsById;
-        for (qsizetype i = apps->size() - 1; i >= 0; --i) {
-            appsById.insert((*apps)[i].id, i);
-        }
+    newBackgroundContext(ApplicationManager::writeBackContextName).perform(
+        keepingFailure(ApplicationManager::writeBackContextName, failure,
+                       [snapshot, layoutGroupIds](StoreTransaction& unit) {
+            std::optional<QList<GroupEntity>> stored = GroupEntity::fetch(
+                unit, FetchRequest{.predicate = QStringLiteral("page != ?"), .arguments = {GroupEntity::hiddenPage},
+                                   .sortBy = QStringLiteral("\"order\""), .prefetchApps = true});
+            if (!stored) {
+                return;
+            }
+            // insert() replaces: walking backwards lets the first row of a repeated id win.
+            QHash<QString, qsizetype> storedById;
+            for (qsizetype i = stored->size() - 1; i >= 0; --i) {
+                storedById.insert((*stored)[i].id, i);
+            }
+            std::optional<QList<AppEntity>> apps = AppEntity::fetch(
+                unit, FetchRequest{.predicate = QLatin1String(AppEntity::notHiddenPredicate)});
+            if (!apps) {
+                return;
+            }
+            QHash<QString, qsizetype> appsById;
+            for (qsizetype i = apps->size() - 1; i >= 0; --i) {
+                appsById.insert((*apps)[i].id, i);
+            }
 
-        const auto fail = [&unit] { unit.discard(); };
-        QSet<QString> givenIds;
-        for (const GroupSnapshot& given : snapshot) {
-            givenIds.insert(given.id);
-            GroupEntity inserted;
-            GroupEntity* group = nullptr;
-            const auto found = storedById.constFind(given.id);
-            if (found != storedById.constEnd()) {
-                group = &(*stored)[*found];
-            } else {
-                inserted.id = given.id;
-                group = &inserted;
-            }
-            group->name = given.name;
-            group->isFolder = given.isFolder;
-            group->order = given.order;
-            group->page = given.page;
-            if (group->rowid == 0 ? group->insert(unit) : group->update(unit)) {
-                return fail();
-            }
-            QList<AppEntity> members;
-            for (qsizetype i = 0; i < given.appIds.size(); ++i) {
-                const auto app = appsById.constFind(given.appIds[i]);
-                if (app == appsById.constEnd()) {
-                    // Not stored, or hidden: skipped, but its position still counts.
-                    continue;
+            const auto fail = [&unit] { unit.discard(); };
+            QSet<QString> givenIds;
+            for (const GroupSnapshot& given : snapshot) {
+                givenIds.insert(given.id);
+                GroupEntity inserted;
+                GroupEntity* group = nullptr;
+                const auto found = storedById.constFind(given.id);
+                if (found != storedById.constEnd()) {
+                    group = &(*stored)[*found];
+                } else {
+                    inserted.id = given.id;
+                    group = &inserted;
                 }
-                AppEntity& entity = (*apps)[*app];
-                entity.alias = given.appAliases[i];
-                entity.order = i;
-                if (unit.execute(QStringLiteral("UPDATE AppEntity SET alias = ?, \"order\" = ? WHERE pk = ?"),
-                                 {entity.alias, entity.order, entity.rowid})) {
+                group->name = given.name;
+                group->isFolder = given.isFolder;
+                group->order = given.order;
+                group->page = given.page;
+                if (group->rowid == 0 ? group->insert(unit) : group->update(unit)) {
                     return fail();
                 }
-                members.append(entity);
+                QList<AppEntity> members;
+                for (qsizetype i = 0; i < given.appIds.size(); ++i) {
+                    const auto app = appsById.constFind(given.appIds[i]);
+                    if (app == appsById.constEnd()) {
+                        // Not stored, or hidden: skipped, but its position still counts.
+                        continue;
+                    }
+                    AppEntity& entity = (*apps)[*app];
+                    entity.alias = given.appAliases[i];
+                    entity.order = i;
+                    if (unit.execute(QStringLiteral("UPDATE AppEntity SET alias = ?, \"order\" = ? WHERE pk = ?"),
+                                     {entity.alias, entity.order, entity.rowid})) {
+                        return fail();
+                    }
+                    members.append(entity);
+                }
+                if (group->setApps(unit, std::move(members))) {
+                    return fail();
+                }
             }
-            if (group->setApps(unit, std::move(members))) {
-                return fail();
+            // Only a group the caller's layout held and its list no longer holds was removed by
+            // the user. Any other stored group was made after that layout was read (a sync's new
+            // application, an unhidden one) and is not the caller's to delete.
+            for (const GroupEntity& group : *stored) {
+                if (!givenIds.contains(group.id) && layoutGroupIds.contains(group.id) && group.remove(unit)) {
+                    return fail();
+                }
             }
-        }
-        // Only a group the caller's layout held and its list no longer holds was removed by
-        // the user. Any other stored group was made after that layout was read (a sync's new
-        // application, an unhidden one) and is not the caller's to delete.
-        for (const GroupEntity& group : *stored) {
-            if (!givenIds.contains(group.id) && layoutGroupIds.contains(group.id) && group.remove(unit)) {
-                return fail();
+            if (unit.save()) {
+                unit.discard();
             }
-        }
-        if (unit.save()) {
-            unit.discard();
-        }
-    };
-    newBackgroundContext(ApplicationManager::writeBackContextName).perform(
-        [writeBack, failure](StoreTransaction& unit) {
-            writeBack(unit);
-            // Whatever kept the arrangement out of the file (a fetch, a write, the save) is
-            // told, never dropped: the caller keeps it as unsaved and writes it again.
-            if (StoreError error = unit.lastFailure()) {
-                logStoreWriteFailure(ApplicationManager::writeBackContextName, error);
-                *failure = std::move(error);
-            }
-        },
+        }),
         [failure, completion = std::move(completion)](const StoreError& notRun) {
-            // Without a store (never opened, or gone) nothing was saved either.
-            if (notRun) {
-                logStoreWriteFailure(ApplicationManager::writeBackContextName, notRun);
-            }
+            const StoreError outcome = failureOfWrite(ApplicationManager::writeBackContextName, *failure, notRun);
             if (completion) {
-                completion(notRun ? notRun : *failure);
+                completion(outcome);
             }
         });
     return true;

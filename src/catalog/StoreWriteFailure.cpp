@@ -2,6 +2,7 @@
 
 #include "app/Localized.h"
 #include "app/LogManager.h"
+#include "platform/store/StoreTransaction.h"
 
 #include <sqlite3.h>
 
@@ -12,6 +13,30 @@ void logStoreWriteFailure(const QString& contextName, const platform::StoreError
     LogManager::shared().log(
         QStringLiteral("The arrangement could not be saved (%1): %2").arg(contextName, error.description()),
         LogLevel::error);
+}
+
+platform::StoreContext::Work keepingFailure(const QString& contextName, std::shared_ptr<platform::StoreError> failure,
+                                            platform::StoreContext::Work work)
+{
+    return [contextName, failure = std::move(failure), work = std::move(work)](platform::StoreTransaction& unit) {
+        if (work) {
+            work(unit);
+        }
+        if (platform::StoreError error = unit.lastFailure()) {
+            logStoreWriteFailure(contextName, error);
+            *failure = std::move(error);
+        }
+    };
+}
+
+platform::StoreError failureOfWrite(const QString& contextName, const platform::StoreError& failure,
+                                    const platform::StoreError& notRun)
+{
+    if (notRun) {
+        logStoreWriteFailure(contextName, notRun);
+        return notRun;
+    }
+    return failure;
 }
 
 QString storeWriteFailureReason(const platform::StoreError& error)
