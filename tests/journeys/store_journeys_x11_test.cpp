@@ -90,7 +90,11 @@ public:
                 return true;
             }
             holder_.waitForFinished(3000);
-            *why += QStringLiteral("unshare %1: %2; ").arg(way.join(u' '), QString::fromLocal8Bit(holder_.readAllStandardError()).trimmed());
+            QString said = QString::fromLocal8Bit(holder_.readAllStandardError()).trimmed();
+            if (said.isEmpty()) {
+                said = holder_.errorString();
+            }
+            *why += QStringLiteral("unshare %1: %2; ").arg(way.join(u' '), said);
             holder_.kill();
             holder_.waitForFinished(3000);
         }
