@@ -9,8 +9,8 @@
 
 #include <QByteArray>
 #include <QHash>
-#include <QMap>
 #include <QList>
+#include <QMap>
 #include <QObject>
 #include <QSet>
 #include <QString>
@@ -160,6 +160,7 @@ public:
     // shows it on its tile at once and has it carried out once its tiles have settled.
     std::optional<GroupMerge::Result<LaunchpadAppPtr>> mergeOutcome(const QString& sourceGroupId,
                                                                     const QString& targetGroupId) const;
+
     // --- Writes the store could not take ---
     // A write that fails (a full disk, a store that can only be read, a lock held past the wait)
     // leaves what the screen shows unsaved: the arrangement, and the hides and unhides that
@@ -241,8 +242,7 @@ private:
     // The arrangement as it was when a restore began, kept in case the reload after it fails.
     QList<LaunchpadGroupPtr> groupsBeforeRestore_;
 
-    // Writes are numbered as they are asked for; their completions come back in that order,
-    // except that a main-context write knows its outcome at once.
+    // Writes are numbered as they are asked for; their completions come back in that order.
     quint64 writeSequence_ = 0;
     // The number of the last write that failed while nothing since has saved the arrangement;
     // none while the store holds what the screen shows.
