@@ -271,13 +271,13 @@ class LoadOnlyStore final : public ambrix::CatalogStore {
 public:
     explicit LoadOnlyStore(ambrix::ApplicationManager& manager) : manager_(manager) {}
     ambrix::LoadedLayout loadDisplayGroups() override { return manager_.loadDisplayGroups(); }
-    void syncViewDataToDatabase(const QList<ambrix::LaunchpadGroupPtr>&, const QSet<QString>&) override {}
-    void setHidden(const QString&, bool, std::function<void()> completion) override { completion(); }
+    void syncViewDataToDatabase(const QList<ambrix::LaunchpadGroupPtr>&, const QSet<QString>&, WriteCompletion) override {}
+    void setHidden(const QString&, bool, WriteCompletion completion) override { completion({}); }
     QList<ambrix::LaunchpadAppPtr> hiddenApps() override { return {}; }
-    void mergeGroups(const ambrix::GroupMerge::Result<QString>&) override {}
-    void moveApp(const QString&, const QString&) override {}
-    void renameGroup(const QString&, const QString&) override {}
-    void setAlias(const QString&, const QString&) override {}
+    void mergeGroups(const ambrix::GroupMerge::Result<QString>&, WriteCompletion) override {}
+    void moveApp(const QString&, const QString&, WriteCompletion) override {}
+    void renameGroup(const QString&, const QString&, WriteCompletion) override {}
+    void setAlias(const QString&, const QString&, WriteCompletion) override {}
     void scanAndSync(bool, std::function<void()> completion) override { completion(); }
 
 private:

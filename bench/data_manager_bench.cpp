@@ -90,13 +90,13 @@ public:
     QList<LaunchpadGroupPtr> groups = inventedArrangement();
 
     LoadedLayout loadDisplayGroups() override { return {groups, true}; }
-    void syncViewDataToDatabase(const QList<LaunchpadGroupPtr>&, const QSet<QString>&) override {}
-    void setHidden(const QString&, bool, std::function<void()>) override {}
+    void syncViewDataToDatabase(const QList<LaunchpadGroupPtr>&, const QSet<QString>&, WriteCompletion) override {}
+    void setHidden(const QString&, bool, WriteCompletion) override {}
     QList<LaunchpadAppPtr> hiddenApps() override { return {}; }
-    void mergeGroups(const GroupMerge::Result<QString>&) override {}
-    void moveApp(const QString&, const QString&) override {}
-    void renameGroup(const QString&, const QString&) override {}
-    void setAlias(const QString&, const QString&) override {}
+    void mergeGroups(const GroupMerge::Result<QString>&, WriteCompletion) override {}
+    void moveApp(const QString&, const QString&, WriteCompletion) override {}
+    void renameGroup(const QString&, const QString&, WriteCompletion) override {}
+    void setAlias(const QString&, const QString&, WriteCompletion) override {}
     void scanAndSync(bool, std::function<void()>) override {}
 };
 

@@ -19,13 +19,16 @@ public:
     ApplicationManager& manager() const { return manager_; }
 
     LoadedLayout loadDisplayGroups() override;
-    void syncViewDataToDatabase(const QList<LaunchpadGroupPtr>& groups, const QSet<QString>& layoutGroupIds) override;
-    void setHidden(const QString& appId, bool hidden, std::function<void()> completion) override;
+    void syncViewDataToDatabase(const QList<LaunchpadGroupPtr>& groups, const QSet<QString>& layoutGroupIds,
+                                WriteCompletion completion) override;
+    void setHidden(const QString& appId, bool hidden, WriteCompletion completion) override;
     QList<LaunchpadAppPtr> hiddenApps() override;
-    void mergeGroups(const GroupMerge::Result<QString>& merged) override;
-    void moveApp(const QString& appId, const QString& targetGroupId) override;
-    void renameGroup(const QString& groupId, const QString& name) override;
-    void setAlias(const QString& appId, const QString& alias) override;
+    void mergeGroups(const GroupMerge::Result<QString>& merged, WriteCompletion completion) override;
+    void moveApp(const QString& appId, const QString& targetGroupId, WriteCompletion completion) override;
+    // These two write on the main context at once; their completion still comes later, behind
+    // those of the writes queued before them.
+    void renameGroup(const QString& groupId, const QString& name, WriteCompletion completion) override;
+    void setAlias(const QString& appId, const QString& alias, WriteCompletion completion) override;
     void scanAndSync(bool fromBackup, std::function<void()> completion) override;
 
 private:

@@ -49,6 +49,9 @@ public:
     using ApplicationBundleMetadata = ApplicationScanner::ApplicationBundleMetadata;
     using AppCandidate = ApplicationScanner::AppCandidate;
     using ScanResult = ApplicationScanner::ScanResult;
+    // Runs on the main thread after a write: what kept it out of the file (SQLite's reason,
+    // already logged as an ERROR), or no error when it was saved or had nothing to change.
+    using WriteCompletion = std::function<void(const platform::StoreError& failure)>;
 
     // Names of the contexts the operations make.
     static const QString syncContextName;        // "syncContext": the scan's sync, hiding and unhiding
@@ -105,7 +108,7 @@ public:
     LoadedLayout loadDisplayGroups() { return layout_.loadDisplayGroups(); }
     bool lastLoadSucceeded() const { return layout_.lastLoadSucceeded(); }
     bool syncViewDataToDatabase(const QList<LaunchpadGroupPtr>& groups, const QSet<QString>& layoutGroupIds,
-                                std::function<void(bool saved)> completion = {})
+                                WriteCompletion completion = {})
     {
         return layout_.syncViewDataToDatabase(groups, layoutGroupIds, std::move(completion));
     }
@@ -134,13 +137,16 @@ public:
 
     // ---- Edits (ApplicationManagerEdits.cpp) ----
 
+    // Every edit tells its completion (or, on the main context, its result) what kept it out of
+    // the file; a failed edit changes nothing in the store.
+    //
     // Hides or shows the application on the "syncContext" context; `completion` runs on the
     // main thread after the save (or after nothing was done). Hiding: a single cell moves to
     // page -1, order 0; an application in a folder leaves it for a new cell on page -1 (an
     // emptied folder is deleted). Showing: a single cell takes the place of a new application
     // (placementForNewGroup, page 0 order 0 when none); an application in a folder only loses
     // its flag.
-    void setHidden(const QString& appId, bool hidden, std::function<void()> completion = {});
+    void setHidden(const QString& appId, bool hidden, WriteCompletion completion = {});
     // The hidden applications, in store sequence, marked unavailable as the layout load does.
     // Main context.
     QList<LaunchpadAppPtr> hiddenApps();
@@ -151,13 +157,13 @@ public:
     // application the store holds there that the result does not name follows in its order, so
     // none is lost); the removed cell is deleted. A missing cell, or a result that keeps the cell
     // it removes, changes nothing.
-    void mergeGroups(const GroupMerge::Result<QString>& merged, std::function<void()> completion = {});
+    void mergeGroups(const GroupMerge::Result<QString>& merged, WriteCompletion completion = {});
     // Moves the application to the end of the target cell on the "mergeFolder" context. Its old
     // cell is renumbered, or deleted when it was a single cell or is left empty.
-    void moveApp(const QString& appId, const QString& targetGroupId, std::function<void()> completion = {});
+    void moveApp(const QString& appId, const QString& targetGroupId, WriteCompletion completion = {});
     // Sets a group's name / an application's alias ("" clears it) on the main context.
-    void renameGroup(const QString& groupId, const QString& name);
-    void setAlias(const QString& appId, const QString& alias);
+    platform::StoreError renameGroup(const QString& groupId, const QString& name);
+    platform::StoreError setAlias(const QString& appId, const QString& alias);
 
     // ---- Scan (ApplicationScanner) ----
 

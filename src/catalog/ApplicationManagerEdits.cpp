@@ -3,6 +3,7 @@
 
 #include "catalog/GroupEntity.h"
 #include "catalog/GroupMerge.h"
+#include "catalog/StoreWriteFailure.h"
 #include "platform/dispatch/DispatchQueue.h"
 #include "platform/store/Store.h"
 #include "platform/store/StoreStatement.h"
@@ -67,23 +68,46 @@ void saveOrDiscard(StoreTransaction& unit)
     }
 }
 
-platform::StoreContext::Completion toMain(std::function<void()> completion)
+// Runs an edit's work on its context and hands the completion what kept the edit out of the
+// file (see keepingFailure); no error when the edit was saved, or found nothing to change.
+void performEdit(const platform::StoreContext& context, std::function<void(StoreTransaction&)> work,
+                 ApplicationManager::WriteCompletion completion)
 {
-    return [completion = std::move(completion)](const StoreError&) {
-        if (completion) {
-            completion();
-        }
-    };
+    auto failure = std::make_shared<StoreError>();
+    context.perform(keepingFailure(context.name(), failure, std::move(work)),
+                    [name = context.name(), failure, completion = std::move(completion)](const StoreError& notRun) {
+                        const StoreError outcome = failureOfWrite(name, *failure, notRun);
+                        if (completion) {
+                            completion(outcome);
+                        }
+                    });
+}
+
+// The same for an edit on the main context, which the caller waits for.
+StoreError performEditAndWait(const platform::StoreContext& context, const std::function<void(StoreTransaction&)>& work)
+{
+    StoreError failure;
+    const StoreError notRun = context.performAndWait([&](StoreTransaction& unit) {
+        work(unit);
+        failure = unit.lastFailure();
+    });
+    if (notRun) {
+        failure = notRun;
+    }
+    if (failure) {
+        logStoreWriteFailure(context.name(), failure);
+    }
+    return failure;
 }
 
 } // namespace
 
-void ApplicationManager::setHidden(const QString& appId, bool hidden, std::function<void()> completion)
+void ApplicationManager::setHidden(const QString& appId, bool hidden, WriteCompletion completion)
 {
     // The settings are read here, on the main thread, for the placement of an unhidden cell.
     const int capacity = currentCapacity();
     const bool scroll = currentStyleIsScroll();
-    newBackgroundContext(syncContextName).perform(
+    performEdit(newBackgroundContext(syncContextName),
         [appId, hidden, capacity, scroll](StoreTransaction& unit) {
             std::optional<AppEntity> app = AppEntity::fetchEntity(unit, appId);
             if (!app) {
@@ -133,7 +157,7 @@ void ApplicationManager::setHidden(const QString& appId, bool hidden, std::funct
             }
             saveOrDiscard(unit);
         },
-        toMain(std::move(completion)));
+        std::move(completion));
 }
 
 QList<LaunchpadAppPtr> ApplicationManager::hiddenApps()
@@ -159,16 +183,16 @@ QList<LaunchpadAppPtr> ApplicationManager::hiddenApps()
     return apps;
 }
 
-void ApplicationManager::mergeGroups(const GroupMerge::Result<QString>& merged, std::function<void()> completion)
+void ApplicationManager::mergeGroups(const GroupMerge::Result<QString>& merged, WriteCompletion completion)
 {
     if (merged.keptId == merged.removedId) {
         // A cell merged into itself would be deleted with its applications stranded.
         if (completion) {
-            platform::DispatchQueue::main().async(std::move(completion));
+            platform::DispatchQueue::main().async([completion = std::move(completion)] { completion({}); });
         }
         return;
     }
-    newBackgroundContext(mergeGroupContextName).perform(
+    performEdit(newBackgroundContext(mergeGroupContextName),
         [merged](StoreTransaction& unit) {
             std::optional<GroupEntity> source = GroupEntity::fetchEntity(unit, merged.removedId);
             if (!source) {
@@ -199,12 +223,12 @@ void ApplicationManager::mergeGroups(const GroupMerge::Result<QString>& merged, 
             }
             saveOrDiscard(unit);
         },
-        toMain(std::move(completion)));
+        std::move(completion));
 }
 
-void ApplicationManager::moveApp(const QString& appId, const QString& targetGroupId, std::function<void()> completion)
+void ApplicationManager::moveApp(const QString& appId, const QString& targetGroupId, WriteCompletion completion)
 {
-    newBackgroundContext(mergeFolderContextName).perform(
+    performEdit(newBackgroundContext(mergeFolderContextName),
         [appId, targetGroupId](StoreTransaction& unit) {
             const std::optional<AppEntity> app = AppEntity::fetchEntity(unit, appId);
             if (!app) {
@@ -241,12 +265,12 @@ void ApplicationManager::moveApp(const QString& appId, const QString& targetGrou
             }
             saveOrDiscard(unit);
         },
-        toMain(std::move(completion)));
+        std::move(completion));
 }
 
-void ApplicationManager::renameGroup(const QString& groupId, const QString& name)
+StoreError ApplicationManager::renameGroup(const QString& groupId, const QString& name)
 {
-    mainContext().performAndWait([&](StoreTransaction& unit) {
+    return performEditAndWait(mainContext(), [&](StoreTransaction& unit) {
         const std::optional<QList<GroupEntity>> rows = GroupEntity::fetch(
             unit, FetchRequest{.predicate = QStringLiteral("id = ?"), .arguments = {groupId}, .fetchLimit = 1});
         if (!rows || rows->isEmpty()) {
@@ -261,9 +285,9 @@ void ApplicationManager::renameGroup(const QString& groupId, const QString& name
     });
 }
 
-void ApplicationManager::setAlias(const QString& appId, const QString& alias)
+StoreError ApplicationManager::setAlias(const QString& appId, const QString& alias)
 {
-    mainContext().performAndWait([&](StoreTransaction& unit) {
+    return performEditAndWait(mainContext(), [&](StoreTransaction& unit) {
         const std::optional<AppEntity> app = AppEntity::fetchEntity(unit, appId);
         if (!app) {
             return;

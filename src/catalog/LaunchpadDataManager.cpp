@@ -172,6 +172,8 @@ void LaunchpadDataManager::startReloadFromStore(std::function<void()> completion
 
 void LaunchpadDataManager::rescanAndReload(bool fromBackup, std::function<void()> completion)
 {
+    // Queued before the sync, so that the reload after it finds what the screen shows.
+    writeUnsavedChanges();
     QPointer<LaunchpadDataManager> self(this);
     store_.scanAndSync(fromBackup, [self, completion = std::move(completion)]() mutable {
         if (self) {
@@ -209,6 +211,14 @@ void LaunchpadDataManager::applyLoadedGroups(LoadedLayout loaded)
         if (allGroups_.isEmpty() && !groupsBeforeRestore_.isEmpty()) {
             allGroups_ = groupsBeforeRestore_;
         }
+        return;
+    }
+    if (hasUnsavedChanges()) {
+        // The store lacks what the screen shows; loading it would undo the user's edits on
+        // screen and leave nothing to write once the store can take writes again.
+        LogManager::shared().log(
+            QStringLiteral("The arrangement shown is not saved yet; the reload waits until it is"), LogLevel::warning);
+        reloadHeldBack_ = true;
         return;
     }
     storedGroupIds_ = loaded.groupIds();
@@ -281,11 +291,116 @@ void LaunchpadDataManager::writeBack()
         // store's layout: writing it back would delete every stored group it lacks.
         return;
     }
-    store_.syncViewDataToDatabase(allGroups_, storedGroupIds_);
+    retryUnsavedHides();
+    store_.syncViewDataToDatabase(allGroups_, storedGroupIds_, trackWrite(true));
     // What this write stores becomes part of the layout the next one is made from.
     for (const LaunchpadGroupPtr& group : allGroups_) {
         storedGroupIds_.insert(group->id());
     }
+}
+
+CatalogStore::WriteCompletion LaunchpadDataManager::trackWrite(bool wholeArrangement)
+{
+    const quint64 sequence = ++writeSequence_;
+    if (wholeArrangement) {
+        lastWriteBack_ = sequence;
+    }
+    QPointer<LaunchpadDataManager> self(this);
+    return [self, sequence, wholeArrangement](const platform::StoreError& failure) {
+        if (self) {
+            self->finishWrite(sequence, wholeArrangement, failure);
+        }
+    };
+}
+
+void LaunchpadDataManager::finishWrite(quint64 sequence, bool wholeArrangement, const platform::StoreError& failure)
+{
+    if (failure) {
+        if (!unsavedSince_ || sequence > *unsavedSince_) {
+            unsavedSince_ = sequence;
+        }
+        tellFailure(failure);
+        return;
+    }
+    // Only a whole write-back asked for after the failure holds every edit made since.
+    if (wholeArrangement && unsavedSince_ && sequence > *unsavedSince_) {
+        unsavedSince_.reset();
+    }
+    endUnsavedSpellIfSaved();
+}
+
+void LaunchpadDataManager::tellFailure(const platform::StoreError& failure)
+{
+    if (!failureTold_ && didFailToSave_) {
+        failureTold_ = true;
+        const auto handler = didFailToSave_;
+        handler(failure);
+    }
+}
+
+void LaunchpadDataManager::setHiddenInStore(const QString& appId, bool hidden, std::function<void()> then)
+{
+    ++writeSequence_;
+    QPointer<LaunchpadDataManager> self(this);
+    store_.setHidden(appId, hidden, [self, appId, hidden, then = std::move(then)](const platform::StoreError& failure) {
+        if (self) {
+            // Completions come in the order of the calls: the last one tells the stored state.
+            if (failure) {
+                self->unsavedHides_.insert(appId, UnsavedHide{hidden, false});
+                self->tellFailure(failure);
+            } else {
+                self->unsavedHides_.remove(appId);
+                self->endUnsavedSpellIfSaved();
+            }
+        }
+        if (then) {
+            then();
+        }
+    });
+}
+
+void LaunchpadDataManager::retryUnsavedHides()
+{
+    QList<QPair<QString, bool>> retries;
+    for (auto entry = unsavedHides_.begin(); entry != unsavedHides_.end(); ++entry) {
+        if (!entry->inFlight) {
+            // One retry at a time: showing an application twice would move its cell twice.
+            entry->inFlight = true;
+            retries.append({entry.key(), entry->hidden});
+        }
+    }
+    for (const auto& [appId, hidden] : std::as_const(retries)) {
+        setHiddenInStore(appId, hidden, {});
+    }
+}
+
+void LaunchpadDataManager::endUnsavedSpellIfSaved()
+{
+    if (hasUnsavedChanges()) {
+        return;
+    }
+    failureTold_ = false;
+    if (reloadHeldBack_) {
+        reloadHeldBack_ = false;
+        startReloadFromStore();
+    }
+}
+
+void LaunchpadDataManager::writeUnsavedChanges()
+{
+    if (unsavedSince_ && lastWriteBack_ <= *unsavedSince_) {
+        writeBack(); // the unsaved hides go first
+    } else {
+        retryUnsavedHides();
+    }
+}
+
+void LaunchpadDataManager::forgetUnsavedChanges()
+{
+    unsavedSince_.reset();
+    unsavedHides_.clear();
+    reloadHeldBack_ = false;
+    failureTold_ = false;
 }
 
 } // namespace ambrix

@@ -10,6 +10,7 @@
 #include <QByteArray>
 #include <QHash>
 #include <QList>
+#include <QMap>
 #include <QObject>
 #include <QSet>
 #include <QString>
@@ -159,6 +160,24 @@ public:
     // shows it on its tile at once and has it carried out once its tiles have settled.
     std::optional<GroupMerge::Result<LaunchpadAppPtr>> mergeOutcome(const QString& sourceGroupId,
                                                                     const QString& targetGroupId) const;
+
+    // --- Writes the store could not take ---
+    // A write that fails (a full disk, a store that can only be read, a lock held past the wait)
+    // leaves what the screen shows unsaved: the arrangement, and the hides and unhides that
+    // failed. It is written again at the next edit, rescan, hide of the launcher and quit, until
+    // a write of it succeeds; meanwhile a reload keeps the screen as it is (the store would bring
+    // back the arrangement from before) and runs once everything is saved. The first failure of
+    // each such spell is told to `didFailToSave`, with the store's reason; the log has each one.
+    bool hasUnsavedChanges() const { return unsavedSince_.has_value() || !unsavedHides_.isEmpty(); }
+    void writeUnsavedChanges();
+    // For a store whose arrangement was replaced on purpose (an import): what was unsaved is
+    // given up, and the next reload shows the store.
+    void forgetUnsavedChanges();
+    void setDidFailToSave(std::function<void(const platform::StoreError& failure)> handler)
+    {
+        didFailToSave_ = std::move(handler);
+    }
+
     // Carries out a merge as `outcome` says: the target takes its folder flag, name and
     // applications, the source goes; publishes, then the store makes the same change. An
     // application that left either cell since the outcome was read stays out, one that joined
@@ -181,8 +200,18 @@ private:
     // Sets filteredGroups_ and returns the page count.
     int selectDisplayedGroups();
     QList<LaunchpadGroupPtr> searchResultGroups(const QString& normalizedQuery) const;
-    // Writes allGroups_ back, unless it does not stand for the store's layout.
+    // Writes allGroups_ back, unless it does not stand for the store's layout; the hides still
+    // unsaved go first, so that the write-back never deletes the cell of an application it
+    // should have found hidden.
     void writeBack();
+    // The completion of the write numbered `sequence`: a failure makes what the screen shows
+    // unsaved; a whole write-back made after the last failure saves it again.
+    CatalogStore::WriteCompletion trackWrite(bool wholeArrangement);
+    void finishWrite(quint64 sequence, bool wholeArrangement, const platform::StoreError& failure);
+    void tellFailure(const platform::StoreError& failure);
+    void setHiddenInStore(const QString& appId, bool hidden, std::function<void()> then);
+    void retryUnsavedHides();
+    void endUnsavedSpellIfSaved();
     int pageCountFor(qsizetype cellCount) const;
     // The collation key of a name or title in the file manager's order. Keys are kept between
     // publishes: a key depends only on the text and the locale, and collating 1,000 names
@@ -212,6 +241,23 @@ private:
 
     // The arrangement as it was when a restore began, kept in case the reload after it fails.
     QList<LaunchpadGroupPtr> groupsBeforeRestore_;
+
+    // Writes are numbered as they are asked for; their completions come back in that order.
+    quint64 writeSequence_ = 0;
+    // The number of the last write that failed while nothing since has saved the arrangement;
+    // none while the store holds what the screen shows.
+    std::optional<quint64> unsavedSince_;
+    quint64 lastWriteBack_ = 0;
+    // Hides (true) and unhides (false) that failed, by application; `inFlight` while a retry runs.
+    struct UnsavedHide {
+        bool hidden = false;
+        bool inFlight = false;
+    };
+    QMap<QString, UnsavedHide> unsavedHides_;
+    // A reload was held back while something was unsaved; it runs once everything is saved.
+    bool reloadHeldBack_ = false;
+    bool failureTold_ = false;
+    std::function<void(const platform::StoreError& failure)> didFailToSave_;
 };
 
 } // namespace ambrix

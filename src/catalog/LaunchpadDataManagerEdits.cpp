@@ -87,7 +87,8 @@ void LaunchpadDataManager::repaginateGroups()
 void LaunchpadDataManager::applyRestoredLayout(std::function<void()> completion)
 {
     // The store now holds the restored layout; until it has been loaded, nothing in memory may
-    // be written back over it.
+    // be written back over it, and what was left unsaved is given up for it.
+    forgetUnsavedChanges();
     if (layoutFromStore_) {
         groupsBeforeRestore_ = allGroups_;
     }
@@ -125,11 +126,12 @@ void LaunchpadDataManager::hideApp(const LaunchpadAppPtr& app)
     }
     // The grid shows the change only once the store has recorded it, whatever the outcome.
     QPointer<LaunchpadDataManager> self(this);
-    store_.setHidden(app->id(), true, [self, mode] {
+    setHiddenInStore(app->id(), true, [self, mode] {
         if (self) {
             self->publishDisplayUpdate(mode);
         }
     });
+    writeUnsavedChanges();
 }
 
 void LaunchpadDataManager::unhideApp(const LaunchpadAppPtr& app, std::function<void()> completion)
@@ -142,7 +144,7 @@ void LaunchpadDataManager::unhideApp(const LaunchpadAppPtr& app, std::function<v
     }
     // The store places the application; the reload brings it into the arrangement.
     QPointer<LaunchpadDataManager> self(this);
-    store_.setHidden(app->id(), false, [self, completion = std::move(completion)] {
+    setHiddenInStore(app->id(), false, [self, completion = std::move(completion)] {
         if (self) {
             self->startReloadFromStore();
         }
@@ -150,6 +152,7 @@ void LaunchpadDataManager::unhideApp(const LaunchpadAppPtr& app, std::function<v
             completion();
         }
     });
+    writeUnsavedChanges();
 }
 
 void LaunchpadDataManager::renameGroup(QString groupId, QString name)
@@ -161,7 +164,8 @@ void LaunchpadDataManager::renameGroup(QString groupId, QString name)
     // Stored as given: an empty name shows "Untitled".
     allGroups_[index]->setName(name);
     publishDisplayUpdate(DisplayUpdateMode::contentOnly);
-    store_.renameGroup(groupId, name);
+    store_.renameGroup(groupId, name, trackWrite(false));
+    writeUnsavedChanges();
 }
 
 void LaunchpadDataManager::setAppAlias(QString appId, QString alias)
@@ -173,7 +177,8 @@ void LaunchpadDataManager::setAppAlias(QString appId, QString alias)
     // Recomputes both alias keys, so a search finds the new alias at once.
     allGroups_[place.group]->apps()[place.app]->setAlias(alias);
     publishDisplayUpdate(DisplayUpdateMode::contentOnly);
-    store_.setAlias(appId, alias);
+    store_.setAlias(appId, alias, trackWrite(false));
+    writeUnsavedChanges();
 }
 
 void LaunchpadDataManager::ungroupFolder(const LaunchpadGroupPtr& folder)
@@ -253,7 +258,8 @@ void LaunchpadDataManager::applyMerge(const GroupMerge::Result<LaunchpadAppPtr>&
     for (const LaunchpadAppPtr& app : std::as_const(merged.items)) {
         stored.items.append(app->id());
     }
-    store_.mergeGroups(stored);
+    store_.mergeGroups(stored, trackWrite(false));
+    writeUnsavedChanges();
 }
 
 void LaunchpadDataManager::moveAppToFolder(QString appId, QString folderId)
@@ -285,7 +291,8 @@ void LaunchpadDataManager::moveAppToFolder(QString appId, QString folderId)
         allGroups_.removeOne(source);
     }
     publishDisplayUpdate(mode);
-    store_.moveApp(appId, folderId);
+    store_.moveApp(appId, folderId, trackWrite(false));
+    writeUnsavedChanges();
 }
 
 void LaunchpadDataManager::reorderFolderApps(const QString& folderId, const QStringList& appIds)

@@ -5,6 +5,7 @@
 #include "catalog/GroupEntity.h"
 #include "catalog/GroupPlacement.h"
 #include "catalog/ScannedItems.h"
+#include "catalog/StoreWriteFailure.h"
 #include "platform/store/Store.h"
 #include "platform/store/StoreTransaction.h"
 
@@ -238,7 +239,7 @@ LoadedLayout LayoutStore::loadDisplayGroups()
 
 bool LayoutStore::syncViewDataToDatabase(const QList<LaunchpadGroupPtr>& groups,
                                                 const QSet<QString>& layoutGroupIds,
-                                                std::function<void(bool saved)> completion)
+                                                std::function<void(const StoreError& failure)> completion)
 {
     if (restorePending_ || groups.isEmpty()) {
         return false;
@@ -257,9 +258,12 @@ bool LayoutStore::syncViewDataToDatabase(const QList<LaunchpadGroupPtr>& groups,
         snapshot.append(std::move(value));
     }
 
-    auto saved = std::make_shared<bool>(false);
+    // Whatever keeps the arrangement out of the file (a fetch, a write, the save) is told, never
+    // dropped: the caller keeps it as unsaved and writes it again.
+    auto failure = std::make_shared<StoreError>();
     newBackgroundContext(ApplicationManager::writeBackContextName).perform(
-        [snapshot, layoutGroupIds, saved](StoreTransaction& unit) {
+        keepingFailure(ApplicationManager::writeBackContextName, failure,
+                       [snapshot, layoutGroupIds](StoreTransaction& unit) {
             std::optional<QList<GroupEntity>> stored = GroupEntity::fetch(
                 unit, FetchRequest{.predicate = QStringLiteral("page != ?"), .arguments = {GroupEntity::hiddenPage},
                                    .sortBy = QStringLiteral("\"order\""), .prefetchApps = true});
@@ -331,13 +335,12 @@ bool LayoutStore::syncViewDataToDatabase(const QList<LaunchpadGroupPtr>& groups,
             }
             if (unit.save()) {
                 unit.discard();
-                return;
             }
-            *saved = true;
-        },
-        [saved, completion = std::move(completion)](const StoreError&) {
+        }),
+        [failure, completion = std::move(completion)](const StoreError& notRun) {
+            const StoreError outcome = failureOfWrite(ApplicationManager::writeBackContextName, *failure, notRun);
             if (completion) {
-                completion(*saved);
+                completion(outcome);
             }
         });
     return true;

@@ -50,9 +50,11 @@ public:
     // Refused (returns false, writes nothing, no completion) while a restore is pending, and
     // for an empty list: an empty arrangement only ever comes from a failed load or the wait
     // for a restore, and writing it would delete every visible cell.
-    // `completion` gets whether the save succeeded.
+    // `completion` runs on the main thread with what kept the arrangement from being saved (a
+    // fetch, a write or the save failed: SQLite's reason, also logged as an ERROR), or with no
+    // error when it was saved. A failed write-back is rolled back as a whole.
     bool syncViewDataToDatabase(const QList<LaunchpadGroupPtr>& groups, const QSet<QString>& layoutGroupIds,
-                                std::function<void(bool saved)> completion = {});
+                                std::function<void(const platform::StoreError& failure)> completion = {});
 
     // The restore guard. Whoever replaces the store's arrangement wholesale (a backup restore,
     // an import) sets it before it starts and clears it once the store holds the new

@@ -3,9 +3,11 @@
 #include "app/AppState.h"
 #include "app/NotificationChannel.h"
 #include "app/SettingsEnums.h"
+#include "app/ToastManager.h"
 #include "app/UpdateManager.h"
 #include "catalog/AppIconRepository.h"
 #include "catalog/LaunchpadDataManager.h"
+#include "catalog/StoreWriteFailure.h"
 #include "grid/LaunchpadContentView.h"
 #include "platform/dispatch/Clock.h"
 #include "platform/system/Appearance.h"
@@ -89,6 +91,13 @@ LaunchpadViewController::LaunchpadViewController(QWidget* parent, Environment en
     if (!env_.makeContentView) {
         env_.makeContentView = [](QWidget* root) { return new LaunchpadContentView(root); };
     }
+    if (!env_.showSaveFailure) {
+        // A failed user action is a toast; this one stays until it is closed, so that it is seen
+        // even when the launcher hides before it could be read.
+        env_.showSaveFailure = [](const QString& message) {
+            ToastManager::shared().showToast(ToastType::error, message);
+        };
+    }
 
     // The root view: a plain view that the window controller fits to the panel.
     root_ = new QWidget(parent);
@@ -122,6 +131,9 @@ void LaunchpadViewController::viewDidLoad()
         if (weakSelf) {
             weakSelf->handleDisplayUpdate(update);
         }
+    });
+    env_.dataManager->setDidFailToSave([show = env_.showSaveFailure](const platform::StoreError& failure) {
+        show(arrangementNotSavedMessage(failure));
     });
     registerObservers();
     performInitialScan();
@@ -165,6 +177,8 @@ void LaunchpadViewController::viewDidDisappear()
     ++didDisappearCount_;
     platform::cancelAndReset(debounceWorkItem_);
     env_.state->setLastHiddenTime(platform::Clock::current().now());
+    // What the store could not take yet is tried again at each hide.
+    env_.dataManager->writeUnsavedChanges();
     if (!contentView_) {
         return;
     }
@@ -426,6 +440,8 @@ void LaunchpadViewController::handlePreferencesChanged(const platform::Notificat
             if (!weakSelf) {
                 return;
             }
+            // The import replaced the store's arrangement; nothing unsaved is written over it.
+            weakSelf->env_.dataManager->forgetUnsavedChanges();
             weakSelf->env_.dataManager->reloadFromStore([weakSelf] {
                 if (weakSelf && weakSelf->contentView_) {
                     weakSelf->contentView_->finishLoadingStatus();

@@ -60,6 +60,9 @@ public:
         // Keeps an application handed over the Dock that no receiver took (see
         // LaunchpadContentDelegate::dropAppOnDock). Empty: nothing is kept.
         std::function<bool(const QPointF& globalPoint, const QUrl& appURL)> dropAppOnDock;
+        // Tells the user that the store could not take the arrangement ("The arrangement could
+        // not be saved: …"). Empty: an error toast that stays until it is closed.
+        std::function<void(const QString& message)> showSaveFailure;
     };
 
     // Seconds between a show or a hide and its work.

@@ -3,6 +3,7 @@
 #include "app/AppState.h"
 #include "app/LogManager.h"
 #include "catalog/ApplicationManager.h"
+#include "catalog/LaunchpadDataManager.h"
 #include "catalog/PersistenceController.h"
 #include "launcher/LaunchpadWindowController.h"
 #include "platform/dispatch/DispatchQueue.h"
@@ -35,6 +36,11 @@ AppDelegate::Environment AppDelegate::Environment::standard()
     environment.finishLauncherInteractions = [] {
         if (LaunchpadWindowController* launcher = LaunchpadManager::existingLauncherController()) {
             launcher->finishInteractionsForQuit();
+        }
+    };
+    environment.writeUnsavedChanges = [] {
+        if (LaunchpadManager::existingLauncherController()) {
+            LaunchpadDataManager::shared().writeUnsavedChanges();
         }
     };
     environment.manager = []() -> LaunchpadManager& { return LaunchpadManager::shared(); };
@@ -172,6 +178,11 @@ void AppDelegate::applicationWillTerminate()
     // otherwise, never comes once the main loop has been left.
     if (environment_.finishLauncherInteractions) {
         environment_.finishLauncherInteractions();
+    }
+    // What the store could not take earlier (a disk that was full, a lock) goes in once more;
+    // the wait below lets it reach the file, and a failure is logged.
+    if (environment_.writeUnsavedChanges) {
+        environment_.writeUnsavedChanges();
     }
     LaunchpadManager& manager = environment_.manager();
     manager.inputEventMonitor().stopMonitoring();

@@ -32,6 +32,9 @@ public:
         // Cuts off a tile drag still held and writes a drop or merge already made whose settle
         // still runs; nothing when the launcher was never made.
         std::function<void()> finishLauncherInteractions;
+        // Writes what the store could not take earlier in the run (a full disk, a lock), once
+        // more; nothing when the launcher was never made.
+        std::function<void()> writeUnsavedChanges;
         std::function<LaunchpadManager&()> manager;
         // Stops the catalogue's scan and sync, so that a quit need not wait for a long sync.
         std::function<void()> stopCatalogSync;

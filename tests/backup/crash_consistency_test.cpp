@@ -140,7 +140,7 @@ TEST(BackupCrashChild, ReplacesTheStoreUntilKilled)
                 layout.insert(group->id());
             }
             bool done = false;
-            ASSERT_TRUE(catalog.syncViewDataToDatabase(groups, layout, [&done](bool) { done = true; }));
+            ASSERT_TRUE(catalog.syncViewDataToDatabase(groups, layout, [&done](const platform::StoreError&) { done = true; }));
             ASSERT_TRUE(waitUntil([&done] { return done; }));
             break;
         }

@@ -7,6 +7,7 @@
 #include "app/AppState.h"
 #include "catalog/CatalogStore.h"
 #include "catalog/LaunchpadDataManager.h"
+#include "platform/dispatch/DispatchQueue.h"
 #include "support/TestSupport.h"
 
 #include <QDateTime>
@@ -106,7 +107,7 @@ public:
     struct HideCall {
         QString appId;
         bool hidden = false;
-        std::function<void()> completion;
+        WriteCompletion completion;
     };
 
     // What the next loads return.
@@ -122,18 +123,37 @@ public:
     // "merge S>T", "move A>G", "rename G=N", "alias A=X", "scan backup|normal".
     QStringList calls;
     std::vector<std::function<void()>> scanCompletions;
+    // While set, every write (all but the hides, which finishHides() completes) fails with this
+    // error; the writes complete later, from the main queue, as the store's do.
+    platform::StoreError failWith;
+    int failedWrites = 0;
+
+    void complete(WriteCompletion completion)
+    {
+        const platform::StoreError failure = failWith;
+        if (failure) {
+            ++failedWrites;
+        }
+        platform::DispatchQueue::main().async([completion = std::move(completion), failure] {
+            if (completion) {
+                completion(failure);
+            }
+        });
+    }
 
     LoadedLayout loadDisplayGroups() override
     {
         ++loadCount;
         return load;
     }
-    void syncViewDataToDatabase(const QList<LaunchpadGroupPtr>& groups, const QSet<QString>& layoutGroupIds) override
+    void syncViewDataToDatabase(const QList<LaunchpadGroupPtr>& groups, const QSet<QString>& layoutGroupIds,
+                                WriteCompletion completion) override
     {
         writeBacks.push_back(describe(groups));
         writeBackLayouts.push_back(layoutGroupIds);
+        complete(std::move(completion));
     }
-    void setHidden(const QString& appId, bool isHidden, std::function<void()> completion) override
+    void setHidden(const QString& appId, bool isHidden, WriteCompletion completion) override
     {
         hideCalls.push_back({appId, isHidden, std::move(completion)});
     }
@@ -142,21 +162,25 @@ public:
         ++hiddenAppsReads;
         return hidden;
     }
-    void mergeGroups(const GroupMerge::Result<QString>& merged) override
+    void mergeGroups(const GroupMerge::Result<QString>& merged, WriteCompletion completion) override
     {
         calls.append(QStringLiteral("merge %1>%2").arg(merged.removedId, merged.keptId));
+        complete(std::move(completion));
     }
-    void moveApp(const QString& appId, const QString& target) override
+    void moveApp(const QString& appId, const QString& target, WriteCompletion completion) override
     {
         calls.append(QStringLiteral("move %1>%2").arg(appId, target));
+        complete(std::move(completion));
     }
-    void renameGroup(const QString& groupId, const QString& name) override
+    void renameGroup(const QString& groupId, const QString& name, WriteCompletion completion) override
     {
         calls.append(QStringLiteral("rename %1=%2").arg(groupId, name));
+        complete(std::move(completion));
     }
-    void setAlias(const QString& appId, const QString& alias) override
+    void setAlias(const QString& appId, const QString& alias, WriteCompletion completion) override
     {
         calls.append(QStringLiteral("alias %1=%2").arg(appId, alias));
+        complete(std::move(completion));
     }
     void scanAndSync(bool fromBackup, std::function<void()> completion) override
     {
@@ -164,14 +188,15 @@ public:
         scanCompletions.push_back(std::move(completion));
     }
 
-    // Finishes the store calls that were waiting, as the store would on the main thread.
-    void finishHides()
+    // Finishes the store calls that were waiting, as the store would on the main thread, with
+    // `failure` (none: saved).
+    void finishHides(const platform::StoreError& failure = {})
     {
         auto pending = std::move(hideCalls);
         hideCalls.clear();
         for (HideCall& call : pending) {
             if (call.completion) {
-                call.completion();
+                call.completion(failure);
             }
         }
     }

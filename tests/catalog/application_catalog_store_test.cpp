@@ -51,13 +51,13 @@ TEST_F(ApplicationCatalogStoreTest, AWriteBackReadsTheGroupsAtOnceAndTheManagers
     manager->setRestorePending(true);
     groups[0]->setOrder(1);
     groups[1]->setOrder(0);
-    adapter->syncViewDataToDatabase(groups, {QStringLiteral("G1"), QStringLiteral("G2")});
+    adapter->syncViewDataToDatabase(groups, {QStringLiteral("G1"), QStringLiteral("G2")}, {});
     // The store runs one job at a time: reading the cells waits for anything queued before.
     EXPECT_EQ(cell(QStringLiteral("G1"))->order, 0);
 
     // An empty arrangement is never written: it would delete every cell.
     manager->setRestorePending(false);
-    adapter->syncViewDataToDatabase({}, {QStringLiteral("G1"), QStringLiteral("G2")});
+    adapter->syncViewDataToDatabase({}, {QStringLiteral("G1"), QStringLiteral("G2")}, {});
     drainMainQueue();
     EXPECT_EQ(cells().size(), 2);
 
@@ -65,7 +65,7 @@ TEST_F(ApplicationCatalogStoreTest, AWriteBackReadsTheGroupsAtOnceAndTheManagers
     groups = adapter->loadDisplayGroups().groups;
     groups[0]->setOrder(1);
     groups[1]->setOrder(0);
-    adapter->syncViewDataToDatabase(groups, {QStringLiteral("G1"), QStringLiteral("G2")});
+    adapter->syncViewDataToDatabase(groups, {QStringLiteral("G1"), QStringLiteral("G2")}, {});
     groups[0]->setOrder(7);
     ASSERT_TRUE(waitUntil([&] { return cell(QStringLiteral("G1"))->order == 1; }));
     EXPECT_EQ(cell(QStringLiteral("G2"))->order, 0);
@@ -75,7 +75,8 @@ TEST_F(ApplicationCatalogStoreTest, AHidesCompletionRunsLaterOnceTheStoreHasReco
 {
     bool done = false;
     std::optional<bool> hiddenAtCompletion;
-    adapter->setHidden(QStringLiteral("a"), true, [&] {
+    adapter->setHidden(QStringLiteral("a"), true, [&](const platform::StoreError& failure) {
+        EXPECT_FALSE(failure);
         done = true;
         hiddenAtCompletion = adapter->hiddenApps().size() == 1;
     });

@@ -17,7 +17,9 @@ class EditsTest : public CatalogStoreTest {
 protected:
     void hide(const QString& id, bool hidden)
     {
-        runAndWait([&](std::function<void()> done) { manager->setHidden(id, hidden, std::move(done)); });
+        runAndWait([&](std::function<void()> done) {
+            manager->setHidden(id, hidden, [done](const platform::StoreError&) { done(); });
+        });
     }
     // The merge as the display model works it out from its cells, here the stored ones; a cell
     // it does not hold is named by its id alone.
@@ -36,11 +38,15 @@ protected:
     }
     void store(const GroupMerge::Result<QString>& merged)
     {
-        runAndWait([&](std::function<void()> done) { manager->mergeGroups(merged, std::move(done)); });
+        runAndWait([&](std::function<void()> done) {
+            manager->mergeGroups(merged, [done](const platform::StoreError&) { done(); });
+        });
     }
     void move(const QString& app, const QString& target)
     {
-        runAndWait([&](std::function<void()> done) { manager->moveApp(app, target, std::move(done)); });
+        runAndWait([&](std::function<void()> done) {
+            manager->moveApp(app, target, [done](const platform::StoreError&) { done(); });
+        });
     }
     QList<qint64> appOrders(const QString& groupId)
     {

@@ -47,7 +47,8 @@ protected:
     {
         std::optional<bool> saved;
         const QSet<QString> from = layout ? *layout : storedLayout();
-        EXPECT_TRUE(manager->syncViewDataToDatabase(groups, from, [&](bool result) { saved = result; }));
+        EXPECT_TRUE(manager->syncViewDataToDatabase(
+            groups, from, [&](const platform::StoreError& failure) { saved = !failure; }));
         EXPECT_TRUE(waitUntil([&] { return saved.has_value(); }));
         drainMainQueue();
         return saved.value_or(false);
@@ -318,7 +319,9 @@ TEST_F(LayoutTest, AStaleWriteBackDeletesOnlyCellsOfTheLayoutItWasMadeFrom)
     const QSet<QString> layout = loaded.groupIds();
 
     // After the load: h is unhidden, and a sync stores a new application in a cell of its own.
-    runAndWait([&](std::function<void()> done) { manager->setHidden(QStringLiteral("h"), false, done); });
+    runAndWait([&](std::function<void()> done) {
+        manager->setHidden(QStringLiteral("h"), false, [done](const platform::StoreError&) { done(); });
+    });
     seed({{QStringLiteral("N"), 0, 2, false, {}, {QStringLiteral("n")}}});
 
     // The user's drag, made from the loaded layout, removed B (merged into A).
@@ -385,7 +388,7 @@ TEST_F(LayoutTest, AFailedLoadIsToldApartFromAnEmptyOneAndItsEmptyLayoutIsNeverW
     EXPECT_FALSE(manager->lastLoadSucceeded());
 
     // What a display model holding the failed result would write: refused.
-    EXPECT_FALSE(manager->syncViewDataToDatabase({}, storedLayout(), [](bool) { ADD_FAILURE() << "no write-back expected"; }));
+    EXPECT_FALSE(manager->syncViewDataToDatabase({}, storedLayout(), [](const platform::StoreError&) { ADD_FAILURE() << "no write-back expected"; }));
     drainMainQueue();
     EXPECT_EQ(cells(), before);
     EXPECT_EQ(appRows().size(), 3);

@@ -250,15 +250,16 @@ TEST(ApplicationManagerWithoutStore, ReadsGiveNothingWritesDoNothingAndCompletio
     EXPECT_TRUE(load.groups.isEmpty());
     EXPECT_EQ(manager.customAppDirectories().size(), 1);
     EXPECT_TRUE(manager.hiddenApps().isEmpty());
-    manager.renameGroup(QStringLiteral("g"), QStringLiteral("n"));
-    manager.setAlias(QStringLiteral("a"), QStringLiteral("n"));
-    int completions = 0;
-    manager.setHidden(QStringLiteral("a"), true, [&] { ++completions; });
-    manager.mergeGroups({QStringLiteral("b"), QStringLiteral("a"), true, QStringLiteral("Untitled"), {}},
-                        [&] { ++completions; });
-    manager.moveApp(QStringLiteral("a"), QStringLiteral("b"), [&] { ++completions; });
+    EXPECT_TRUE(manager.renameGroup(QStringLiteral("g"), QStringLiteral("n")));
+    EXPECT_TRUE(manager.setAlias(QStringLiteral("a"), QStringLiteral("n")));
+    // Nothing is saved without a store, and the completions say so.
+    int failures = 0;
+    const auto count = [&](const platform::StoreError& failure) { failures += failure ? 1 : 0; };
+    manager.setHidden(QStringLiteral("a"), true, count);
+    manager.mergeGroups({QStringLiteral("b"), QStringLiteral("a"), true, QStringLiteral("Untitled"), {}}, count);
+    manager.moveApp(QStringLiteral("a"), QStringLiteral("b"), count);
     drainMainQueue();
-    EXPECT_EQ(completions, 3);
+    EXPECT_EQ(failures, 3);
 }
 
 // --- The controller ---
@@ -332,7 +333,7 @@ TEST(PersistenceControllerTest, AStoreThatCannotBeOpenedShowsOneQueuedAlertAndTh
     EXPECT_FALSE(manager.loadDisplayGroups().ok);
     bool saved = true;
     manager.syncViewDataToDatabase({LaunchpadGroup::make({QStringLiteral("g"), {}, {}, 0, 0, false})}, {},
-                                   [&](bool result) { saved = result; });
+                                   [&](const platform::StoreError& failure) { saved = !failure; });
     drainMainQueue();
     EXPECT_FALSE(saved);
     EXPECT_EQ(recorder.alerts.size(), 1);

@@ -164,7 +164,11 @@ protected:
         app_.setWorkingDirectory(root_.path());
         app_.setProcessChannelMode(QProcess::MergedChannels);
         app_.setStandardOutputFile(root_.path() + QStringLiteral("/ambrix.log"));
-        app_.start(executable(), {});
+        if (launchWrapper_.isEmpty()) {
+            app_.start(executable(), {});
+        } else {
+            app_.start(launchWrapper_.first(), launchWrapper_.mid(1) + QStringList{executable()});
+        }
         if (!app_.waitForStarted(10000)) {
             return false;
         }
@@ -348,7 +352,19 @@ protected:
     QList<StoredApp> storedApps() const
     {
         QList<StoredApp> apps;
-        const QByteArray path = (home_ + QStringLiteral("/.local/share/Ambrix/Ambrix.sqlite")).toLocal8Bit();
+        QString file = dataRoot_ + home_ + QStringLiteral("/.local/share/Ambrix/Ambrix.sqlite");
+        if (!dataRoot_.isEmpty()) {
+            // SQLite resolves the links of a path, and /proc/<pid>/root would lead it back to this
+            // namespace's folder: a copy of the store and its log is read instead.
+            const QString copy = root_.path() + QStringLiteral("/store-copy.sqlite");
+            for (const QString& suffix : {QString(), QStringLiteral("-wal")}) {
+                QFile::remove(copy + suffix);
+                QFile::copy(file + suffix, copy + suffix);
+            }
+            QFile::remove(copy + QStringLiteral("-shm"));
+            file = copy;
+        }
+        const QByteArray path = file.toLocal8Bit();
         sqlite3* db = nullptr;
         if (sqlite3_open_v2(path.constData(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
             sqlite3_close(db);
@@ -385,6 +401,12 @@ protected:
     QString settingsPath_;
     QProcess app_;
     QString busAddress_;
+    // A program and its arguments that start the executable (given last) in their stead, such as
+    // nsenter into a mount namespace of the test's; empty: the executable is started directly.
+    QStringList launchWrapper_;
+    // Put before the store's path when it is read: the root of that namespace, as
+    // "/proc/<pid>/root"; empty for the test's own.
+    QString dataRoot_;
 };
 
 } // namespace ambrix::test::journeys

@@ -52,3 +52,157 @@ TEST_F(Journey, AStoreOfANewerVersionShowsTheAlertAboveTheLauncherAndItsQuitEnds
     // The newer store is left as it was.
     EXPECT_EQ(readFile(store), before);
 }
+
+namespace {
+
+// A small tmpfs over a folder, in a mount namespace of its own that a sleeping holder process
+// keeps, so that the program's data folder can be filled to the last byte while it runs and
+// kept between its starts. Mounted as root when the test may mount (CI's machine or container),
+// else inside a user namespace of the test's own; the program is started inside with nsenter,
+// and the test reaches the folder through /proc/<holder>/root.
+class SmallDisk {
+public:
+    ~SmallDisk()
+    {
+        if (holder_.state() != QProcess::NotRunning) {
+            holder_.kill();
+            holder_.waitForFinished(3000);
+        }
+    }
+
+    // Mounts; false with the reasons when no way worked.
+    bool mount(const QString& folder, const QString& size, QString* why)
+    {
+        const QList<QStringList> ways = {{QStringLiteral("--mount")},
+                                         {QStringLiteral("--user"), QStringLiteral("--map-root-user"),
+                                          QStringLiteral("--mount")}};
+        for (const QStringList& way : ways) {
+            holder_.setProcessChannelMode(QProcess::SeparateChannels);
+            holder_.start(QStringLiteral("unshare"),
+                          way + QStringList{QStringLiteral("sh"), QStringLiteral("-c"),
+                                            QStringLiteral("mount -t tmpfs -o size=\"$2\" tmpfs \"$1\" && echo ready "
+                                                           "&& exec sleep 100000"),
+                                            QStringLiteral("sh"), folder, size});
+            holder_.waitForStarted(5000);
+            holder_.waitForReadyRead(5000);
+            if (holder_.readAll().startsWith("ready")) {
+                userNamespace_ = way.contains(QStringLiteral("--user"));
+                return true;
+            }
+            holder_.waitForFinished(3000);
+            QString said = QString::fromLocal8Bit(holder_.readAllStandardError()).trimmed();
+            if (said.isEmpty()) {
+                said = holder_.errorString();
+            }
+            *why += QStringLiteral("unshare %1: %2; ").arg(way.join(u' '), said);
+            holder_.kill();
+            holder_.waitForFinished(3000);
+        }
+        return false;
+    }
+
+    // Where the namespace's files are seen from outside it.
+    QString root() const { return QStringLiteral("/proc/%1/root").arg(holder_.processId()); }
+    // Starts a program inside the namespace.
+    QStringList wrapper() const
+    {
+        QStringList arguments{QStringLiteral("nsenter"), QStringLiteral("--target"),
+                              QString::number(holder_.processId()), QStringLiteral("--mount")};
+        if (userNamespace_) {
+            arguments += {QStringLiteral("--user"), QStringLiteral("--preserve-credentials")};
+        }
+        return arguments;
+    }
+
+private:
+    QProcess holder_;
+    bool userNamespace_ = false;
+};
+
+// The lines of the program's file logs.
+QString fileLogs(const QString& home)
+{
+    QString text;
+    const QDir logs(home + QStringLiteral("/.local/share/app.veltrano.Ambrix/Logs"));
+    for (const QString& name : logs.entryList({QStringLiteral("*.log")}, QDir::Files)) {
+        text += QString::fromUtf8(readFile(logs.filePath(name)));
+    }
+    return text;
+}
+
+// The share of the pixels in `region` that differ between two pictures.
+double changedShare(const QImage& before, const QImage& after, const QRect& region)
+{
+    qint64 changed = 0;
+    for (int y = region.top(); y <= region.bottom(); ++y) {
+        for (int x = region.left(); x <= region.right(); ++x) {
+            changed += before.pixel(x, y) != after.pixel(x, y) ? 1 : 0;
+        }
+    }
+    return double(changed) / double(region.width() * region.height());
+}
+
+} // namespace
+
+// The data folder on a small disk that fills up while the program runs: a tile dropped on another
+// shows a folder that the store cannot take; the program logs the failure and says so in the
+// launcher, and once the space is back, Ctrl+Q writes the folder, which is there after a restart.
+// Before, the drop was lost without a word.
+TEST_F(Journey, ADropOnAFullDiskIsToldAndWrittenOnceTheSpaceIsBack)
+{
+    const QString data = home_ + QStringLiteral("/.local/share/Ambrix");
+    ASSERT_TRUE(QDir().mkpath(data));
+    SmallDisk disk;
+    QString why;
+    if (!disk.mount(data, QStringLiteral("16m"), &why)) {
+        GTEST_SKIP() << "No way to mount a small tmpfs here (as root with the right to mount, or in a user "
+                        "namespace): "
+                     << why.toStdString();
+    }
+    launchWrapper_ = disk.wrapper();
+    dataRoot_ = disk.root();
+    const QStringList names = appNames();
+
+    ASSERT_TRUE(start()) << log().toStdString();
+    ASSERT_TRUE(waitForGrid()) << log().toStdString();
+    ASSERT_TRUE(waitFor([&] { return namesOf(storedApps()) == names; }, 15000)) << "the first scan was not stored";
+    // The start's own writes (icons, the first-screen icon file) are done.
+    pause(3000);
+    const QImage before = screen();
+
+    // The disk fills up.
+    const QString filler = dataRoot_ + data + QStringLiteral("/filler");
+    runAndRead(QStringLiteral("dd"), {QStringLiteral("if=/dev/zero"), QStringLiteral("of=") + filler,
+                                       QStringLiteral("bs=64k")});
+    ASSERT_GT(QFileInfo(filler).size(), 0);
+
+    // The first tile onto the second: a folder on screen, which the store cannot take.
+    drag(cellCentre(0), cellCentre(1), 1200);
+    ASSERT_TRUE(waitFor([this] { return fileLogs(home_).contains(QStringLiteral("could not be saved")); }, 15000))
+        << "no log line:\n" << fileLogs(home_).toStdString();
+    const QString logged = fileLogs(home_);
+    EXPECT_TRUE(logged.contains(QStringLiteral("[ERROR]"))) << logged.toStdString();
+    EXPECT_TRUE(logged.contains(QStringLiteral("database or disk is full"))) << logged.toStdString();
+    // The toast at the bottom-left corner, over the grid.
+    pause(1000);
+    const QImage told = screen();
+    keep(told, QStringLiteral("journey-full-disk-toast"));
+    EXPECT_GT(changedShare(before, told, QRect(0, 1080 - 160, 360, 140)), 0.2) << "no message at the bottom left";
+    EXPECT_TRUE(namesOf(storedApps(), [](const StoredApp& app) { return app.inFolder; }).isEmpty())
+        << "the full disk took the folder after all";
+
+    // Space again, then Ctrl+Q: the folder shown is written on the way out.
+    ASSERT_TRUE(QFile::remove(filler));
+    key(QStringLiteral("ctrl+q"));
+    ASSERT_TRUE(app_.waitForFinished(10000)) << "Ctrl+Q did not quit:\n" << log().toStdString();
+    EXPECT_EQ(app_.exitCode(), 0);
+    const QStringList folder{names[1], names[0]};
+    EXPECT_EQ(namesOf(storedApps(), [](const StoredApp& app) { return app.inFolder; }), folder);
+
+    // The next start shows it.
+    ASSERT_TRUE(start()) << log().toStdString();
+    ASSERT_TRUE(waitForGrid()) << log().toStdString();
+    pause(1500);
+    keep(screen(), QStringLiteral("journey-full-disk-after-restart"));
+    EXPECT_EQ(namesOf(storedApps(), [](const StoredApp& app) { return app.inFolder; }), folder);
+}

@@ -10,6 +10,7 @@
 #include <QThread>
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <atomic>
 #include <chrono>
@@ -767,3 +768,81 @@ TEST_F(StoreTest, ClosingRunsQueuedWorkFirstAndLaterCallsReportAClosedStore)
 }
 
 } // namespace
+
+// --- Another program holding the file ---
+
+namespace {
+
+// Another connection to the file that takes its write lock, as another program would.
+struct OtherWriter {
+    explicit OtherWriter(const QString& path)
+    {
+        sqlite3_open_v2(path.toLocal8Bit().constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
+        locked = sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_OK;
+    }
+    ~OtherWriter()
+    {
+        release();
+        sqlite3_close(db);
+    }
+    void release()
+    {
+        if (locked.exchange(false)) {
+            sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+        }
+    }
+
+    sqlite3* db = nullptr;
+    std::atomic<bool> locked{false};
+};
+
+// Inserts one group and saves; the unit's failure, if any.
+StoreError insertGroup(const std::shared_ptr<Store>& store, const QString& id)
+{
+    StoreError failure;
+    const StoreError notRun = store->newBackgroundContext(QStringLiteral("syncView")).performAndWait([&](StoreTransaction& unit) {
+        if (!unit.execute(QStringLiteral("INSERT INTO GroupEntity (id, name) VALUES (?, '')"), {id})) {
+            unit.save();
+        }
+        failure = unit.lastFailure();
+    });
+    EXPECT_FALSE(notRun) << describe(notRun);
+    return failure;
+}
+
+} // namespace
+
+// A write lock that another program holds for a moment is waited for: the write goes in once the
+// lock is let go, instead of failing at once.
+TEST_F(StoreTest, AWriteWaitsForALockThatAnotherProgramHoldsForAMoment)
+{
+    OtherWriter other(path);
+    ASSERT_TRUE(other.locked);
+    std::thread letGo([&other] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        other.release();
+    });
+    const StoreError failure = insertGroup(store, QStringLiteral("g-waited"));
+    letGo.join();
+    EXPECT_FALSE(failure) << describe(failure);
+    EXPECT_EQ(integer(store->mainContext(), QStringLiteral("SELECT count(*) FROM GroupEntity WHERE id = 'g-waited'")), 1);
+}
+
+// A lock held past the wait fails the write with SQLite's reason, which the unit keeps for its
+// caller even after it discarded; the unit's next successful save clears it.
+TEST_F(StoreTest, ALockHeldPastTheWaitFailsTheWriteAndTheUnitKeepsTheReason)
+{
+    store.reset();
+    StoreError error;
+    store = Store::open({.path = path, .migrations = schema, .busyTimeoutMs = 50}, &error);
+    ASSERT_TRUE(store) << describe(error);
+    {
+        OtherWriter other(path);
+        ASSERT_TRUE(other.locked);
+        const StoreError failure = insertGroup(store, QStringLiteral("g-refused"));
+        EXPECT_EQ(failure.sqliteCode & 0xff, SQLITE_BUSY) << describe(failure);
+        EXPECT_TRUE(failure.message.contains(QStringLiteral("locked"))) << describe(failure);
+    }
+    EXPECT_FALSE(insertGroup(store, QStringLiteral("g-later")));
+    EXPECT_EQ(integer(store->mainContext(), QStringLiteral("SELECT count(*) FROM GroupEntity")), 1);
+}

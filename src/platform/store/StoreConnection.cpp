@@ -158,6 +158,7 @@ void StoreConnection::close()
     inUnit_ = false;
     inTransaction_ = false;
     lost_ = false;
+    lastFailure_ = {};
     recorder_.clear();
 }
 
@@ -282,6 +283,7 @@ void StoreConnection::beginUnit()
 {
     inUnit_ = true;
     lost_ = false;
+    lastFailure_ = {};
 }
 
 void StoreConnection::endUnit()
@@ -346,9 +348,11 @@ StoreError StoreConnection::commit(QMap<QString, TableChanges>* committed)
         // open; it is rolled back so that nothing of it reaches the file later by accident.
         rollback();
         lost_ = true;
+        lastFailure_ = error;
         return error;
     }
     inTransaction_ = false;
+    lastFailure_ = {};
     *committed = recorder_.take();
     return {};
 }

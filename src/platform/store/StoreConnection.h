@@ -69,6 +69,10 @@ public:
     // gone, so its later writes must not be committed on their own: they are refused until the
     // unit discards.
     void noteStatementFailure();
+    // What last failed in the current unit since its last successful save (a statement, the
+    // beginning of its transaction or its save); empty when nothing did.
+    void recordFailure(const StoreError& error) { lastFailure_ = error; }
+    const StoreError& lastFailure() const { return lastFailure_; }
 
 private:
     static void onUpdate(void* self, int operation, const char* database, const char* table, long long rowid);
@@ -85,6 +89,7 @@ private:
     bool inUnit_ = false;
     bool inTransaction_ = false;
     bool lost_ = false;
+    StoreError lastFailure_;
     StoreChangeRecorder recorder_;
 };
 

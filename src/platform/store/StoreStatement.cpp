@@ -61,6 +61,9 @@ void StoreStatement::fail(StoreError error) const
 {
     if (!error_.isError()) {
         error_ = std::move(error);
+        if (connection_) {
+            connection_->recordFailure(error_);
+        }
     }
 }
 

@@ -23,6 +23,7 @@ StoreStatement StoreTransaction::prepare(const QString& sql)
     StoreError error;
     sqlite3_stmt* statement = connection_.acquire(sql, &error);
     if (!statement) {
+        connection_.recordFailure(error);
         return StoreStatement(sql, error);
     }
     return StoreStatement(&connection_, sql, statement);
@@ -67,6 +68,11 @@ StoreError StoreTransaction::save()
 void StoreTransaction::discard()
 {
     connection_.rollback();
+}
+
+StoreError StoreTransaction::lastFailure() const
+{
+    return connection_.lastFailure();
 }
 
 qint64 StoreTransaction::lastInsertRowId() const

@@ -47,6 +47,10 @@ public:
     StoreError save();
     // Rolls back everything unsaved; the unit can go on with a clean slate.
     void discard();
+    // Why the unit's work since its last successful save did not reach the file: the last
+    // statement (a fetch among them) or save that failed, with SQLite's reason; empty when
+    // nothing failed. A discard keeps it, so that work which gives up can still say why.
+    StoreError lastFailure() const;
     qint64 lastInsertRowId() const;
 
 private:

@@ -1,0 +1,74 @@
+#include "catalog/StoreWriteFailure.h"
+
+#include "app/Localized.h"
+#include "app/LogManager.h"
+#include "platform/store/StoreTransaction.h"
+
+#include <sqlite3.h>
+
+namespace ambrix {
+
+void logStoreWriteFailure(const QString& contextName, const platform::StoreError& error)
+{
+    LogManager::shared().log(
+        QStringLiteral("The arrangement could not be saved (%1): %2").arg(contextName, error.description()),
+        LogLevel::error);
+}
+
+platform::StoreContext::Work keepingFailure(const QString& contextName, std::shared_ptr<platform::StoreError> failure,
+                                            platform::StoreContext::Work work)
+{
+    return [contextName, failure = std::move(failure), work = std::move(work)](platform::StoreTransaction& unit) {
+        if (work) {
+            work(unit);
+        }
+        if (platform::StoreError error = unit.lastFailure()) {
+            logStoreWriteFailure(contextName, error);
+            *failure = std::move(error);
+        }
+    };
+}
+
+platform::StoreError failureOfWrite(const QString& contextName, const platform::StoreError& failure,
+                                    const platform::StoreError& notRun)
+{
+    if (notRun) {
+        logStoreWriteFailure(contextName, notRun);
+        return notRun;
+    }
+    return failure;
+}
+
+QString storeWriteFailureReason(const platform::StoreError& error)
+{
+    switch (error.sqliteCode & 0xff) {
+    case SQLITE_FULL:
+        return localized("the disk is full", "Reason an arrangement could not be saved");
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+        return localized("another program is using the store", "Reason an arrangement could not be saved");
+    case SQLITE_READONLY:
+    case SQLITE_PERM:
+        return localized("the store can only be read", "Reason an arrangement could not be saved");
+    case SQLITE_IOERR:
+        return localized("the disk could not be written", "Reason an arrangement could not be saved");
+    default:
+        break;
+    }
+    if (error.code == platform::StoreErrorCode::readOnly) {
+        return localized("the store can only be read", "Reason an arrangement could not be saved");
+    }
+    // SQLite's message without the statement the store adds for the log.
+    QString message = error.message;
+    if (const qsizetype statement = message.indexOf(QStringLiteral(" in: ")); statement > 0) {
+        message.truncate(statement);
+    }
+    return message;
+}
+
+QString arrangementNotSavedMessage(const platform::StoreError& error)
+{
+    return localized("The arrangement could not be saved: %1", "Toast").arg(storeWriteFailureReason(error));
+}
+
+} // namespace ambrix

@@ -1,0 +1,37 @@
+#pragma once
+
+#include "platform/store/StoreContext.h"
+#include "platform/store/StoreError.h"
+
+#include <QString>
+
+#include <memory>
+
+namespace ambrix {
+
+// A write of the arrangement that the store could not take (a full disk, a file that can only
+// be read, a lock that another program held past the wait): the line for the log, and the
+// reason as the user reads it.
+
+// Logs one ERROR line naming the context whose save failed and SQLite's reason. Any thread.
+void logStoreWriteFailure(const QString& contextName, const platform::StoreError& error);
+
+// Wraps the work of a write: once it has run, the unit's last failure (a fetch, a write or the
+// save that failed, with SQLite's reason), if any, is logged on the store thread, so that the
+// line is written even when the completion never runs (a quit), and kept in `failure`.
+platform::StoreContext::Work keepingFailure(const QString& contextName, std::shared_ptr<platform::StoreError> failure,
+                                            platform::StoreContext::Work work);
+
+// What the completion of a write tells: the unit's failure, or why it did not run at all (no
+// store: nothing was saved either, which is logged here).
+platform::StoreError failureOfWrite(const QString& contextName, const platform::StoreError& failure,
+                                    const platform::StoreError& notRun);
+
+// The reason in the program's own words and the user's language for the failures a person can
+// do something about (space, a lock, write protection); SQLite's own message for the others.
+QString storeWriteFailureReason(const platform::StoreError& error);
+
+// "The arrangement could not be saved: <reason>".
+QString arrangementNotSavedMessage(const platform::StoreError& error);
+
+} // namespace ambrix

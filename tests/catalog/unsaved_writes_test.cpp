@@ -1,0 +1,316 @@
+// Writes the store cannot take: nothing the user did is lost while the program runs. Before, the
+// display model dropped the outcome of every store write: a drop made while the disk was full or
+// another program held the store showed on screen, was never written and was gone at the next
+// start, and nobody was told.
+#include "CatalogStoreFixture.h"
+#include "DataManagerFixture.h"
+
+#include "catalog/ApplicationCatalogStore.h"
+#include "catalog/StoreWriteFailure.h"
+
+#include <sqlite3.h>
+
+using namespace ambrix;
+using namespace ambrix::test;
+
+namespace {
+
+// --- Against a real store that another connection holds locked ----------------------------
+
+class LockedStoreWrites : public CatalogStoreTest {
+protected:
+    void SetUp() override
+    {
+        CatalogStoreTest::SetUp();
+        AppState::shared().setColumnsPerPage(7);
+        AppState::shared().setRowsPerPage(5);
+        AppState::shared().setSortBy(SortByType::custom);
+        // The same store with a short wait for a lock, so that a held lock fails a write soon.
+        manager.reset();
+        store.reset();
+        platform::StoreError error;
+        store = platform::Store::open(
+            {.path = path(), .migrations = CatalogSchema::migrations(), .busyTimeoutMs = 100, .faults = faults}, &error);
+        ASSERT_TRUE(store) << error.description().toStdString();
+        manager = std::make_unique<ApplicationManager>(store);
+        catalog = std::make_unique<ApplicationCatalogStore>(*manager);
+        data = std::make_unique<LaunchpadDataManager>(*catalog, AppState::shared());
+        data->setDidFailToSave([this](const platform::StoreError& failure) {
+            messages.append(arrangementNotSavedMessage(failure));
+        });
+    }
+
+    void TearDown() override
+    {
+        unlock();
+        settle();
+        data.reset();
+        catalog.reset();
+        CatalogStoreTest::TearDown();
+    }
+
+    QString path() const { return folder + QStringLiteral("/Ambrix.sqlite"); }
+
+    // Another program takes the store's write lock and keeps it.
+    void lock()
+    {
+        ASSERT_EQ(sqlite3_open_v2(path().toLocal8Bit().constData(), &other, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+    }
+    void unlock()
+    {
+        if (other) {
+            sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+            sqlite3_close(other);
+            other = nullptr;
+        }
+    }
+
+    // Waits until every write asked for so far has ended and its completion has run.
+    void settle()
+    {
+        for (int round = 0; round < 3; ++round) {
+            store->mainContext().performAndWait({});
+            drainMainQueue();
+        }
+    }
+
+    std::unique_ptr<ApplicationCatalogStore> catalog;
+    std::unique_ptr<LaunchpadDataManager> data;
+    QStringList messages;
+    sqlite3* other = nullptr;
+};
+
+// A drop (a merge) and a rename made while another program holds the store are kept as unsaved,
+// told once, and written whole once the lock is gone: by the next edit, or by what a hide of the
+// launcher and a quit do.
+TEST_F(LockedStoreWrites, EditsMadeWhileTheStoreIsLockedAreWrittenOnceTheLockGoes)
+{
+    struct Case {
+        const char* what;
+        std::function<void(LaunchpadDataManager&)> writeAgain;
+        QList<Cell> stored;
+    };
+    const QList<Cell> seeded = {{QStringLiteral("A"), 0, 0, false, {}, {QStringLiteral("a")}},
+                                {QStringLiteral("B"), 0, 1, false, {}, {QStringLiteral("b")}},
+                                {QStringLiteral("C"), 0, 2, false, {}, {QStringLiteral("c")}}};
+    const Cell work{QStringLiteral("B"), 0, 1, true, QStringLiteral("Work"), {QStringLiteral("b"), QStringLiteral("a")}};
+    const Case cases[] = {
+        {"the next edit", [](LaunchpadDataManager& m) { m.renameGroup(QStringLiteral("B"), QStringLiteral("Work")); },
+         {work, seeded[2]}},
+        {"a hide of the launcher or a quit", [](LaunchpadDataManager& m) { m.writeUnsavedChanges(); }, {work, seeded[2]}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        execute(QStringLiteral("DELETE FROM AppEntity"));
+        execute(QStringLiteral("DELETE FROM GroupEntity"));
+        seed(seeded);
+        messages.clear();
+        data->reloadFromStore();
+        drainMainQueue();
+        ASSERT_EQ(data->allGroups().size(), 3);
+
+        lock();
+        data->mergeGroups(QStringLiteral("A"), QStringLiteral("B"));
+        data->renameGroup(QStringLiteral("B"), QStringLiteral("Work"));
+        settle();
+        EXPECT_EQ(cells(), seeded) << "nothing reached the store while it was locked";
+        EXPECT_TRUE(data->hasUnsavedChanges());
+        ASSERT_EQ(messages.size(), 1) << "told once, not at each failed write";
+        EXPECT_EQ(messages[0], QStringLiteral("The arrangement could not be saved: another program is using the store"));
+
+        unlock();
+        c.writeAgain(*data);
+        settle();
+        EXPECT_FALSE(data->hasUnsavedChanges());
+        EXPECT_EQ(cells(), c.stored);
+        EXPECT_EQ(messages.size(), 1);
+    }
+}
+
+// Each store write tells its caller SQLite's reason, whatever part of it failed.
+TEST_F(LockedStoreWrites, EveryEditOfTheStoreReportsALockHeldPastTheWait)
+{
+    seed({{QStringLiteral("A"), 0, 0, false, {}, {QStringLiteral("a")}},
+          {QStringLiteral("F"), 0, 1, true, QStringLiteral("F"), {QStringLiteral("f"), QStringLiteral("g")}}});
+    const QList<Cell> before = cells();
+    lock();
+    QStringList failed;
+    const auto note = [&failed](const char* what) {
+        return [&failed, what](const platform::StoreError& failure) {
+            if ((failure.sqliteCode & 0xff) == SQLITE_BUSY) {
+                failed.append(QString::fromLatin1(what));
+            }
+        };
+    };
+    manager->syncViewDataToDatabase({LaunchpadGroup::make({QStringLiteral("A"), {}, {}, 1, 0, false})},
+                                    {QStringLiteral("A")}, note("write-back"));
+    manager->setHidden(QStringLiteral("a"), true, note("hide"));
+    manager->mergeGroups({QStringLiteral("F"), QStringLiteral("A"), true, QStringLiteral("Untitled"),
+                          {QStringLiteral("a"), QStringLiteral("f"), QStringLiteral("g")}},
+                         note("merge"));
+    manager->moveApp(QStringLiteral("f"), QStringLiteral("A"), note("move"));
+    if ((manager->renameGroup(QStringLiteral("F"), QStringLiteral("G")).sqliteCode & 0xff) == SQLITE_BUSY) {
+        failed.append(QStringLiteral("rename"));
+    }
+    if ((manager->setAlias(QStringLiteral("a"), QStringLiteral("x")).sqliteCode & 0xff) == SQLITE_BUSY) {
+        failed.append(QStringLiteral("alias"));
+    }
+    settle();
+    EXPECT_EQ(failed, (QStringList{"rename", "alias", "write-back", "hide", "merge", "move"}));
+    EXPECT_EQ(cells(), before);
+}
+
+// --- The display model's bookkeeping, over the fake store ---------------------------------
+
+class UnsavedEdits : public DataManagerTest {
+protected:
+    void SetUp() override
+    {
+        DataManagerTest::SetUp();
+        manager.setDidFailToSave([this](const platform::StoreError& failure) { told.append(failure.message); });
+    }
+
+    static platform::StoreError full()
+    {
+        return platform::StoreError::make(platform::StoreErrorCode::sql, QStringLiteral("database or disk is full"),
+                                          SQLITE_FULL);
+    }
+
+    QStringList told;
+};
+
+// One message for a spell of failures, however many writes fail; a write-back that succeeds ends
+// the spell, and the next failure is told again.
+TEST_F(UnsavedEdits, TheUserIsToldOncePerSpellOfFailures)
+{
+    loadGroups({single("A"), single("B", 0, 1), single("C", 0, 2)});
+    store.failWith = full();
+    manager.mergeGroups(QStringLiteral("A"), QStringLiteral("B"));
+    manager.renameGroup(QStringLiteral("B"), QStringLiteral("Work"));
+    manager.relayoutAllGroups();
+    drainMainQueue();
+    EXPECT_EQ(told, QStringList{"database or disk is full"});
+    EXPECT_GE(store.failedWrites, 3);
+    EXPECT_TRUE(manager.hasUnsavedChanges());
+
+    store.failWith = {};
+    manager.writeUnsavedChanges();
+    drainMainQueue();
+    EXPECT_FALSE(manager.hasUnsavedChanges());
+    EXPECT_EQ(describe(manager.allGroups()), store.writeBacks.back()) << "the write holds what the screen shows";
+
+    store.failWith = full();
+    manager.setAppAlias(QStringLiteral("app-C"), QStringLiteral("Clock"));
+    drainMainQueue();
+    EXPECT_EQ(told.size(), 2);
+}
+
+// While something is unsaved, writing it again is part of every edit: a targeted edit is followed
+// by a write-back of the whole arrangement, once; a rescan writes before its sync.
+TEST_F(UnsavedEdits, EveryEditAndRescanWritesTheUnsavedArrangementAgain)
+{
+    loadGroups({single("A"), single("B", 0, 1), single("C", 0, 2)});
+    store.failWith = full();
+    manager.mergeGroups(QStringLiteral("A"), QStringLiteral("B"));
+    drainMainQueue();
+    EXPECT_TRUE(store.writeBacks.empty()) << "nothing is pending before the failure comes back";
+
+    manager.renameGroup(QStringLiteral("B"), QStringLiteral("Work"));
+    EXPECT_EQ(store.calls.back(), QStringLiteral("rename B=Work"));
+    ASSERT_EQ(store.writeBacks.size(), 1u);
+    EXPECT_EQ(store.writeBacks[0], (QStringList{"B@0.1[app-B,app-A]", "C@0.2"}));
+    // A second edit before that write-back has answered does not write twice.
+    manager.setAppAlias(QStringLiteral("app-C"), QStringLiteral("Clock"));
+    EXPECT_EQ(store.writeBacks.size(), 1u);
+    drainMainQueue();
+
+    store.calls.clear();
+    manager.rescanAndReload(false);
+    EXPECT_EQ(store.writeBacks.size(), 2u);
+    EXPECT_EQ(store.calls, QStringList{"scan normal"});
+}
+
+// A reload while the arrangement is unsaved keeps what the screen shows (the store would bring
+// back the arrangement from before the edits); it runs once everything is saved.
+TEST_F(UnsavedEdits, AReloadWaitsUntilTheArrangementIsSaved)
+{
+    loadGroups({single("A"), single("B", 0, 1)});
+    store.failWith = full();
+    manager.mergeGroups(QStringLiteral("A"), QStringLiteral("B"));
+    drainMainQueue();
+    store.load = {{single("A"), single("B", 0, 1)}, true};
+    const int loads = store.loadCount;
+    manager.reloadFromStore();
+    drainMainQueue();
+    EXPECT_EQ(describe(manager.allGroups()), QStringList{"B@0.1[app-B,app-A]"});
+
+    store.failWith = {};
+    store.load = {{folder("B", "Untitled", {makeApp("app-B"), makeApp("app-A")}, 0, 0)}, true};
+    manager.writeUnsavedChanges();
+    drainMainQueue();
+    EXPECT_EQ(store.loadCount, loads + 2) << "the held reload ran after the save";
+    EXPECT_EQ(describe(manager.allGroups()), QStringList{"B@0.0[app-B,app-A]"});
+}
+
+// A hide or an unhide the store did not take is made again before the next write-back (which
+// would otherwise delete the cell of an application that is not hidden in the store), and the
+// unhidden application comes in with the reload that follows the save.
+TEST_F(UnsavedEdits, AFailedHideOrUnhideIsMadeAgainBeforeTheWriteBack)
+{
+    loadGroups({single("A"), single("B", 0, 1)});
+    manager.hideApp(manager.allGroups()[0]->apps()[0]);
+    manager.unhideApp(makeApp(QStringLiteral("h")));
+    store.finishHides(full());
+    drainMainQueue();
+    EXPECT_EQ(told.size(), 1);
+    EXPECT_TRUE(manager.hasUnsavedChanges());
+    EXPECT_EQ(ids(manager.allGroups()), QStringList{"B"}) << "the held reload keeps the screen";
+
+    manager.relayoutAllGroups();
+    ASSERT_EQ(store.hideCalls.size(), 2u);
+    EXPECT_EQ(store.hideCalls[0].appId, QStringLiteral("app-A"));
+    EXPECT_TRUE(store.hideCalls[0].hidden);
+    EXPECT_EQ(store.hideCalls[1].appId, QStringLiteral("h"));
+    EXPECT_FALSE(store.hideCalls[1].hidden);
+    EXPECT_EQ(store.writeBacks.size(), 1u);
+    // Asked for again before the first retries answered: not made twice.
+    manager.writeUnsavedChanges();
+    EXPECT_EQ(store.hideCalls.size(), 2u);
+
+    store.load = {{single("B"), single("H", 0, 1, makeApp(QStringLiteral("h")))}, true};
+    drainMainQueue();
+    store.finishHides();
+    drainMainQueue();
+    EXPECT_FALSE(manager.hasUnsavedChanges());
+    EXPECT_EQ(ids(manager.allGroups()), (QStringList{"B", "H"}));
+}
+
+// The reason as the user reads it.
+TEST(StoreWriteFailureReason, SaysWhatThePersonCanActOnAndElseSQLitesOwnWords)
+{
+    using platform::StoreError;
+    using platform::StoreErrorCode;
+    struct Case {
+        int code;
+        QString message;
+        QString reason;
+    };
+    const Case cases[] = {
+        {SQLITE_FULL, QStringLiteral("database or disk is full"), QStringLiteral("the disk is full")},
+        {SQLITE_BUSY, QStringLiteral("database is locked"), QStringLiteral("another program is using the store")},
+        {SQLITE_READONLY_DBMOVED, QStringLiteral("attempt to write a readonly database"),
+         QStringLiteral("the store can only be read")},
+        {SQLITE_IOERR_WRITE, QStringLiteral("disk I/O error"), QStringLiteral("the disk could not be written")},
+        {SQLITE_CONSTRAINT_UNIQUE, QStringLiteral("UNIQUE constraint failed: X.id in: INSERT INTO X"),
+         QStringLiteral("UNIQUE constraint failed: X.id")},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(storeWriteFailureReason(StoreError::make(StoreErrorCode::sql, c.message, c.code)), c.reason)
+            << c.code;
+    }
+    EXPECT_EQ(arrangementNotSavedMessage(StoreError::make(StoreErrorCode::sql, QString(), SQLITE_FULL)),
+              QStringLiteral("The arrangement could not be saved: the disk is full"));
+}
+
+} // namespace
