@@ -72,7 +72,7 @@ public:
     // Writes the scanned values that differ into the row (in memory and in the store); true
     // when the version, build, name or URL changed (the icon may have changed).
     static bool updateStoredApp(platform::StoreTransaction& unit, AppEntity& entity, const LaunchpadApp& app);
-    // Removes the row and, when it is a single cell, its group.
+    // Removes the row and, when it is a single cell that no other row names, its group.
     static void deleteStoredApp(const AppEntity& entity, platform::StoreTransaction& unit);
     // The same for many rows at once, in the unit's one transaction: each costs the same
     // whatever the size of its folder, so removing every application of a large folder stays
