@@ -392,6 +392,29 @@ void copyWithItsLog(const QString& path, const char* script, const QString& copy
     sqlite3_close(db);
 }
 
+// Copies the rollback-journal database at `path` and its journal to `copy` in the middle of a
+// transaction that has already written to the file: what a crash leaves for the next open to
+// roll back.
+void copyMidTransaction(const QString& path, const QString& copy)
+{
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(QFile::encodeName(path).constData(), &db), SQLITE_OK);
+    // A cache of one page spills the transaction's pages into the file before it ends.
+    ASSERT_EQ(sqlite3_exec(db,
+                           "PRAGMA cache_size = 1; BEGIN; INSERT INTO GroupEntity (id, name) SELECT "
+                           "hex(randomblob(16)), hex(randomblob(1500)) FROM (WITH RECURSIVE n(i) AS (SELECT 1 "
+                           "UNION ALL SELECT i + 1 FROM n WHERE i < 200) SELECT i FROM n)",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    for (const QString& suffix : {QString(), QStringLiteral("-journal")}) {
+        QFile::remove(copy + suffix);
+        ASSERT_TRUE(QFile::copy(path + suffix, copy + suffix)) << (path + suffix).toStdString();
+    }
+    ASSERT_GT(QFileInfo(copy + QStringLiteral("-journal")).size(), 0);
+    sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+}
+
 // A store of this program with one cell, closed (its log folded into the file).
 void makeCatalogueStore(const QString& path)
 {
@@ -450,6 +473,17 @@ TEST(PersistenceControllerTest, EveryStoreItCannotUseGetsTheAlertAndIsLeftByteFo
              makeCatalogueStore(path);
              runSql(path, "PRAGMA journal_mode = DELETE; PRAGMA user_version = 2");
          }},
+        {"a newer store with a rollback journal to roll back",
+         [&](const QString& path) {
+             makeCatalogueStore(other);
+             runSql(other, "PRAGMA journal_mode = DELETE; PRAGMA user_version = 2");
+             copyMidTransaction(other, path);
+         }},
+        {"a store of a negative version",
+         [](const QString& path) {
+             makeCatalogueStore(path);
+             runSql(path, "PRAGMA user_version = -1");
+         }},
         {"a newer store, its writes in its log without the log's index",
          [&](const QString& path) {
              makeCatalogueStore(other);
@@ -475,7 +509,7 @@ TEST(PersistenceControllerTest, EveryStoreItCannotUseGetsTheAlertAndIsLeftByteFo
         const QString folder = root + QStringLiteral("/%1").arg(index++);
         ASSERT_TRUE(QDir().mkpath(folder));
         const QString path = folder + QStringLiteral("/Ambrix.sqlite");
-        for (const char* suffix : {"", "-wal", "-shm"}) {
+        for (const char* suffix : {"", "-wal", "-shm", "-journal"}) {
             QFile::remove(other + QLatin1String(suffix));
             QFile::remove(other + QStringLiteral(".copy") + QLatin1String(suffix));
         }

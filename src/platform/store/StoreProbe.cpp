@@ -228,7 +228,13 @@ StoreError StoreProbe::check(const QString& path, const std::vector<StoreMigrati
     }
 
     const qint64 newest = migrations.empty() ? 0 : migrations.back().version;
-    if (contents.version > newest || contents.version < 0) {
+    if (contents.version < 0) {
+        return StoreError::make(StoreErrorCode::incompatible,
+                                QStringLiteral("The store %1 has the schema version %2, which no program of this "
+                                               "kind writes")
+                                    .arg(path, QString::number(contents.version)));
+    }
+    if (contents.version > newest) {
         return StoreError::make(StoreErrorCode::newerSchema,
                                 QStringLiteral("The store %1 has schema version %2, newer than version %3 that "
                                                "this program knows")

@@ -27,8 +27,8 @@ public:
     // whose schema version `migrations` knows and which has every table and column that the
     // migrations up to that version make. Otherwise the reason:
     // - newerSchema: a version above the last migration's;
-    // - incompatible: tables but no version (a database of another program), or a known version
-    //   with tables or columns missing;
+    // - incompatible: tables but no version (a database of another program), a negative version,
+    //   or a known version with tables or columns missing;
     // - corrupt: not a database, or a damaged one;
     // - cannotOpen: the file cannot be read.
     static StoreError check(const QString& path, const std::vector<StoreMigration>& migrations);
