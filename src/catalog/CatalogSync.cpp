@@ -496,21 +496,25 @@ bool CatalogSync::updateStoredApp(StoreTransaction& unit, AppEntity& entity, con
 
 StoreError CatalogSync::deleteStoredApps(const QList<AppEntity>& entities, StoreTransaction& unit)
 {
-    // A single cell goes with its application. A folder stays, emptied or not, until the next
-    // layout load; its other applications are not read, so the cost of a row does not grow
-    // with its folder.
-    StoreStatement dropSingle = unit.prepare(QStringLiteral("DELETE FROM GroupEntity WHERE pk = ? AND isFolder = 0"));
+    // A single cell goes with its application, unless another row still names it: a stray row
+    // that claims the cell of an installed application takes nothing of that application's
+    // place with it. A folder stays, emptied or not, until the next layout load. Neither test
+    // reads the cell's other applications (one indexed look for any), so the cost of a row does
+    // not grow with its folder.
     StoreStatement dropApp = unit.prepare(QStringLiteral("DELETE FROM AppEntity WHERE pk = ?"));
+    StoreStatement dropSingle = unit.prepare(
+        QStringLiteral("DELETE FROM GroupEntity WHERE pk = ?1 AND isFolder = 0 AND NOT EXISTS "
+                       "(SELECT 1 FROM AppEntity WHERE group_rowid = ?1)"));
     for (const AppEntity& entity : entities) {
+        dropApp.bind(1, entity.rowid);
+        if (StoreError error = dropApp.run()) {
+            return error;
+        }
         if (entity.group) {
             dropSingle.bind(1, *entity.group);
             if (StoreError error = dropSingle.run()) {
                 return error;
             }
-        }
-        dropApp.bind(1, entity.rowid);
-        if (StoreError error = dropApp.run()) {
-            return error;
         }
     }
     if (dropSingle.failed()) {

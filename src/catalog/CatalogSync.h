@@ -72,9 +72,9 @@ public:
     // Writes the scanned values that differ into the row (in memory and in the store); true
     // when the version, build, name or URL changed (the icon may have changed).
     static bool updateStoredApp(platform::StoreTransaction& unit, AppEntity& entity, const LaunchpadApp& app);
-    // Removes the rows and, for each that is a single cell, its group, in the unit's one
-    // transaction: each costs the same whatever the size of its folder, so removing every
-    // application of a large folder stays linear. Stops at the first error, which it returns.
+    // Removes the rows and, for each that is a single cell that no other row names, its group, in
+    // the unit's one transaction: each costs the same whatever the size of its folder, so removing
+    // every application of a large folder stays linear. Stops at the first error, which it returns.
     static platform::StoreError deleteStoredApps(const QList<AppEntity>& entities, platform::StoreTransaction& unit);
 
 private:

@@ -22,6 +22,18 @@ QString relationshipSort()
     return QStringLiteral("group_rowid, group_index");
 }
 
+bool textReadsAsTrue(const QString& text)
+{
+    const QString word = text.trimmed().toLower();
+    if (word == QLatin1String("true") || word == QLatin1String("yes") || word == QLatin1String("y")
+        || word == QLatin1String("t")) {
+        return true;
+    }
+    bool number = false;
+    const double value = word.toDouble(&number);
+    return number && value != 0;
+}
+
 } // namespace
 
 QList<AppEntity> GroupEntity::sortedByOrder(QList<AppEntity> apps)
@@ -53,7 +65,10 @@ std::optional<QList<GroupEntity>> GroupEntity::fetch(StoreTransaction& unit, con
             GroupEntity group;
             group.rowid = rows.int64(0);
             group.id = rows.text(1);
-            group.isFolder = rows.boolean(2);
+            const platform::StoreValue flag = rows.value(2);
+            group.folderFlagIsText =
+                flag.type() == platform::StoreValue::Type::text || flag.type() == platform::StoreValue::Type::blob;
+            group.isFolder = group.folderFlagIsText ? textReadsAsTrue(rows.text(2)) : rows.boolean(2);
             group.name = rows.text(3);
             group.order = rows.int64(4);
             group.page = rows.int64(5);

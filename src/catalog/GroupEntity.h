@@ -28,6 +28,10 @@ struct GroupEntity {
     qint64 page = 0;
     // The applications in the relationship's own sequence; absent until fetched or loaded.
     std::optional<QList<AppEntity>> apps;
+    // The stored `isFolder` was not a number but text (or bytes), as a store written by another
+    // tool can hold; `isFolder` then says whether the text reads as true ("true", "yes", a
+    // number other than 0). The layout load settles such a flag (LayoutStore).
+    bool folderFlagIsText = false;
 
     // The applications sorted by `order` ascending, equal orders keeping the relationship's
     // sequence; empty when the relationship is absent or empty.

@@ -88,6 +88,26 @@ bool repairRepeatedIdentifiers(StoreTransaction& unit, QList<GroupEntity>& visib
     return true;
 }
 
+// A cell whose folder flag is text (which no writer of this program stores) is a folder when
+// the text says so or when it holds several applications: only a folder shows more than one,
+// and read as a single cell it would show its first application and leave the others on no
+// page. The flag is stored as a number from then on. False when a write failed.
+bool settleFolderFlagsHeldAsText(StoreTransaction& unit, QList<GroupEntity>& visible, bool* changed)
+{
+    for (GroupEntity& group : visible) {
+        if (!group.folderFlagIsText) {
+            continue;
+        }
+        group.isFolder = group.isFolder || (group.apps && group.apps->size() > 1);
+        group.folderFlagIsText = false;
+        if (group.update(unit)) {
+            return false;
+        }
+        *changed = true;
+    }
+    return true;
+}
+
 // Whether the application's item is there: listed by the last scan, or found on disk (a
 // dangling link counts, as it does for the name the grid shows).
 bool isPresent(const QUrl& url, const ScannedItems::Paths& listed)
@@ -185,6 +205,10 @@ LoadedLayout LayoutStore::loadDisplayGroups()
             if (group.page != GroupEntity::hiddenPage) {
                 visible.append(group);
             }
+        }
+        if (!settleFolderFlagsHeldAsText(unit, visible, &changed)) {
+            unit.discard();
+            return;
         }
         if (!adoptApplicationsWithoutGroup(unit, *listed, capacity, scroll, visible, &changed)) {
             unit.discard();

@@ -28,7 +28,9 @@ public:
     LayoutStore& operator=(const LayoutStore&) = delete;
 
     // Reads every stored group on the "featData" context while the caller waits: deletes groups
-    // without applications, gives every application that belongs to no group and whose item is
+    // without applications, makes a visible cell whose folder flag is text a folder when the
+    // text says so or it holds several applications, gives every application that belongs to
+    // no group and whose item is
     // there a cell of its own (placed as a new application's; a hidden one on page -1), renews
     // repeated group ids (and application ids repeated across the visible groups), saves those
     // repairs, and returns the visible groups (page != -1) as new

@@ -233,6 +233,50 @@ TEST_F(LayoutTest, LoadedGroupsCarryTheStoredFieldsAndApplicationsInOrder)
     EXPECT_EQ(group->apps()[1]->url(), QUrl::fromLocalFile(QStringLiteral("/Applications/a.app")));
 }
 
+// A folder flag that another tool stored as text: read as a number it was 0, and the folder
+// showed as one tile with its other applications on no page.
+TEST_F(LayoutTest, AFolderFlagHeldAsTextIsSettledSoThatEveryApplicationStaysOnTheGrid)
+{
+    const QList<std::tuple<const char*, const char*, QStringList, bool>> cases = {
+        // cell, stored text, its applications, a folder after the load
+        {"F", "true", {"f1", "f2", "f3"}, true},
+        {"N", "no", {"n1", "n2"}, true},
+        {"Y", "YES", {"y1"}, true},
+        {"S", "no", {"s1"}, false},
+    };
+    QList<Cell> stored;
+    for (const auto& [id, text, apps, folder] : cases) {
+        stored.append({QString::fromLatin1(id), 0, stored.size(), false, QStringLiteral("Name ") + id, apps});
+    }
+    seed(stored);
+    for (const auto& [id, text, apps, folder] : cases) {
+        execute(QStringLiteral("UPDATE GroupEntity SET isFolder = ? WHERE id = ?"),
+                {QString::fromLatin1(text), QString::fromLatin1(id)});
+    }
+
+    const LoadedLayout result = load();
+    ASSERT_TRUE(result.ok);
+    ASSERT_EQ(result.groups.size(), cases.size());
+    for (qsizetype i = 0; i < cases.size(); ++i) {
+        const auto& [id, text, apps, folder] = cases[i];
+        SCOPED_TRACE(id);
+        EXPECT_EQ(result.groups[i]->id(), QString::fromLatin1(id));
+        EXPECT_EQ(result.groups[i]->isFolder(), folder);
+        EXPECT_EQ(appIds(result.groups[i]), apps);
+    }
+    EXPECT_EQ(savedContexts, QStringList{ApplicationManager::loadContextName});
+    // Stored as numbers now: the next load has nothing to settle.
+    inUnit([](StoreTransaction& unit) {
+        auto rows = unit.query(QStringLiteral("SELECT count(*) FROM GroupEntity WHERE typeof(isFolder) != 'integer'"));
+        ASSERT_TRUE(rows.step());
+        EXPECT_EQ(rows.int64(0), 0);
+    });
+    savedContexts.clear();
+    ASSERT_TRUE(load().ok);
+    EXPECT_TRUE(savedContexts.isEmpty());
+    EXPECT_EQ(cell(QStringLiteral("N"))->isFolder, true);
+}
+
 TEST_F(LayoutTest, ApplicationsOnAMissingExternalFolderAreMarkedUnavailable)
 {
     const QString mounted = makeTempDir(QStringLiteral("mounted"));

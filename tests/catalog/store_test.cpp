@@ -7,6 +7,13 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QMap>
+
+#include <sqlite3.h>
+
+#include <functional>
+#include <optional>
 
 using namespace ambrix;
 using namespace ambrix::test;
@@ -350,17 +357,231 @@ TEST(PersistenceControllerTest, WithoutAStorePathTheDetailsSayNil)
     EXPECT_EQ(recorder.terminations, 1);
 }
 
-TEST(PersistenceControllerTest, AFileThatIsNotADatabaseIsLeftAsItWas)
+// --- Stores the program cannot use ---
+
+// Runs `script` on the database at `path` (made when missing) and closes it.
+void runSql(const QString& path, const char* script)
 {
-    const QString path = makeTempDir(QStringLiteral("controller-corrupt")) + QStringLiteral("/Ambrix.sqlite");
-    const QByteArray junk(4096, 'x');
-    ASSERT_TRUE(writeFile(path, junk));
-    AlertRecorder recorder;
-    PersistenceController controller(recorder.environment(path));
-    EXPECT_FALSE(controller.container());
-    drainMainQueue();
-    ASSERT_EQ(recorder.alerts.size(), 1);
-    EXPECT_EQ(readFile(path), junk);
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(QFile::encodeName(path).constData(), &db), SQLITE_OK);
+    char* message = nullptr;
+    const int rc = sqlite3_exec(db, script, nullptr, nullptr, &message);
+    EXPECT_EQ(rc, SQLITE_OK) << (message ? message : "") << " in: " << script;
+    sqlite3_free(message);
+    sqlite3_close(db);
+}
+
+// Runs `script` on the database at `path` in WAL mode and copies the file and its -wal (and its
+// -shm when `withIndex`) to `copy` while the connection is open: what a crash leaves, with the
+// script's writes in the log only.
+void copyWithItsLog(const QString& path, const char* script, const QString& copy, bool withIndex)
+{
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(QFile::encodeName(path).constData(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db, "PRAGMA journal_mode = WAL; PRAGMA wal_autocheckpoint = 0", nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db, script, nullptr, nullptr, nullptr), SQLITE_OK) << script;
+    QStringList suffixes = {QString(), QStringLiteral("-wal")};
+    if (withIndex) {
+        suffixes.append(QStringLiteral("-shm"));
+    }
+    for (const QString& suffix : suffixes) {
+        QFile::remove(copy + suffix);
+        ASSERT_TRUE(QFile::copy(path + suffix, copy + suffix)) << (path + suffix).toStdString();
+    }
+    ASSERT_GT(QFileInfo(copy + QStringLiteral("-wal")).size(), 0);
+    sqlite3_close(db);
+}
+
+// Copies the rollback-journal database at `path` and its journal to `copy` in the middle of a
+// transaction that has already written to the file: what a crash leaves for the next open to
+// roll back.
+void copyMidTransaction(const QString& path, const QString& copy)
+{
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(QFile::encodeName(path).constData(), &db), SQLITE_OK);
+    // A cache of one page spills the transaction's pages into the file before it ends.
+    ASSERT_EQ(sqlite3_exec(db,
+                           "PRAGMA cache_size = 1; BEGIN; INSERT INTO GroupEntity (id, name) SELECT "
+                           "hex(randomblob(16)), hex(randomblob(1500)) FROM (WITH RECURSIVE n(i) AS (SELECT 1 "
+                           "UNION ALL SELECT i + 1 FROM n WHERE i < 200) SELECT i FROM n)",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    for (const QString& suffix : {QString(), QStringLiteral("-journal")}) {
+        QFile::remove(copy + suffix);
+        ASSERT_TRUE(QFile::copy(path + suffix, copy + suffix)) << (path + suffix).toStdString();
+    }
+    ASSERT_GT(QFileInfo(copy + QStringLiteral("-journal")).size(), 0);
+    sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+}
+
+// A store of this program with one cell, closed (its log folded into the file).
+void makeCatalogueStore(const QString& path)
+{
+    auto store = platform::Store::open({.path = path, .migrations = CatalogSchema::migrations()});
+    ASSERT_TRUE(store);
+    ASSERT_FALSE(store->mainContext().performAndWait([](StoreTransaction& unit) {
+        GroupEntity group;
+        group.id = QStringLiteral("kept");
+        ASSERT_FALSE(group.insert(unit));
+        ASSERT_FALSE(unit.save());
+    }));
+}
+
+// The file and every file beside it that SQLite reads or writes: absent ones as null.
+QMap<QString, std::optional<QByteArray>> filesOfStore(const QString& path)
+{
+    QMap<QString, std::optional<QByteArray>> files;
+    for (const char* suffix : {"", "-wal", "-shm", "-journal"}) {
+        const QString file = path + QLatin1String(suffix);
+        files.insert(QLatin1String(suffix), QFileInfo::exists(file) ? std::optional(readFile(file)) : std::nullopt);
+    }
+    return files;
+}
+
+TEST(PersistenceControllerTest, EveryStoreItCannotUseGetsTheAlertAndIsLeftByteForByte)
+{
+    const QString root = makeTempDir(QStringLiteral("controller-refused"));
+    const QString other = root + QStringLiteral("/other.sqlite");
+    const char* contacts = "CREATE TABLE contacts (name TEXT, phone TEXT); INSERT INTO contacts VALUES ('Ann', '1')";
+    struct Case {
+        const char* name;
+        std::function<void(const QString& path)> make;
+    };
+    const QList<Case> cases = {
+        {"bytes that are not a database", [](const QString& path) { writeFile(path, QByteArray(4096, 'x')); }},
+        {"only a contacts table at the current version",
+         [](const QString& path) {
+             runSql(path, "CREATE TABLE contacts (name TEXT); PRAGMA user_version = 1");
+         }},
+        {"the store without AppEntity.hidden",
+         [](const QString& path) {
+             makeCatalogueStore(path);
+             runSql(path, "ALTER TABLE AppEntity DROP COLUMN hidden");
+         }},
+        {"the store without SourceEntity",
+         [](const QString& path) {
+             makeCatalogueStore(path);
+             runSql(path, "DROP TABLE SourceEntity");
+         }},
+        {"another program's database of version 0",
+         [&](const QString& path) { runSql(path, contacts); }},
+        {"another program's database of version 0, its writes in its log",
+         [&](const QString& path) { copyWithItsLog(other, contacts, path, true); }},
+        {"a newer store with a rollback journal",
+         [](const QString& path) {
+             makeCatalogueStore(path);
+             runSql(path, "PRAGMA journal_mode = DELETE; PRAGMA user_version = 2");
+         }},
+        {"a newer store with a rollback journal to roll back",
+         [&](const QString& path) {
+             makeCatalogueStore(other);
+             runSql(other, "PRAGMA journal_mode = DELETE; PRAGMA user_version = 2");
+             copyMidTransaction(other, path);
+         }},
+        {"a store of a negative version",
+         [](const QString& path) {
+             makeCatalogueStore(path);
+             runSql(path, "PRAGMA user_version = -1");
+         }},
+        {"a newer store, its writes in its log without the log's index",
+         [&](const QString& path) {
+             makeCatalogueStore(other);
+             copyWithItsLog(other, "PRAGMA user_version = 2; UPDATE GroupEntity SET page = 3", path, false);
+         }},
+        {"the store with the log of another database beside it",
+         [&](const QString& path) {
+             makeCatalogueStore(path);
+             copyWithItsLog(other, contacts, other + QStringLiteral(".copy"), false);
+             QFile::copy(other + QStringLiteral(".copy-wal"), path + QStringLiteral("-wal"));
+         }},
+        {"the store with the log of another database and that log's index beside it",
+         [&](const QString& path) {
+             makeCatalogueStore(path);
+             copyWithItsLog(other, contacts, other + QStringLiteral(".copy"), true);
+             QFile::copy(other + QStringLiteral(".copy-wal"), path + QStringLiteral("-wal"));
+             QFile::copy(other + QStringLiteral(".copy-shm"), path + QStringLiteral("-shm"));
+         }},
+    };
+    int index = 0;
+    for (const Case& each : cases) {
+        SCOPED_TRACE(each.name);
+        const QString folder = root + QStringLiteral("/%1").arg(index++);
+        ASSERT_TRUE(QDir().mkpath(folder));
+        const QString path = folder + QStringLiteral("/Ambrix.sqlite");
+        for (const char* suffix : {"", "-wal", "-shm", "-journal"}) {
+            QFile::remove(other + QLatin1String(suffix));
+            QFile::remove(other + QStringLiteral(".copy") + QLatin1String(suffix));
+        }
+        each.make(path);
+        const auto before = filesOfStore(path);
+        ASSERT_TRUE(before.value(QString()));
+
+        AlertRecorder recorder;
+        {
+            PersistenceController controller(recorder.environment(path));
+            EXPECT_FALSE(controller.container());
+            drainMainQueue();
+        }
+        EXPECT_EQ(recorder.alerts.size(), 1);
+        EXPECT_EQ(recorder.terminations, 1);
+        const FatalAlert alert = recorder.alerts.value(0);
+        EXPECT_EQ(alert.messageText, QStringLiteral("Database Initialization Failed"));
+        EXPECT_TRUE(filesOfStore(path) == before) << alert.informativeText.toStdString();
+    }
+}
+
+TEST(PersistenceControllerTest, AnEmptyOrAbsentFileOrAnEmptyDatabaseBecomesANewStoreAndALogOfItsOwnIsKept)
+{
+    const QString root = makeTempDir(QStringLiteral("controller-new"));
+    struct Case {
+        const char* name;
+        std::function<void(const QString& path)> make;
+        // Cells the opened store holds.
+        qint64 cells;
+    };
+    const QList<Case> cases = {
+        {"an absent file", [](const QString&) {}, 0},
+        {"an empty file", [](const QString& path) { writeFile(path, QByteArray()); }, 0},
+        {"a database without tables or version", [](const QString& path) { runSql(path, "PRAGMA user_version = 0; VACUUM"); }, 0},
+        {"the store, its last writes in its log without the log's index",
+         [&](const QString& path) {
+             const QString original = root + QStringLiteral("/original.sqlite");
+             makeCatalogueStore(original);
+             copyWithItsLog(original, "INSERT INTO GroupEntity (id) VALUES ('logged')", path, false);
+         },
+         2},
+        {"the store, its last writes in its log with the log's index",
+         [&](const QString& path) {
+             const QString original = root + QStringLiteral("/original2.sqlite");
+             makeCatalogueStore(original);
+             copyWithItsLog(original, "INSERT INTO GroupEntity (id) VALUES ('logged')", path, true);
+         },
+         2},
+    };
+    int index = 0;
+    for (const Case& each : cases) {
+        SCOPED_TRACE(each.name);
+        const QString folder = root + QStringLiteral("/%1").arg(index++);
+        ASSERT_TRUE(QDir().mkpath(folder));
+        const QString path = folder + QStringLiteral("/Ambrix.sqlite");
+        each.make(path);
+        AlertRecorder recorder;
+        PersistenceController controller(recorder.environment(path));
+        const std::shared_ptr<platform::Store> store = controller.container();
+        ASSERT_TRUE(store);
+        EXPECT_EQ(store->schemaVersion(), CatalogSchema::currentVersion());
+        EXPECT_EQ(store->journalMode(), QStringLiteral("wal"));
+        qint64 cells = -1;
+        ASSERT_FALSE(store->mainContext().performAndWait([&](StoreTransaction& unit) {
+            auto rows = unit.query(QStringLiteral("SELECT count(*) FROM GroupEntity"));
+            cells = rows.step() ? rows.int64(0) : -1;
+        }));
+        EXPECT_EQ(cells, each.cells);
+        drainMainQueue();
+        EXPECT_TRUE(recorder.alerts.isEmpty());
+    }
 }
 
 } // namespace

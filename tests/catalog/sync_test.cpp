@@ -411,16 +411,18 @@ TEST_F(StoreSync, RepeatedRowsAndRowsWithoutGroupAreRemoved)
 }
 
 // Stray rows in a store (as a broken write or another tool leaves them): some claim the cell of a
-// real application, others have none or a cell of their own. The sync drops them all, and with a
-// stray row goes the single cell it names, which is the real application's too. The next layout
-// load gives that application a cell again, so the display model shows every installed
-// application, on this start and the next. A few rows show it as well as the 100,000 it was
-// first seen with.
-TEST_F(StoreSync, StrayRowsThatShareACellLeaveNoInstalledApplicationOffTheGrid)
+// real application, others have none or a cell of their own. The sync drops them all, but a
+// single cell goes with a stray row only when no other row names it: the real application that
+// shares it keeps its cell, on its page, on this start and the next. A few rows show it as well
+// as the 100,000 it was first seen with.
+TEST_F(StoreSync, StrayRowsThatShareACellLeaveTheInstalledApplicationInItsPlace)
 {
     bundle(QStringLiteral("/Applications/Alpha.app"), {QStringLiteral("com.example.alpha")});
     bundle(QStringLiteral("/Applications/Bravo.app"), {QStringLiteral("com.example.bravo")});
     scanAndSync();
+    // Alpha on a page of its own, after Bravo's.
+    execute(QStringLiteral("UPDATE GroupEntity SET page = 1, \"order\" = 0 WHERE pk = ?"),
+            {*row(QStringLiteral("Alpha"))->group});
     const AppEntity alpha = *row(QStringLiteral("Alpha"));
     constexpr int strays = 6;
     inUnit([&](StoreTransaction& unit) {
@@ -472,9 +474,10 @@ TEST_F(StoreSync, StrayRowsThatShareACellLeaveNoInstalledApplicationOffTheGrid)
         for (const AppEntity& entity : stored) {
             EXPECT_TRUE(entity.group) << entity.name.toStdString();
         }
-        // Alpha kept its row: the load gave it a cell of its own, in the first free place.
+        // Alpha kept its row and its cell, on its page.
         EXPECT_EQ(row(QStringLiteral("Alpha"))->id, alpha.id);
-        EXPECT_EQ(cells(), (QList<Cell>{single(0, 1, QStringLiteral("Bravo")), single(0, 2, QStringLiteral("Alpha"))}));
+        EXPECT_EQ(row(QStringLiteral("Alpha"))->group, alpha.group);
+        EXPECT_EQ(cells(), (QList<Cell>{single(0, 1, QStringLiteral("Bravo")), single(1, 0, QStringLiteral("Alpha"))}));
     }
 }
 

@@ -4,6 +4,7 @@
 #include "platform/store/StoreConnection.h"
 #include "platform/store/StoreFaults.h"
 #include "platform/store/StoreMigrator.h"
+#include "platform/store/StoreProbe.h"
 #include "platform/store/StoreTransaction.h"
 
 #include <QPointer>
@@ -57,9 +58,19 @@ std::shared_ptr<Store> Store::open(const StoreConfiguration& configuration, Stor
     std::shared_ptr<Store> store(new Store(configuration));
     StoreError failure;
     store->queue_->sync([&] {
-        failure = store->connection_->open(configuration);
+        // What is there is looked at before anything may write to it; a store this program
+        // cannot use is left exactly as it is.
+        failure = StoreProbe::check(configuration.path, configuration.migrations);
+        if (!failure) {
+            failure = store->connection_->open(configuration);
+        }
         if (!failure) {
             failure = StoreMigrator::migrate(*store->connection_, configuration.migrations, &store->schemaVersion_);
+        }
+        // Only a store that is at its newest version switches to the write-ahead log, which
+        // rewrites the file's header.
+        if (!failure) {
+            failure = store->connection_->useWriteAheadLog();
         }
         if (failure) {
             store->connection_->close();

@@ -38,8 +38,10 @@ public:
 
     // Opens (or makes) the store and migrates it, on the store thread, and waits for that.
     // Returns null and fills `error` when the file cannot be opened, is not a database, can
-    // only be read, is newer than the migrations, or a migration fails. Nothing of the file is
-    // changed by a failed open beyond the migrations that completed.
+    // only be read, is newer than the migrations, is not a store the migrations made (see
+    // StoreProbe), or a migration fails. A file refused before its migrations is left exactly
+    // as it was, with its -wal and -shm; a failed migration leaves the store at the last
+    // version that completed.
     static std::shared_ptr<Store> open(const StoreConfiguration& configuration, StoreError* error = nullptr);
 
     // Runs the work already queued, then closes the connection. Destroy the store on a thread

@@ -115,19 +115,6 @@ StoreError StoreConnection::open(const StoreConfiguration& configuration)
     // database, or whose first page is damaged, fails here rather than in a later fetch.
     StoreError error;
     queryInteger(QStringLiteral("SELECT count(*) FROM sqlite_schema"), &error);
-    if (!error) {
-        sqlite3_stmt* statement = nullptr;
-        int step = sqlite3_prepare_v2(db_, "PRAGMA journal_mode = WAL", -1, &statement, nullptr);
-        if (step == SQLITE_OK) {
-            step = sqlite3_step(statement);
-        }
-        if (step == SQLITE_ROW) {
-            journalMode_ = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(statement, 0)));
-        } else {
-            error = lastError(step);
-        }
-        sqlite3_finalize(statement);
-    }
     if (!error && configuration.foreignKeys) {
         error = execute(QStringLiteral("PRAGMA foreign_keys = ON"));
     }
@@ -143,6 +130,27 @@ StoreError StoreConnection::open(const StoreConfiguration& configuration)
     sqlite3_update_hook(db_, &StoreConnection::onUpdate, this);
     sqlite3_set_authorizer(db_, &StoreConnection::authorize, this);
     return {};
+}
+
+StoreError StoreConnection::useWriteAheadLog()
+{
+    if (!db_) {
+        return StoreError::make(StoreErrorCode::closed, QStringLiteral("The store is closed"));
+    }
+    sqlite3_stmt* statement = nullptr;
+    int step = sqlite3_prepare_v2(db_, "PRAGMA journal_mode = WAL", -1, &statement, nullptr);
+    if (step == SQLITE_OK) {
+        step = sqlite3_step(statement);
+    }
+    StoreError error;
+    if (step == SQLITE_ROW) {
+        journalMode_ = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(statement, 0)));
+    } else {
+        error = lastError(step, StoreErrorCode::cannotOpen);
+        error.message = QStringLiteral("The store cannot switch to its write-ahead log: %1").arg(error.message);
+    }
+    sqlite3_finalize(statement);
+    return error;
 }
 
 void StoreConnection::close()

@@ -29,8 +29,11 @@ public:
     StoreConnection& operator=(const StoreConnection&) = delete;
 
     // Opens the file (making its folder), checks that it can be written and is a database, and
-    // switches on WAL and foreign keys. On failure the connection stays closed.
+    // switches on foreign keys. On failure the connection stays closed.
     StoreError open(const StoreConfiguration& configuration);
+    // Switches the file to the write-ahead log (WAL); what SQLite kept when the file system
+    // cannot have one is what journalMode() then says.
+    StoreError useWriteAheadLog();
     void close();
     bool isOpen() const { return db_ != nullptr; }
     sqlite3* handle() const { return db_; }

@@ -39,6 +39,7 @@ QString StoreError::codeName() const
     case StoreErrorCode::sql: return QStringLiteral("sql");
     case StoreErrorCode::misuse: return QStringLiteral("misuse");
     case StoreErrorCode::closed: return QStringLiteral("closed");
+    case StoreErrorCode::incompatible: return QStringLiteral("incompatible");
     }
     return QStringLiteral("unknown");
 }

@@ -23,6 +23,9 @@ enum class StoreErrorCode {
     misuse,
     // The store is gone, or was never opened.
     closed,
+    // A database, but not one this program can use: another program's tables without a schema
+    // version of this program's, or a known version with tables or columns missing.
+    incompatible,
 };
 
 // What went wrong in the store. A default-constructed error means success; like

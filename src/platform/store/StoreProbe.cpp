@@ -1,0 +1,280 @@
+#include "platform/store/StoreProbe.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <QUrl>
+
+#include <sqlite3.h>
+
+#include <optional>
+
+namespace ambrix::platform {
+
+namespace {
+
+// A table with its columns, in the database's own spelling and sequence.
+struct Table {
+    QString name;
+    QStringList columns;
+};
+
+// One read-only look at a database: its version and its tables.
+struct Contents {
+    qint64 version = 0;
+    QList<Table> tables;
+
+    // Names of tables and columns compare without regard to case, as SQLite compares them.
+    const Table* find(const QString& name) const
+    {
+        for (const Table& table : tables) {
+            if (table.name.compare(name, Qt::CaseInsensitive) == 0) {
+                return &table;
+            }
+        }
+        return nullptr;
+    }
+    QStringList tableNames() const
+    {
+        QStringList names;
+        for (const Table& table : tables) {
+            names.append(table.name);
+        }
+        return names;
+    }
+};
+
+class Connection {
+public:
+    Connection() = default;
+    Connection(const Connection&) = delete;
+    Connection& operator=(const Connection&) = delete;
+    ~Connection() { sqlite3_close_v2(db_); }
+
+    // `name` is a file name, or a "file:" URI when `flags` has SQLITE_OPEN_URI.
+    StoreError open(const QByteArray& name, int flags)
+    {
+        const int rc = sqlite3_open_v2(name.constData(), &db_, flags, nullptr);
+        if (rc != SQLITE_OK) {
+            return error(rc);
+        }
+        sqlite3_extended_result_codes(db_, 1);
+        return {};
+    }
+
+    StoreError execute(const QString& sql)
+    {
+        const int rc = sqlite3_exec(db_, sql.toUtf8().constData(), nullptr, nullptr, nullptr);
+        return rc == SQLITE_OK ? StoreError() : error(rc);
+    }
+
+    // The first column of every row of a constant query with at most one bound text.
+    StoreError texts(const char* sql, QStringList* result, const QString* argument = nullptr)
+    {
+        sqlite3_stmt* statement = nullptr;
+        int rc = sqlite3_prepare_v2(db_, sql, -1, &statement, nullptr);
+        const QByteArray bound = argument ? argument->toUtf8() : QByteArray();
+        if (rc == SQLITE_OK && argument) {
+            rc = sqlite3_bind_text(statement, 1, bound.constData(), int(bound.size()), SQLITE_STATIC);
+        }
+        while (rc == SQLITE_OK || rc == SQLITE_ROW) {
+            rc = sqlite3_step(statement);
+            if (rc == SQLITE_ROW) {
+                const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, 0));
+                result->append(QString::fromUtf8(text ? text : ""));
+            }
+        }
+        const StoreError failure = rc == SQLITE_DONE ? StoreError() : error(rc);
+        sqlite3_finalize(statement);
+        return failure;
+    }
+
+    StoreError read(Contents* contents)
+    {
+        QStringList version;
+        if (StoreError failure = texts("PRAGMA user_version", &version)) {
+            return failure;
+        }
+        contents->version = version.value(0).toLongLong();
+        QStringList names;
+        if (StoreError failure = texts("SELECT name FROM sqlite_schema WHERE type = 'table' AND name NOT LIKE "
+                                       "'sqlite\\_%' ESCAPE '\\' ORDER BY rowid",
+                                       &names)) {
+            return failure;
+        }
+        for (const QString& name : names) {
+            Table table{name, {}};
+            if (StoreError failure = texts("SELECT name FROM pragma_table_info(?)", &table.columns, &name)) {
+                return failure;
+            }
+            contents->tables.append(std::move(table));
+        }
+        return {};
+    }
+
+private:
+    StoreError error(int rc) const
+    {
+        const int code = db_ ? sqlite3_extended_errcode(db_) : rc;
+        return StoreError::fromSqlite(code, QString::fromUtf8(db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(rc)),
+                                      StoreErrorCode::cannotOpen);
+    }
+
+    sqlite3* db_ = nullptr;
+};
+
+QByteArray uri(const QString& path, const char* parameters)
+{
+    return QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()).toEncoded() + '?' + parameters;
+}
+
+bool hasContent(const QString& path)
+{
+    const QFileInfo info(path);
+    return info.isFile() && info.size() > 0;
+}
+
+// Reads the file as it would be opened, without touching it or its logs.
+StoreError readInPlaceOrCopy(const QString& path, Contents* contents)
+{
+    const QString log = path + QStringLiteral("-wal");
+    const QString index = path + QStringLiteral("-shm");
+    const QString journal = path + QStringLiteral("-journal");
+    const bool unfinished = hasContent(journal);
+    if (!hasContent(log) && !unfinished) {
+        // Nothing beside the file counts: read it as a file that nobody changes, which opens
+        // no log and takes no lock.
+        Connection connection;
+        StoreError failure = connection.open(uri(path, "mode=ro&immutable=1"), SQLITE_OPEN_READONLY | SQLITE_OPEN_URI);
+        return failure ? failure : connection.read(contents);
+    }
+    if (!unfinished && QFileInfo(index).isFile()) {
+        // The log's frames through its index, which is only read (SQLite rebuilds a stale one
+        // in its own memory).
+        Connection connection;
+        StoreError failure =
+            connection.open(uri(path, "mode=ro&readonly_shm=1"), SQLITE_OPEN_READONLY | SQLITE_OPEN_URI);
+        if (!failure) {
+            failure = connection.read(contents);
+        }
+        if (!failure) {
+            return {};
+        }
+        *contents = {};
+    }
+    // A log without its index (reading would make one), or a journal to roll back: the same on
+    // a private copy, where SQLite may do both.
+    QTemporaryDir folder;
+    if (!folder.isValid()) {
+        return StoreError::make(StoreErrorCode::cannotOpen,
+                                QStringLiteral("No temporary folder to read a copy of the store in"));
+    }
+    const QString copy = folder.filePath(QStringLiteral("store.sqlite"));
+    const QList<std::pair<QString, QString>> files = {
+        {path, copy},
+        {log, copy + QStringLiteral("-wal")},
+        {journal, copy + QStringLiteral("-journal")},
+    };
+    for (const auto& [from, to] : files) {
+        if ((from == path || QFileInfo::exists(from)) && !QFile::copy(from, to)) {
+            return StoreError::make(StoreErrorCode::cannotOpen,
+                                    QStringLiteral("The file %1 cannot be read").arg(from));
+        }
+    }
+    Connection connection;
+    StoreError failure = connection.open(QFile::encodeName(copy), SQLITE_OPEN_READWRITE);
+    return failure ? failure : connection.read(contents);
+}
+
+// The tables and columns that the migrations up to `version` make, from running them on an
+// empty database in memory; none when they do not run there.
+std::optional<QList<Table>> expectedTables(const std::vector<StoreMigration>& migrations, qint64 version)
+{
+    Connection connection;
+    if (connection.open(":memory:", SQLITE_OPEN_READWRITE | SQLITE_OPEN_MEMORY)) {
+        return std::nullopt;
+    }
+    for (const StoreMigration& migration : migrations) {
+        if (migration.version > version) {
+            break;
+        }
+        for (const QString& script : migration.scripts) {
+            if (connection.execute(script)) {
+                return std::nullopt;
+            }
+        }
+    }
+    Contents contents;
+    if (connection.read(&contents)) {
+        return std::nullopt;
+    }
+    return contents.tables;
+}
+
+} // namespace
+
+StoreError StoreProbe::check(const QString& path, const std::vector<StoreMigration>& migrations)
+{
+    if (path.isEmpty() || !hasContent(path)) {
+        // Nothing to keep: an absent or empty file becomes a new store (and a folder or an
+        // unreadable path is reported by the open itself).
+        return {};
+    }
+    Contents contents;
+    if (StoreError failure = readInPlaceOrCopy(path, &contents)) {
+        failure.message = QStringLiteral("The store %1 cannot be read: %2").arg(path, failure.message);
+        return failure;
+    }
+
+    const qint64 newest = migrations.empty() ? 0 : migrations.back().version;
+    if (contents.version < 0) {
+        return StoreError::make(StoreErrorCode::incompatible,
+                                QStringLiteral("The store %1 has the schema version %2, which no program of this "
+                                               "kind writes")
+                                    .arg(path, QString::number(contents.version)));
+    }
+    if (contents.version > newest) {
+        return StoreError::make(StoreErrorCode::newerSchema,
+                                QStringLiteral("The store %1 has schema version %2, newer than version %3 that "
+                                               "this program knows")
+                                    .arg(path, QString::number(contents.version), QString::number(newest)));
+    }
+    if (contents.version == 0) {
+        if (contents.tables.isEmpty()) {
+            return {};
+        }
+        return StoreError::make(StoreErrorCode::incompatible,
+                                QStringLiteral("The file %1 is a database of another program, not a store of this "
+                                               "one: it has no schema version and holds the tables %2")
+                                    .arg(path, contents.tableNames().mid(0, 8).join(QStringLiteral(", "))));
+    }
+
+    const std::optional<QList<Table>> expected = expectedTables(migrations, contents.version);
+    if (!expected) {
+        // The program's own steps do not run on an empty database; the migration reports that.
+        return {};
+    }
+    QStringList missing;
+    for (const Table& table : *expected) {
+        const Table* found = contents.find(table.name);
+        if (!found) {
+            missing.append(QStringLiteral("the table %1").arg(table.name));
+            continue;
+        }
+        for (const QString& column : table.columns) {
+            if (!found->columns.contains(column, Qt::CaseInsensitive)) {
+                missing.append(QStringLiteral("the column %1.%2").arg(table.name, column));
+            }
+        }
+    }
+    if (!missing.isEmpty()) {
+        return StoreError::make(StoreErrorCode::incompatible,
+                                QStringLiteral("The store %1 of schema version %2 is not usable: it lacks %3")
+                                    .arg(path, QString::number(contents.version),
+                                         missing.mid(0, 8).join(QStringLiteral(", "))));
+    }
+    return {};
+}
+
+} // namespace ambrix::platform

@@ -1,0 +1,37 @@
+#pragma once
+
+#include "platform/store/StoreConfiguration.h"
+#include "platform/store/StoreError.h"
+
+#include <QString>
+
+#include <vector>
+
+namespace ambrix::platform {
+
+// Looks at an existing store file before anything opens it for writing, so that a file the
+// program cannot use is refused without a byte of it changed: opening a database for writing
+// can change it before its first query (switching the journal mode rewrites the header, a
+// closing connection copies its write-ahead log into the file), and running the migrations
+// over a database of another program would add this program's tables beside its own.
+//
+// The file is read as it would be opened: with the frames of its write-ahead log (`-wal`) and
+// after rolling back an unfinished transaction of its rollback journal (`-journal`). The file
+// and its `-wal` and `-shm` are left exactly as they were: without a log the file is read as
+// immutable; with a log and its index the index is used read-only; in every other case a
+// private copy of the file and its logs, in a temporary folder, is opened and read instead.
+class StoreProbe {
+public:
+    // Success when the file is absent or empty (a new store is made there), or holds a database
+    // without tables and without a schema version (made into a new store as well), or a store
+    // whose schema version `migrations` knows and which has every table and column that the
+    // migrations up to that version make. Otherwise the reason:
+    // - newerSchema: a version above the last migration's;
+    // - incompatible: tables but no version (a database of another program), a negative version,
+    //   or a known version with tables or columns missing;
+    // - corrupt: not a database, or a damaged one;
+    // - cannotOpen: the file cannot be read.
+    static StoreError check(const QString& path, const std::vector<StoreMigration>& migrations);
+};
+
+} // namespace ambrix::platform
