@@ -184,7 +184,7 @@ void PagedLayout::rebuild()
     for (int page = 0; page < state_.totalPages; ++page) {
         pageGroups.append(groupsForPage(page));
     }
-    // Surplus pages go, last first; their cells wait in the pool.
+    // Surplus pages go, last first; their cells wait on them in the pool.
     for (qsizetype p = pageViews.size() - 1; p >= std::max(state_.totalPages, 0); --p) {
         if (p < pageCells.size()) {
             for (LaunchpadGroupView* cell : std::as_const(pageCells[p])) {
@@ -193,9 +193,7 @@ void PagedLayout::rebuild()
             }
             pageCells.removeAt(p);
         }
-        QWidget* page = pageViews.takeAt(p);
-        state_.pool->releaseCellsOf(page);
-        delete page;
+        state_.pool->retire(pageViews.takeAt(p));
     }
     pageCells.resize(std::max(state_.totalPages, 0));
 
@@ -205,6 +203,9 @@ void PagedLayout::rebuild()
     // later too, rather than make them all at once.
     const QList<int> stillPending = std::exchange(pendingPages_, {});
     const bool shownPagesFirst = host_.isLoading();
+    // A search typed or cleared builds the shown page now and the pages whose groups changed
+    // later, the same way.
+    const bool changedPagesLater = std::exchange(state_.buildShownPageFirst, false);
     for (int p = 0; p < state_.totalPages; ++p) {
         QWidget* pageView = nullptr;
         if (p < pageViews.size()) {
@@ -218,6 +219,17 @@ void PagedLayout::rebuild()
             pageViews.append(pageView);
         }
         if ((shownPagesFirst || stillPending.contains(p)) && p != state_.currentPage && pageCells[p].isEmpty()) {
+            pendingPages_.append(p);
+            continue;
+        }
+        if (changedPagesLater && p != state_.currentPage && idsOf(pageGroups[p]) != idsOf(pageCells[p])) {
+            // Its cells wait in the pool where they stand (a page out of view is hidden); the
+            // page is built when its turn or a slide to it comes.
+            for (LaunchpadGroupView* cell : std::as_const(pageCells[p])) {
+                state_.pool->put(cell);
+                state_.mountedGroupViewsByID.remove(cell->group()->id());
+            }
+            pageCells[p].clear();
             pendingPages_.append(p);
             continue;
         }
@@ -237,7 +249,12 @@ void PagedLayout::rebuild()
     }
     host_.restoreSelection();
     if (!pendingPages_.isEmpty()) {
-        buildPendingPagesAfterNextFrame();
+        if (changedPagesLater && !state_.widget.isVisible()) {
+            // No picture is coming to wait for.
+            buildNextPendingPageLater();
+        } else {
+            buildPendingPagesAfterNextFrame();
+        }
     }
 }
 
@@ -268,7 +285,7 @@ void PagedLayout::placeCells(int p, const QList<LaunchpadGroupPtr>& groups)
             }
             cell->applyGroup(group);
         } else {
-            cell = state_.findCell(group);
+            cell = state_.findCell(group, pageView);
         }
         if (cell->parentWidget() != pageView) {
             cell->setParent(pageView);
