@@ -13,8 +13,8 @@
 // is idle. Beside that the main thread's processor time is read (/proc/PID/task/PID/schedstat) at
 // every reading of the screen: the longest stretch in which it ran for most of the time that
 // passed is the longest the main thread stayed busy, kept from input and paints.
-// Prints one line per key: "<key> <ms to the last change> <longest busy ms> <changes seen>"; for
-// "term": "term <ms to the end of the process> 0 0".
+// Prints one line per key: "<key> <ms to the last change> <longest busy ms> <changes seen> <ms to
+// the first change>"; for "term": "term <ms to the end of the process> 0 0 0".
 // With SEARCH_TYPING_TRACE set, every change seen is also written to standard error with its time.
 // Exit status 0 on success, 1 when the program ended, nothing changed or the time ran out, 2 on
 // misuse. Built by bench/search-typing and, without running, by scripts/test; needs libxcb.
@@ -301,7 +301,7 @@ int main(int argc, char** argv)
                 }
                 usleep(1000);
             }
-            std::printf("term %.1f 0 0\n", now() - start);
+            std::printf("term %.1f 0 0 0\n", now() - start);
             std::fflush(stdout);
             return 0;
         }
@@ -315,6 +315,7 @@ int main(int argc, char** argv)
         session.resetBusy();
         const double start = now();
         session.press(code);
+        double firstChange = 0;
         double lastChange = 0;
         int changes = 0;
         for (;;) {
@@ -333,6 +334,9 @@ int main(int argc, char** argv)
             if (digest != shown) {
                 shown = digest;
                 lastChange = read;
+                if (changes == 0) {
+                    firstChange = read;
+                }
                 ++changes;
                 if (std::getenv("SEARCH_TYPING_TRACE")) {
                     std::fprintf(stderr, "  %s: change at %.1f ms\n", step.c_str(), read - start);
@@ -340,7 +344,8 @@ int main(int argc, char** argv)
             }
             // Settled: nothing changed for the quiet time, and the main thread is idle.
             if (changes > 0 && read - lastChange >= quiet && !session.isBusy()) {
-                std::printf("%s %.1f %.1f %d\n", step.c_str(), lastChange - start, session.longestBusy(), changes);
+                std::printf("%s %.1f %.1f %d %.1f\n", step.c_str(), lastChange - start, session.longestBusy(), changes,
+                            firstChange - start);
                 std::fflush(stdout);
                 break;
             }
