@@ -2,6 +2,7 @@
 
 #include "cells/LaunchpadGroupView.h"
 #include "platform/dispatch/DispatchQueue.h"
+#include "platform/ui/NextFrame.h"
 
 #include <QElapsedTimer>
 #include <QSet>
@@ -14,6 +15,8 @@ namespace {
 // How long one turn of the main queue destroys dropped widgets before it lets input and paints
 // in.
 constexpr qint64 destructionSliceNanoseconds = 4'000'000;
+// Seconds the destruction waits for the window's next picture before it begins anyway.
+constexpr double destructionFrameTimeout = 0.5;
 
 void destroy(QWidget* widget)
 {
@@ -121,14 +124,20 @@ void CellPool::destroyLater(QWidget* widget)
         return;
     }
     destructionScheduled_ = true;
-    // Later in any case: the cell may be the one whose click led to this update.
+    // Later in any case: the cell may be the one whose click led to this update. In a window on
+    // screen, after its next picture: that picture shows what replaced the cells.
     QPointer<QWidget> weakHolder(holder_);
-    platform::DispatchQueue::main().async([this, weakHolder] {
+    auto work = [this, weakHolder] {
         if (weakHolder) {
             destructionScheduled_ = false;
             destroySome();
         }
-    });
+    };
+    if (holder_->window()->isVisible()) {
+        platform::afterNextFrame(holder_->window(), destructionFrameTimeout, std::move(work));
+    } else {
+        platform::DispatchQueue::main().async(std::move(work));
+    }
 }
 
 void CellPool::destroySome()

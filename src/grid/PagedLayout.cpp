@@ -126,11 +126,35 @@ QList<LaunchpadGroupPtr> PagedLayout::groupsForPage(int page) const
     return result;
 }
 
+QList<QList<LaunchpadGroupPtr>> PagedLayout::groupsOfPages(int count) const
+{
+    // Page by page, the custom order would walk every group for each of a hundred pages.
+    QList<QList<LaunchpadGroupPtr>> pages(std::max(count, 0));
+    if (pages.isEmpty()) {
+        return pages;
+    }
+    const qsizetype capacity = pageCapacity(AppState::shared());
+    const QList<LaunchpadGroupPtr>& displayGroups = state_.displayGroups;
+    if (host_.hasSearchText() || AppState::shared().sortBy() != SortByType::custom) {
+        for (int page = 0; page < count; ++page) {
+            pages[page] = groupsForPage(page);
+        }
+        return pages;
+    }
+    for (const LaunchpadGroupPtr& group : displayGroups) {
+        const int page = group->page();
+        if (page >= 0 && page < count && pages[page].size() < capacity) {
+            pages[page].append(group);
+        }
+    }
+    return pages;
+}
+
 QList<QList<QString>> PagedLayout::pageGroupIDs(const QList<LaunchpadGroupPtr>&, int totalPages) const
 {
     QList<QList<QString>> pages;
-    for (int page = 0; page < totalPages; ++page) {
-        pages.append(idsOf(groupsForPage(page)));
+    for (const QList<LaunchpadGroupPtr>& groups : groupsOfPages(totalPages)) {
+        pages.append(idsOf(groups));
     }
     return pages;
 }
@@ -180,10 +204,7 @@ void PagedLayout::rebuild()
     while (pageCells.size() < state_.totalPages) {
         pageCells.append(QList<LaunchpadGroupView*>());
     }
-    QList<QList<LaunchpadGroupPtr>> pageGroups;
-    for (int page = 0; page < state_.totalPages; ++page) {
-        pageGroups.append(groupsForPage(page));
-    }
+    const QList<QList<LaunchpadGroupPtr>> pageGroups = groupsOfPages(state_.totalPages);
     // Surplus pages go, last first; their cells wait on them in the pool.
     for (qsizetype p = pageViews.size() - 1; p >= std::max(state_.totalPages, 0); --p) {
         if (p < pageCells.size()) {
