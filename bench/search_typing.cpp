@@ -12,7 +12,9 @@
 // the rectangle has changed for the quiet time (default 1,000 ms) and the program's main thread
 // is idle. Beside that the main thread's processor time is read (/proc/PID/task/PID/schedstat) at
 // every reading of the screen: the longest stretch in which it ran for most of the time that
-// passed is the longest the main thread stayed busy, kept from input and paints.
+// passed. That bounds from above the longest the main thread kept input and paints waiting: a
+// run of short turns back to back (pages built a page a turn) counts as one stretch, though
+// input is served between them.
 // Prints one line per key: "<key> <ms to the last change> <longest busy ms> <changes seen> <ms to
 // the first change>"; for "term": "term <ms to the end of the process> 0 0 0".
 // With SEARCH_TYPING_TRACE set, every change seen is also written to standard error with its time.
