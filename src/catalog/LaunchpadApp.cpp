@@ -92,7 +92,7 @@ LaunchpadAppPtr LaunchpadApp::make(const AppRecord& record, bool isSourceUnavail
     return app;
 }
 
-const LaunchpadApp::Keys& LaunchpadApp::searchKeys() const
+const LaunchpadApp::Keys& LaunchpadApp::makeSearchKeys() const
 {
     std::call_once(keysMade_, [this] {
         SearchKeys keys = cachedSearchKeys(fields_.name);
@@ -104,6 +104,7 @@ const LaunchpadApp::Keys& LaunchpadApp::searchKeys() const
         keys = cachedSearchKeys(fields_.defaultName);
         keys_.defaultFull = std::move(keys.full);
         keys_.defaultAbbr = std::move(keys.initials);
+        keysReady_.store(true, std::memory_order_release);
     });
     return keys_;
 }

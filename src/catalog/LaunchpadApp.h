@@ -7,6 +7,7 @@
 #include <QString>
 #include <QUrl>
 
+#include <atomic>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -122,13 +123,20 @@ private:
 
     explicit LaunchpadApp(Fields fields);
     void loadDatesIfNeeded() const;
-    const Keys& searchKeys() const;
+    // A search reads the keys of every application at every keystroke: once they are made, that
+    // is one load here, not a call into the once-flag's machinery for each of the six.
+    const Keys& searchKeys() const
+    {
+        return keysReady_.load(std::memory_order_acquire) ? keys_ : makeSearchKeys();
+    }
+    const Keys& makeSearchKeys() const;
 
     Fields fields_;
     mutable bool datesPending_ = false;
     mutable std::optional<QDateTime> addedDate_;
     mutable std::optional<QDateTime> lastOpenedDate_;
     mutable std::once_flag keysMade_;
+    mutable std::atomic<bool> keysReady_ = false;
     mutable Keys keys_;
     QString nameLower_;
     QString aliasLower_;

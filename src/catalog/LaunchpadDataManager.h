@@ -217,6 +217,10 @@ private:
     // publishes: a key depends only on the text and the locale, and collating 1,000 names
     // afresh at every keystroke would cost more than the whole search.
     QByteArray collationKey(const QString& text, const LocalizedStandardComparator& order) const;
+    // The collation key of an application's name, found under the application: a search sorts
+    // hundreds of results at every keystroke, and hashing each name to find its key cost more
+    // than the sort.
+    QByteArray appNameKey(const LaunchpadApp& app, const LocalizedStandardComparator& order) const;
     // Drops the kept keys when the locale changed, or when they grew far beyond the catalogue.
     void checkCollationKeys() const;
 
@@ -238,6 +242,13 @@ private:
     QSet<QString> storedGroupIds_;
     mutable QString collationLocale_;
     mutable QHash<QString, QByteArray> collationKeys_;
+    // An application's entry counts while its name is the one the key was made from.
+    struct AppNameKey {
+        QString name;
+        QByteArray key;
+        bool made = false;
+    };
+    mutable QHash<const LaunchpadApp*, AppNameKey> appNameKeys_;
 
     // The arrangement as it was when a restore began, kept in case the reload after it fails.
     QList<LaunchpadGroupPtr> groupsBeforeRestore_;

@@ -147,8 +147,9 @@ QList<LaunchpadAppPtr> LaunchpadDataManager::searchableApps() const
 void LaunchpadDataManager::checkCollationKeys() const
 {
     const QString locale = QLocale().name();
-    if (locale != collationLocale_ || collationKeys_.size() > keptCollationKeys) {
+    if (locale != collationLocale_ || collationKeys_.size() > keptCollationKeys || appNameKeys_.size() > keptCollationKeys) {
         collationKeys_.clear();
+        appNameKeys_.clear();
         collationLocale_ = locale;
     }
 }
@@ -160,6 +161,18 @@ QByteArray LaunchpadDataManager::collationKey(const QString& text, const Localiz
         found = collationKeys_.insert(text, order.sortKey(text));
     }
     return *found;
+}
+
+QByteArray LaunchpadDataManager::appNameKey(const LaunchpadApp& app, const LocalizedStandardComparator& order) const
+{
+    AppNameKey& entry = appNameKeys_[&app];
+    // A renamed application, or another one made where a gone one stood, gets its key afresh.
+    if (!entry.made || entry.name != app.name()) {
+        entry.name = app.name();
+        entry.key = collationKey(app.name(), order);
+        entry.made = true;
+    }
+    return entry.key;
 }
 
 void LaunchpadDataManager::sortSearchResults(QList<SearchResult>& results) const
@@ -176,7 +189,7 @@ void LaunchpadDataManager::sortSearchResults(QList<SearchResult>& results) const
     std::vector<Entry> entries;
     entries.reserve(static_cast<std::size_t>(results.size()));
     for (qsizetype i = 0; i < results.size(); ++i) {
-        keys.append(collationKey(results[i].app->name(), order));
+        keys.append(appNameKey(*results[i].app, order));
         entries.push_back({results[i].score, i});
     }
     std::stable_sort(entries.begin(), entries.end(), [&](const Entry& a, const Entry& b) {

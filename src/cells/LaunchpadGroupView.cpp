@@ -316,6 +316,12 @@ void LaunchpadGroupView::updateVisualState()
 
 void LaunchpadGroupView::prepareForReuse()
 {
+    resetForPool();
+    setParent(nullptr);
+}
+
+void LaunchpadGroupView::resetForPool()
+{
     setDraggingDelegate(nullptr);
     setDragging(false);
     setDraggingMerge(false);
@@ -325,7 +331,6 @@ void LaunchpadGroupView::prepareForReuse()
     mouseDownPoint_.reset();
     didTriggerUninstallLongPress_ = false;
     removeAllAnimations();
-    setParent(nullptr);
 }
 
 void LaunchpadGroupView::removeAllAnimations()

@@ -117,6 +117,10 @@ public:
     // Resets the cell before the grid pools it (keeps uninstall mode, searching, side and group)
     // and takes it out of its parent: the pool owns it until it is mounted again.
     virtual void prepareForReuse();
+    // The same reset, leaving the cell in its parent: for a cell about to be destroyed, which its
+    // destruction takes out of its parent anyway (taking it out of the window first walks the
+    // window's whole focus chain).
+    void resetForPool();
     // Stops every animation of the cell and its tile.
     virtual void removeAllAnimations();
     // The tile's main action: open the folder through the grid, or open the application after

@@ -4,6 +4,7 @@
 
 #include <QHash>
 #include <QList>
+#include <QPointer>
 #include <QString>
 
 class QWidget;
@@ -13,12 +14,22 @@ namespace ambrix {
 class LaunchpadGroupView;
 
 // The grid's cells of groups not shown now, kept by group identifier so that a rebuild, a search
-// or a style change shows each group in the cell it had. They wait, never shown, in a hidden
-// holder widget, where cells in flight (a drag's, a folder's) wait too.
+// or a style change shows each group in the cell it had. A pooled cell waits hidden where it
+// stood (on its page or the sheet's document) or, a new cell or one in flight (a drag's, a
+// folder's), in a hidden holder widget; it moves only when it is placed again.
+//
+// Moving a widget costs Qt work for every widget it holds, and taking one out of the window walks
+// the window's whole focus chain; a search over thousands of applications drops and places
+// thousands of cells. So the pool moves no cell it drops, and destroys the dropped cells and the
+// containers left with only such cells (retired pages and documents) a few milliseconds' worth at
+// a time, in later turns of the main queue, so that input and paints come in between.
 class CellPool {
 public:
     // The holder is a hidden child of `parent`.
     explicit CellPool(QWidget* parent);
+    ~CellPool();
+    CellPool(const CellPool&) = delete;
+    CellPool& operator=(const CellPool&) = delete;
 
     QWidget* holder() const { return holder_; }
     const QHash<QString, LaunchpadGroupView*>& cells() const { return cells_; }
@@ -26,19 +37,36 @@ public:
     LaunchpadGroupView* value(const QString& id) const { return cells_.value(id); }
     LaunchpadGroupView* take(const QString& id) { return cells_.take(id); }
     void remove(const QString& id) { cells_.remove(id); }
-    // Keeps `cell` for its group; a cell kept before for the same group goes.
+    // Keeps `cell` for its group, hidden where it stands; a cell kept before for the same group
+    // goes.
     void put(LaunchpadGroupView* cell);
     // Hides `cell` in the holder and keeps it for its group: a cell taken off the grid by a drop (a
     // merged tile, an emptied folder) is reused if its group comes back, else pruned.
     void park(LaunchpadGroupView* cell);
     // The cells still inside a container that goes away move to the holder (pooled or about to be).
     void releaseCellsOf(QWidget* container);
-    // The cells of groups not among `groups` go.
+    // A container that leaves the grid (a surplus page, the sheet's old document): hidden, its
+    // cells left in it. It goes once none of them is pooled any more.
+    void retire(QWidget* container);
+    // The cells of groups not among `groups` go (reset, hidden, destroyed later), and the retired
+    // containers left without a pooled cell with them.
     void prune(const QList<LaunchpadGroupPtr>& groups);
+    // Whether widgets wait to be destroyed.
+    bool hasPendingDestruction() const { return !doomed_.isEmpty(); }
+    // Destroys every widget that waits for it now.
+    void destroyPending();
 
 private:
+    // Resets a cell that leaves the pool for good and queues its destruction.
+    void drop(LaunchpadGroupView* cell);
+    void destroyLater(QWidget* widget);
+    void destroySome();
+
     QWidget* holder_ = nullptr;
     QHash<QString, LaunchpadGroupView*> cells_;
+    QList<QPointer<QWidget>> retired_;
+    QList<QPointer<QWidget>> doomed_;
+    bool destructionScheduled_ = false;
 };
 
 } // namespace ambrix

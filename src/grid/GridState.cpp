@@ -47,9 +47,10 @@ void GridState::releaseAllCells()
         }
     }
     mountedGroupViewsByID.clear();
+    // The pages go with the cells that are not reused: those wait on them, hidden, and move only
+    // when they are placed again.
     for (QWidget* page : std::as_const(pageViews)) {
-        pool->releaseCellsOf(page);
-        delete page;
+        pool->retire(page);
     }
     pageViews.clear();
     pageGroupViews.clear();
@@ -69,7 +70,7 @@ void GridState::rebuildMountedIndex()
     }
 }
 
-LaunchpadGroupView* GridState::findCell(const LaunchpadGroupPtr& group)
+LaunchpadGroupView* GridState::findCell(const LaunchpadGroupPtr& group, QWidget* parent)
 {
     LaunchpadGroupView* cell = mountedGroupViewsByID.value(group->id());
     if (!cell) {
@@ -82,7 +83,7 @@ LaunchpadGroupView* GridState::findCell(const LaunchpadGroupPtr& group)
     // The cell gets a group object of its own, which later updates overwrite by value: what a
     // drag edits in a cell (a folder's applications, a tile's page) never reaches the display
     // model before the drop writes it, and a drag cut off leaves the model as it was loaded.
-    return new LaunchpadGroupView(group->copy(), pool->holder());
+    return new LaunchpadGroupView(group->copy(), parent ? parent : pool->holder());
 }
 
 QList<LaunchpadGroupView*> GridState::allCells() const

@@ -68,6 +68,10 @@ public:
 
     // The layout whose cells are on screen (the paged one or the sheet).
     BrowsingLayout* layout = nullptr;
+    // The next paged rebuild places the cells of the shown page only and leaves every other page
+    // whose groups changed for later, a page a turn once the window has shown its next picture:
+    // a search typed or cleared may change thousands of cells, of which one page is seen.
+    bool buildShownPageFirst = false;
 
     // Takes `next` into use, if it is not already: every cell of the old layout goes to the pool,
     // the page widgets and the sheet's document go, every list is emptied and the old container
@@ -78,8 +82,8 @@ public:
     void releaseAllCells();
     void rebuildMountedIndex();
     // The cell for `group`: its mounted or pooled cell (taken out of the pool) showing the new
-    // values, else a new cell with a copy of the group.
-    LaunchpadGroupView* findCell(const LaunchpadGroupPtr& group);
+    // values, else a new cell with a copy of the group, made in `parent` (else the pool's holder).
+    LaunchpadGroupView* findCell(const LaunchpadGroupPtr& group, QWidget* parent = nullptr);
     // The cells of all pages, then of the sheet, then of the opened folder.
     QList<LaunchpadGroupView*> allCells() const;
 

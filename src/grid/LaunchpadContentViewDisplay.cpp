@@ -190,7 +190,11 @@ void LaunchpadContentView::handleSearchQueryChange(const QString& newQuery, cons
         }
         LaunchpadDataManager& data = delegate_->dataManager();
         data.setCurrentSearchQuery(newQuery);
+        // The results' first page (or, back from a search, the page returned to) is built at
+        // once, the others a page a turn.
+        state_->buildShownPageFirst = true;
         data.publishDisplayUpdate(DisplayUpdateMode::structure);
+        state_->buildShownPageFirst = false;
     };
 
     if (!newQuery.isEmpty() && previousQuery.isEmpty()) {

@@ -205,15 +205,17 @@ void LaunchpadPageIndicatorView::updatePages(int total, int current)
 
 void LaunchpadPageIndicatorView::rebuildDots()
 {
-    // A dot's click may be what changed the page count: it is still being delivered to that
-    // dot, which therefore goes only once the event loop is back.
-    for (PageIndicatorButton* button : std::as_const(buttons_)) {
+    // The dots of pages that are still there stay: a search over thousands of applications
+    // changes the page count by a hundred at a keystroke, and the dots beyond are all that
+    // changes. A dot's click may be what changed the page count: it is still being delivered to
+    // that dot, which therefore goes only once the event loop is back.
+    while (buttons_.size() > totalPages_) {
+        PageIndicatorButton* button = buttons_.takeLast();
         button->disconnect(this);
         button->hide();
         button->deleteLater();
     }
-    buttons_.clear();
-    for (int j = 0; j < totalPages_; ++j) {
+    for (int j = int(buttons_.size()); j < totalPages_; ++j) {
         auto* button = new PageIndicatorButton(j, this);
         connect(button, &QAbstractButton::clicked, this, [this, j] { handleIndicatorClick(j); });
         button->show();

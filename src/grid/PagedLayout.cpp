@@ -126,11 +126,35 @@ QList<LaunchpadGroupPtr> PagedLayout::groupsForPage(int page) const
     return result;
 }
 
+QList<QList<LaunchpadGroupPtr>> PagedLayout::groupsOfPages(int count) const
+{
+    // Page by page, the custom order would walk every group for each of a hundred pages.
+    QList<QList<LaunchpadGroupPtr>> pages(std::max(count, 0));
+    if (pages.isEmpty()) {
+        return pages;
+    }
+    const qsizetype capacity = pageCapacity(AppState::shared());
+    const QList<LaunchpadGroupPtr>& displayGroups = state_.displayGroups;
+    if (host_.hasSearchText() || AppState::shared().sortBy() != SortByType::custom) {
+        for (int page = 0; page < count; ++page) {
+            pages[page] = groupsForPage(page);
+        }
+        return pages;
+    }
+    for (const LaunchpadGroupPtr& group : displayGroups) {
+        const int page = group->page();
+        if (page >= 0 && page < count && pages[page].size() < capacity) {
+            pages[page].append(group);
+        }
+    }
+    return pages;
+}
+
 QList<QList<QString>> PagedLayout::pageGroupIDs(const QList<LaunchpadGroupPtr>&, int totalPages) const
 {
     QList<QList<QString>> pages;
-    for (int page = 0; page < totalPages; ++page) {
-        pages.append(idsOf(groupsForPage(page)));
+    for (const QList<LaunchpadGroupPtr>& groups : groupsOfPages(totalPages)) {
+        pages.append(idsOf(groups));
     }
     return pages;
 }
@@ -180,11 +204,8 @@ void PagedLayout::rebuild()
     while (pageCells.size() < state_.totalPages) {
         pageCells.append(QList<LaunchpadGroupView*>());
     }
-    QList<QList<LaunchpadGroupPtr>> pageGroups;
-    for (int page = 0; page < state_.totalPages; ++page) {
-        pageGroups.append(groupsForPage(page));
-    }
-    // Surplus pages go, last first; their cells wait in the pool.
+    const QList<QList<LaunchpadGroupPtr>> pageGroups = groupsOfPages(state_.totalPages);
+    // Surplus pages go, last first; their cells wait on them in the pool.
     for (qsizetype p = pageViews.size() - 1; p >= std::max(state_.totalPages, 0); --p) {
         if (p < pageCells.size()) {
             for (LaunchpadGroupView* cell : std::as_const(pageCells[p])) {
@@ -193,9 +214,7 @@ void PagedLayout::rebuild()
             }
             pageCells.removeAt(p);
         }
-        QWidget* page = pageViews.takeAt(p);
-        state_.pool->releaseCellsOf(page);
-        delete page;
+        state_.pool->retire(pageViews.takeAt(p));
     }
     pageCells.resize(std::max(state_.totalPages, 0));
 
@@ -205,6 +224,9 @@ void PagedLayout::rebuild()
     // later too, rather than make them all at once.
     const QList<int> stillPending = std::exchange(pendingPages_, {});
     const bool shownPagesFirst = host_.isLoading();
+    // A search typed or cleared builds the shown page now and the pages whose groups changed
+    // later, the same way.
+    const bool changedPagesLater = std::exchange(state_.buildShownPageFirst, false);
     for (int p = 0; p < state_.totalPages; ++p) {
         QWidget* pageView = nullptr;
         if (p < pageViews.size()) {
@@ -218,6 +240,17 @@ void PagedLayout::rebuild()
             pageViews.append(pageView);
         }
         if ((shownPagesFirst || stillPending.contains(p)) && p != state_.currentPage && pageCells[p].isEmpty()) {
+            pendingPages_.append(p);
+            continue;
+        }
+        if (changedPagesLater && p != state_.currentPage && idsOf(pageGroups[p]) != idsOf(pageCells[p])) {
+            // Its cells wait in the pool where they stand (a page out of view is hidden); the
+            // page is built when its turn or a slide to it comes.
+            for (LaunchpadGroupView* cell : std::as_const(pageCells[p])) {
+                state_.pool->put(cell);
+                state_.mountedGroupViewsByID.remove(cell->group()->id());
+            }
+            pageCells[p].clear();
             pendingPages_.append(p);
             continue;
         }
@@ -237,7 +270,12 @@ void PagedLayout::rebuild()
     }
     host_.restoreSelection();
     if (!pendingPages_.isEmpty()) {
-        buildPendingPagesAfterNextFrame();
+        if (changedPagesLater && !state_.widget.isVisible()) {
+            // No picture is coming to wait for.
+            buildNextPendingPageLater();
+        } else {
+            buildPendingPagesAfterNextFrame();
+        }
     }
 }
 
@@ -268,7 +306,7 @@ void PagedLayout::placeCells(int p, const QList<LaunchpadGroupPtr>& groups)
             }
             cell->applyGroup(group);
         } else {
-            cell = state_.findCell(group);
+            cell = state_.findCell(group, pageView);
         }
         if (cell->parentWidget() != pageView) {
             cell->setParent(pageView);

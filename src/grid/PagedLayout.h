@@ -43,6 +43,8 @@ public:
     // The groups page `page` shows: by their stored pages in the custom order, else in runs of a
     // page's capacity.
     QList<LaunchpadGroupPtr> groupsForPage(int page) const;
+    // The groups of pages 0 … count − 1 by the same rule, in one pass over the groups.
+    QList<QList<LaunchpadGroupPtr>> groupsOfPages(int count) const;
 
     // How far apart the pages stand now: the width they were laid out at. It is the grid's width
     // but while a layout waits for a drag's end, when the screen changed under the drag.
