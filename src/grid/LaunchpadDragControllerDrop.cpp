@@ -289,6 +289,7 @@ void LaunchpadDragController::finishSettle(quint64 token)
 
 void LaunchpadDragController::commitDragOrder(bool inOpenedFolder)
 {
+    const std::optional<DroppedCell> dropped = std::exchange(droppedCell_, {});
     if (!host_.delegate()) {
         return;
     }
@@ -299,7 +300,6 @@ void LaunchpadDragController::commitDragOrder(bool inOpenedFolder)
     // The catalogue makes the move (which cell, where it landed) on its own cells and publishes;
     // the grid then shows what it published.
     LaunchpadDataManager& data = host_.delegate()->dataManager();
-    const std::optional<DroppedCell> dropped = std::exchange(droppedCell_, {});
     const QSet<QString> emptied = folderDrag_.emptiedFolderIds();
     folderDrag_.forgetEmptiedFolders();
     bool moved = false;
