@@ -52,6 +52,14 @@ AppPlace placeOfApp(const QList<LaunchpadGroupPtr>& groups, const QString& appId
     return {};
 }
 
+// After an edit took a cell away without paging: a page it emptied closes up, so that the pages
+// in use are numbered from 0 without a gap. The grid shows page i as the cells numbered i, and the
+// page count leaves the emptied page out: the cells of the pages after a gap would not be shown.
+void closeEmptiedPages(QList<LaunchpadGroupPtr>& groups)
+{
+    compactEmptyPages(groups);
+}
+
 } // namespace
 
 void LaunchpadDataManager::relayoutAllGroups()
@@ -259,6 +267,7 @@ void LaunchpadDataManager::hideApp(const LaunchpadAppPtr& app)
     } else {
         allGroups_.removeAt(place.group);
     }
+    closeEmptiedPages(allGroups_);
     // The grid shows the change only once the store has recorded it, whatever the outcome.
     QPointer<LaunchpadDataManager> self(this);
     store_.setHidden(app->id(), true, [self, mode] {
@@ -383,6 +392,7 @@ void LaunchpadDataManager::applyMerge(const GroupMerge::Result<LaunchpadAppPtr>&
     GroupMerge::apply(merged, *target);
     // The target keeps its page and order; nothing is paged.
     allGroups_.removeAt(sourceIndex);
+    closeEmptiedPages(allGroups_);
     publishDisplayUpdate(DisplayUpdateMode::structure);
     // The store gets the same result, its applications by id.
     GroupMerge::Result<QString> stored{merged.keptId, merged.removedId, merged.becameFolder, merged.name, {}};
@@ -420,6 +430,7 @@ void LaunchpadDataManager::moveAppToFolder(QString appId, QString folderId)
     } else {
         allGroups_.removeOne(source);
     }
+    closeEmptiedPages(allGroups_);
     publishDisplayUpdate(mode);
     store_.moveApp(appId, folderId);
 }
