@@ -199,6 +199,12 @@ public:
     static constexpr double searchKeysDelay = 0.3;
 
 private:
+    // Takes the application out of the folder (the folder goes once empty) and returns it; none
+    // when the folder does not hold it. Publishes nothing.
+    LaunchpadAppPtr takeAppOutOfFolder(const QString& appId, const QString& folderId);
+    // Puts `group` (out of allGroups_) at `place` in allGroups_ and pages again; false when the
+    // anchor is missing.
+    bool placeGroup(const LaunchpadGroupPtr& group, const GroupPlace& place);
     void applyLoadedGroups(LoadedLayout loaded);
     void prepareSearchKeysLater();
     // Sets filteredGroups_ and returns the page count.
@@ -206,12 +212,6 @@ private:
     QList<LaunchpadGroupPtr> searchResultGroups(const QString& normalizedQuery) const;
     // Writes allGroups_ back, unless it does not stand for the store's layout.
     void writeBack();
-    // Takes the application out of the folder (the folder goes once empty) and returns it; none
-    // when the folder does not hold it. Publishes nothing.
-    LaunchpadAppPtr takeAppOutOfFolder(const QString& appId, const QString& folderId);
-    // Puts `group` (out of allGroups_) at `place` in allGroups_ and pages again; false when the
-    // anchor is missing.
-    bool placeGroup(const LaunchpadGroupPtr& group, const GroupPlace& place);
     int pageCountFor(qsizetype cellCount) const;
     // The collation key of a name or title in the file manager's order. Keys are kept between
     // publishes: a key depends only on the text and the locale, and collating 1,000 names
