@@ -21,6 +21,7 @@
 #include <unicode/udat.h>
 #include <unicode/ustring.h>
 
+#include <algorithm>
 #include <memory>
 
 namespace ambrix {
@@ -56,6 +57,29 @@ struct StoreRecords {
     QList<SourceEntity> sources;
 };
 
+// Puts the applications of each group in its relationship's sequence, within the slots the
+// group's applications hold in the list; the others keep theirs. The backup carries "order" alone,
+// and applications of equal order (a folder a scan made) keep their sequence only through the
+// array's.
+void inRelationshipSequence(QList<AppEntity>& apps)
+{
+    QHash<qint64, QList<qsizetype>> places;
+    for (qsizetype i = 0; i < apps.size(); ++i) {
+        if (apps[i].group) {
+            places[*apps[i].group].append(i);
+        }
+    }
+    const QList<AppEntity> listed = apps;
+    for (const QList<qsizetype>& held : std::as_const(places)) {
+        QList<qsizetype> sequence = held;
+        std::stable_sort(sequence.begin(), sequence.end(),
+                         [&listed](qsizetype a, qsizetype b) { return listed[a].groupIndex < listed[b].groupIndex; });
+        for (qsizetype k = 0; k < held.size(); ++k) {
+            apps[held[k]] = listed[sequence[k]];
+        }
+    }
+}
+
 } // namespace
 
 std::variant<BackupExport, BackupExportFailure> BackupManager::exportBackup() const
@@ -74,6 +98,7 @@ std::variant<BackupExport, BackupExportFailure> BackupManager::exportBackup() co
             failure = StoreError::make(StoreErrorCode::sql, QStringLiteral("The records could not be fetched"));
             return;
         }
+        inRelationshipSequence(*apps);
         records = StoreRecords{std::move(*groups), std::move(*apps), std::move(*sources)};
     });
     if (notRun || failure) {
@@ -204,9 +229,28 @@ StoreError BackupManager::replaceStore(const BackupContainer& container, const p
             wrote();
         }
 
-        // The relationship's sequence is the backup's array order within each group.
-        QHash<qint64, qint64> nextIndex;
-        for (const AppDTO& dto : container.data.apps) {
+        // The relationship's sequence is the one "order" gives within each group (the one every
+        // reader sorts by), the backup's array order among equal orders: numbered by the array
+        // alone, a folder whose order differs from its rows' sequence would show one order to a
+        // reader that follows the relationship and another to one that follows "order".
+        QHash<qint64, QList<qsizetype>> members;
+        for (qsizetype i = 0; i < container.data.apps.size(); ++i) {
+            const std::optional<QString>& groupId = container.data.apps[i].groupId;
+            if (groupId && groupRows.contains(*groupId)) {
+                members[groupRows.value(*groupId)].append(i);
+            }
+        }
+        QHash<qsizetype, qint64> groupIndex;
+        for (QList<qsizetype>& list : members) {
+            std::stable_sort(list.begin(), list.end(), [&container](qsizetype a, qsizetype b) {
+                return container.data.apps[a].order < container.data.apps[b].order;
+            });
+            for (qsizetype position = 0; position < list.size(); ++position) {
+                groupIndex.insert(list[position], position);
+            }
+        }
+        for (qsizetype i = 0; i < container.data.apps.size(); ++i) {
+            const AppDTO& dto = container.data.apps[i];
             AppEntity app;
             app.id = dto.id;
             app.bundleId = dto.bundleId;
@@ -221,7 +265,7 @@ StoreError BackupManager::replaceStore(const BackupContainer& container, const p
             if (dto.groupId && groupRows.contains(*dto.groupId)) {
                 const qint64 row = groupRows.value(*dto.groupId);
                 app.group = row;
-                app.groupIndex = nextIndex[row]++;
+                app.groupIndex = groupIndex.value(i);
             }
             if (StoreError error = app.insert(unit)) {
                 return fail(error);

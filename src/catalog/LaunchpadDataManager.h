@@ -134,8 +134,31 @@ public:
     // --- Edits ---
     // Re-flows every group densely: page i / capacity, order i % capacity.
     void relayoutAllGroups();
-    // The arrangement after a drag, in on-screen order page by page; paged again.
+    // A whole arrangement in on-screen order page by page; paged again.
     void replaceGroups(const QList<LaunchpadGroupPtr>& groups);
+
+    // Where a dragged cell lands, named by a cell of the arrangement it lands beside (the anchor):
+    // on the anchor's page just before or after it; with `ownPage`, alone on a new page just
+    // before or after the anchor's page. Without an anchor the cell keeps its page.
+    struct GroupPlace {
+        QString anchorId;
+        bool beforeAnchor = false;
+        bool ownPage = false;
+        bool operator==(const GroupPlace&) const = default;
+    };
+    // A reorder: the cell goes to `place` and the arrangement is paged again, so a page left
+    // over its capacity pushes its last cells onto the next; publishes, then writes back. False,
+    // changing nothing, when the cell or the anchor is not in the arrangement.
+    bool moveGroup(QString groupId, const GroupPlace& place);
+    // An application carried out of its folder and dropped on free space: it becomes the single
+    // cell `newGroupId` at `place`, the folder goes once empty; paged, published and written back
+    // as moveGroup. False, changing nothing, when the folder does not hold the application.
+    bool moveAppOutOfFolder(QString appId, QString folderId, QString newGroupId, const GroupPlace& place);
+    // An application carried out of its folder and dropped on the cell `targetId`: the target
+    // takes it as a merge does (GroupMerge, with the carried cell `newGroupId` as the source), the
+    // folder goes once empty; paged, published and written back. False, changing nothing, when
+    // either cell is missing or the folder does not hold the application.
+    bool moveAppOutOfFolderOnto(QString appId, QString folderId, QString newGroupId, QString targetId);
     // Pages the arrangement again for a changed grid size.
     void repaginateGroups();
     // Empties the arrangement; 0.2 s later rescans for the restored store and reloads, then
@@ -195,6 +218,12 @@ public:
     static constexpr double searchKeysDelay = 0.3;
 
 private:
+    // Takes the application out of the folder (the folder goes once empty) and returns it; none
+    // when the folder does not hold it. Publishes nothing.
+    LaunchpadAppPtr takeAppOutOfFolder(const QString& appId, const QString& folderId);
+    // Puts `group` (out of allGroups_) at `place` in allGroups_ and pages again; false when the
+    // anchor is missing.
+    bool placeGroup(const LaunchpadGroupPtr& group, const GroupPlace& place);
     void applyLoadedGroups(LoadedLayout loaded);
     void prepareSearchKeysLater();
     // Sets filteredGroups_ and returns the page count.

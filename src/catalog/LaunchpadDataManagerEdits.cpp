@@ -52,6 +52,14 @@ AppPlace placeOfApp(const QList<LaunchpadGroupPtr>& groups, const QString& appId
     return {};
 }
 
+// After an edit took a cell away without paging: a page it emptied closes up, so that the pages
+// in use are numbered from 0 without a gap. The grid shows page i as the cells numbered i, and the
+// page count leaves the emptied page out: the cells of the pages after a gap would not be shown.
+void closeEmptiedPages(QList<LaunchpadGroupPtr>& groups)
+{
+    compactEmptyPages(groups);
+}
+
 } // namespace
 
 void LaunchpadDataManager::relayoutAllGroups()
@@ -75,6 +83,142 @@ void LaunchpadDataManager::replaceGroups(const QList<LaunchpadGroupPtr>& groups)
     allGroups_ = paginateGroups(capacity(), groups);
     publishDisplayUpdate(DisplayUpdateMode::structure);
     writeBack();
+}
+
+bool LaunchpadDataManager::placeGroup(const LaunchpadGroupPtr& group, const GroupPlace& place)
+{
+    QList<LaunchpadGroupPtr> groups = allGroups_;
+    if (place.anchorId.isEmpty()) {
+        // The only cell: it keeps its page.
+        qsizetype at = groups.size();
+        for (qsizetype i = 0; i < groups.size(); ++i) {
+            if (groups[i]->page() > group->page()) {
+                at = i;
+                break;
+            }
+        }
+        groups.insert(at, group);
+    } else {
+        const qsizetype anchor = indexOfGroup(groups, place.anchorId);
+        if (anchor < 0) {
+            return false;
+        }
+        const int page = groups[anchor]->page();
+        if (place.ownPage) {
+            // A page of its own between the anchor's and its neighbour: the pages beyond move up
+            // by one, which the paging below closes again. Alone on its page, the cell pushes
+            // nothing onto another.
+            for (const LaunchpadGroupPtr& each : std::as_const(groups)) {
+                if (each->page() > page || (place.beforeAnchor && each->page() == page)) {
+                    each->setPage(each->page() + 1);
+                }
+            }
+            group->setPage(place.beforeAnchor ? page : page + 1);
+        } else {
+            group->setPage(page);
+        }
+        groups.insert(place.beforeAnchor ? anchor : anchor + 1, group);
+    }
+    // A page that took the cell when it was full pushes its last cell onto the next page.
+    allGroups_ = paginateGroups(capacity(), groups);
+    return true;
+}
+
+bool LaunchpadDataManager::moveGroup(QString groupId, const GroupPlace& place)
+{
+    const qsizetype index = indexOfGroup(allGroups_, groupId);
+    if (index < 0 || place.anchorId == groupId
+        || (!place.anchorId.isEmpty() && indexOfGroup(allGroups_, place.anchorId) < 0)) {
+        return false;
+    }
+    const LaunchpadGroupPtr group = allGroups_.takeAt(index);
+    placeGroup(group, place);
+    publishDisplayUpdate(DisplayUpdateMode::structure);
+    writeBack();
+    return true;
+}
+
+LaunchpadAppPtr LaunchpadDataManager::takeAppOutOfFolder(const QString& appId, const QString& folderId)
+{
+    const qsizetype index = indexOfGroup(allGroups_, folderId);
+    if (index < 0 || !allGroups_[index]->isFolder()) {
+        return {};
+    }
+    const LaunchpadGroupPtr folder = allGroups_[index];
+    LaunchpadAppPtr taken;
+    for (const LaunchpadAppPtr& app : folder->apps()) {
+        if (app->id() == appId) {
+            taken = app;
+            break;
+        }
+    }
+    if (!taken) {
+        return {};
+    }
+    folder->apps().removeIf([&appId](const LaunchpadAppPtr& app) { return app->id() == appId; });
+    if (folder->apps().isEmpty()) {
+        allGroups_.removeAt(index);
+    }
+    return taken;
+}
+
+namespace {
+
+// Whether the folder holds the application, and whether it would hold nothing else.
+struct FolderHolding {
+    bool holds = false;
+    bool onlyOne = false;
+};
+
+FolderHolding folderHolding(const QList<LaunchpadGroupPtr>& groups, const QString& folderId, const QString& appId)
+{
+    const qsizetype index = indexOfGroup(groups, folderId);
+    if (index < 0 || !groups[index]->isFolder()) {
+        return {};
+    }
+    const QList<LaunchpadAppPtr>& apps = groups[index]->apps();
+    const bool holds = std::any_of(apps.begin(), apps.end(), [&appId](const LaunchpadAppPtr& app) { return app->id() == appId; });
+    const bool others = std::any_of(apps.begin(), apps.end(), [&appId](const LaunchpadAppPtr& app) { return app->id() != appId; });
+    return {holds, holds && !others};
+}
+
+} // namespace
+
+bool LaunchpadDataManager::moveAppOutOfFolder(QString appId, QString folderId, QString newGroupId, const GroupPlace& place)
+{
+    const FolderHolding holding = folderHolding(allGroups_, folderId, appId);
+    // The anchor must outlast the move: an emptied folder goes.
+    const bool anchorStays = place.anchorId.isEmpty()
+                             || (indexOfGroup(allGroups_, place.anchorId) >= 0
+                                 && !(place.anchorId == folderId && holding.onlyOne));
+    if (!holding.holds || !anchorStays || newGroupId.isEmpty() || indexOfGroup(allGroups_, newGroupId) >= 0) {
+        return false;
+    }
+    const int folderPage = allGroups_[indexOfGroup(allGroups_, folderId)]->page();
+    const LaunchpadAppPtr app = takeAppOutOfFolder(appId, folderId);
+    // The carried cell as the grid made it: no name of its own, the folder's page until placed.
+    placeGroup(LaunchpadGroup::make({newGroupId, QString(), {app}, 0, folderPage, false}), place);
+    publishDisplayUpdate(DisplayUpdateMode::structure);
+    writeBack();
+    return true;
+}
+
+bool LaunchpadDataManager::moveAppOutOfFolderOnto(QString appId, QString folderId, QString newGroupId, QString targetId)
+{
+    const FolderHolding holding = folderHolding(allGroups_, folderId, appId);
+    if (!holding.holds || targetId == folderId || indexOfGroup(allGroups_, targetId) < 0) {
+        return false;
+    }
+    const LaunchpadAppPtr app = takeAppOutOfFolder(appId, folderId);
+    const LaunchpadGroupPtr target = allGroups_[indexOfGroup(allGroups_, targetId)];
+    const GroupMerge::Side<LaunchpadAppPtr> carried{newGroupId, false, QString(), {app}};
+    if (const auto merged = GroupMerge::merge(carried, GroupMerge::sideOf(*target))) {
+        GroupMerge::apply(*merged, *target);
+    }
+    allGroups_ = paginateGroups(capacity(), allGroups_);
+    publishDisplayUpdate(DisplayUpdateMode::structure);
+    writeBack();
+    return true;
 }
 
 void LaunchpadDataManager::repaginateGroups()
@@ -124,6 +268,7 @@ void LaunchpadDataManager::hideApp(const LaunchpadAppPtr& app)
     } else {
         allGroups_.removeAt(place.group);
     }
+    closeEmptiedPages(allGroups_);
     // The grid shows the change only once the store has recorded it, whatever the outcome.
     QPointer<LaunchpadDataManager> self(this);
     setHiddenInStore(app->id(), true, [self, mode] {
@@ -252,6 +397,7 @@ void LaunchpadDataManager::applyMerge(const GroupMerge::Result<LaunchpadAppPtr>&
     GroupMerge::apply(merged, *target);
     // The target keeps its page and order; nothing is paged.
     allGroups_.removeAt(sourceIndex);
+    closeEmptiedPages(allGroups_);
     publishDisplayUpdate(DisplayUpdateMode::structure);
     // The store gets the same result, its applications by id.
     GroupMerge::Result<QString> stored{merged.keptId, merged.removedId, merged.becameFolder, merged.name, {}};
@@ -290,6 +436,7 @@ void LaunchpadDataManager::moveAppToFolder(QString appId, QString folderId)
     } else {
         allGroups_.removeOne(source);
     }
+    closeEmptiedPages(allGroups_);
     publishDisplayUpdate(mode);
     store_.moveApp(appId, folderId, trackWrite(false));
     writeUnsavedChanges();

@@ -1,28 +1,36 @@
 #pragma once
 
-#include "catalog/LaunchpadGroup.h"
+#include "catalog/LaunchpadDataManager.h"
 
 #include <QList>
 #include <QSet>
 #include <QString>
+#include <QStringList>
 
 namespace ambrix {
 
 class LaunchpadGroupView;
 
-// The arrangement a drop writes, read off the grid's tile lists (the drag's working copy): each
-// cell's group once, copied (the cells keep their own group objects, the model its own), with the
-// page and order its place gives it. A group of the model that the grid does not show (none
-// should be missing in custom sort) keeps its place after the others rather than leaving the
-// store; a folder in `dropped` (a drag out emptied it) is gone with the drop.
+// Where a drop put the dragged cell, read off the grid's tile lists (the drag's working copy) as
+// a place the data manager understands: beside a neighbouring cell on its page, or alone on a
+// page of its own next to a neighbour's page. Only the dragged cell moves during a drag; the
+// other cells keep their sequence, so that one place is the whole of the move. Cells in `ignored`
+// (a folder a drag out emptied, still shown while it closes) are no neighbours.
 namespace DragOrder {
 
-// Paged browsing: the page is the list's index, the order the place in it.
-QList<LaunchpadGroupPtr> fromPages(const QList<QList<LaunchpadGroupView*>>& pages,
-                                   const QList<LaunchpadGroupPtr>& modelGroups, const QSet<QString>& dropped);
-// The sheet: every cell keeps its group's page and is numbered within it in sheet order.
-QList<LaunchpadGroupPtr> fromSheet(const QList<LaunchpadGroupView*>& sheet, const QList<LaunchpadGroupPtr>& modelGroups,
-                                   const QSet<QString>& dropped);
+using GroupPlace = LaunchpadDataManager::GroupPlace;
+
+// Paged browsing: each list is a page in its sequence (a page added during the drag included);
+// a cell in no list (carried to a page that was not there) goes on a page of its own at the end.
+GroupPlace placeOnPages(const QList<QStringList>& pages, const QString& sourceId, const QSet<QString>& ignored = {});
+// The sheet: the cells in sequence with their groups' pages; the dragged cell took the page of
+// the cell it was dropped beside.
+GroupPlace placeOnSheet(const QStringList& sheet, const QList<int>& pages, const QString& sourceId,
+                        const QSet<QString>& ignored = {});
+
+GroupPlace placeOnPages(const QList<QList<LaunchpadGroupView*>>& pages, const QString& sourceId,
+                        const QSet<QString>& ignored);
+GroupPlace placeOnSheet(const QList<LaunchpadGroupView*>& sheet, const QString& sourceId, const QSet<QString>& ignored);
 
 } // namespace DragOrder
 

@@ -115,7 +115,13 @@ bool GridKeyboard::shouldHandleKeyEvent(QObject* target) const
 {
     QWidget* window = view_.window();
     auto* widget = static_cast<QWidget*>(target);
-    return window && view_.isVisible() && QApplication::activeWindow() == window && widget->window() == window
+    // A key that reaches the launcher's window was given to it by the window system. Qt may name
+    // no active window then: without a window manager, the focus can come back to the launcher
+    // with no focus-in for Qt to see (X had it there before Qt saw it leave), and every key would
+    // be lost until another window took the focus. Only another active window of the program
+    // (its own keys) or a modal one keeps the grid's hands off.
+    const QWidget* active = QApplication::activeWindow();
+    return window && view_.isVisible() && (active == window || !active) && widget->window() == window
            && !QApplication::activeModalWidget();
 }
 

@@ -161,6 +161,14 @@ private:
     std::optional<quint64> orderWriteAfterRelayouts_;
     // Whether a drop waiting for its reflows writes the opened folder's order.
     bool orderWriteInOpenedFolder_ = false;
+    // The cell a drop moved, until the write hands the move to the catalogue: its group, and for
+    // a tile carried out of a folder, the folder and the application.
+    struct DroppedCell {
+        QString groupId;
+        std::optional<QString> folderId;
+        QString appId;
+    };
+    std::optional<DroppedCell> droppedCell_;
 };
 
 } // namespace ambrix

@@ -143,7 +143,9 @@ void LaunchpadDragController::end(bool cancelled)
         QPointer<LaunchpadDragController> weakSelf(this);
         const QString targetId = target->group()->id();
         const std::optional<QString> folderId = item.folderId;
-        pendingDropWrite_ = [weakSelf, folderId, targetId, merged](bool) {
+        const QString carriedId = sourceGroup->id();
+        const QString carriedAppId = sourceGroup->apps().isEmpty() ? QString() : sourceGroup->apps().first()->id();
+        pendingDropWrite_ = [weakSelf, folderId, targetId, carriedId, carriedAppId, merged](bool) {
             if (!weakSelf || !weakSelf->host_.delegate()) {
                 return;
             }
@@ -152,7 +154,11 @@ void LaunchpadDragController::end(bool cancelled)
                 // Back onto its own folder: the store still holds it there.
                 data.startReloadFromStore();
             } else if (folderId) {
-                weakSelf->commitDragOrder(true);
+                // The catalogue takes the application out of its folder into the target.
+                weakSelf->folderDrag_.forgetEmptiedFolders();
+                if (!data.moveAppOutOfFolderOnto(carriedAppId, *folderId, carriedId, targetId)) {
+                    data.publishDisplayUpdate(DisplayUpdateMode::structure);
+                }
             } else if (merged) {
                 data.applyMerge(*merged);
             }
@@ -208,7 +214,11 @@ void LaunchpadDragController::settleDraggedTile()
     const bool searching = (source && source->isSearching()) || host_.hasSearchText();
     const QString groupId = source ? source->group()->id() : QString();
     const bool inFolder = source && host_.openedFolder().groupView() && state_.folderCells.contains(source);
-    pendingDropWrite_ = [weakSelf, searching, groupId, inFolder](bool immediate) {
+    DroppedCell dropped{groupId, item_->folderId, {}};
+    if (dropped.folderId && source && !source->group()->apps().isEmpty()) {
+        dropped.appId = source->group()->apps().first()->id();
+    }
+    pendingDropWrite_ = [weakSelf, searching, groupId, inFolder, dropped](bool immediate) {
         if (!weakSelf || searching) {
             return;
         }
@@ -220,6 +230,7 @@ void LaunchpadDragController::settleDraggedTile()
         }
         weakSelf->host_.setPreferredVisibleGroupID(groupId);
         weakSelf->orderWriteInOpenedFolder_ = inFolder;
+        weakSelf->droppedCell_ = dropped;
         if (immediate || !weakSelf->iconAnimate()) {
             weakSelf->commitDragOrder(inFolder);
         } else {
@@ -278,6 +289,7 @@ void LaunchpadDragController::finishSettle(quint64 token)
 
 void LaunchpadDragController::commitDragOrder(bool inOpenedFolder)
 {
+    const std::optional<DroppedCell> dropped = std::exchange(droppedCell_, {});
     if (!host_.delegate()) {
         return;
     }
@@ -285,13 +297,26 @@ void LaunchpadDragController::commitDragOrder(bool inOpenedFolder)
         folderDrag_.writeOrder();
         return;
     }
+    // The catalogue makes the move (which cell, where it landed) on its own cells and publishes;
+    // the grid then shows what it published.
     LaunchpadDataManager& data = host_.delegate()->dataManager();
-    const QSet<QString>& emptied = folderDrag_.emptiedFolderIds();
-    QList<LaunchpadGroupPtr> list = appState().browsingStyle() == BrowsingStyleType::scroll
-                                        ? DragOrder::fromSheet(state_.scrollGroupViews, data.allGroups(), emptied)
-                                        : DragOrder::fromPages(state_.pageGroupViews, data.allGroups(), emptied);
+    const QSet<QString> emptied = folderDrag_.emptiedFolderIds();
     folderDrag_.forgetEmptiedFolders();
-    data.replaceGroups(list);
+    bool moved = false;
+    if (dropped) {
+        const LaunchpadDataManager::GroupPlace place =
+            appState().browsingStyle() == BrowsingStyleType::scroll
+                ? DragOrder::placeOnSheet(state_.scrollGroupViews, dropped->groupId, emptied)
+                : DragOrder::placeOnPages(state_.pageGroupViews, dropped->groupId, emptied);
+        moved = dropped->folderId
+                    ? data.moveAppOutOfFolder(dropped->appId, *dropped->folderId, dropped->groupId, place)
+                    : data.moveGroup(dropped->groupId, place);
+    }
+    if (!moved) {
+        // Nothing to move (the cell or its neighbour left the catalogue meanwhile): the grid shows
+        // the catalogue's arrangement again.
+        data.publishDisplayUpdate(DisplayUpdateMode::structure);
+    }
 }
 
 std::function<void()> LaunchpadDragController::commitOrderIfDragEndedCompletion()

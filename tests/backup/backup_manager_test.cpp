@@ -42,6 +42,51 @@ TEST_F(BackupStoreTest, ExportThenRestoreGivesTheSameStore)
     EXPECT_EQ(savedContexts.last(), BackupManager::importContextName);
 }
 
+// A folder's sequence is stored twice: each application's "order" and the group's ordered
+// relationship (group_index). The backup carries "order" only; the restore must number the
+// relationship by it, or the reader that follows the relationship shows another order than the
+// one that follows "order". Here the Work folder was reordered (its rows keep their insertion
+// sequence), and a fresh folder holds applications of equal order whose relationship alone says
+// the sequence.
+TEST_F(BackupStoreTest, ARestoredFolderKeepsOneOrderInBothItsSequences)
+{
+    seedArrangement();
+    auto sequences = [this](const QString& groupId) {
+        QStringList byOrder;
+        QStringList byRelationship;
+        inUnit([&](platform::StoreTransaction& unit) {
+            for (auto [sort, list] : {std::pair{"a.\"order\", a.group_index, a.pk", &byOrder},
+                                      std::pair{"a.group_index, a.pk", &byRelationship}}) {
+                auto rows = unit.query(QStringLiteral("SELECT a.id FROM AppEntity a JOIN GroupEntity g ON g.pk = "
+                                                      "a.group_rowid WHERE g.id = ? ORDER BY %1")
+                                           .arg(QLatin1String(sort)),
+                                       {groupId});
+                while (rows.step()) {
+                    list->append(rows.text(0));
+                }
+            }
+        });
+        return std::pair{byOrder, byRelationship};
+    };
+    // Slides, Notes, Sheets, as a folder reorder writes it; Mail joins the Game cell behind Chess,
+    // both of the order 0 a scan gives, as in a fresh folder.
+    execute(QStringLiteral("UPDATE AppEntity SET \"order\" = 2, group_index = 2 WHERE id = 'Sheets'"));
+    execute(QStringLiteral("UPDATE AppEntity SET \"order\" = 1, group_index = 1 WHERE id = 'Notes'"));
+    execute(QStringLiteral("UPDATE AppEntity SET \"order\" = 0, group_index = 0 WHERE id = 'Slides'"));
+    execute(QStringLiteral("UPDATE AppEntity SET \"order\" = 0, group_index = 0 WHERE id = 'Chess'"));
+    execute(QStringLiteral("UPDATE AppEntity SET \"order\" = 0, group_index = 1, group_rowid = (SELECT pk FROM "
+                           "GroupEntity WHERE id = 'G-GAME') WHERE id = 'Mail'"));
+    const QStringList work{QStringLiteral("Slides"), QStringLiteral("Notes"), QStringLiteral("Sheets")};
+    const QStringList game{QStringLiteral("Chess"), QStringLiteral("Mail")};
+    ASSERT_EQ(sequences(QStringLiteral("G-WORK")), std::pair(work, work));
+    ASSERT_EQ(sequences(QStringLiteral("G-GAME")).second, game);
+
+    const BackupContainer container = exported();
+    ASSERT_TRUE(std::holds_alternative<QString>(backup->importBackup(container)));
+    EXPECT_EQ(sequences(QStringLiteral("G-WORK")), std::pair(work, work));
+    EXPECT_EQ(sequences(QStringLiteral("G-GAME")), std::pair(game, game));
+}
+
 TEST_F(BackupStoreTest, AnEmptyStoreExportsEmptyArraysAndTheCurrentSettings)
 {
     manualClock().setNow(1'800'000'000.5);

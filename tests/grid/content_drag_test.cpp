@@ -854,6 +854,24 @@ TEST_F(ContentDragTest, TheCataloguesObjectsChangeOnlyWhenItCarriesTheDropOut)
     data.setDidDataChange([this](const LaunchpadDisplayUpdate& update) { view.applyDisplayUpdate(update); });
 }
 
+// A reorder is the catalogue's edit on its own cells: the drop names the cell and where it landed,
+// and the tiles' copies (here one that missed a change of the catalogue) never become the model.
+TEST_F(ContentDragTest, AReorderMovesTheCataloguesOwnCells)
+{
+    load({{"a", "b", "c", "d"}, {"e"}});
+    const QList<LaunchpadGroupPtr> objects = data.allGroups();
+    // A change the grid has not been shown yet.
+    objects[3]->setName(QStringLiteral("renamed"));
+    lift("a");
+    moveTo(rightOf("c"), 0.15);
+    release(rightOf("c"));
+    settle();
+    EXPECT_EQ(lastWrite(), (QStringList{"b@0.0", "c@0.1", "a@0.2", "d@0.3", "e@1.0"}));
+    EXPECT_EQ(data.allGroups(), (QList<LaunchpadGroupPtr>{objects[1], objects[2], objects[0], objects[3], objects[4]}));
+    EXPECT_EQ(data.allGroups()[3]->name(), QStringLiteral("renamed"));
+    EXPECT_EQ(titlesOfPage(0), (QStringList{"b", "c", "a", "d"}));
+}
+
 // A grid whose tiles hand their title edits to a second catalogue, which has none of the grid's
 // cells and so takes none of the edits.
 class RefusedTitleEditTest : public ContentDragTest {

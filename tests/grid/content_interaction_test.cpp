@@ -373,6 +373,36 @@ TEST_F(ContentInteractionTest, CommandKeys)
     EXPECT_EQ(commands, (QStringList{"preferences", "quit"}));
 }
 
+// Without a window manager Qt can lose track of the focus: the launcher is shown and the X server
+// hands it every key while Qt names no active window (the focus came back to the launcher without
+// the focus-in Qt waits for). The keys are the launcher's all the same; a key another window of
+// the program receives is still not.
+TEST_F(ContentInteractionTest, KeysReachTheShownLauncherWhenQtNamesNoActiveWindow)
+{
+    pagesOf({3});
+    view.show();
+    QWidget other;
+    other.show();
+    auto press = [](QWidget* target, int code) {
+        QKeyEvent event(QEvent::KeyPress, code, Qt::ControlModifier);
+        QApplication::sendEvent(target, &event);
+    };
+    QApplication::setActiveWindow(nullptr);
+    ASSERT_EQ(QApplication::activeWindow(), nullptr);
+    ASSERT_EQ(QApplication::focusWidget(), nullptr);
+    press(&view, Qt::Key_Comma);
+    press(&view, Qt::Key_Q);
+    EXPECT_EQ(commands, (QStringList{"preferences", "quit"}));
+
+    commands.clear();
+    QApplication::setActiveWindow(&other);
+    press(&other, Qt::Key_Q);
+    press(&view, Qt::Key_Q);
+    EXPECT_TRUE(commands.isEmpty());
+    other.hide();
+    view.hide();
+}
+
 // The menu's items by title, submenus flattened as "Parent/Item".
 QMap<QString, QAction*> menuItems(QMenu* menu)
 {

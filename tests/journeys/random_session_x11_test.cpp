@@ -1,15 +1,19 @@
 // A seeded random session of the real program: clicks, drags, wheel turns, keys, typing, the "…"
-// menu's style and sort choices, the tiles' menus, hides and shows, for about a minute. It fails
-// when the program dies or its store is no longer sound, and prints the seed and the actions that
-// led there. Tests of single widgets once passed while the assembled program crashed after a
-// style switch; a random session found that in twenty actions.
+// menu's style and sort choices, the preferences' grid size and sort, the tiles' menus, hides and
+// shows, for about a minute. It ends with Ctrl+Q, starts the program again and compares the
+// arrangement with the one the first run left. It fails when the program dies, stops taking keys
+// (Ctrl+Q does not quit it), or leaves a store that is not sound (sqlite's check; every bundle
+// stored once, no empty cell, no application of a cell that is not there), and prints the seed
+// and the actions that led there. Tests of single widgets once passed while the assembled program
+// crashed after a style switch; a random session found that in twenty actions.
 //
 // CI runs one fixed seed. By hand: AMBRIX_RANDOM_SEED=<number> (or "time" for a fresh one) and
 // AMBRIX_RANDOM_SECONDS=<seconds>, with --gtest_filter='RandomSession.*'.
 //
-// The session never confirms an uninstall and never quits: it chooses no tile menu row that could
-// be Uninstall, no background menu row below the browsing styles, never presses Ctrl+Q, and closes
-// any other window of the program (the uninstaller's among them) with Escape before it acts again.
+// Until its end the session never confirms an uninstall and never quits: it chooses no tile menu
+// row that could be Uninstall, no background menu row below the browsing styles, never presses
+// Ctrl+Q, and closes any other window of the program (the uninstaller's and the preferences among
+// them) with Escape before it acts again.
 #include "journeys/JourneyFixture.h"
 
 #include <QDateTime>
@@ -82,10 +86,11 @@ protected:
         toggle,
         longPress,
         clickSearchField,
+        preferences,
     };
 
     // Weights of the actions, in the order above.
-    static constexpr int weights[] = {12, 8, 12, 6, 12, 8, 10, 10, 3, 7, 4, 3};
+    static constexpr int weights[] = {12, 8, 12, 6, 12, 8, 10, 10, 3, 7, 4, 3, 4};
 
     void SetUp() override
     {
@@ -130,6 +135,58 @@ protected:
         sqlite3_finalize(statement);
         sqlite3_close(db);
         return found.join(u'\n');
+    }
+
+    // What is wrong with the stored arrangement beyond sqlite's own check: a bundle stored more
+    // than once, a cell without applications, an application of a cell that is not there. Empty
+    // when nothing is.
+    std::string arrangementFaults() const
+    {
+        const QByteArray path = storePath().toLocal8Bit();
+        sqlite3* db = nullptr;
+        if (sqlite3_open_v2(path.constData(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+            sqlite3_close(db);
+            return "cannot open the store";
+        }
+        sqlite3_busy_timeout(db, 3000);
+        QStringList faults;
+        const std::pair<const char*, const char*> checks[] = {
+            {"stored more than once: ", "SELECT url || ' x' || count(*) FROM AppEntity GROUP BY url HAVING count(*) > 1"},
+            {"empty cell: ", "SELECT g.id FROM GroupEntity g WHERE NOT EXISTS "
+                             "(SELECT 1 FROM AppEntity a WHERE a.group_rowid = g.pk)"},
+            {"in a cell that is not there: ", "SELECT a.url FROM AppEntity a WHERE a.group_rowid IS NOT NULL AND "
+                                              "NOT EXISTS (SELECT 1 FROM GroupEntity g WHERE g.pk = a.group_rowid)"},
+        };
+        for (const auto& [what, query] : checks) {
+            sqlite3_stmt* statement = nullptr;
+            if (sqlite3_prepare_v2(db, query, -1, &statement, nullptr) != SQLITE_OK) {
+                faults.append(QStringLiteral("sqlite: ") + QString::fromUtf8(sqlite3_errmsg(db)));
+                continue;
+            }
+            while (sqlite3_step(statement) == SQLITE_ROW) {
+                faults.append(QString::fromLatin1(what)
+                              + QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(statement, 0))));
+            }
+            sqlite3_finalize(statement);
+        }
+        sqlite3_close(db);
+        return faults.join(u'\n').toStdString();
+    }
+
+    // The arrangement, one line per application, in a sequence that does not depend on ties.
+    std::string arrangement() const
+    {
+        QStringList lines;
+        for (const StoredApp& app : storedApps()) {
+            lines.append(QStringLiteral("%1 in %2%3 @%4.%5 #%6%7")
+                             .arg(app.name, app.groupId, app.inFolder ? QStringLiteral(" (folder)") : QString())
+                             .arg(app.page)
+                             .arg(app.order)
+                             .arg(app.groupIndex)
+                             .arg(app.hidden ? QStringLiteral(" hidden") : QString()));
+        }
+        lines.sort();
+        return lines.join(u'\n').toStdString();
     }
 
     int hiddenCount() const
@@ -313,8 +370,54 @@ protected:
             note(QStringLiteral("hold(") + at(p) + u'~' + QString::number(hold) + u')');
             break;
         }
+        case Action::preferences: preferences(r); break;
         case Action::toggle: break;
         }
+    }
+
+    // The preferences, opened with Ctrl+comma: on the Interface tab, a step of the grid's columns
+    // or rows (within 4 to 9), or another sort. The window is closed before the next action.
+    void preferences(std::mt19937_64& r)
+    {
+        // In the window: the up and down arrows of the columns and of the rows, the sort's list.
+        static constexpr QPoint columnsDown{277, 214};
+        static constexpr QPoint rowsUp{358, 202};
+        static constexpr QPoint rowsDown{358, 214};
+        static constexpr QPoint sortList{300, 107};
+        const int choice = std::uniform_int_distribution<int>(0, 2)(r);
+        const bool up = std::bernoulli_distribution(0.5)(r);
+        const int downs = std::uniform_int_distribution<int>(1, 3)(r);
+        key(QStringLiteral("ctrl+comma"));
+        std::optional<ShownWindow> window;
+        if (!waitFor([&] { return (window = otherWindow(400)).has_value(); }, 3000)) {
+            note(QStringLiteral("prefs(none)"));
+            return;
+        }
+        pause(400);
+        click(window->frame.topLeft() + interfaceTab);
+        pause(500);
+        QString step;
+        if (choice < 2) {
+            const QString name = choice == 0 ? QStringLiteral("columns") : QStringLiteral("rows");
+            const int now = settings().value(name, choice == 0 ? 7 : 5).toInt();
+            const bool grow = now <= 4 || (now < 9 && up);
+            const QPoint arrow = choice == 0 ? (grow ? columnsUp : columnsDown) : (grow ? rowsUp : rowsDown);
+            click(window->frame.topLeft() + arrow);
+            step = name + (grow ? u'+' : u'-');
+        } else {
+            // The list opens on the current sort; one to three rows further, round to the top.
+            click(window->frame.topLeft() + sortList);
+            pause(400);
+            for (int i = 0; i < downs; ++i) {
+                key(QStringLiteral("Down"));
+                pause(40);
+            }
+            key(QStringLiteral("Return"));
+            step = QStringLiteral("sort+") + QString::number(downs);
+        }
+        pause(500);
+        key(QStringLiteral("Escape"));
+        note(QStringLiteral("prefs(") + step + u')');
     }
 
     // The "…" button's menu: a sort or a browsing style. Its rows that take the keyboard, from
@@ -437,7 +540,33 @@ TEST_F(RandomSession, TheProgramOutlivesARandomSessionAndKeepsItsStoreSound)
     closeOtherWindows();
     const QString check = integrity();
     EXPECT_EQ(check, QStringLiteral("ok")) << story();
-    const std::optional<int> status = terminate(10000);
-    EXPECT_EQ(status, 0) << "the program ended badly after " << story() << "\n\nits output:\n" << report();
+
+    // The end: Ctrl+Q at the shown launcher quits. A program that no longer takes keys fails here.
+    if (!launcherShown()) {
+        note(summon() ? QStringLiteral("show") : QStringLiteral("show(failed)"));
+    }
+    key(QStringLiteral("ctrl+q"));
+    note(QStringLiteral("ctrl+q"));
+    if (!waitFor([this] { return !isRunning(); }, 10000)) {
+        keep(screen(), QStringLiteral("random-session-deaf"));
+        ADD_FAILURE() << "Ctrl+Q at the shown launcher did not quit: " << story() << "\n\nits output:\n" << report();
+        terminate(10000);
+    }
+    ASSERT_FALSE(isRunning());
+    EXPECT_EQ(app_.exitStatus(), QProcess::NormalExit) << story() << "\n\nits output:\n" << report();
+    EXPECT_EQ(app_.exitCode(), 0) << story() << "\n\nits output:\n" << report();
     EXPECT_EQ(integrity(), QStringLiteral("ok")) << "after the quit: " << story();
+    EXPECT_EQ(arrangementFaults(), "") << "after the quit: " << story();
+
+    // A second start shows the arrangement the first run left.
+    const std::string left = arrangement();
+    ASSERT_TRUE(start()) << report();
+    ASSERT_TRUE(waitForGrid()) << report();
+    pause(1000);
+    EXPECT_EQ(arrangement(), left) << "after the restart: " << story();
+    std::printf("%s\n", story().c_str());
+    const std::optional<int> status = terminate(10000);
+    EXPECT_EQ(status, 0) << "the second run ended badly after " << story() << "\n\nits output:\n" << report();
+    EXPECT_EQ(integrity(), QStringLiteral("ok")) << "after the second run: " << story();
+    EXPECT_EQ(arrangementFaults(), "") << "after the second run: " << story();
 }
