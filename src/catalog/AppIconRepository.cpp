@@ -139,12 +139,20 @@ void AppIconRepository::loadIcon(const LaunchpadApp& app, bool forceReload, Comp
     }
 
     QUuid token;
+    QImage delivered;
     stateQueue_.sync([&] {
         if (forceReload) {
             cache_.removeObject(key);
             cachedKeys_.remove(key);
             unsupportedKeys_.remove(key);
             sources_.remove(key);
+        } else if (cachedKeys_.contains(key)) {
+            // A load delivered between the look into the cache above and this turn of the state
+            // queue: its picture is the answer, rather than a second decode of the same file.
+            delivered = cache_.object(key);
+            if (!delivered.isNull()) {
+                return;
+            }
         }
         const auto running = inFlightRequests_.find(key);
         if (running != inFlightRequests_.end()) {
@@ -154,6 +162,10 @@ void AppIconRepository::loadIcon(const LaunchpadApp& app, bool forceReload, Comp
         token = QUuid::createUuid();
         inFlightRequests_.insert(key, InFlightRequest{token, {std::move(completion)}});
     });
+    if (!delivered.isNull()) {
+        DispatchQueue::main().async([completion = std::move(completion), image = std::move(delivered)] { completion(image); });
+        return;
+    }
     if (token.isNull()) {
         return; // joined a load under way
     }
