@@ -140,6 +140,7 @@ void AppIconRepository::loadIcon(const LaunchpadApp& app, bool forceReload, Comp
 
     QUuid token;
     QImage delivered;
+    bool queueDrain = false;
     stateQueue_.sync([&] {
         if (forceReload) {
             cache_.removeObject(key);
@@ -161,20 +162,40 @@ void AppIconRepository::loadIcon(const LaunchpadApp& app, bool forceReload, Comp
         }
         token = QUuid::createUuid();
         inFlightRequests_.insert(key, InFlightRequest{token, {std::move(completion)}});
+        pendingLoads_.append(PendingLoad{key, app.id(), token});
+        queueDrain = !std::exchange(drainQueued_, true);
     });
     if (!delivered.isNull()) {
         DispatchQueue::main().async([completion = std::move(completion), image = std::move(delivered)] { completion(image); });
         return;
     }
-    if (token.isNull()) {
-        return; // joined a load under way
+    if (!queueDrain) {
+        return; // joined a load under way, or one that a queued drain will take
     }
 
     std::weak_ptr<AppIconRepository> weak = weak_from_this();
-    loadingQueue_.async([weak, key, id = app.id(), token] {
+    loadingQueue_.async([weak] {
         if (const auto self = weak.lock(); self && !self->stopped_) {
+            self->drainPendingLoads();
+        }
+    });
+}
+
+void AppIconRepository::drainPendingLoads()
+{
+    // Cells that come into view together (a page, a search's results) ask for their icons one
+    // after another; decoding them side by side brings the page's pictures in a few times sooner
+    // than one by one. Loads asked for meanwhile wait for the next drain, queued behind this one.
+    QList<PendingLoad> loads;
+    stateQueue_.sync([&] {
+        loads.swap(pendingLoads_);
+        drainQueued_ = false;
+    });
+    platform::DispatchQueue::concurrentPerform(static_cast<std::size_t>(loads.size()), [&](std::size_t i) {
+        if (!stopped_) {
+            const PendingLoad& load = loads[static_cast<qsizetype>(i)];
             // The standardized path is the key itself.
-            self->performLoad(key, key, id, token);
+            performLoad(load.key, load.key, load.id, load.token);
         }
     });
 }
@@ -293,6 +314,7 @@ void AppIconRepository::clearMemoryCache()
         cachedKeys_.clear();
         unsupportedKeys_.clear();
         inFlightRequests_.clear();
+        pendingLoads_.clear();
         sources_.clear();
     });
 }

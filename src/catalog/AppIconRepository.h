@@ -159,6 +159,8 @@ private:
     explicit AppIconRepository(Configuration configuration);
 
     platform::IconProvider& iconProvider() const;
+    // The loads asked for since the last drain, decoded side by side, on loadingQueue.
+    void drainPendingLoads();
     // The load, on loadingQueue.
     void performLoad(const QString& key, const QString& path, const QString& id, const QUuid& token);
     // Completes the key's request on stateQueue when `token` is still its token.
@@ -174,6 +176,15 @@ private:
 
     // stateQueue only.
     QHash<QString, InFlightRequest> inFlightRequests_;
+    // The loads asked for and not yet taken by a drain, in the order they were asked for, and
+    // whether a drain is queued to take them.
+    struct PendingLoad {
+        QString key;
+        QString id;
+        QUuid token;
+    };
+    QList<PendingLoad> pendingLoads_;
+    bool drainQueued_ = false;
     QSet<QString> cachedKeys_;
     QSet<QString> unsupportedKeys_;
     // The stamps of the cached pictures whose files are known, with the picture they belong to

@@ -51,8 +51,6 @@ public:
     // The cells of groups not among `groups` go (reset, hidden, destroyed later), and the retired
     // containers left without a pooled cell with them.
     void prune(const QList<LaunchpadGroupPtr>& groups);
-    // Whether widgets wait to be destroyed.
-    bool hasPendingDestruction() const { return !doomed_.isEmpty(); }
     // Destroys every widget that waits for it now.
     void destroyPending();
 

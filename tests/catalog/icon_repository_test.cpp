@@ -20,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <future>
 #include <thread>
 
 using namespace ambrix;
@@ -365,6 +366,31 @@ TEST_F(IconRepositoryTest, ConcurrentRequestsShareOneLoadAndAreAnsweredInOrder)
     EXPECT_EQ(repository->cachedKeys(), QSet<QString>{key});
     EXPECT_TRUE(repository->unsupportedKeys().isEmpty());
     EXPECT_EQ(repository->cache().object(key).cacheKey(), got.images.first().cacheKey());
+}
+
+TEST_F(IconRepositoryTest, IconsAskedForTogetherAreDecodedSideBySide)
+{
+    if (std::thread::hardware_concurrency() < 2) {
+        GTEST_SKIP() << "one processor: loads cannot run side by side";
+    }
+    // The loading queue is busy while a page's cells ask for their icons, as at a search.
+    std::promise<void> queueFree;
+    repository->loadingQueue().async([free = queueFree.get_future().share()] { free.wait(); });
+    const QList<LaunchpadAppPtr> apps = {makeApp(QStringLiteral("/Applications/Alder.app")),
+                                         makeApp(QStringLiteral("/Applications/Birch.app"))};
+    fake.hold();
+    Deliveries got;
+    for (int i = 0; i < apps.size(); ++i) {
+        repository->loadIcon(*apps[i], false, got.to(i));
+    }
+    queueFree.set_value();
+    // Both decodes are under way at once: one by one, the second would wait for the held first.
+    EXPECT_TRUE(fake.waitForRequests(2, 5000));
+    fake.release();
+    settle();
+    EXPECT_EQ(fake.totalRequests(), 2);
+    EXPECT_EQ(got.tags.size(), 2);
+    EXPECT_EQ(repository->cachedKeys().size(), 2);
 }
 
 TEST_F(IconRepositoryTest, CachedIconIsDeliveredLaterWithoutALoadAndForcedReloadLoadsAgain)
