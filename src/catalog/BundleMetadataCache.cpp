@@ -58,16 +58,7 @@ std::optional<BundleMetadataCache::Stamp> BundleMetadataCache::stampOf(const QSt
     if (path.isEmpty() || ::stat(QFile::encodeName(path).constData(), &info) != 0 || !S_ISREG(info.st_mode)) {
         return std::nullopt;
     }
-    Stamp stamp;
-    stamp.device = static_cast<quint64>(info.st_dev);
-    stamp.inode = static_cast<quint64>(info.st_ino);
-    stamp.size = static_cast<qint64>(info.st_size);
-    stamp.modifiedSeconds = static_cast<qint64>(info.st_mtim.tv_sec);
-    stamp.modifiedNanoseconds = static_cast<qint64>(info.st_mtim.tv_nsec);
-    stamp.changedSeconds = static_cast<qint64>(info.st_ctim.tv_sec);
-    stamp.changedNanoseconds = static_cast<qint64>(info.st_ctim.tv_nsec);
-    stamp.mode = static_cast<quint32>(info.st_mode);
-    return stamp;
+    return Stamp{platform::FileStamp::of(info), static_cast<quint32>(info.st_mode)};
 }
 
 std::optional<BundleMetadataCache::Info> BundleMetadataCache::lookup(const QString& path, const Stamp& stamp) const

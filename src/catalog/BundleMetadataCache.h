@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/files/FileStamp.h"
+
 #include <QHash>
 #include <QString>
 
@@ -36,15 +38,8 @@ public:
         bool operator==(const Info&) const = default;
     };
 
-    // The file stamps an entry is valid for.
-    struct Stamp {
-        quint64 device = 0;
-        quint64 inode = 0;
-        qint64 size = 0;
-        qint64 modifiedSeconds = 0;
-        qint64 modifiedNanoseconds = 0;
-        qint64 changedSeconds = 0;
-        qint64 changedNanoseconds = 0;
+    // The file stamps an entry is valid for, with the file's mode.
+    struct Stamp : platform::FileStamp {
         quint32 mode = 0;
 
         bool operator==(const Stamp&) const = default;

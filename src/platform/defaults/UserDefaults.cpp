@@ -2,6 +2,7 @@
 
 #include "platform/defaults/PropertyList.h"
 #include "platform/dispatch/Clock.h"
+#include "platform/files/FileStamp.h"
 #include "platform/files/StandardPaths.h"
 #include "platform/log/PlatformLog.h"
 
@@ -17,6 +18,7 @@
 #include <cstring>
 #include <mutex>
 #include <utility>
+
 #include <sys/stat.h>
 
 namespace ambrix::platform {
@@ -25,26 +27,6 @@ namespace {
 
 // A value above this is not a user-defaults file worth reading.
 constexpr qint64 kMaxDefaultsFileSize = 16 * 1024 * 1024;
-
-struct FileStamp {
-    bool exists = false;
-    qint64 size = 0;
-    qint64 modifiedNs = 0;
-    quint64 inode = 0;
-
-    bool operator==(const FileStamp&) const = default;
-};
-
-FileStamp stampOf(const QString& path)
-{
-    struct stat info {};
-    if (::stat(QFile::encodeName(path).constData(), &info) != 0) {
-        return {};
-    }
-    return FileStamp{true, static_cast<qint64>(info.st_size),
-                     static_cast<qint64>(info.st_mtim.tv_sec) * 1'000'000'000 + info.st_mtim.tv_nsec,
-                     static_cast<quint64>(info.st_ino)};
-}
 
 bool isIntegerType(const QVariant& value)
 {
@@ -68,7 +50,8 @@ struct UserDefaults::Impl {
     QString domain;
     QString path;
     mutable std::mutex mutex;
-    mutable FileStamp stamp;
+    // The file as last read or written; none while it is not there.
+    mutable std::optional<FileStamp> stamp;
     mutable QVariantMap values;
     mutable bool loaded = false;
     // The file exists but holds no readable dictionary: reads see no values, and it is kept
@@ -98,7 +81,7 @@ struct UserDefaults::Impl {
     // Brings `values` up to date with the file; caller holds the mutex.
     void refresh() const
     {
-        const FileStamp now = stampOf(path);
+        const std::optional<FileStamp> now = FileStamp::of(path);
         if (loaded && now == stamp) {
             return;
         }
@@ -106,7 +89,7 @@ struct UserDefaults::Impl {
         stamp = now;
         values.clear();
         unreadable = false;
-        if (now.exists) {
+        if (now) {
             const auto parsed = PropertyList::readFile(path, kMaxDefaultsFileSize);
             if (parsed && parsed->typeId() == QMetaType::QVariantMap) {
                 values = parsed->toMap();
@@ -168,7 +151,7 @@ struct UserDefaults::Impl {
         if (!file.commit()) {
             return file.errorString();
         }
-        stamp = stampOf(path);
+        stamp = FileStamp::of(path);
         return {};
     }
 

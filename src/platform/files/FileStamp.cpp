@@ -7,9 +7,7 @@
 
 namespace ambrix::platform {
 
-namespace {
-
-FileStamp stampOf(const struct stat& info)
+FileStamp FileStamp::of(const struct stat& info)
 {
     FileStamp stamp;
     stamp.device = qint64(info.st_dev);
@@ -22,15 +20,13 @@ FileStamp stampOf(const struct stat& info)
     return stamp;
 }
 
-} // namespace
-
 std::optional<FileStamp> FileStamp::of(const QString& path)
 {
     struct stat info {};
     if (::stat(QFile::encodeName(path).constData(), &info) != 0) {
         return std::nullopt;
     }
-    return stampOf(info);
+    return of(info);
 }
 
 std::optional<FileStamp> FileStamp::ofOpenFile(int descriptor)
@@ -39,7 +35,7 @@ std::optional<FileStamp> FileStamp::ofOpenFile(int descriptor)
     if (descriptor < 0 || ::fstat(descriptor, &info) != 0) {
         return std::nullopt;
     }
-    return stampOf(info);
+    return of(info);
 }
 
 bool FileStamp::isSettled(double seconds) const

@@ -4,6 +4,8 @@
 
 #include <optional>
 
+struct stat;
+
 namespace ambrix::platform {
 
 // What a file is at one moment, as far as its metadata tells: device, inode, size, and the
@@ -25,6 +27,8 @@ struct FileStamp {
     static std::optional<FileStamp> of(const QString& path);
     // The file open on `descriptor`; none when it cannot be asked.
     static std::optional<FileStamp> ofOpenFile(int descriptor);
+    // The stamp of a status record already read.
+    static FileStamp of(const struct stat& info);
 
     // Whether the file was last modified at least `seconds` before the wall time now. A file
     // changed twice within one tick of the file system's clock keeps one time; a stamp taken
