@@ -4,6 +4,7 @@
 #include "journeys/JourneyFixture.h"
 
 #include <QFileInfo>
+#include <QThread>
 
 using namespace ambrix::test::journeys;
 
@@ -131,6 +132,11 @@ TEST_F(QuitJourney, ADropOrAMergeQuitWithinItsSettleIsStored)
             EXPECT_EQ(waitForExit(), 0) << "Ctrl+Q did not quit:\n" << log().toStdString();
         } else {
             xdotool({QStringLiteral("mouseup"), QStringLiteral("1")});
+            // The signal travels apart from the display's events: sent at once after the release,
+            // it can reach a busy program first, which then quits with the tile still held. A
+            // logout comes long after the button is let go; a moment, well inside the settle,
+            // lets the release arrive first.
+            QThread::msleep(100);
             EXPECT_EQ(terminate(), 0) << log().toStdString();
         }
         ASSERT_FALSE(isRunning());
