@@ -41,14 +41,26 @@ void afterLeavingLauncher(std::function<void()> step)
     }
 }
 
-// The launcher has gone when a file-manager action fails: an alert says so and names where the
-// application is, so that the user can go there by other means.
-void tellNotCarriedOut(const std::function<void(const QString&, const QString&)>& alert, const QString& title,
-                       const QString& path)
+using FileManagerCall = std::function<void(const QString& path, std::function<void(const QString& error)> failed)>;
+using AlertCall = std::function<void(const QString& title, const QString& message)>;
+
+// A file-manager action on the application's path, to run once the launcher has gone. When no
+// file manager carries it out, the reason goes to the log and an alert says so and names where
+// the application is, so that the user can go there by other means.
+std::function<void()> fileManagerAction(FileManagerCall call, AlertCall alert, const QString& path,
+                                        const QString& logPrefix, const QString& title)
 {
-    if (alert) {
-        alert(title, localized("No file manager answered. The application is at:\n%1", "Alert").arg(path));
-    }
+    return [call = std::move(call), alert = std::move(alert), path, logPrefix, title] {
+        if (!call) {
+            return;
+        }
+        call(path, [alert, path, logPrefix, title](const QString& error) {
+            LogManager::shared().log(logPrefix + error, LogLevel::error);
+            if (alert) {
+                alert(title, localized("No file manager answered. The application is at:\n%1", "Alert").arg(path));
+            }
+        });
+    };
 }
 
 } // namespace
@@ -127,16 +139,9 @@ void LaunchpadAppView::showAppInFileManager()
     }
     const QString path = application->url().toLocalFile();
     const AppTileServices& services = LaunchpadCellHost::tileServicesFor(this);
-    afterLeavingLauncher([reveal = services.revealInFileManager, alert = services.showAlert, path] {
-        if (!reveal) {
-            return;
-        }
-        reveal(path, [alert, path](const QString& error) {
-            LogManager::shared().log(QStringLiteral("Failed to show the application in the file manager: ") + error,
-                                     LogLevel::error);
-            tellNotCarriedOut(alert, localized("Could Not Show in File Manager", "Alert"), path);
-        });
-    });
+    afterLeavingLauncher(fileManagerAction(services.revealInFileManager, services.showAlert, path,
+                                           QStringLiteral("Failed to show the application in the file manager: "),
+                                           localized("Could Not Show in File Manager", "Alert")));
 }
 
 void LaunchpadAppView::addAppToDock()
@@ -196,16 +201,9 @@ void LaunchpadAppView::showAppInfo()
     // command line, so quotes and backslashes in it need no escaping.
     const QString path = application->url().toLocalFile();
     const AppTileServices& services = LaunchpadCellHost::tileServicesFor(this);
-    afterLeavingLauncher([showInfo = services.showItemProperties, alert = services.showAlert, path] {
-        if (!showInfo) {
-            return;
-        }
-        showInfo(path, [alert, path](const QString& error) {
-            LogManager::shared().log(QStringLiteral("Failed to show the file manager's properties: ") + error,
-                                     LogLevel::error);
-            tellNotCarriedOut(alert, localized("Could Not Get Info", "Alert"), path);
-        });
-    });
+    afterLeavingLauncher(fileManagerAction(services.showItemProperties, services.showAlert, path,
+                                           QStringLiteral("Failed to show the file manager's properties: "),
+                                           localized("Could Not Get Info", "Alert")));
 }
 
 void LaunchpadAppView::renameApp()
