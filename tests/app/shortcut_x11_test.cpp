@@ -5,23 +5,16 @@
 #include "support/TestSupport.h"
 
 #include <QGuiApplication>
-#include <QProcess>
 #include <QSignalSpy>
 
 #include <gtest/gtest.h>
 
 using namespace ambrix;
+using test::xdotool;
 using platform::GlobalHotKeys;
 using platform::KeyChord;
 
 namespace {
-
-bool xdotool(const QStringList& arguments)
-{
-    QProcess process;
-    process.start(QStringLiteral("xdotool"), arguments);
-    return process.waitForFinished(10000) && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
-}
 
 class ShortcutX11Test : public ::testing::Test {
 protected:

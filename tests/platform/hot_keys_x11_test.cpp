@@ -2,23 +2,12 @@
 #include "platform/input/HotKeyBackend.h"
 #include "support/TestSupport.h"
 
-#include <QProcess>
 
 #include <gtest/gtest.h>
 
 using namespace ambrix;
+using test::xdotool;
 using platform::RawHotKeyEvent;
-
-namespace {
-
-bool xdotool(const QStringList& arguments)
-{
-    QProcess process;
-    process.start(QStringLiteral("xdotool"), arguments);
-    return process.waitForFinished(10000) && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
-}
-
-} // namespace
 
 // A held chord repeats as presses alone: a release that the reads might split from its repeat
 // press can then never look like the key going up.

@@ -11,7 +11,6 @@
 
 #include <QGuiApplication>
 #include <QLabel>
-#include <QProcess>
 
 #include <xcb/xcb.h>
 #include <xcb/xcb_keysyms.h>
@@ -20,6 +19,7 @@
 #include <gtest/gtest.h>
 
 using namespace ambrix;
+using test::xdotool;
 
 namespace {
 
@@ -66,13 +66,6 @@ private:
     xcb_keycode_t keycode_ = 0;
     bool holding_ = false;
 };
-
-bool xdotool(const QStringList& arguments)
-{
-    QProcess process;
-    process.start(QStringLiteral("xdotool"), arguments);
-    return process.waitForFinished(10000) && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
-}
 
 } // namespace
 

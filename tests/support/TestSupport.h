@@ -3,6 +3,7 @@
 #include "platform/dispatch/Clock.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
@@ -25,5 +26,9 @@ QString makeTempDir(const QString& name);
 // Writes `data` to `path`, creating folders; returns success.
 bool writeFile(const QString& path, const QByteArray& data);
 QByteArray readFile(const QString& path);
+
+// Runs xdotool with `arguments` on the tests' display (x11 tests only); whether it ran and
+// succeeded within 10 s.
+bool xdotool(const QStringList& arguments);
 
 } // namespace ambrix::test
