@@ -1,6 +1,6 @@
 // Types into a running program as a person would and times, for each key, the wait until the
 // grid on screen has settled:
-//   search_typing --pid PID --rect X,Y,W,H [--quiet MS] [--timeout S] -- STEP...
+//   search_typing --pid PID --rect X,Y,W,H [--quiet MS] [--timeout S] [--turns FILE] -- STEP...
 // A STEP is a key (a letter or digit, or BackSpace) or "term": SIGTERM to the program once the
 // debounce of the key before it has run out and its work has begun, timed to the end of the
 // process.
@@ -15,8 +15,11 @@
 // passed. That bounds from above the longest the main thread kept input and paints waiting: a
 // run of short turns back to back (pages built a page a turn) counts as one stretch, though
 // input is served between them.
+// With --turns, FILE is the log of bench/turn_probe.cpp loaded into the program: the longest wait
+// of a call posted to its main thread during the key is read from it (the longest turn).
 // Prints one line per key: "<key> <ms to the last change> <longest busy ms> <changes seen> <ms to
-// the first change>"; for "term": "term <ms to the end of the process> 0 0 0".
+// the first change> <longest turn ms, or -1 without --turns>"; for "term": "term <ms to the end
+// of the process> 0 0 0 0".
 // With SEARCH_TYPING_TRACE set, every change seen is also written to standard error with its time.
 // Exit status 0 on success, 1 when the program ended, nothing changed or the time ran out, 2 on
 // misuse. Built by bench/search-typing and, without running, by scripts/test; needs libxcb.
@@ -29,6 +32,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -236,9 +240,28 @@ bool alive(pid_t pid)
     return close != std::string::npos && close + 2 < line.size() && line[close + 2] != 'Z';
 }
 
+// The longest wait of the probe's calls posted from `from` to `to` (-1 without a log).
+double longestTurn(const std::string& path, double from, double to)
+{
+    if (path.empty()) {
+        return -1;
+    }
+    std::ifstream log(path);
+    double longest = 0;
+    double postedAt = 0;
+    double waited = 0;
+    while (log >> postedAt >> waited) {
+        if (postedAt + waited >= from && postedAt <= to) {
+            longest = std::max(longest, waited);
+        }
+    }
+    return longest;
+}
+
 int usage()
 {
-    std::fprintf(stderr, "usage: search_typing --pid PID --rect X,Y,W,H [--quiet MS] [--timeout S] -- STEP...\n");
+    std::fprintf(stderr,
+                 "usage: search_typing --pid PID --rect X,Y,W,H [--quiet MS] [--timeout S] [--turns FILE] -- STEP...\n");
     return 2;
 }
 
@@ -250,6 +273,7 @@ int main(int argc, char** argv)
     pid_t pid = 0;
     double quiet = 1000;
     double timeout = 120000;
+    std::string turns;
     int i = 1;
     for (; i < argc; ++i) {
         const std::string arg = argv[i];
@@ -271,6 +295,8 @@ int main(int argc, char** argv)
             quiet = std::atof(value);
         } else if (arg == "--timeout") {
             timeout = std::atof(value) * 1000;
+        } else if (arg == "--turns") {
+            turns = value;
         } else {
             return usage();
         }
@@ -303,7 +329,7 @@ int main(int argc, char** argv)
                 }
                 usleep(1000);
             }
-            std::printf("term %.1f 0 0 0\n", now() - start);
+            std::printf("term %.1f 0 0 0 0\n", now() - start);
             std::fflush(stdout);
             return 0;
         }
@@ -346,8 +372,8 @@ int main(int argc, char** argv)
             }
             // Settled: nothing changed for the quiet time, and the main thread is idle.
             if (changes > 0 && read - lastChange >= quiet && !session.isBusy()) {
-                std::printf("%s %.1f %.1f %d %.1f\n", step.c_str(), lastChange - start, session.longestBusy(), changes,
-                            firstChange - start);
+                std::printf("%s %.1f %.1f %d %.1f %.1f\n", step.c_str(), lastChange - start, session.longestBusy(),
+                            changes, firstChange - start, longestTurn(turns, start, read));
                 std::fflush(stdout);
                 break;
             }
