@@ -5,10 +5,12 @@
 // debounce of the key before it has run out and its work has begun, timed to the end of the
 // process.
 // Each key goes in through the XTEST extension (real X input: the server's own key press and
-// release, to the window with the focus), then the rectangle of the screen is read back from the
-// X server every 4 ms (every eighth row, which crosses every tile's icon and title, and keeps
-// the readings from taking much of the server's time from the program), and the
-// key's time ends at the last change of the rectangle. The key counts as settled once nothing in
+// release, to the window with the focus). The X server reports every drawing on the screen
+// (the DAMAGE extension, on the root window); after a drawing that touches the rectangle, the
+// rectangle is read back (every eighth row, which crosses every tile's icon and title), at most
+// every 2 ms, and the key's time ends at the last change of the rectangle. Nothing is read while
+// nothing is drawn, so the readings do not keep the program's own requests (a paint, a
+// pointer query) waiting at the server while it works. The key counts as settled once nothing in
 // the rectangle has changed for the quiet time (default 1,000 ms) and the program's main thread
 // is idle. Beside that the main thread's processor time is read (/proc/PID/task/PID/schedstat) at
 // every reading of the screen: the longest stretch in which it ran for most of the time that
@@ -58,9 +60,63 @@ struct Rect {
     int height = 0;
 };
 
-// The XTEST extension's FakeInput request, sent as the library's generated code would: this
-// machine has no xcb-xtest headers, and the request is one fixed record.
+// The XTEST extension's FakeInput request and the DAMAGE extension's requests, sent as the
+// library's generated code would: this machine has neither's xcb headers, and each request is
+// one fixed record.
 xcb_extension_t xtestExtension = {"XTEST", 0};
+xcb_extension_t damageExtension = {"DAMAGE", 0};
+
+struct DamageQueryVersionRequest {
+    uint8_t majorOpcode;
+    uint8_t minorOpcode;
+    uint16_t length;
+    uint32_t majorVersion;
+    uint32_t minorVersion;
+};
+static_assert(sizeof(DamageQueryVersionRequest) == 12);
+
+struct DamageCreateRequest {
+    uint8_t majorOpcode;
+    uint8_t minorOpcode;
+    uint16_t length;
+    uint32_t damage;
+    uint32_t drawable;
+    uint8_t level;
+    uint8_t pad[3];
+};
+static_assert(sizeof(DamageCreateRequest) == 16);
+
+// DamageNotify: the area drawn, in the drawable's coordinates.
+struct DamageNotifyEvent {
+    uint8_t responseType;
+    uint8_t level;
+    uint16_t sequence;
+    uint32_t drawable;
+    uint32_t damage;
+    uint32_t timestamp;
+    int16_t x;
+    int16_t y;
+    uint16_t width;
+    uint16_t height;
+    int16_t geometryX;
+    int16_t geometryY;
+    uint16_t geometryWidth;
+    uint16_t geometryHeight;
+};
+static_assert(sizeof(DamageNotifyEvent) == 32);
+
+template <typename Request>
+unsigned sendRequest(xcb_connection_t* connection, const Request& request, uint8_t opcode, bool hasReply)
+{
+    const xcb_protocol_request_t info = {2, &damageExtension, opcode, uint8_t(hasReply ? 0 : 1)};
+    Request out = request;
+    iovec parts[4];
+    parts[2].iov_base = &out;
+    parts[2].iov_len = sizeof(out);
+    parts[3].iov_base = nullptr;
+    parts[3].iov_len = 0;
+    return xcb_send_request(connection, hasReply ? XCB_REQUEST_CHECKED : 0, parts + 2, &info);
+}
 
 struct FakeInputRequest {
     uint8_t majorOpcode;
@@ -101,6 +157,46 @@ public:
     {
         root_ = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
         readKeyboard();
+    }
+
+    // Asks the server to report every drawing on the screen; false without the DAMAGE extension.
+    bool watchDrawing()
+    {
+        const xcb_query_extension_reply_t* extension = xcb_get_extension_data(connection_, &damageExtension);
+        if (!extension || !extension->present) {
+            return false;
+        }
+        damageEvent_ = extension->first_event;
+        DamageQueryVersionRequest version{};
+        version.majorVersion = 1;
+        version.minorVersion = 1;
+        const unsigned sequence = sendRequest(connection_, version, 0, true);
+        xcb_generic_error_t* error = nullptr;
+        std::free(xcb_wait_for_reply(connection_, sequence, &error));
+        if (error) {
+            std::free(error);
+            return false;
+        }
+        DamageCreateRequest create{};
+        create.damage = xcb_generate_id(connection_);
+        create.drawable = root_;
+        create.level = 0; // every rectangle drawn, as it is drawn
+        sendRequest(connection_, create, 1, false);
+        xcb_flush(connection_);
+        return true;
+    }
+
+    // Waits up to `milliseconds` for drawings; true when one touched the rectangle since the
+    // last call.
+    bool takeDrawing(int milliseconds)
+    {
+        bool drawn = drainDrawings();
+        if (!drawn && milliseconds > 0) {
+            pollfd descriptor{xcb_get_file_descriptor(connection_), POLLIN, 0};
+            poll(&descriptor, 1, milliseconds);
+            drawn = drainDrawings();
+        }
+        return drawn;
     }
 
     bool hasXTest() const
@@ -192,6 +288,20 @@ public:
     bool broken() const { return xcb_connection_has_error(connection_) != 0; }
 
 private:
+    bool drainDrawings()
+    {
+        bool drawn = false;
+        while (xcb_generic_event_t* event = xcb_poll_for_event(connection_)) {
+            if ((event->response_type & 0x7f) == damageEvent_) {
+                const auto* damage = reinterpret_cast<const DamageNotifyEvent*>(event);
+                drawn = drawn || (damage->x < rect_.x + rect_.width && damage->x + damage->width > rect_.x &&
+                                  damage->y < rect_.y + rect_.height && damage->y + damage->height > rect_.y);
+            }
+            std::free(event);
+        }
+        return drawn;
+    }
+
     void readKeyboard()
     {
         const xcb_setup_t* setup = xcb_get_setup(connection_);
@@ -221,6 +331,7 @@ private:
     uint8_t minKeycode_ = 8;
     int perKeycode_ = 1;
     std::vector<xcb_keysym_t> keysyms_;
+    uint8_t damageEvent_ = 0;
     std::string schedstat_;
     double sampledAt_ = 0;
     double ran_ = 0;
@@ -316,6 +427,10 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "search_typing: the X server has no XTEST extension\n");
         return 1;
     }
+    if (!session.watchDrawing()) {
+        std::fprintf(stderr, "search_typing: the X server has no DAMAGE extension\n");
+        return 1;
+    }
 
     for (; i < argc; ++i) {
         const std::string step = argv[i];
@@ -339,12 +454,15 @@ int main(int argc, char** argv)
             return 2;
         }
         const bool termNext = i + 1 < argc && std::string(argv[i + 1]) == "term";
+        session.takeDrawing(0);
         uint64_t shown = session.digest();
         session.resetBusy();
         const double start = now();
         session.press(code);
         double firstChange = 0;
         double lastChange = 0;
+        double lastRead = 0;
+        bool drawn = false;
         int changes = 0;
         for (;;) {
             const double t = now();
@@ -357,32 +475,41 @@ int main(int argc, char** argv)
             if (termNext && t - start >= 260) {
                 break;
             }
-            const uint64_t digest = session.digest();
-            const double read = now();
-            if (digest != shown) {
-                shown = digest;
-                lastChange = read;
-                if (changes == 0) {
-                    firstChange = read;
-                }
-                ++changes;
-                if (std::getenv("SEARCH_TYPING_TRACE")) {
-                    std::fprintf(stderr, "  %s: change at %.1f ms\n", step.c_str(), read - start);
+            // Waits for a drawing (4 ms at most, to keep reading the main thread's time).
+            drawn = session.takeDrawing(drawn ? 0 : 4) || drawn;
+            if (drawn && now() - lastRead >= 2) {
+                drawn = false;
+                const uint64_t digest = session.digest();
+                const double read = now();
+                lastRead = read;
+                if (digest != shown) {
+                    shown = digest;
+                    lastChange = read;
+                    if (changes == 0) {
+                        firstChange = read;
+                    }
+                    ++changes;
+                    if (std::getenv("SEARCH_TYPING_TRACE")) {
+                        std::fprintf(stderr, "  %s: change at %.1f ms\n", step.c_str(), read - start);
+                    }
                 }
             }
+            const double checked = now();
             // Settled: nothing changed for the quiet time, and the main thread is idle.
-            if (changes > 0 && read - lastChange >= quiet && !session.isBusy()) {
+            if (changes > 0 && !drawn && checked - lastChange >= quiet && !session.isBusy()) {
                 std::printf("%s %.1f %.1f %d %.1f %.1f\n", step.c_str(), lastChange - start, session.longestBusy(),
-                            changes, firstChange - start, longestTurn(turns, start, read));
+                            changes, firstChange - start, longestTurn(turns, start, checked));
                 std::fflush(stdout);
                 break;
             }
-            if (read - start > timeout) {
+            if (checked - start > timeout) {
                 std::fprintf(stderr, "search_typing: %s: %s\n", step.c_str(),
                              changes == 0 ? "nothing changed" : "the grid did not settle");
                 return 1;
             }
-            usleep(4000);
+            if (drawn) {
+                usleep(useconds_t(std::max(0.0, lastRead + 2 - now()) * 1000));
+            }
         }
     }
     return 0;
