@@ -1,6 +1,7 @@
 #include "controls/NonAnimatingTextLayer.h"
 
 #include "app/BoxBlur.h"
+#include "platform/dispatch/DispatchQueue.h"
 
 #include <QFontMetricsF>
 #include <QPaintDevice>
@@ -251,13 +252,37 @@ QImage NonAnimatingTextLayer::render(qreal scale) const
     return image;
 }
 
-void NonAnimatingTextLayer::paint(QPainter& painter) const
+qreal NonAnimatingTextLayer::paintScale(qreal deviceScale) const
 {
     if (hidden_ || string_.isEmpty() || frame_.width() <= 0 || frame_.height() <= 0) {
+        return 0;
+    }
+    return std::max({contentsScale_, deviceScale, 1.0});
+}
+
+void NonAnimatingTextLayer::preparePictures(const std::vector<const NonAnimatingTextLayer*>& layers, qreal deviceScale)
+{
+    std::vector<std::pair<const NonAnimatingTextLayer*, qreal>> jobs;
+    jobs.reserve(layers.size());
+    for (const NonAnimatingTextLayer* layer : layers) {
+        const qreal scale = layer ? layer->paintScale(deviceScale) : 0;
+        if (scale > 0 && (layer->cache_.isNull() || layer->cache_.devicePixelRatio() != scale)) {
+            jobs.emplace_back(layer, scale);
+        }
+    }
+    // Each job writes only its own layer's picture.
+    platform::DispatchQueue::concurrentPerform(jobs.size(), [&jobs](std::size_t i) {
+        jobs[i].first->cache_ = cropped(jobs[i].first->render(jobs[i].second));
+    });
+}
+
+void NonAnimatingTextLayer::paint(QPainter& painter) const
+{
+    const qreal deviceScale = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
+    const qreal scale = paintScale(deviceScale);
+    if (scale <= 0) {
         return;
     }
-    const qreal deviceScale = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
-    const qreal scale = std::max({contentsScale_, deviceScale, 1.0});
     if (cache_.isNull() || cache_.devicePixelRatio() != scale) {
         cache_ = cropped(render(scale));
     }

@@ -10,6 +10,7 @@
 
 #include <functional>
 #include <optional>
+#include <vector>
 
 class QPainter;
 
@@ -58,6 +59,11 @@ public:
     qreal lineHeight() const;
 
     void paint(QPainter& painter) const;
+    // Draws the pictures that the next paint of each of `layers` on a device of `deviceScale`
+    // would draw, side by side on several threads: a page of titles shown at once (a search's
+    // results) then paints without drawing them one after another. Main thread only; the
+    // layers must not change meanwhile.
+    static void preparePictures(const std::vector<const NonAnimatingTextLayer*>& layers, qreal deviceScale);
     // Lets go of the picture kept between paints (the owner is out of view); the next paint
     // draws it again.
     void releasePicture() { cache_ = QImage(); }
@@ -68,6 +74,8 @@ private:
     // Room around the frame for the shadow's blur and offset.
     qreal shadowMargin() const;
     QImage render(qreal scale) const;
+    // The scale of the picture a paint on a device of `deviceScale` uses; 0 when it draws none.
+    qreal paintScale(qreal deviceScale) const;
 
     QString string_;
     QFont font_ = LaunchpadConfig::labelFont();

@@ -452,8 +452,41 @@ bool LaunchpadContentView::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == sheet_->scrollArea() && event->type() == QEvent::MouseButtonRelease) {
         mouseReleaseEvent(static_cast<QMouseEvent*>(event));
+    } else if (watched == paintsWatchedWindow_ && event->type() == QEvent::UpdateRequest) {
+        prepareShownTitles();
     }
     return false;
+}
+
+void LaunchpadContentView::watchWindowPaints()
+{
+    QWidget* tlw = window();
+    if (tlw != paintsWatchedWindow_) {
+        if (paintsWatchedWindow_) {
+            paintsWatchedWindow_->removeEventFilter(this);
+        }
+        tlw->installEventFilter(this);
+        paintsWatchedWindow_ = tlw;
+    }
+}
+
+void LaunchpadContentView::prepareShownTitles()
+{
+    const int page = state_->currentPage;
+    if (!layout().hasPages() || page < 0 || page >= state_->pageGroupViews.size() || !isVisible()) {
+        return;
+    }
+    std::vector<const NonAnimatingTextLayer*> titles;
+    for (LaunchpadGroupView* cell : std::as_const(state_->pageGroupViews[page])) {
+        if (cell->isVisible() && !cell->titleLayer().hasPicture()) {
+            // The title takes its frame in the cell's layout, which may still wait for its turn.
+            cell->layoutIfNeeded();
+            titles.push_back(&cell->titleLayer());
+        }
+    }
+    if (titles.size() > 1) {
+        NonAnimatingTextLayer::preparePictures(titles, devicePixelRatioF());
+    }
 }
 
 void LaunchpadContentView::contextMenuEvent(QContextMenuEvent* event)

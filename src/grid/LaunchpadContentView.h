@@ -26,6 +26,7 @@
 #include <QHash>
 #include <QList>
 #include <QUrl>
+#include <QPointer>
 #include <QWidget>
 
 #include <functional>
@@ -213,6 +214,10 @@ private:
     class Host;
 
     void setupSubviews();
+    // Before the window's next paint, the titles of the shown page's cells that have no picture
+    // yet are drawn together (see NonAnimatingTextLayer::preparePictures).
+    void watchWindowPaints();
+    void prepareShownTitles();
     void layoutSubviews();
     void placePageIndicator();
     void hidePageIndicator();
@@ -245,6 +250,7 @@ private:
     std::optional<QString> preferredVisibleGroupID_;
     bool hasCompletedColdStartIconPreheat_ = false;
     std::optional<SearchReturnPosition> searchReturnPosition_;
+    QPointer<QWidget> paintsWatchedWindow_;
 
     std::unique_ptr<StatusPlacard> placard_;
 

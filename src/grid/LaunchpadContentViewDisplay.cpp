@@ -29,8 +29,10 @@ void LaunchpadContentView::applyDisplayUpdate(const LaunchpadDisplayUpdate& upda
 void LaunchpadContentView::applyDisplayUpdate(const QList<LaunchpadGroupPtr>& groups, int totalPages,
                                               LaunchpadDisplayChangeKind changeKind)
 {
-    // The tiles that come into view with the update scale their pictures together.
+    // The tiles that come into view with the update scale their pictures together, and draw
+    // their titles together before the paint that shows them.
     const LaunchpadAppIconView::DisplayPictureBatch pictures;
+    watchWindowPaints();
     adoptBrowsingStyle();
     const BrowsingStyleType style = layout().style();
     // The page assignment reads displayGroups, so the identifiers are made from the new groups.

@@ -16,6 +16,7 @@
 #include "platform/ui/FlippedGeometry.h"
 #include "platform/ui/NextFrame.h"
 
+#include <QApplication>
 #include <QPointer>
 #include <QWheelEvent>
 
@@ -25,6 +26,12 @@
 namespace ambrix {
 
 namespace {
+
+bool isFocusInside(const QWidget* container)
+{
+    const QWidget* focus = QApplication::focusWidget();
+    return focus && container->isAncestorOf(focus);
+}
 
 const QString pageScrollKey = QStringLiteral("pageScroll");
 const QString resetPageDragKey = QStringLiteral("resetPageDrag");
@@ -295,6 +302,27 @@ void PagedLayout::placeCells(int p, const QList<LaunchpadGroupPtr>& groups)
         state_.pool->put(cell);
         state_.mountedGroupViewsByID.remove(cell->group()->id());
     }
+    // Each cell shown inside a page on screen makes Qt ask the X server where the pointer is (a
+    // round trip, for the enter and leave of the widget under it): a search's page of new cells
+    // would wait for some forty of them. When no cell of the new list is on screen already, the
+    // page's cells leave it first and the page is hidden while they are placed and shown again
+    // once: one question for the page, and no hidden cell lets go of its picture.
+    const bool showTogether = pageView->isVisible() && !isFocusInside(pageView)
+                              && std::none_of(groups.cbegin(), groups.cend(), [this](const LaunchpadGroupPtr& group) {
+                                     const LaunchpadGroupView* cell = state_.mountedGroupViewsByID.value(group->id());
+                                     if (!cell) {
+                                         cell = state_.pool->value(group->id());
+                                     }
+                                     return cell && cell->isVisible();
+                                 });
+    if (showTogether) {
+        for (LaunchpadGroupView* cell : pageView->findChildren<LaunchpadGroupView*>(Qt::FindDirectChildrenOnly)) {
+            if (!cell->isHidden()) {
+                cell->hide();
+            }
+        }
+        pageView->hide();
+    }
     QList<LaunchpadGroupView*> cells;
     cells.reserve(groups.size());
     for (const LaunchpadGroupPtr& group : groups) {
@@ -321,6 +349,9 @@ void PagedLayout::placeCells(int p, const QList<LaunchpadGroupPtr>& groups)
         }
     }
     pageCells[p] = cells;
+    if (showTogether) {
+        pageView->show();
+    }
 }
 
 bool PagedLayout::buildPendingPage(std::optional<int> page)

@@ -11,6 +11,9 @@
 
 #include <QPointer>
 
+#include <algorithm>
+#include <optional>
+
 using namespace ambrix;
 using namespace ambrix::test;
 
@@ -85,6 +88,46 @@ TEST_F(SearchCellsTest, ASearchPlacesTheShownPageAtOnceAndTheOthersAPageATurn)
     drainMainQueue();
     EXPECT_EQ(builtPages(), (QList<int>{0, 1, 2, 3, 4}));
     EXPECT_EQ(titlesOfPage(2).first(), QStringLiteral("ga32"));
+}
+
+// Watches the first paint of a cell and notes how many of the shown page's titles had their
+// pictures by then.
+class FirstPaintWatch : public QObject {
+public:
+    explicit FirstPaintWatch(QList<LaunchpadGroupView*> cells) : cells_(std::move(cells))
+    {
+        for (LaunchpadGroupView* cell : cells_) {
+            cell->installEventFilter(this);
+        }
+    }
+    std::optional<int> drawnAtFirstPaint;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint && !drawnAtFirstPaint) {
+            drawnAtFirstPaint = int(std::count_if(cells_.cbegin(), cells_.cend(), [](const LaunchpadGroupView* cell) {
+                return cell->titleLayer().hasPicture();
+            }));
+        }
+        return false;
+    }
+
+private:
+    QList<LaunchpadGroupView*> cells_;
+};
+
+TEST_F(SearchCellsTest, TheShownPageOfResultsHasAllItsTitlesDrawnBeforeItsFirstCellPaints)
+{
+    search(QStringLiteral("gb"), QString());
+    const QList<LaunchpadGroupView*> shown = view.pageGroupViews()[0];
+    ASSERT_EQ(shown.size(), 16);
+    FirstPaintWatch watch(shown);
+    for (int i = 0; i < 20 && !watch.drawnAtFirstPaint; ++i) {
+        QCoreApplication::processEvents();
+    }
+    ASSERT_TRUE(watch.drawnAtFirstPaint.has_value());
+    EXPECT_EQ(*watch.drawnAtFirstPaint, 16);
 }
 
 TEST_F(SearchCellsTest, ANarrowerSearchReusesTheCellsItStillShowsFromWhereTheyWait)

@@ -486,3 +486,46 @@ TEST(SmallViews, ASingleLineTitleLandsOnTheSamePixelsAsOneDrawnAcrossItsWholeFra
             << c.text << " is drawn";
     }
 }
+
+TEST(SmallViews, TitlesDrawnTogetherPaintTheSamePixels)
+{
+    // Many titles drawn side by side on several threads, as a page of search results is, then
+    // painted: the same pixels as each drawn on its own at its paint. A hidden or empty title
+    // gets no picture.
+    const QStringList names = {QStringLiteral("Mail"), QStringLiteral("System Information Utility"),
+                               QStringLiteral("fjord Wolf"), QString(), QStringLiteral("Notes"),
+                               QStringLiteral("Terminal")};
+    std::vector<std::unique_ptr<NonAnimatingTextLayer>> together;
+    std::vector<std::unique_ptr<NonAnimatingTextLayer>> alone;
+    for (int i = 0; i < 24; ++i) {
+        for (auto* list : {&together, &alone}) {
+            auto text = std::make_unique<NonAnimatingTextLayer>();
+            text->setTruncationMode(NonAnimatingTextLayer::TruncationMode::middle);
+            text->setAlignment(Qt::AlignHCenter);
+            text->setShadow(LaunchpadConfig::labelShadow());
+            text->setString(names[i % names.size()]);
+            text->setFrame(QRectF(3 + (i % 4) * 130, 5 + (i / 4) * 30, 117, 17));
+            text->setHidden(i == 7);
+            list->push_back(std::move(text));
+        }
+    }
+    std::vector<const NonAnimatingTextLayer*> layers;
+    for (const auto& text : together) {
+        layers.push_back(text.get());
+    }
+    NonAnimatingTextLayer::preparePictures(layers, 1.0);
+    for (std::size_t i = 0; i < together.size(); ++i) {
+        const bool drawn = i != 7 && !names[qsizetype(i) % names.size()].isEmpty();
+        EXPECT_EQ(together[i]->hasPicture(), drawn) << i;
+    }
+    const auto paintAll = [](const std::vector<std::unique_ptr<NonAnimatingTextLayer>>& texts) {
+        QImage image(540, 200, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        QPainter painter(&image);
+        for (const auto& text : texts) {
+            text->paint(painter);
+        }
+        return image;
+    };
+    EXPECT_EQ(paintAll(together), paintAll(alone));
+}
