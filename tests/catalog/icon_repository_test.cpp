@@ -126,12 +126,11 @@ protected:
         repository = AppIconRepository::make({cacheFolder, {volumes}, &system});
     }
 
-    // Waits until every queued load has run, its delivery is on the books and its completions
+    // Waits until every queued load has run (a load delivers before it ends) and its completions
     // have been called. Only while the fake does not hold its answers.
     void settle()
     {
         repository->loadingQueue().sync([] {});
-        repository->stateQueue().sync([] {});
         test::drainMainQueue();
     }
 
