@@ -463,6 +463,11 @@ TEST_F(IconRepositoryTest, MemoryCacheHoldsAtMost160IconsAndWithin40MiB)
     for (int i = 0; i < 161; ++i) {
         apps.append(makeApp(QStringLiteral("/Applications/App %1.app").arg(i)));
         repository->loadIcon(*apps.last(), false, {});
+        if (i == 0) {
+            // Loads decoded side by side arrive in no fixed order: the first is in the cache
+            // before the others are asked for, so that it is the one used least recently.
+            settle();
+        }
     }
     settle();
     EXPECT_EQ(cache.count(), 160);
