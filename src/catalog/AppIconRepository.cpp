@@ -56,8 +56,7 @@ std::shared_ptr<AppIconRepository> AppIconRepository::make(Configuration configu
 AppIconRepository::AppIconRepository(Configuration configuration)
     : configuration_(std::move(configuration)),
       cache_(cacheCountLimit, cacheTotalCostLimit),
-      loadingQueue_(QStringLiteral("com.ambrixapp.icon-repository"), platform::QualityOfService::userInitiated),
-      stateQueue_(QStringLiteral("com.ambrixapp.icon-repository.state"))
+      loadingQueue_(QStringLiteral("com.ambrixapp.icon-repository"), platform::QualityOfService::userInitiated)
 {
     // A folder that cannot be made is created again before each write; failure is ignored.
     if (!configuration_.persistentCacheDirectory.isEmpty()) {
@@ -65,8 +64,8 @@ AppIconRepository::AppIconRepository(Configuration configuration)
     }
 }
 
-// The queues are members: their workers finish what is queued (closures hold the repository
-// weakly and do nothing once it is gone) and are joined here.
+// The loading queue is a member: its worker finishes what is queued (closures hold the
+// repository weakly and do nothing once it is gone) and is joined here.
 AppIconRepository::~AppIconRepository() = default;
 
 QString AppIconRepository::iconKey(const QUrl& url)
@@ -138,18 +137,20 @@ void AppIconRepository::loadIcon(const LaunchpadApp& app, bool forceReload, Comp
         }
     }
 
-    QUuid token;
+    // Made before the lock is taken, so that the lock covers only the tables.
+    const QUuid token = QUuid::createUuid();
     QImage delivered;
     bool queueDrain = false;
-    stateQueue_.sync([&] {
+    [&] {
+        const std::lock_guard lock(stateMutex_);
         if (forceReload) {
             cache_.removeObject(key);
             cachedKeys_.remove(key);
             unsupportedKeys_.remove(key);
             sources_.remove(key);
         } else if (cachedKeys_.contains(key)) {
-            // A load delivered between the look into the cache above and this turn of the state
-            // queue: its picture is the answer, rather than a second decode of the same file.
+            // A load delivered between the look into the cache above and taking the lock: its
+            // picture is the answer, rather than a second decode of the same file.
             delivered = cache_.object(key);
             if (!delivered.isNull()) {
                 return;
@@ -160,11 +161,10 @@ void AppIconRepository::loadIcon(const LaunchpadApp& app, bool forceReload, Comp
             running->completions.append(std::move(completion));
             return;
         }
-        token = QUuid::createUuid();
         inFlightRequests_.insert(key, InFlightRequest{token, {std::move(completion)}});
         pendingLoads_.append(PendingLoad{key, app.id(), token});
         queueDrain = !std::exchange(drainQueued_, true);
-    });
+    }();
     if (!delivered.isNull()) {
         DispatchQueue::main().async([completion = std::move(completion), image = std::move(delivered)] { completion(image); });
         return;
@@ -187,10 +187,11 @@ void AppIconRepository::drainPendingLoads()
     // after another; decoding them side by side brings the page's pictures in a few times sooner
     // than one by one. Loads asked for meanwhile wait for the next drain, queued behind this one.
     QList<PendingLoad> loads;
-    stateQueue_.sync([&] {
+    {
+        const std::lock_guard lock(stateMutex_);
         loads.swap(pendingLoads_);
         drainQueued_ = false;
-    });
+    }
     platform::DispatchQueue::concurrentPerform(static_cast<std::size_t>(loads.size()), [&](std::size_t i) {
         if (!stopped_) {
             const PendingLoad& load = loads[static_cast<qsizetype>(i)];
@@ -243,40 +244,41 @@ void AppIconRepository::performLoad(const QString& key, const QString& path, con
 void AppIconRepository::deliver(const QString& key, const QUuid& token, const QImage& image, bool isPlaceholder,
                                 const std::optional<IconSourceStamp>& source)
 {
-    std::weak_ptr<AppIconRepository> weak = weak_from_this();
-    stateQueue_.async([weak, key, token, image, isPlaceholder, source] {
-        const auto self = weak.lock();
-        if (!self) {
-            return;
-        }
-        const auto request = self->inFlightRequests_.find(key);
+    // Runs inside a drain, which holds the repository.
+    QList<Completion> completions;
+    {
+        const std::lock_guard lock(stateMutex_);
+        const auto request = inFlightRequests_.find(key);
         // Cleared (and perhaps asked again) while this load ran: the result belongs to nobody.
-        if (request == self->inFlightRequests_.end() || request->id != token) {
+        if (request == inFlightRequests_.end() || request->id != token) {
             return;
         }
-        QList<Completion> completions = std::move(request->completions);
-        self->inFlightRequests_.erase(request);
+        completions = std::move(request->completions);
+        inFlightRequests_.erase(request);
         if (image.isNull()) {
             return;
         }
-        self->cache_.setObject(key, image, IconMemoryCache::costOf(image));
-        self->cachedKeys_.insert(key);
+        cache_.setObject(key, image, IconMemoryCache::costOf(image));
+        cachedKeys_.insert(key);
         if (source) {
-            self->sources_.insert(key, SourceRecord{image.cacheKey(), *source});
+            sources_.insert(key, SourceRecord{image.cacheKey(), *source});
         } else {
-            self->sources_.remove(key);
+            sources_.remove(key);
         }
         if (isPlaceholder) {
-            self->unsupportedKeys_.insert(key);
+            unsupportedKeys_.insert(key);
         } else {
-            self->unsupportedKeys_.remove(key);
+            unsupportedKeys_.remove(key);
         }
+        // Queued (not called) under the lock: whoever sees the request gone from the table, or
+        // the key among the cached ones, finds its completions already on the main queue, ahead
+        // of anything queued after. The completions are moved out, so none is destroyed here.
         DispatchQueue::main().async([completions = std::move(completions), image] {
             for (const Completion& completion : completions) {
                 completion(image);
             }
         });
-    });
+    }
 }
 
 QImage AppIconRepository::renderIcon(const QImage& image)
@@ -310,50 +312,47 @@ QImage AppIconRepository::renderIcon(const QImage& image)
 void AppIconRepository::clearMemoryCache()
 {
     cache_.removeAllObjects();
-    stateQueue_.sync([this] {
-        cachedKeys_.clear();
-        unsupportedKeys_.clear();
-        inFlightRequests_.clear();
-        pendingLoads_.clear();
-        sources_.clear();
-    });
+    // The abandoned completions are destroyed after the lock is let go.
+    QHash<QString, InFlightRequest> abandoned;
+    const std::lock_guard lock(stateMutex_);
+    abandoned.swap(inFlightRequests_);
+    cachedKeys_.clear();
+    unsupportedKeys_.clear();
+    pendingLoads_.clear();
+    sources_.clear();
 }
 
 std::optional<AppIconRepository::LoadedIcon> AppIconRepository::loadedIcon(const QString& key)
 {
-    std::optional<LoadedIcon> loaded;
-    stateQueue_.sync([&] {
-        const auto record = sources_.constFind(key);
-        if (record == sources_.constEnd()) {
-            return;
-        }
-        QImage image = cache_.object(key);
-        if (!image.isNull() && image.cacheKey() == record->imageKey) {
-            loaded = LoadedIcon{std::move(image), record->stamp};
-        }
-    });
-    return loaded;
+    const std::lock_guard lock(stateMutex_);
+    const auto record = sources_.constFind(key);
+    if (record == sources_.constEnd()) {
+        return std::nullopt;
+    }
+    QImage image = cache_.object(key);
+    if (image.isNull() || image.cacheKey() != record->imageKey) {
+        return std::nullopt;
+    }
+    return LoadedIcon{std::move(image), record->stamp};
 }
 
 bool AppIconRepository::adoptLoadedIcon(const QString& key, const QImage& image, const IconSourceStamp& stamp)
 {
-    bool adopted = false;
-    stateQueue_.sync([&] {
-        // A picture loaded meanwhile is at least as new as one loaded before.
-        if (image.isNull() || cache_.contains(key)) {
-            return;
-        }
-        cache_.setObject(key, image, IconMemoryCache::costOf(image));
-        sources_.insert(key, SourceRecord{image.cacheKey(), stamp});
-        adopted = true;
-    });
-    return adopted;
+    const std::lock_guard lock(stateMutex_);
+    // A picture loaded meanwhile is at least as new as one loaded before.
+    if (image.isNull() || cache_.contains(key)) {
+        return false;
+    }
+    cache_.setObject(key, image, IconMemoryCache::costOf(image));
+    sources_.insert(key, SourceRecord{image.cacheKey(), stamp});
+    return true;
 }
 
 QList<QUrl> AppIconRepository::evictUnsupportedIcons()
 {
     QStringList keys;
-    stateQueue_.sync([&] {
+    {
+        const std::lock_guard lock(stateMutex_);
         for (const QString& key : std::as_const(unsupportedKeys_)) {
             if (cachedKeys_.contains(key)) {
                 keys.append(key);
@@ -365,7 +364,7 @@ QList<QUrl> AppIconRepository::evictUnsupportedIcons()
             cachedKeys_.remove(key);
             sources_.remove(key);
         }
-    });
+    }
     QList<QUrl> urls;
     urls.reserve(keys.size());
     for (const QString& key : std::as_const(keys)) {
@@ -437,23 +436,20 @@ platform::IconProvider& AppIconRepository::iconProvider() const
 
 QSet<QString> AppIconRepository::cachedKeys()
 {
-    QSet<QString> keys;
-    stateQueue_.sync([&] { keys = cachedKeys_; });
-    return keys;
+    const std::lock_guard lock(stateMutex_);
+    return cachedKeys_;
 }
 
 QSet<QString> AppIconRepository::unsupportedKeys()
 {
-    QSet<QString> keys;
-    stateQueue_.sync([&] { keys = unsupportedKeys_; });
-    return keys;
+    const std::lock_guard lock(stateMutex_);
+    return unsupportedKeys_;
 }
 
 QStringList AppIconRepository::inFlightKeys()
 {
-    QStringList keys;
-    stateQueue_.sync([&] { keys = inFlightRequests_.keys(); });
-    return keys;
+    const std::lock_guard lock(stateMutex_);
+    return inFlightRequests_.keys();
 }
 
 } // namespace ambrix

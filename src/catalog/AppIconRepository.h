@@ -17,6 +17,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 
 namespace ambrix {
@@ -32,7 +33,10 @@ class IconProvider;
 // copy on disk, so that they keep their own icon while the volume is not mounted.
 //
 // Callers use it on the main thread; completions run there too. Loads run on `loadingQueue`,
-// the three tables below live on `stateQueue` only, and the memory cache is safe anywhere.
+// and the memory cache is safe anywhere. The tables below are guarded by one mutex, held only
+// for the few statements that read or write them and never over a decode, a file or a
+// completion: a cell that asks for its icon while every core decodes waits for no other thread
+// to be scheduled, only for another holder's few statements.
 //
 // An icon key is the standardized path of the application's URL (no links resolved); two
 // applications at one bundle path share one key and one image.
@@ -114,8 +118,7 @@ public:
     void clearMemoryCache();
 
     // Drops every cached placeholder from the memory cache and forgets its key; returns their
-    // file URLs (in no fixed order) so that the caller can have them loaded again. Runs
-    // synchronously on stateQueue (inline when already there).
+    // file URLs (in no fixed order) so that the caller can have them loaded again.
     QList<QUrl> evictUnsupportedIcons();
 
     // The picture the memory cache holds for `key`, with the stamps its files had when it was
@@ -138,7 +141,6 @@ public:
     // At the end of the program: the loads still queued are dropped and the one under way is
     // waited for, so that no load reads what the exit destroys. Later loads do nothing.
     void stopLoading();
-    platform::DispatchQueue& stateQueue() { return stateQueue_; }
 
     // The PNG cache folder and the file for an application id; empty when the id is not
     // persistable.
@@ -150,7 +152,8 @@ public:
     // Whether a standardized path lies inside one of the external volume roots.
     bool isOnExternalVolume(const QString& path) const;
 
-    // Snapshots of the tables, read on stateQueue (for diagnostics and tests).
+    // Snapshots of the tables (for diagnostics and tests). A delivery leaves the in-flight table
+    // in the same step as its completions are queued on the main queue.
     QSet<QString> cachedKeys();
     QSet<QString> unsupportedKeys();
     QStringList inFlightKeys();
@@ -163,7 +166,7 @@ private:
     void drainPendingLoads();
     // The load, on loadingQueue.
     void performLoad(const QString& key, const QString& path, const QString& id, const QUuid& token);
-    // Completes the key's request on stateQueue when `token` is still its token.
+    // Completes the key's request when `token` is still its token; on the loading threads.
     void deliver(const QString& key, const QUuid& token, const QImage& image, bool isPlaceholder,
                  const std::optional<IconSourceStamp>& source);
     void writePersistentIcon(const QString& id, const QImage& image) const;
@@ -171,10 +174,11 @@ private:
     const Configuration configuration_;
     IconMemoryCache cache_;
     platform::DispatchQueue loadingQueue_;
-    platform::DispatchQueue stateQueue_;
     std::atomic<bool> stopped_ = false;
 
-    // stateQueue only.
+    // Guards everything below. The memory cache's own lock may be taken while it is held, never
+    // the other way round.
+    std::mutex stateMutex_;
     QHash<QString, InFlightRequest> inFlightRequests_;
     // The loads asked for and not yet taken by a drain, in the order they were asked for, and
     // whether a drain is queued to take them.

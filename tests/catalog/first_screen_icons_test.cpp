@@ -129,7 +129,6 @@ protected:
     void settle()
     {
         repository->loadingQueue().sync([] {});
-        repository->stateQueue().sync([] {});
         test::drainMainQueue();
     }
 

@@ -1,6 +1,7 @@
 #include "support/ViewGrab.h"
 #include "catalog/AppIconRepository.h"
 #include "catalog/IconMemoryCache.h"
+#include "catalog/IconSourceStamp.h"
 #include "platform/files/BundlePaths.h"
 #include "platform/files/StandardPaths.h"
 #include "platform/workspace/FakeIconProvider.h"
@@ -126,12 +127,11 @@ protected:
         repository = AppIconRepository::make({cacheFolder, {volumes}, &system});
     }
 
-    // Waits until every queued load has run, its delivery is on the books and its completions
+    // Waits until every queued load has run (a load delivers before it ends) and its completions
     // have been called. Only while the fake does not hold its answers.
     void settle()
     {
         repository->loadingQueue().sync([] {});
-        repository->stateQueue().sync([] {});
         test::drainMainQueue();
     }
 
@@ -463,6 +463,11 @@ TEST_F(IconRepositoryTest, MemoryCacheHoldsAtMost160IconsAndWithin40MiB)
     for (int i = 0; i < 161; ++i) {
         apps.append(makeApp(QStringLiteral("/Applications/App %1.app").arg(i)));
         repository->loadIcon(*apps.last(), false, {});
+        if (i == 0) {
+            // Loads decoded side by side arrive in no fixed order: the first is in the cache
+            // before the others are asked for, so that it is the one used least recently.
+            settle();
+        }
     }
     settle();
     EXPECT_EQ(cache.count(), 160);
@@ -539,6 +544,80 @@ TEST_F(IconRepositoryTest, StoppingWaitsForTheLoadUnderWayAndLoadsNothingAfter)
     test::drainMainQueue();
     EXPECT_EQ(fake.totalRequests(), 1);
     EXPECT_FALSE(got.tags.contains(2));
+}
+
+// The main thread asks, forces reloads and runs completions while the decoders deliver side by
+// side, and two other threads read, adopt and evict: no completion is lost or called twice, and
+// a load delivered while a request was on its way to the tables serves it instead of a second
+// decode.
+TEST_F(IconRepositoryTest, RequestsRacingDeliveriesFromManyThreadsAreEachAnsweredOnce)
+{
+    // Keys i % 3 == 0 show a placeholder (evicted again and again), 1 their own icon and are
+    // never forced, 2 their own icon and are forced now and then.
+    constexpr int keyCount = 48;
+    constexpr int rounds = 60;
+    QList<LaunchpadAppPtr> apps;
+    for (int i = 0; i < keyCount; ++i) {
+        apps.append(makeApp(QStringLiteral("/Applications/Stress %1.app").arg(i)));
+        if (i % 3 != 0) {
+            fake.setIcon(AppIconRepository::iconKey(*apps.last()), {FakeIconProvider::solidImage(Qt::darkCyan, 16), false});
+        }
+    }
+
+    std::atomic<bool> done = false;
+    std::thread reader([&] {
+        const QImage adopted = AppIconRepository::renderIcon(FakeIconProvider::solidImage(Qt::blue, 16));
+        for (int i = 0; !done; i = (i + 1) % keyCount) {
+            const QString key = AppIconRepository::iconKey(*apps[i]);
+            repository->loadedIcon(key);
+            if (i % 3 == 0) {
+                repository->adoptLoadedIcon(key, adopted, IconSourceStamp{});
+            }
+            std::this_thread::yield();
+        }
+    });
+    std::thread evictor([&] {
+        while (!done) {
+            repository->evictUnsupportedIcons();
+            repository->cachedKeys();
+            repository->inFlightKeys();
+            std::this_thread::yield();
+        }
+    });
+
+    QList<int> answers; // by request, on the main thread only
+    const auto ask = [&](const LaunchpadApp& app, bool force) {
+        const qsizetype request = answers.size();
+        answers.append(0);
+        repository->loadIcon(app, force, [&answers, request](const QImage& image) {
+            answers[request] += image.isNull() ? 1000 : 1;
+        });
+    };
+    QList<int> forced(keyCount, 0);
+    for (int round = 0; round < rounds; ++round) {
+        for (int i = 0; i < keyCount; ++i) {
+            const bool force = i % 3 == 2 && (round + i) % 7 == 0;
+            forced[i] += force ? 1 : 0;
+            ask(*apps[i], force);
+            // Asked again and again while the first load is under way, so that its delivery
+            // lands between some request's look into the cache and its turn at the tables.
+            while (round == 0 && i % 3 == 1 && !repository->cache().contains(AppIconRepository::iconKey(*apps[i]))) {
+                ask(*apps[i], false);
+            }
+        }
+        QCoreApplication::processEvents();
+    }
+    done = true;
+    reader.join();
+    evictor.join();
+    settle();
+
+    EXPECT_EQ(answers.count(1), answers.size()) << "every request answered once, with a picture";
+    EXPECT_TRUE(repository->inFlightKeys().isEmpty());
+    for (int i = 1; i < keyCount; i += 3) {
+        EXPECT_LE(fake.requestCount(AppIconRepository::iconKey(*apps[i])), 1) << i;
+        EXPECT_LE(fake.requestCount(AppIconRepository::iconKey(*apps[i + 1])), 1 + forced[i + 1]) << i + 1;
+    }
 }
 
 // --- Placeholders ----------------------------------------------------------------------------------

@@ -247,6 +247,9 @@ TEST_F(AppTileMenuTest, OpeningAnUnavailableApplicationDoesNothing)
     platform::FakeWorkspace workspace;
     platform::ScopedWorkspace workspaceScope(workspace);
     const auto tile = makeTile(makeAppGroup(appWith({.isSourceUnavailable = true})));
+    // The icon arrives (and starts its fade-in) now rather than at some turn of the clock below.
+    icons.settle();
+    ASSERT_FALSE(tile->iconView()->currentResolvedImage().isNull());
     launcher.visible = true;
     tile->openApp();
     advance(1);
