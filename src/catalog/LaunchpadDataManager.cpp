@@ -4,11 +4,13 @@
 #include "app/LogManager.h"
 #include "catalog/CatalogStore.h"
 #include "catalog/DisplayDataStructureSnapshot.h"
+#include "catalog/LocalizedCompare.h"
 #include "catalog/PageCapacity.h"
 #include "platform/dispatch/DispatchQueue.h"
 #include "platform/system/NotificationCenter.h"
 
 #include <QHash>
+#include <QLocale>
 #include <QPointer>
 #include <QSet>
 
@@ -241,13 +243,25 @@ void LaunchpadDataManager::prepareSearchKeysLater()
             apps.append(group->apps());
         }
         // Keys already made (an earlier load's names, a search typed meanwhile) cost a look-up.
-        platform::DispatchQueue::global(platform::QualityOfService::background).async([apps = std::move(apps)]() mutable {
-            for (const LaunchpadAppPtr& app : std::as_const(apps)) {
-                app->prepareSearchKeys();
-            }
-            // The applications are let go of on the main thread, which owns them.
-            platform::DispatchQueue::main().async([apps = std::move(apps)] {});
-        });
+        // The names' collation keys, which a search sorts its results by, are made there too:
+        // the first letter typed would otherwise collate every application it finds.
+        platform::DispatchQueue::global(platform::QualityOfService::background)
+            .async([self, apps = std::move(apps), locale = QLocale().name()]() mutable {
+                const LocalizedStandardComparator order;
+                QList<QByteArray> nameKeys;
+                nameKeys.reserve(apps.size());
+                for (const LaunchpadAppPtr& app : std::as_const(apps)) {
+                    app->prepareSearchKeys();
+                    nameKeys.append(order.sortKey(app->name()));
+                }
+                // The applications are let go of on the main thread, which owns them.
+                platform::DispatchQueue::main().async(
+                    [self, apps = std::move(apps), nameKeys = std::move(nameKeys), locale = std::move(locale)] {
+                        if (self) {
+                            self->adoptNameKeys(apps, nameKeys, locale);
+                        }
+                    });
+            });
     });
 }
 

@@ -250,6 +250,9 @@ private:
     // hundreds of results at every keystroke, and hashing each name to find its key cost more
     // than the sort.
     QByteArray appNameKey(const LaunchpadApp& app, const LocalizedStandardComparator& order) const;
+    // Keeps the collation keys of `apps`' names made in the background (keys[i] for apps[i]) in
+    // `locale`; nothing when the locale changed since.
+    void adoptNameKeys(const QList<LaunchpadAppPtr>& apps, const QList<QByteArray>& keys, const QString& locale) const;
     // Drops the kept keys when the locale changed, or when they grew far beyond the catalogue.
     void checkCollationKeys() const;
 

@@ -163,6 +163,22 @@ QByteArray LaunchpadDataManager::collationKey(const QString& text, const Localiz
     return *found;
 }
 
+void LaunchpadDataManager::adoptNameKeys(const QList<LaunchpadAppPtr>& apps, const QList<QByteArray>& keys,
+                                         const QString& locale) const
+{
+    checkCollationKeys();
+    if (locale != collationLocale_ || apps.size() != keys.size()) {
+        return;
+    }
+    appNameKeys_.reserve(std::max(appNameKeys_.size(), apps.size()));
+    for (qsizetype i = 0; i < apps.size(); ++i) {
+        AppNameKey& entry = appNameKeys_[apps[i].get()];
+        entry.name = apps[i]->name();
+        entry.key = keys[i];
+        entry.made = true;
+    }
+}
+
 QByteArray LaunchpadDataManager::appNameKey(const LaunchpadApp& app, const LocalizedStandardComparator& order) const
 {
     AppNameKey& entry = appNameKeys_[&app];

@@ -2,6 +2,8 @@
 // typed before they are ready, or while they are being made, still finds every application.
 #include "DataManagerFixture.h"
 
+#include <QThreadPool>
+
 #include <gtest/gtest.h>
 
 using namespace ambrix;
@@ -61,4 +63,48 @@ TEST_F(DataManagerTest, ASearchFindsEveryApplicationBeforeAndWhileItsKeysAreMade
     }
     manager.setCurrentSearchQuery(QString());
     manager.publishDisplayUpdate(DisplayUpdateMode::structure);
+}
+
+TEST_F(DataManagerTest, NameKeysMadeInTheBackgroundSortTheResultsAsKeysMadeAtTheSearch)
+{
+    // Results of one score are in name order; the names' keys made in the background must
+    // each land with their own application.
+    const QStringList names = {QStringLiteral("Ap Delta"), QStringLiteral("ap alpha"), QStringLiteral("Ap Échelle"),
+                               QStringLiteral("ap bravo"), QStringLiteral("Ap charlie")};
+    // Applications made afresh for each load, so that no key of an earlier search is kept.
+    const auto groups = [&] {
+        QList<LaunchpadGroupPtr> made;
+        for (int i = 0; i < names.size(); ++i) {
+            const QString id = QStringLiteral("app%1").arg(i);
+            made.append(single(id, 0, i, makeApp(AppValues{id, names[i], {}, {}, {}, {}})));
+        }
+        return made;
+    };
+    const auto resultNames = [&] {
+        manager.setCurrentSearchQuery(QStringLiteral("ap"));
+        manager.publishDisplayUpdate(DisplayUpdateMode::structure);
+        QStringList shown;
+        for (const LaunchpadGroupPtr& group : lastUpdate().groups) {
+            shown.append(group->apps().first()->name());
+        }
+        manager.setCurrentSearchQuery(QString());
+        manager.publishDisplayUpdate(DisplayUpdateMode::structure);
+        return shown;
+    };
+    const QStringList expected = {QStringLiteral("ap alpha"), QStringLiteral("ap bravo"), QStringLiteral("Ap charlie"),
+                                  QStringLiteral("Ap Delta"), QStringLiteral("Ap Échelle")};
+
+    store.load = {groups(), true};
+    manager.reloadFromStore();
+    drainMainQueue();
+    EXPECT_EQ(resultNames(), expected);
+
+    // A new load: its applications get their keys in the background before any search.
+    store.load = {groups(), true};
+    manager.reloadFromStore();
+    drainMainQueue();
+    advance(LaunchpadDataManager::searchKeysDelay);
+    QThreadPool::globalInstance()->waitForDone();
+    drainMainQueue();
+    EXPECT_EQ(resultNames(), expected);
 }
