@@ -26,6 +26,16 @@ void destroy(QWidget* widget)
     delete widget;
 }
 
+QSet<QString> idsOf(const QList<LaunchpadGroupPtr>& groups)
+{
+    QSet<QString> ids;
+    ids.reserve(groups.size());
+    for (const LaunchpadGroupPtr& group : groups) {
+        ids.insert(group->id());
+    }
+    return ids;
+}
+
 } // namespace
 
 CellPool::CellPool(QWidget* parent) : holder_(new QWidget(parent))
@@ -71,11 +81,48 @@ void CellPool::retire(QWidget* container)
 
 void CellPool::prune(const QList<LaunchpadGroupPtr>& groups)
 {
-    QSet<QString> ids;
-    ids.reserve(groups.size());
-    for (const LaunchpadGroupPtr& group : groups) {
-        ids.insert(group->id());
+    // The pool may hold thousands of cells (a search over thousands of applications pools every
+    // cell it shows no more): finding and dropping those whose groups went waits for a later
+    // turn, after the picture of the update. Until then they wait hidden, where they stand, and
+    // an update that brings their groups back takes them. A cell still in view goes out of it
+    // now; after a rebuild there is rarely one.
+    keptGroups_ = groups;
+    QList<LaunchpadGroupView*> shown;
+    for (LaunchpadGroupView* cell : std::as_const(cells_)) {
+        if (cell->isVisible()) {
+            shown.append(cell);
+        }
     }
+    if (!shown.isEmpty()) {
+        const QSet<QString> ids = idsOf(groups);
+        for (LaunchpadGroupView* cell : std::as_const(shown)) {
+            if (!ids.contains(cell->group()->id())) {
+                cell->hide();
+            }
+        }
+    }
+    if (pruneScheduled_) {
+        return;
+    }
+    pruneScheduled_ = true;
+    QPointer<QWidget> weakHolder(holder_);
+    auto work = [this, weakHolder] {
+        if (weakHolder) {
+            pruneScheduled_ = false;
+            pruneNow();
+        }
+    };
+    if (holder_->window()->isVisible()) {
+        platform::afterNextFrame(holder_->window(), destructionFrameTimeout, std::move(work));
+    } else {
+        platform::DispatchQueue::main().async(std::move(work));
+    }
+}
+
+void CellPool::pruneNow()
+{
+    const QSet<QString> ids = idsOf(keptGroups_);
+    keptGroups_.clear();
     for (auto it = cells_.begin(); it != cells_.end();) {
         if (ids.contains(it.key())) {
             ++it;
@@ -83,7 +130,8 @@ void CellPool::prune(const QList<LaunchpadGroupPtr>& groups)
         }
         LaunchpadGroupView* cell = it.value();
         it = cells_.erase(it);
-        drop(cell);
+        // The picture that shows what replaced it is drawn already.
+        drop(cell, Destruction::nextTurn);
     }
     // A retired container goes with the dropped cells in it once none of its cells waits in the
     // pool: those that do are reused from where they stand.
@@ -96,7 +144,7 @@ void CellPool::prune(const QList<LaunchpadGroupPtr>& groups)
         if (!*it) {
             it = retired_.erase(it);
         } else if (!pooled.contains(it->data())) {
-            destroyLater(*it);
+            destroyLater(*it, Destruction::nextTurn);
             it = retired_.erase(it);
         } else {
             ++it;
@@ -104,7 +152,7 @@ void CellPool::prune(const QList<LaunchpadGroupPtr>& groups)
     }
 }
 
-void CellPool::drop(LaunchpadGroupView* cell)
+void CellPool::drop(LaunchpadGroupView* cell, Destruction when)
 {
     // Destroyed later, where it stands: its destruction takes it out of its parent. It is reset
     // as prepareForReuse does when its turn comes. A cell in view is hidden now; one on a page
@@ -114,10 +162,10 @@ void CellPool::drop(LaunchpadGroupView* cell)
     if (cell->isVisible()) {
         cell->hide();
     }
-    destroyLater(cell);
+    destroyLater(cell, when);
 }
 
-void CellPool::destroyLater(QWidget* widget)
+void CellPool::destroyLater(QWidget* widget, Destruction when)
 {
     doomed_.append(widget);
     if (destructionScheduled_) {
@@ -133,7 +181,7 @@ void CellPool::destroyLater(QWidget* widget)
             destroySome();
         }
     };
-    if (holder_->window()->isVisible()) {
+    if (when == Destruction::afterNextPicture && holder_->window()->isVisible()) {
         platform::afterNextFrame(holder_->window(), destructionFrameTimeout, std::move(work));
     } else {
         platform::DispatchQueue::main().async(std::move(work));

@@ -49,15 +49,21 @@ public:
     // cells left in it. It goes once none of them is pooled any more.
     void retire(QWidget* container);
     // The cells of groups not among `groups` go (reset, hidden, destroyed later), and the retired
-    // containers left without a pooled cell with them.
+    // containers left without a pooled cell with them: after the window's next picture (at once
+    // out of view, hidden now), so that an update over thousands of cells does not wait for it.
+    // A later prune before then replaces `groups`.
     void prune(const QList<LaunchpadGroupPtr>& groups);
     // Destroys every widget that waits for it now.
     void destroyPending();
 
 private:
     // Resets a cell that leaves the pool for good and queues its destruction.
-    void drop(LaunchpadGroupView* cell);
-    void destroyLater(QWidget* widget);
+    // When a dropped widget may be destroyed: after the window's next picture (the one that
+    // shows what replaced it), or in the next turn once that picture is drawn.
+    enum class Destruction { afterNextPicture, nextTurn };
+    void drop(LaunchpadGroupView* cell, Destruction when = Destruction::afterNextPicture);
+    void pruneNow();
+    void destroyLater(QWidget* widget, Destruction when = Destruction::afterNextPicture);
     void destroySome();
 
     QWidget* holder_ = nullptr;
@@ -65,6 +71,9 @@ private:
     QList<QPointer<QWidget>> retired_;
     QList<QPointer<QWidget>> doomed_;
     bool destructionScheduled_ = false;
+    // The groups of the last prune, kept until its turn comes.
+    QList<LaunchpadGroupPtr> keptGroups_;
+    bool pruneScheduled_ = false;
 };
 
 } // namespace ambrix

@@ -121,6 +121,8 @@ TEST_F(ContentViewTest, AnEmptyUpdateEmptiesTheGridAndItsPool)
     load({{"a", "b"}, {"c"}});
     view.applyDisplayUpdate(QList<LaunchpadGroupPtr>{}, 0, LaunchpadDisplayChangeKind::structure);
     EXPECT_TRUE(view.mountedGroupViews().isEmpty());
+    // The pool lets its cells go in a later turn.
+    drainMainQueue();
     EXPECT_TRUE(view.reusableGroupViewPool().isEmpty());
     EXPECT_TRUE(view.pageViews().isEmpty());
     EXPECT_TRUE(view.pageIndicator()->isHidden());

@@ -66,11 +66,11 @@ TEST_F(SearchCellsTest, ASearchPlacesTheShownPageAtOnceAndTheOthersAPageATurn)
     EXPECT_EQ(builtPages(), QList<int>{0});
     EXPECT_EQ(titlesOfPage(0).first(), QStringLiteral("app-ga00"));
 
-    // The cell whose group left stays where it stood, out of the pool, hidden from view and
-    // clicks, until a later turn destroys it.
+    // The cell whose group left stays where it stood, hidden from view and clicks, waiting in
+    // the pool for a later turn that destroys it.
     ASSERT_FALSE(leaving.isNull());
     EXPECT_EQ(leaving->parentWidget(), itsPage);
-    EXPECT_FALSE(view.reusableGroupViewPool().values().contains(leaving.data()));
+    EXPECT_FALSE(view.mountedGroupViews().values().contains(leaving.data()));
     EXPECT_FALSE(leaving->isVisible());
     const QPoint where = leaving->mapTo(&view, leaving->rect().center());
     QWidget* hit = view.childAt(where);
