@@ -7,8 +7,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <thread>
+#include <utility>
 #include <vector>
+
+#include <sys/resource.h>
+#include <unistd.h>
 
 using namespace ambrix::platform;
 using ambrix::test::advance;
@@ -136,6 +142,85 @@ TEST(DispatchQueue, ConcurrentPerformRunsEveryIndexOnceAndReturnsWhenAllHaveRun)
         EXPECT_EQ(finished.load(), int(count));
         for (std::size_t i = 0; i < count; ++i) {
             EXPECT_EQ(runs[i].load(), 1) << "index " << i << " of " << count;
+        }
+    }
+}
+
+TEST(DispatchQueue, ConcurrentPerformServesTwoCallersAtOnceEachWaitingOnlyForItsOwn)
+{
+    constexpr std::size_t count = 300;
+    std::vector<std::atomic<int>> runsA(count);
+    std::vector<std::atomic<int>> runsB(count);
+    std::atomic<bool> bStarted{false};
+    std::atomic<bool> aReturned{false};
+    std::thread callerA([&] {
+        DispatchQueue::concurrentPerform(count, [&](std::size_t i) {
+            ++runsA[i];
+            if (i == 0) {
+                bStarted.wait(false); // both calls are under way at once
+            }
+        });
+        aReturned = true;
+        aReturned.notify_all();
+    });
+    DispatchQueue::concurrentPerform(count, [&](std::size_t i) {
+        ++runsB[i];
+        bStarted = true;
+        bStarted.notify_all();
+        if (i == 0) {
+            aReturned.wait(false); // A returns while one of B's indices is still running
+        }
+    });
+    callerA.join();
+    for (std::size_t i = 0; i < count; ++i) {
+        ASSERT_EQ(runsA[i].load(), 1) << "index " << i;
+        ASSERT_EQ(runsB[i].load(), 1) << "index " << i;
+    }
+}
+
+TEST(DispatchQueue, ConcurrentPerformFromInsideItsOwnWorkFinishes)
+{
+    const std::size_t outer = 4 * std::max(1u, std::thread::hardware_concurrency());
+    constexpr std::size_t inner = 50;
+    std::vector<std::atomic<int>> runs(outer * inner);
+    DispatchQueue::concurrentPerform(outer, [&](std::size_t i) {
+        DispatchQueue::concurrentPerform(inner, [&](std::size_t j) { ++runs[i * inner + j]; });
+    });
+    for (std::size_t k = 0; k < runs.size(); ++k) {
+        ASSERT_EQ(runs[k].load(), 1) << "index " << k;
+    }
+}
+
+TEST(DispatchQueue, ConcurrentPerformKeepsItsHelperThreadsAcrossCalls)
+{
+    // A thread seen for the first time finds its own copy unmarked.
+    static thread_local bool seen = false;
+    std::atomic<int> threads{0};
+    const std::size_t cores = std::max(1u, std::thread::hardware_concurrency());
+    for (int call = 0; call < 40; ++call) {
+        DispatchQueue::concurrentPerform(4 * cores, [&](std::size_t) {
+            if (!std::exchange(seen, true)) {
+                ++threads;
+            }
+        });
+    }
+    EXPECT_LE(threads.load(), int(cores)); // the caller and a helper per further core
+}
+
+TEST(DispatchQueue, ConcurrentPerformRunsTheWorkAtTheCallersNiceValue)
+{
+    const auto niceOfThisThread = [] { return ::getpriority(PRIO_PROCESS, static_cast<id_t>(::gettid())); };
+    const int base = niceOfThisThread();
+    const std::size_t count = 8 * std::max(1u, std::thread::hardware_concurrency());
+    for (const int offset : {3, 0}) {
+        std::vector<int> nices(count, -100);
+        std::thread caller([&] {
+            ::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), base + offset);
+            DispatchQueue::concurrentPerform(count, [&](std::size_t i) { nices[i] = niceOfThisThread(); });
+        });
+        caller.join();
+        for (std::size_t i = 0; i < count; ++i) {
+            ASSERT_EQ(nices[i], base + offset) << "index " << i << ", caller at +" << offset;
         }
     }
 }

@@ -8,11 +8,17 @@
 #include <QThreadPool>
 
 #include <algorithm>
+#include <cerrno>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
 #include <thread>
 #include <vector>
+
+#include <pthread.h>
+#include <sched.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 namespace ambrix::platform {
 
@@ -237,24 +243,214 @@ void DispatchQueue::sync(const std::function<void()>& work)
     doneSignal.wait(lock, [&] { return done; });
 }
 
-void DispatchQueue::concurrentPerform(std::size_t iterations, const std::function<void(std::size_t)>& work)
-{
-    const std::size_t threads =
-        std::min<std::size_t>(iterations, std::max(1u, std::thread::hardware_concurrency()));
+namespace {
+
+// Where a thread stands with the scheduler: its policy, its priority within it and its nice
+// value (per thread on Linux).
+struct SchedulingPlace {
+    int policy = SCHED_OTHER;
+    int priority = 0;
+    int nice = 0;
+
+    bool operator==(const SchedulingPlace&) const = default;
+
+    static SchedulingPlace ofCurrentThread()
+    {
+        SchedulingPlace place;
+        sched_param param{};
+        if (pthread_getschedparam(pthread_self(), &place.policy, &param) == 0) {
+            place.priority = param.sched_priority;
+        }
+        errno = 0;
+        const int nice = ::getpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()));
+        place.nice = errno == 0 ? nice : 0;
+        return place;
+    }
+
+    // Moves the current thread here. Raising a thread's priority back may need a privilege the
+    // process lacks: the answer is false when the thread did not get here.
+    bool applyToCurrentThread() const
+    {
+        sched_param param{};
+        param.sched_priority = priority;
+        pthread_setschedparam(pthread_self(), policy, &param);
+        ::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), nice);
+        return ofCurrentThread() == *this;
+    }
+};
+
+// One call of concurrentPerform: it lives on the caller's stack until the caller has run out of
+// indices and every helper that joined it has left.
+struct ConcurrentJob {
+    ConcurrentJob(const std::function<void(std::size_t)>& work, std::size_t iterations, SchedulingPlace place)
+        : work(work), iterations(iterations), place(place)
+    {
+    }
+
+    const std::function<void(std::size_t)>& work;
+    const std::size_t iterations;
+    const SchedulingPlace place;
     std::atomic<std::size_t> next{0};
-    const auto drain = [&] {
+    // Guarded by the pool's mutex.
+    int helpersInside = 0;
+    std::condition_variable helpersLeft;
+
+    bool hasUnclaimedIndices() const { return next.load() < iterations; }
+
+    void drain()
+    {
         for (std::size_t i = next++; i < iterations; i = next++) {
             work(i);
         }
+    }
+};
+
+// The helper threads of concurrentPerform. They are started on first use, at most one per further
+// core, and live until the process ends: making and ending threads on every call (a page of icons,
+// a page of pictures) cost more than the work on a busy machine, and the main thread waited on
+// the locks that thread starts and ends take (the memory map, the allocator's arenas, thread exit).
+class HelperPool {
+public:
+    // Created by the first call that wants helpers; never destroyed, so that a call made while the
+    // process ends (after the helpers were stopped) still finds it and runs on its caller.
+    static HelperPool& instance()
+    {
+        static HelperPool* const pool = new HelperPool;
+        static const StopAtExit stopAtExit{*pool};
+        return *pool;
+    }
+
+    void perform(std::size_t iterations, const std::function<void(std::size_t)>& work)
+    {
+        ConcurrentJob job{work, iterations, SchedulingPlace::ofCurrentThread()};
+        std::size_t wakeups = 0;
+        {
+            std::lock_guard lock(mutex_);
+            if (!stopping_) {
+                startHelpers(std::min(iterations, std::size_t(maxHelpers_ + 1)) - 1);
+                jobs_.push_back(&job);
+                wakeups = std::min<std::size_t>(iterations - 1, helpers_.size());
+            }
+        }
+        for (std::size_t i = 0; i < wakeups; ++i) {
+            wake_.notify_one();
+        }
+        // The caller takes part, so its call finishes even when every helper is busy elsewhere
+        // (another caller's work, or the work that made this call).
+        const auto leave = [&] {
+            job.next.store(iterations); // after an exception: the rest is not started
+            std::unique_lock lock(mutex_);
+            std::erase(jobs_, &job);
+            job.helpersLeft.wait(lock, [&] { return job.helpersInside == 0; });
+        };
+        try {
+            job.drain();
+        } catch (...) {
+            leave();
+            throw;
+        }
+        leave();
+    }
+
+private:
+    struct StopAtExit {
+        HelperPool& pool;
+        ~StopAtExit() { pool.stop(); }
     };
-    std::vector<std::thread> helpers;
-    for (std::size_t t = 1; t < threads; ++t) {
-        helpers.emplace_back(drain);
+
+    HelperPool() : maxHelpers_(std::max(1u, std::thread::hardware_concurrency()) - 1) {}
+
+    // Under the mutex.
+    void startHelpers(std::size_t wanted)
+    {
+        while (helpers_.size() < std::min(wanted, maxHelpers_)) {
+            helpers_.emplace_back([this] { run(); });
+        }
     }
-    drain();
-    for (std::thread& helper : helpers) {
-        helper.join();
+
+    // Under the mutex: the oldest job with indices left that this helper can serve.
+    ConcurrentJob* jobFor(const std::vector<SchedulingPlace>& unreachable) const
+    {
+        for (ConcurrentJob* job : jobs_) {
+            if (job->hasUnclaimedIndices() && std::find(unreachable.begin(), unreachable.end(), job->place) == unreachable.end()) {
+                return job;
+            }
+        }
+        return nullptr;
     }
+
+    void run()
+    {
+        SchedulingPlace place = SchedulingPlace::ofCurrentThread();
+        // Places this thread could not move to: it leaves those callers' work to the others,
+        // rather than have a caller wait on a thread the scheduler ranks below it.
+        std::vector<SchedulingPlace> unreachable;
+        std::unique_lock lock(mutex_);
+        for (;;) {
+            ConcurrentJob* job = nullptr;
+            wake_.wait(lock, [&] { return stopping_ || (job = jobFor(unreachable)) != nullptr; });
+            if (stopping_) {
+                return;
+            }
+            ++job->helpersInside;
+            lock.unlock();
+            // The work runs where its caller stands with the scheduler, no higher and no lower.
+            if (place != job->place) {
+                if (!job->place.applyToCurrentThread()) {
+                    unreachable.push_back(job->place);
+                }
+                place = SchedulingPlace::ofCurrentThread();
+            }
+            if (place == job->place) {
+                job->drain();
+            }
+            lock.lock();
+            if (--job->helpersInside == 0) {
+                // Under the mutex: the caller cannot return, and its job go away, before this.
+                job->helpersLeft.notify_all();
+            }
+        }
+    }
+
+    // At exit: the helpers end (each after the job it is in, whose caller drains the rest) and
+    // later calls run on their callers alone.
+    void stop()
+    {
+        std::vector<std::thread> helpers;
+        {
+            std::lock_guard lock(mutex_);
+            stopping_ = true;
+            helpers.swap(helpers_);
+        }
+        wake_.notify_all();
+        for (std::thread& helper : helpers) {
+            if (helper.get_id() == std::this_thread::get_id()) {
+                helper.detach(); // the process ends from work on a helper
+            } else {
+                helper.join();
+            }
+        }
+    }
+
+    const std::size_t maxHelpers_;
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::vector<ConcurrentJob*> jobs_;
+    std::vector<std::thread> helpers_;
+    bool stopping_ = false;
+};
+
+} // namespace
+
+void DispatchQueue::concurrentPerform(std::size_t iterations, const std::function<void(std::size_t)>& work)
+{
+    if (iterations <= 1 || std::thread::hardware_concurrency() <= 1) {
+        for (std::size_t i = 0; i < iterations; ++i) {
+            work(i);
+        }
+        return;
+    }
+    HelperPool::instance().perform(iterations, work);
 }
 
 } // namespace ambrix::platform

@@ -68,7 +68,10 @@ public:
 
     // Runs `work` once for each index below `iterations`, spread over the calling thread and up
     // to one helper thread per further core, and returns when all have run. The calls may run at
-    // the same time: each must touch only what its own index names.
+    // the same time: each must touch only what its own index names. The helpers are started by
+    // the first call that wants them and kept for the life of the process; they run the work
+    // where the caller stands with the scheduler. Any thread may call, several at once (each
+    // waits for its own indices only), and so may the work itself.
     static void concurrentPerform(std::size_t iterations, const std::function<void(std::size_t)>& work);
 
     struct Impl;
