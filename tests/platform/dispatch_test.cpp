@@ -224,3 +224,19 @@ TEST(DispatchQueue, ConcurrentPerformRunsTheWorkAtTheCallersNiceValue)
         }
     }
 }
+
+TEST(DispatchQueue, ASerialQueueRunsBelowItsMakerAsItsQualityOfServiceSays)
+{
+    const auto niceOfThisThread = [] { return ::getpriority(PRIO_PROCESS, static_cast<id_t>(::gettid())); };
+    const int base = niceOfThisThread();
+    const std::pair<QualityOfService, int> cases[] = {
+        {QualityOfService::userInteractive, 0}, {QualityOfService::standard, 0}, {QualityOfService::userInitiated, 5},
+        {QualityOfService::utility, 10},        {QualityOfService::background, 15},
+    };
+    for (const auto& [qos, below] : cases) {
+        DispatchQueue queue(QStringLiteral("nice"), qos);
+        int nice = -100;
+        queue.sync([&] { nice = niceOfThisThread(); });
+        EXPECT_EQ(nice, std::min(base + below, 19)) << "quality " << int(qos);
+    }
+}

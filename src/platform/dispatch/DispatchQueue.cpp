@@ -52,6 +52,19 @@ bool DispatchWorkItem::isCancelled() const
 namespace {
 thread_local const DispatchQueue::Impl* currentSerialQueue = nullptr;
 
+// How far below the thread that makes it a serial queue's thread runs.
+int nicenessAbove(QualityOfService qos)
+{
+    switch (qos) {
+    case QualityOfService::userInitiated: return 5;
+    case QualityOfService::utility: return 10;
+    case QualityOfService::background: return 15;
+    case QualityOfService::userInteractive:
+    case QualityOfService::standard: break;
+    }
+    return 0;
+}
+
 QThread::Priority threadPriority(QualityOfService qos)
 {
     switch (qos) {
@@ -80,6 +93,18 @@ struct DispatchQueue::Impl {
     void run()
     {
         currentSerialQueue = this;
+        // A serial queue has a thread of its own, so its quality of service is the thread's nice
+        // value: work the user waits for behind the main thread, slow work further behind. The
+        // icons decoded while a search places its tiles otherwise take the processors from the
+        // main thread that places them.
+        if (const int niceness = nicenessAbove(qos); niceness > 0) {
+            const auto self = static_cast<id_t>(::gettid());
+            errno = 0;
+            const int current = ::getpriority(PRIO_PROCESS, self);
+            if (errno == 0) {
+                ::setpriority(PRIO_PROCESS, self, std::min(current + niceness, 19));
+            }
+        }
         for (;;) {
             std::function<void()> task;
             {

@@ -45,7 +45,8 @@ enum class QualityOfService { userInteractive, userInitiated, utility, backgroun
 // main thread), named serial queues (one worker thread each) and the shared global queues.
 class DispatchQueue {
 public:
-    // A new serial queue with its own worker thread.
+    // A new serial queue with its own worker thread, which runs below the thread that makes it
+    // as far as `qos` says (user-initiated work 5 nice steps, utility 10, background 15).
     explicit DispatchQueue(const QString& label, QualityOfService qos = QualityOfService::standard);
     ~DispatchQueue();
     DispatchQueue(const DispatchQueue&) = delete;
