@@ -312,9 +312,15 @@ void LaunchpadContentView::enterUninstallMode()
 
 void LaunchpadContentView::setUninstallMode(bool active)
 {
-    isUninstallModeActive_ = active;
+    const bool wasActive = std::exchange(isUninstallModeActive_, active);
     if (!active) {
         keyboard_->forgetOptionUninstallMode();
+    }
+    // Cells jiggle only while the grid does (a cell placed takes the grid's mode): leaving a mode
+    // the grid is not in has no cell to stop, and a search over thousands of cells need not
+    // visit them all to find that out.
+    if (!active && !wasActive) {
+        return;
     }
     for (LaunchpadGroupView* cell : allGroupViews()) {
         if (cell->isUninstallMode() != active) {
