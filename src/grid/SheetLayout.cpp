@@ -94,9 +94,12 @@ void SheetLayout::setOffset(double y)
 
 void SheetLayout::releaseDocument()
 {
-    if (QWidget* document = scrollArea_->takeWidget()) {
+    // The cells leave while the document is still in the window: taken out first, the document
+    // would be a window of its own, and moving each cell from it into this window walks the
+    // focus chain of all the cells still there (thousands, each time).
+    if (QWidget* document = scrollArea_->widget()) {
         state_.pool->releaseCellsOf(document);
-        delete document;
+        delete scrollArea_->takeWidget();
     }
 }
 
@@ -112,8 +115,11 @@ void SheetLayout::rebuild()
 
     // The old document goes; its cells wait in the holder until they are placed again.
     releaseDocument();
+    // The new document is in the window before the cells move in, for the same reason.
     auto* document = new FlippedView;
     document->setAttribute(Qt::WA_NoSystemBackground);
+    scrollArea_->setGeometry(state_.widget.rect());
+    scrollArea_->setWidget(document);
     const GridGeometry& g = state_.geometry;
     const QList<LaunchpadGroupPtr>& groups = state_.displayGroups;
     for (qsizetype i = 0; i < groups.size(); ++i) {
@@ -125,8 +131,6 @@ void SheetLayout::rebuild()
         state_.scrollGroupViews.append(cell);
     }
     document->resize(state_.widget.width(), static_cast<int>(std::ceil(contentHeight())));
-    scrollArea_->setGeometry(state_.widget.rect());
-    scrollArea_->setWidget(document);
     document->show();
     state_.rebuildMountedIndex();
     setOffset(previousOffset);
