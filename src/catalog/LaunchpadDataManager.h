@@ -94,6 +94,9 @@ public:
     // The search text as typed; the grid writes it, then publishes ("" ends the search).
     const QString& currentSearchQuery() const { return currentSearchQuery_; }
     void setCurrentSearchQuery(const QString& query) { currentSearchQuery_ = query; }
+    // The first `count` applications a search for `query` would show, in their order (none for
+    // an empty query); publishes nothing.
+    QList<LaunchpadAppPtr> firstSearchResults(const QString& query, qsizetype count) const;
     // The only way updates leave the model; called synchronously inside each publish.
     void setDidDataChange(DisplayUpdateHandler handler) { didDataChange_ = std::move(handler); }
 
@@ -229,6 +232,8 @@ private:
     // Sets filteredGroups_ and returns the page count.
     int selectDisplayedGroups();
     QList<LaunchpadGroupPtr> searchResultGroups(const QString& normalizedQuery) const;
+    // The applications that match, in the order a search shows them.
+    QList<SearchResult> sortedSearchResults(const QString& normalizedQuery) const;
     // Writes allGroups_ back, unless it does not stand for the store's layout; the hides still
     // unsaved go first, so that the write-back never deletes the cell of an application it
     // should have found hidden.

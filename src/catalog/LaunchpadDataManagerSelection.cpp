@@ -274,6 +274,32 @@ void LaunchpadDataManager::sortAppsByDate(QList<LaunchpadAppPtr>& apps, AppDateK
 
 QList<LaunchpadGroupPtr> LaunchpadDataManager::searchResultGroups(const QString& normalizedQuery) const
 {
+    const QList<SearchResult> results = sortedSearchResults(normalizedQuery);
+    QList<LaunchpadGroupPtr> groups;
+    groups.reserve(results.size());
+    for (const SearchResult& result : results) {
+        groups.append(singleAppGroup(result.app));
+    }
+    return groups;
+}
+
+QList<LaunchpadAppPtr> LaunchpadDataManager::firstSearchResults(const QString& query, qsizetype count) const
+{
+    const QString normalized = normalizedSearchQuery(query);
+    if (normalized.isEmpty()) {
+        return {};
+    }
+    const QList<SearchResult> results = sortedSearchResults(normalized);
+    QList<LaunchpadAppPtr> apps;
+    apps.reserve(std::min(count, results.size()));
+    for (qsizetype i = 0; i < results.size() && i < count; ++i) {
+        apps.append(results[i].app);
+    }
+    return apps;
+}
+
+QList<SearchResult> LaunchpadDataManager::sortedSearchResults(const QString& normalizedQuery) const
+{
     QList<SearchResult> results;
     int index = 0;
     auto consider = [&](const LaunchpadAppPtr& app) {
@@ -295,12 +321,7 @@ QList<LaunchpadGroupPtr> LaunchpadDataManager::searchResultGroups(const QString&
         }
     }
     sortSearchResults(results);
-    QList<LaunchpadGroupPtr> groups;
-    groups.reserve(results.size());
-    for (const SearchResult& result : results) {
-        groups.append(singleAppGroup(result.app));
-    }
-    return groups;
+    return results;
 }
 
 int LaunchpadDataManager::selectDisplayedGroups()

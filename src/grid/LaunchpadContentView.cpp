@@ -3,8 +3,11 @@
 #include "app/AppState.h"
 #include "app/LauncherWindow.h"
 #include "app/StatusView.h"
+#include "catalog/AppIconRepository.h"
 #include "catalog/CatalogStore.h"
+#include "cells/CellIconSource.h"
 #include "catalog/LaunchpadDataManager.h"
+#include "catalog/PageCapacity.h"
 #include "controls/GlassEffectView.h"
 #include "controls/LaunchTextFieldView.h"
 #include "controls/LaunchpadTextField.h"
@@ -190,6 +193,11 @@ void LaunchpadContentView::setupSubviews()
     searchView_->onDebouncedQueryChanged = [weakSelf](const QString& newQuery, const QString& previousQuery) {
         if (weakSelf) {
             weakSelf->handleSearchQueryChange(newQuery, previousQuery);
+        }
+    };
+    searchView_->onQueryTyped = [weakSelf](const QString& text) {
+        if (weakSelf) {
+            weakSelf->preloadFirstResultIcons(text);
         }
     };
     searchView_->onSettingsButtonClicked = [weakSelf](QAbstractButton* button) {
@@ -462,6 +470,19 @@ bool LaunchpadContentView::eventFilter(QObject* watched, QEvent* event)
         prepareShownTitles();
     }
     return false;
+}
+
+void LaunchpadContentView::preloadFirstResultIcons(const QString& text)
+{
+    // The results' first screen of icons is decoded while the report waits for its quiet, so
+    // that its tiles come with their pictures instead of fading them in after.
+    if (!delegate_ || text.trimmed().isEmpty()) {
+        return;
+    }
+    AppIconRepository& icons = CellIconSource::repository();
+    for (const LaunchpadAppPtr& app : delegate_->dataManager().firstSearchResults(text, pageCapacity(appState()))) {
+        icons.loadIcon(*app, false, {});
+    }
 }
 
 void LaunchpadContentView::watchWindowPaints()

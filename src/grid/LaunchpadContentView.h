@@ -217,6 +217,7 @@ private:
     // Before the window's next paint, the titles of the shown page's cells that have no picture
     // yet are drawn together (see NonAnimatingTextLayer::preparePictures).
     void watchWindowPaints();
+    void preloadFirstResultIcons(const QString& text);
     void prepareShownTitles();
     void layoutSubviews();
     void placePageIndicator();

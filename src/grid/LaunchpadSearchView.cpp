@@ -159,6 +159,9 @@ void LaunchpadSearchView::handleTextChange()
     const QString text = inputField_->stringValue();
     updateButtonsVisibility();
     scheduleDebouncedQuery(text, lastQuery_);
+    if (onQueryTyped) {
+        onQueryTyped(text);
+    }
 }
 
 void LaunchpadSearchView::scheduleDebouncedQuery(const QString& newQuery, const QString& previousQuery)

@@ -50,6 +50,9 @@ public:
 
     // Receives every reported query: (new query, previous query).
     std::function<void(const QString& newQuery, const QString& previousQuery)> onDebouncedQueryChanged;
+    // Receives the text at each edit, before its report waits for the quiet: what the report
+    // will need can be made ready meanwhile.
+    std::function<void(const QString& text)> onQueryTyped;
     // Called with the settings button when it is clicked.
     std::function<void(QAbstractButton* button)> onSettingsButtonClicked;
 

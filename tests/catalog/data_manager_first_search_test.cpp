@@ -108,3 +108,34 @@ TEST_F(DataManagerTest, NameKeysMadeInTheBackgroundSortTheResultsAsKeysMadeAtThe
     drainMainQueue();
     EXPECT_EQ(resultNames(), expected);
 }
+
+TEST_F(DataManagerTest, TheFirstResultsOfAQueryAreTheFirstTilesItsSearchShows)
+{
+    // What is made ready while a query waits for its quiet must be what its search then shows.
+    QList<LaunchpadGroupPtr> groups = namedGroups();
+    for (int i = 0; i < 30; ++i) {
+        const QString id = QStringLiteral("m%1").arg(i);
+        groups.append(single(id, 1 + i / 16, i % 16,
+                             makeApp(AppValues{id, QStringLiteral("Mx %1").arg(29 - i), {}, {}, {}, {}})));
+    }
+    store.load = {groups, true};
+    manager.reloadFromStore();
+    drainMainQueue();
+    for (const QString& query : {QStringLiteral("m"), QStringLiteral("MX 1"), QStringLiteral("  po "), QStringLiteral("zz")}) {
+        SCOPED_TRACE(query.toStdString());
+        manager.setCurrentSearchQuery(query);
+        manager.publishDisplayUpdate(DisplayUpdateMode::structure);
+        QStringList shown;
+        for (const LaunchpadGroupPtr& group : lastUpdate().groups.mid(0, 16)) {
+            shown.append(group->apps().first()->id());
+        }
+        QStringList first;
+        for (const LaunchpadAppPtr& app : manager.firstSearchResults(query, 16)) {
+            first.append(app->id());
+        }
+        EXPECT_EQ(first, shown);
+    }
+    EXPECT_TRUE(manager.firstSearchResults(QStringLiteral("   "), 16).isEmpty());
+    manager.setCurrentSearchQuery(QString());
+    manager.publishDisplayUpdate(DisplayUpdateMode::structure);
+}

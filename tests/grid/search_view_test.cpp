@@ -42,6 +42,7 @@ protected:
         bar->onDebouncedQueryChanged = [this](const QString& query, const QString& previous) {
             reports.push_back({query, previous});
         };
+        bar->onQueryTyped = [this](const QString& text) { typed.append(text); };
         ASSERT_TRUE(test::showActive(*window));
         ASSERT_TRUE(bar->inputField()->becomeFirstResponder());
     }
@@ -63,6 +64,7 @@ protected:
     std::unique_ptr<test::BlurredBackdrop> window;
     LaunchpadSearchView* bar = nullptr;
     std::vector<Report> reports;
+    QStringList typed;
 };
 
 } // namespace
@@ -77,6 +79,8 @@ TEST_F(SearchViewTest, ABurstOfKeystrokesGivesOneReportAfterTheQuiet)
     advance(0.199);
     EXPECT_TRUE(reports.empty());
     EXPECT_TRUE(bar->hasPendingQuery());
+    // Each edit is told at once, so that the report's results can be made ready meanwhile.
+    EXPECT_EQ(typed, (QStringList{QStringLiteral("m"), QStringLiteral("ma"), QStringLiteral("map")}));
     advance(0.002);
     EXPECT_EQ(reports, (std::vector<Report>{{QStringLiteral("map"), QString()}}));
     EXPECT_EQ(bar->lastQuery(), QStringLiteral("map"));
