@@ -200,10 +200,11 @@ qreal NonAnimatingTextLayer::shadowMargin() const
     return std::ceil(shadow_->blurRadius + std::max(std::abs(shadow_->offset.x()), std::abs(shadow_->offset.y())));
 }
 
-QImage NonAnimatingTextLayer::render(qreal scale) const
+NonAnimatingTextLayer::Draft NonAnimatingTextLayer::draft(qreal scale) const
 {
     const qreal margin = shadowMargin();
-    const QString text = displayedString();
+    Draft draft;
+    draft.text = displayedString();
     // A single line is drawn into a picture only as wide as its text (and the shadow's margin)
     // instead of the whole frame, which for a title is mostly empty: a third of the pixels to
     // clear, blur and crop. The picture starts on a whole device pixel, so the text lands on
@@ -213,7 +214,7 @@ QImage NonAnimatingTextLayer::render(qreal scale) const
     if (!wrapped_) {
         // Ink may reach a little past the advance (overhangs, antialiasing).
         constexpr qreal slop = 4.0;
-        const qreal advance = std::min(frame_.width(), QFontMetricsF(font_).horizontalAdvance(text));
+        const qreal advance = std::min(frame_.width(), QFontMetricsF(font_).horizontalAdvance(draft.text));
         qreal textLeft = 0.0;
         if (alignment_ & Qt::AlignHCenter) {
             textLeft = (frame_.width() - advance) / 2.0;
@@ -225,31 +226,47 @@ QImage NonAnimatingTextLayer::render(qreal scale) const
     }
     const QSizeF size(width + 2 * margin, frame_.height() + 2 * margin);
     const QSize pixels(int(std::ceil(size.width() * scale)), int(std::ceil(size.height() * scale)));
-    QImage image(pixels, QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::transparent);
-    image.setDevicePixelRatio(scale);
-    image.setOffset(QPoint(int(std::lround(left * scale)), 0));
-    const QRectF textRect(QPointF(margin - left, margin), frame_.size());
-    const int flags = int(alignment_) | Qt::AlignTop | (wrapped_ ? Qt::TextWordWrap : Qt::TextSingleLine);
-    const auto drawText = [&](QImage& target, const QRectF& rect, const QColor& color) {
-        QPainter painter(&target);
-        painter.setRenderHint(QPainter::TextAntialiasing);
-        painter.setFont(font_);
-        painter.setPen(color);
-        painter.drawText(rect, flags, text);
-    };
+    draft.image = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+    draft.image.fill(Qt::transparent);
+    draft.image.setDevicePixelRatio(scale);
+    draft.image.setOffset(QPoint(int(std::lround(left * scale)), 0));
+    draft.textRect = QRectF(QPointF(margin - left, margin), frame_.size());
     if (shadow_ && shadow_->color.alpha() > 0) {
-        QImage shade(pixels, QImage::Format_ARGB32_Premultiplied);
-        shade.fill(Qt::transparent);
-        shade.setDevicePixelRatio(scale);
-        drawText(shade, textRect.translated(shadow_->qtOffset()), shadow_->color);
-        const int radius = int(std::lround(shadow_->blurRadius * scale / 2.0));
-        boxBlur(shade, {radius, radius, radius}, BlurEdges::transparent);
-        QPainter painter(&image);
-        painter.drawImage(QPointF(0, 0), shade);
+        // The shadow is the text drawn first in the shadow's colour and blurred; the text then
+        // goes over it.
+        drawText(draft.image, draft.textRect.translated(shadow_->qtOffset()), shadow_->color, draft.text);
+        draft.blurRadius = int(std::lround(shadow_->blurRadius * scale / 2.0));
     }
-    drawText(image, textRect, foregroundColor_);
-    return image;
+    return draft;
+}
+
+void NonAnimatingTextLayer::blurShadow(Draft& draft)
+{
+    if (draft.blurRadius > 0) {
+        boxBlur(draft.image, {draft.blurRadius, draft.blurRadius, draft.blurRadius}, BlurEdges::transparent);
+    }
+}
+
+QImage NonAnimatingTextLayer::finish(Draft&& draft) const
+{
+    drawText(draft.image, draft.textRect, foregroundColor_, draft.text);
+    return cropped(draft.image);
+}
+
+void NonAnimatingTextLayer::drawText(QImage& target, const QRectF& rect, const QColor& color, const QString& text) const
+{
+    QPainter painter(&target);
+    painter.setRenderHint(QPainter::TextAntialiasing);
+    painter.setFont(font_);
+    painter.setPen(color);
+    painter.drawText(rect, int(alignment_) | Qt::AlignTop | (wrapped_ ? Qt::TextWordWrap : Qt::TextSingleLine), text);
+}
+
+QImage NonAnimatingTextLayer::render(qreal scale) const
+{
+    Draft picture = draft(scale);
+    blurShadow(picture);
+    return finish(std::move(picture));
 }
 
 qreal NonAnimatingTextLayer::paintScale(qreal deviceScale) const
@@ -262,18 +279,20 @@ qreal NonAnimatingTextLayer::paintScale(qreal deviceScale) const
 
 void NonAnimatingTextLayer::preparePictures(const std::vector<const NonAnimatingTextLayer*>& layers, qreal deviceScale)
 {
-    std::vector<std::pair<const NonAnimatingTextLayer*, qreal>> jobs;
+    std::vector<std::pair<const NonAnimatingTextLayer*, Draft>> jobs;
     jobs.reserve(layers.size());
     for (const NonAnimatingTextLayer* layer : layers) {
         const qreal scale = layer ? layer->paintScale(deviceScale) : 0;
         if (scale > 0 && (layer->cache_.isNull() || layer->cache_.devicePixelRatio() != scale)) {
-            jobs.emplace_back(layer, scale);
+            jobs.emplace_back(layer, layer->draft(scale));
         }
     }
-    // Each job writes only its own layer's picture.
-    platform::DispatchQueue::concurrentPerform(jobs.size(), [&jobs](std::size_t i) {
-        jobs[i].first->cache_ = cropped(jobs[i].first->render(jobs[i].second));
-    });
+    // Only the blur goes to other threads: Qt lays out and draws text under one lock for the
+    // whole process, so text drawn side by side would only wait for each other.
+    platform::DispatchQueue::concurrentPerform(jobs.size(), [&jobs](std::size_t i) { blurShadow(jobs[i].second); });
+    for (auto& [layer, picture] : jobs) {
+        layer->cache_ = layer->finish(std::move(picture));
+    }
 }
 
 void NonAnimatingTextLayer::paint(QPainter& painter) const
@@ -284,7 +303,7 @@ void NonAnimatingTextLayer::paint(QPainter& painter) const
         return;
     }
     if (cache_.isNull() || cache_.devicePixelRatio() != scale) {
-        cache_ = cropped(render(scale));
+        cache_ = render(scale);
     }
     const qreal margin = shadowMargin();
     painter.drawImage(frame_.topLeft() - QPointF(margin, margin) + QPointF(cache_.offset()) / scale, cache_);

@@ -73,6 +73,20 @@ private:
     void changed();
     // Room around the frame for the shadow's blur and offset.
     qreal shadowMargin() const;
+    // A picture in the making: the text's picture with its shadow drawn, not yet blurred.
+    struct Draft {
+        QImage image;
+        QRectF textRect;
+        QString text;
+        int blurRadius = 0;
+    };
+    Draft draft(qreal scale) const;
+    // Touches nothing but the draft's pixels: safe on any thread.
+    static void blurShadow(Draft& draft);
+    // Draws the text over the shadow and crops the picture to what is drawn.
+    QImage finish(Draft&& draft) const;
+    void drawText(QImage& target, const QRectF& rect, const QColor& color, const QString& text) const;
+    // The picture a paint at `scale` draws (draft, blur, finish).
     QImage render(qreal scale) const;
     // The scale of the picture a paint on a device of `deviceScale` uses; 0 when it draws none.
     qreal paintScale(qreal deviceScale) const;
