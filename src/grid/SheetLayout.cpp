@@ -51,11 +51,18 @@ SheetLayout::SheetLayout(GridState& state, GridHost& host) : BrowsingLayout(stat
     scrollArea_ = scroll;
     // A scroll (wheel, keys, a reveal, a jump) past the cells placed so far places those in view
     // and a screen below first.
-    QObject::connect(scroll->verticalScrollBar(), &QScrollBar::valueChanged, scroll, [this, weakView](int value) {
+    const auto placeInView = [this, weakView](int value) {
         if (weakView && isActive() && hasPendingCells()) {
             placeThrough(value + 2.0 * state_.widget.height());
         }
-    });
+    };
+    offsetWatch_ = QObject::connect(scroll->verticalScrollBar(), &QScrollBar::valueChanged, scroll, placeInView);
+}
+
+SheetLayout::~SheetLayout()
+{
+    // The scroll area outlives the layout by a little (it goes with the grid view's children).
+    QObject::disconnect(offsetWatch_);
 }
 
 QWidget* SheetLayout::container() const
@@ -227,7 +234,8 @@ void SheetLayout::placeNextChunk()
     const GridGeometry& g = state_.geometry;
     const QList<LaunchpadGroupPtr>& groups = state_.displayGroups;
     const qsizetype first = placedGroups_;
-    const qsizetype last = std::min(groups.size(), first + static_cast<qsizetype>(rowsPerChunk()) * std::max(g.columns, 1));
+    const qsizetype chunkCells = static_cast<qsizetype>(rowsPerChunk()) * std::max(g.columns, 1);
+    const qsizetype last = std::min(groups.size(), first + chunkCells);
     const auto frame = [&g](qsizetype i) {
         return sheetCellFrame(static_cast<int>(i), g.columns, g.columnSize, g.contentX, g.contentY).toRect();
     };

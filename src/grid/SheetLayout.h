@@ -2,6 +2,8 @@
 
 #include "grid/BrowsingLayout.h"
 
+#include <QObject>
+
 class QScrollArea;
 
 namespace ambrix {
@@ -10,17 +12,19 @@ namespace ambrix {
 // up and down. It owns the scroll area and its offset; the wheel scrolls the sheet, and the arrow
 // keys scroll it by a row past the selection's edge.
 //
-// The cells stand in chunks of rows, each a widget over the document that takes the pointer and
-// paints within its rows only, hidden while its cells go in and shown once (showing a cell in a widget on screen asks the X server where the
-// pointer is: a round trip per cell). A rebuild places the chunks in view and a screen below;
-// the rest follow from the top, a few milliseconds' worth a turn, after the window's next picture,
-// and a scroll that reaches past them places what it needs first. The old chunks are moved out of
-// view in one step each and retired to the pool, their cells left in them: those of groups still
-// shown are taken from there, the others go with the pool's prune. The sheet's cells are always the
-// first ones of the display groups, in order; the document is as high as all of them from the start.
+// The cells stand in chunks of rows: widgets over the document that take the pointer and paint
+// within their rows only, each hidden while its cells go in and shown once (showing a cell in a
+// widget on screen asks the X server where the pointer is: a round trip per cell). A rebuild
+// places the chunks in view and a screen below; the rest follow from the top, a few
+// milliseconds' worth a turn, after the window's next picture, and a scroll that reaches past
+// them places what it needs first. The old chunks are moved out of view in one step each and
+// retired to the pool with their cells in them: those of groups still shown are taken from there,
+// the others go with the pool's prune. The sheet's cells are always the first ones of the display
+// groups, in order; the document is as high as all of them from the start.
 class SheetLayout final : public BrowsingLayout {
 public:
     explicit SheetLayout(GridState& state, GridHost& host);
+    ~SheetLayout() override;
 
     BrowsingStyleType style() const override { return BrowsingStyleType::scroll; }
     QWidget* container() const override;
@@ -81,6 +85,8 @@ private:
     // Bumped by every rebuild and release: a slice scheduled before it does nothing.
     int generation_ = 0;
     bool waitsForFrame_ = false;
+    // The scroll bar's watch that places the rows a scroll reaches; it ends with the layout.
+    QMetaObject::Connection offsetWatch_;
 };
 
 } // namespace ambrix
