@@ -73,10 +73,19 @@ void CellPool::releaseCellsOf(QWidget* container)
     }
 }
 
-void CellPool::retire(QWidget* container)
+void CellPool::retire(QWidget* container, Retirement how)
 {
-    container->hide();
+    if (how == Retirement::hide) {
+        container->hide();
+    } else {
+        outOfView_.insert(container);
+    }
     retired_.append(container);
+}
+
+bool CellPool::isOutOfView(const LaunchpadGroupView* cell) const
+{
+    return !outOfView_.isEmpty() && outOfView_.contains(cell->parent());
 }
 
 void CellPool::prune(const QList<LaunchpadGroupPtr>& groups)
@@ -89,7 +98,7 @@ void CellPool::prune(const QList<LaunchpadGroupPtr>& groups)
     keptGroups_ = groups;
     QList<LaunchpadGroupView*> shown;
     for (LaunchpadGroupView* cell : std::as_const(cells_)) {
-        if (cell->isVisible()) {
+        if (cell->isVisible() && !isOutOfView(cell)) {
             shown.append(cell);
         }
     }
@@ -144,6 +153,7 @@ void CellPool::pruneNow()
         if (!*it) {
             it = retired_.erase(it);
         } else if (!pooled.contains(it->data())) {
+            outOfView_.remove(it->data());
             destroyLater(*it, Destruction::nextTurn);
             it = retired_.erase(it);
         } else {
@@ -159,7 +169,7 @@ void CellPool::drop(LaunchpadGroupView* cell, Destruction when)
     // out of view stays as it is (hiding costs an event each, thousands of them for a search):
     // that page is built before it comes into view again, which hides the cells it no longer
     // lists, and a retired page is never shown again.
-    if (cell->isVisible()) {
+    if (cell->isVisible() && !isOutOfView(cell)) {
         cell->hide();
     }
     destroyLater(cell, when);
@@ -192,8 +202,14 @@ void CellPool::destroySome()
 {
     QElapsedTimer clock;
     clock.start();
-    while (!doomed_.isEmpty() && clock.nsecsElapsed() < destructionSliceNanoseconds) {
-        destroy(doomed_.takeLast());
+    // First in, first destroyed: a retired container comes after the cells dropped in it, so that
+    // no turn destroys thousands of cells with their container at once.
+    while (doomedHead_ < doomed_.size() && clock.nsecsElapsed() < destructionSliceNanoseconds) {
+        destroy(doomed_[doomedHead_++]);
+    }
+    if (doomedHead_ >= doomed_.size()) {
+        doomed_.clear();
+        doomedHead_ = 0;
     }
     if (!doomed_.isEmpty()) {
         QPointer<QWidget> weakHolder(holder_);
@@ -209,9 +225,11 @@ void CellPool::destroySome()
 
 void CellPool::destroyPending()
 {
-    while (!doomed_.isEmpty()) {
-        destroy(doomed_.takeLast());
+    while (doomedHead_ < doomed_.size()) {
+        destroy(doomed_[doomedHead_++]);
     }
+    doomed_.clear();
+    doomedHead_ = 0;
 }
 
 } // namespace ambrix

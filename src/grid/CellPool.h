@@ -5,6 +5,7 @@
 #include <QHash>
 #include <QList>
 #include <QPointer>
+#include <QSet>
 #include <QString>
 
 class QWidget;
@@ -45,9 +46,13 @@ public:
     void park(LaunchpadGroupView* cell);
     // The cells still inside a container that goes away move to the holder (pooled or about to be).
     void releaseCellsOf(QWidget* container);
-    // A container that leaves the grid (a surplus page, the sheet's old document): hidden, its
-    // cells left in it. It goes once none of them is pooled any more.
-    void retire(QWidget* container);
+    // How a retired container leaves the view: hidden, or moved out of view by its owner and left
+    // shown (hiding it would send an event to each of its cells; its cells are not hidden one by
+    // one either when they are dropped).
+    enum class Retirement { hide, outOfView };
+    // A container that leaves the grid (a surplus page, a chunk of the sheet): its cells are left
+    // in it. It goes once none of them is pooled any more, after the cells dropped before it.
+    void retire(QWidget* container, Retirement how = Retirement::hide);
     // The cells of groups not among `groups` go (reset, hidden, destroyed later), and the retired
     // containers left without a pooled cell with them: after the window's next picture (at once
     // out of view, hidden now), so that an update over thousands of cells does not wait for it.
@@ -65,11 +70,16 @@ private:
     void pruneNow();
     void destroyLater(QWidget* widget, Destruction when = Destruction::afterNextPicture);
     void destroySome();
+    // Whether `cell` stands in a container moved out of view.
+    bool isOutOfView(const LaunchpadGroupView* cell) const;
 
     QWidget* holder_ = nullptr;
     QHash<QString, LaunchpadGroupView*> cells_;
     QList<QPointer<QWidget>> retired_;
+    // Destroyed in order from `doomedHead_`: the cells dropped before the container they stand in.
     QList<QPointer<QWidget>> doomed_;
+    qsizetype doomedHead_ = 0;
+    QSet<const QObject*> outOfView_;
     bool destructionScheduled_ = false;
     // The groups of the last prune, kept until its turn comes.
     QList<LaunchpadGroupPtr> keptGroups_;

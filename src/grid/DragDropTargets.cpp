@@ -69,7 +69,8 @@ QList<LaunchpadGroupView*> DragDropTargets::candidates() const
     }
     QList<LaunchpadGroupView*> candidates;
     if (isScrollBrowsing()) {
-        QWidget* document = host_.sheetLayout().scrollArea()->widget();
+        // The drag moves cells across rows: they stand in one container the size of the document.
+        QWidget* document = host_.sheetLayout().cellContainer();
         if (!document) {
             for (qsizetype i = state_.scrollGroupViews.size() - 1; i >= 0; --i) {
                 candidates.append(state_.scrollGroupViews[i]);

@@ -40,14 +40,14 @@ void DragTileLayout::page(int page, std::function<void()> completion)
 
 void DragTileLayout::sheet(std::function<void()> completion)
 {
-    QWidget* document = host_.sheetLayout().scrollArea()->widget();
-    if (!document) {
+    // The cells move across rows: they stand in one container the size of the document.
+    if (!host_.sheetLayout().cellContainer()) {
         if (completion) {
             completion();
         }
         return;
     }
-    document->resize(state_.widget.width(), static_cast<int>(std::ceil(host_.sheetLayout().contentHeight())));
+    host_.sheetLayout().fitDocument();
     QList<QWidget*> cells;
     QList<QRectF> targets;
     for (qsizetype i = 0; i < state_.scrollGroupViews.size(); ++i) {

@@ -17,7 +17,6 @@
 #include <QUuid>
 
 #include <algorithm>
-#include <cmath>
 
 namespace ambrix {
 
@@ -122,7 +121,7 @@ LaunchpadGroupView* OpenedFolderDrag::mountCell(const LaunchpadAppPtr& app, cons
     const bool scroll = AppState::shared().browsingStyle() == BrowsingStyleType::scroll;
     QWidget* container = nullptr;
     if (scroll) {
-        container = host_.sheetLayout().scrollArea()->widget();
+        container = host_.sheetLayout().cellContainer();
     } else if (state_.currentPage >= 0 && state_.currentPage < state_.pageViews.size()
                && state_.currentPage < state_.pageGroupViews.size()) {
         container = state_.pageViews[state_.currentPage];
@@ -155,7 +154,7 @@ LaunchpadGroupView* OpenedFolderDrag::mountCell(const LaunchpadAppPtr& app, cons
         for (qsizetype i = 0; i < state_.scrollGroupViews.size(); ++i) {
             state_.scrollGroupViews[i]->setGeometry(state_.scrollCellOrigin(static_cast<int>(i)).toAlignedRect());
         }
-        container->resize(state_.widget.width(), static_cast<int>(std::ceil(host_.sheetLayout().contentHeight())));
+        host_.sheetLayout().fitDocument();
         return cell;
     }
     const int capacity = pageCapacity(AppState::shared());

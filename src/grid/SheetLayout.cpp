@@ -8,16 +8,32 @@
 #include "grid/PagedLayout.h"
 #include "grid/VerticalOnlyScrollView.h"
 
+#include "platform/dispatch/DispatchQueue.h"
+#include "platform/ui/NextFrame.h"
+
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QMouseEvent>
 #include <QPointer>
+#include <QRegion>
 #include <QScrollBar>
+#include <QSet>
 #include <QWheelEvent>
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace ambrix {
+
+namespace {
+
+// How long one turn of the main queue places cells before it lets input and paints in.
+constexpr qint64 sliceNanoseconds = 4'000'000;
+// Seconds the cells left for later wait for the window's next picture before they come anyway.
+constexpr double pendingCellsTimeout = 0.5;
+
+} // namespace
 
 SheetLayout::SheetLayout(GridState& state, GridHost& host) : BrowsingLayout(state, host)
 {
@@ -33,6 +49,20 @@ SheetLayout::SheetLayout(GridState& state, GridHost& host) : BrowsingLayout(stat
     };
     scroll->hide();
     scrollArea_ = scroll;
+    // A scroll (wheel, keys, a reveal, a jump) past the cells placed so far places those in view
+    // and a screen below first.
+    const auto placeInView = [this, weakView](int value) {
+        if (weakView && isActive() && hasPendingCells()) {
+            placeThrough(value + 2.0 * state_.widget.height());
+        }
+    };
+    offsetWatch_ = QObject::connect(scroll->verticalScrollBar(), &QScrollBar::valueChanged, scroll, placeInView);
+}
+
+SheetLayout::~SheetLayout()
+{
+    // The scroll area outlives the layout by a little (it goes with the grid view's children).
+    QObject::disconnect(offsetWatch_);
 }
 
 QWidget* SheetLayout::container() const
@@ -71,9 +101,14 @@ void SheetLayout::returnFromSearch(const SearchReturnPosition& position)
 
 double SheetLayout::contentHeight() const
 {
+    // The groups still to come count from the start: the scroll range stays as the slices come.
+    qsizetype count = state_.scrollGroupViews.size();
+    if (hasPendingCells()) {
+        count += state_.displayGroups.size() - placedGroups_;
+    }
     const GridGeometry& g = state_.geometry;
-    return scrollContentHeight(static_cast<int>(state_.scrollGroupViews.size()), g.columns, g.columnSize.height(),
-                               g.contentY, state_.widget.height());
+    return scrollContentHeight(static_cast<int>(count), g.columns, g.columnSize.height(), g.contentY,
+                               state_.widget.height());
 }
 
 double SheetLayout::offset() const
@@ -92,14 +127,53 @@ void SheetLayout::setOffset(double y)
 
 // --- Building the sheet ----------------------------------------------------------------------------
 
+bool SheetLayout::hasPendingCells() const
+{
+    return pendingActive_ && placedGroups_ < state_.displayGroups.size();
+}
+
+bool SheetLayout::isActive() const
+{
+    return state_.layout == this;
+}
+
+int SheetLayout::rowsPerChunk() const
+{
+    const double row = state_.geometry.columnSize.height();
+    const int screenRows = row > 0 ? static_cast<int>(std::ceil(state_.widget.height() / row)) : 1;
+    return std::max(1, (screenRows + 1) / 2);
+}
+
+void SheetLayout::retire(QWidget* chunk)
+{
+    // Moved above the document, out of view, in one step: hiding it would send an event to each
+    // of its cells. Its cells wait there, pooled, until they are placed again or pruned.
+    chunk->move(0, -chunk->height() - 1);
+    state_.pool->retire(chunk, CellPool::Retirement::outOfView);
+}
+
 void SheetLayout::releaseDocument()
 {
-    // The cells leave while the document is still in the window: taken out first, the document
-    // would be a window of its own, and moving each cell from it into this window walks the
-    // focus chain of all the cells still there (thousands, each time).
-    if (QWidget* document = scrollArea_->widget()) {
-        state_.pool->releaseCellsOf(document);
-        delete scrollArea_->takeWidget();
+    ++generation_;
+    pendingActive_ = false;
+    placedGroups_ = 0;
+    for (QWidget* chunk : std::as_const(chunks_)) {
+        retire(chunk);
+    }
+    chunks_.clear();
+    gathered_ = nullptr;
+}
+
+void SheetLayout::fitDocument()
+{
+    QWidget* document = scrollArea_->widget();
+    if (!document) {
+        return;
+    }
+    const int height = static_cast<int>(std::ceil(contentHeight()));
+    document->resize(state_.widget.width(), height);
+    if (gathered_) {
+        gathered_->resize(state_.widget.width(), height);
     }
 }
 
@@ -113,28 +187,163 @@ void SheetLayout::rebuild()
         scrollArea_->show();
     }
 
-    // The old document goes; its cells wait in the holder until they are placed again.
+    // The old chunks go out of view with their cells in them; those of groups still shown are
+    // taken from there.
     releaseDocument();
-    // The new document is in the window before the cells move in, for the same reason.
-    auto* document = new FlippedView;
-    document->setAttribute(Qt::WA_NoSystemBackground);
     scrollArea_->setGeometry(state_.widget.rect());
-    scrollArea_->setWidget(document);
+    if (!scrollArea_->widget()) {
+        // The document is in the window before any cell moves in: a cell moved from another
+        // window walks the focus chain of every cell still there.
+        auto* document = new FlippedView;
+        document->setAttribute(Qt::WA_NoSystemBackground);
+        scrollArea_->setWidget(document);
+    }
+    pendingActive_ = !state_.displayGroups.isEmpty();
+    fitDocument();
+    // Setting the offset places the rows in view and a screen below.
+    setOffset(previousOffset);
+    placeThrough(offset() + 2.0 * state_.widget.height());
+    state_.rebuildMountedIndex();
+    host_.restoreSelection();
+    if (hasPendingCells()) {
+        if (state_.widget.isVisible()) {
+            placeSlicesAfterNextFrame();
+        } else {
+            // No picture is coming to wait for.
+            placeSliceLater();
+        }
+    }
+}
+
+void SheetLayout::placeThrough(double y)
+{
+    const GridGeometry& g = state_.geometry;
+    while (hasPendingCells()) {
+        const double top = sheetCellFrame(static_cast<int>(placedGroups_), g.columns, g.columnSize, g.contentX,
+                                          g.contentY).top();
+        if (top >= y) {
+            return;
+        }
+        placeNextChunk();
+    }
+}
+
+void SheetLayout::placeNextChunk()
+{
+    QWidget* document = scrollArea_->widget();
     const GridGeometry& g = state_.geometry;
     const QList<LaunchpadGroupPtr>& groups = state_.displayGroups;
-    for (qsizetype i = 0; i < groups.size(); ++i) {
-        LaunchpadGroupView* cell = state_.findCell(groups[i]);
+    const qsizetype first = placedGroups_;
+    const qsizetype chunkCells = static_cast<qsizetype>(rowsPerChunk()) * std::max(g.columns, 1);
+    const qsizetype last = std::min(groups.size(), first + chunkCells);
+    const auto frame = [&g](qsizetype i) {
+        return sheetCellFrame(static_cast<int>(i), g.columns, g.columnSize, g.contentX, g.contentY).toRect();
+    };
+    const int top = frame(first).top();
+    const int bottom = frame(last - 1).bottom() + 1;
+    // Hidden while its cells go in, shown once: one question to the X server for the chunk. It
+    // stands at the document's origin, so that its cells' frames are the document's, and takes
+    // the pointer and paints within its rows only.
+    auto* chunk = new FlippedView(document);
+    chunk->setAttribute(Qt::WA_NoSystemBackground);
+    chunk->hide();
+    chunk->setGeometry(0, 0, document->width(), bottom);
+    chunk->setMask(QRegion(0, top, document->width(), bottom - top));
+    for (qsizetype i = first; i < last; ++i) {
+        LaunchpadGroupView* cell = state_.findCell(groups[i], chunk);
         state_.pool->remove(groups[i]->id());
-        cell->setParent(document);
+        if (cell->parentWidget() != chunk) {
+            cell->setParent(chunk);
+        }
         host_.bringCellToState(cell, true);
-        cell->setGeometry(sheetCellFrame(static_cast<int>(i), g.columns, g.columnSize, g.contentX, g.contentY).toRect());
+        cell->setGeometry(frame(i));
+        if (cell->isHidden()) {
+            cell->show();
+        }
         state_.scrollGroupViews.append(cell);
+        state_.mountedGroupViewsByID.insert(groups[i]->id(), cell);
     }
-    document->resize(state_.widget.width(), static_cast<int>(std::ceil(contentHeight())));
-    document->show();
-    state_.rebuildMountedIndex();
-    setOffset(previousOffset);
-    host_.restoreSelection();
+    chunk->show();
+    chunks_.append(chunk);
+    placedGroups_ = last;
+    if (placedGroups_ >= groups.size()) {
+        pendingActive_ = false;
+    }
+}
+
+void SheetLayout::placeSliceLater()
+{
+    const int generation = generation_;
+    QPointer<QWidget> weakView(&state_.widget);
+    platform::DispatchQueue::main().async([this, weakView, generation] {
+        if (!weakView || generation != generation_ || !isActive() || !hasPendingCells()) {
+            return;
+        }
+        // A few milliseconds' worth a turn, so that frames and input come in between.
+        QElapsedTimer clock;
+        clock.start();
+        do {
+            placeNextChunk();
+        } while (hasPendingCells() && clock.nsecsElapsed() < sliceNanoseconds);
+        if (hasPendingCells()) {
+            placeSliceLater();
+        }
+    });
+}
+
+void SheetLayout::placeSlicesAfterNextFrame()
+{
+    if (waitsForFrame_) {
+        return;
+    }
+    waitsForFrame_ = true;
+    QPointer<QWidget> weakView(&state_.widget);
+    platform::afterNextFrame(state_.widget.window(), pendingCellsTimeout, [this, weakView] {
+        if (weakView) {
+            waitsForFrame_ = false;
+            if (isActive() && hasPendingCells()) {
+                placeSliceLater();
+            }
+        }
+    });
+}
+
+QWidget* SheetLayout::cellContainer()
+{
+    QWidget* document = scrollArea_->widget();
+    if (!document) {
+        return nullptr;
+    }
+    if (gathered_ && !hasPendingCells()) {
+        return gathered_;
+    }
+    placeThrough(std::numeric_limits<double>::infinity());
+    auto* all = new FlippedView(document);
+    all->setAttribute(Qt::WA_NoSystemBackground);
+    all->hide();
+    all->setGeometry(0, 0, document->width(), document->height());
+    const QSet<QWidget*> chunks(chunks_.cbegin(), chunks_.cend());
+    for (LaunchpadGroupView* cell : std::as_const(state_.scrollGroupViews)) {
+        QWidget* chunk = cell->parentWidget();
+        if (!chunks.contains(chunk)) {
+            continue;
+        }
+        const bool shown = !cell->isHidden();
+        const QRect frame = cell->geometry();
+        cell->setParent(all);
+        cell->setGeometry(frame);
+        if (shown) {
+            cell->show();
+        }
+    }
+    // The chunks are empty now but for cells that left the sheet (in the pool, hidden).
+    for (QWidget* chunk : std::as_const(chunks_)) {
+        retire(chunk);
+    }
+    all->show();
+    chunks_ = {all};
+    gathered_ = all;
+    return all;
 }
 
 // --- Input -----------------------------------------------------------------------------------------
@@ -159,10 +368,12 @@ bool SheetLayout::stepPastEdge(int, int, SelectionDirection direction)
 
 void SheetLayout::revealCell(LaunchpadGroupView* cell)
 {
-    if (!state_.scrollGroupViews.contains(cell)) {
+    const qsizetype index = state_.scrollGroupViews.indexOf(cell);
+    if (index < 0) {
         return;
     }
-    const QRect frame = cell->geometry();
+    // Its place on the document (its chunk's coordinates are not the document's).
+    const QRect frame = state_.scrollCellOrigin(static_cast<int>(index)).toRect();
     const double y = offset();
     const double visible = state_.widget.height();
     if (frame.top() < y) {

@@ -2,6 +2,8 @@
 
 #include "grid/BrowsingLayout.h"
 
+#include <QObject>
+
 class QScrollArea;
 
 namespace ambrix {
@@ -9,9 +11,20 @@ namespace ambrix {
 // The scroll style: every cell on one sheet, a flipped document in a scroll area that moves only
 // up and down. It owns the scroll area and its offset; the wheel scrolls the sheet, and the arrow
 // keys scroll it by a row past the selection's edge.
+//
+// The cells stand in chunks of rows: widgets over the document that take the pointer and paint
+// within their rows only, each hidden while its cells go in and shown once (showing a cell in a
+// widget on screen asks the X server where the pointer is: a round trip per cell). A rebuild
+// places the chunks in view and a screen below; the rest follow from the top, a few
+// milliseconds' worth a turn, after the window's next picture, and a scroll that reaches past
+// them places what it needs first. The old chunks are moved out of view in one step each and
+// retired to the pool with their cells in them: those of groups still shown are taken from there,
+// the others go with the pool's prune. The sheet's cells are always the first ones of the display
+// groups, in order; the document is as high as all of them from the start.
 class SheetLayout final : public BrowsingLayout {
 public:
     explicit SheetLayout(GridState& state, GridHost& host);
+    ~SheetLayout() override;
 
     BrowsingStyleType style() const override { return BrowsingStyleType::scroll; }
     QWidget* container() const override;
@@ -38,11 +51,42 @@ public:
     void setOffset(double y);
     // The document's height for the cells on it: the view's height at the least.
     double contentHeight() const;
-    // Takes the document out of the scroll area; its cells wait in the pool's holder.
+    // Moves the chunks out of view and retires them to the pool with their cells; the slices
+    // still to come are dropped.
     void releaseDocument();
+    // The widget that holds every cell of the sheet, in the document's coordinates: for a drag,
+    // which moves cells across rows. Places the cells still to come and gathers all into one
+    // chunk the size of the document. Null without a document.
+    QWidget* cellContainer();
+    // The document (and the cells' container) as high as the sheet's content.
+    void fitDocument();
+    // Places the chunks still to come down to `y` in the document (all of them for infinity).
+    void placeThrough(double y);
+    // Whether cells are still to be placed in later turns.
+    bool hasPendingCells() const;
 
 private:
+    bool isActive() const;
+    int rowsPerChunk() const;
+    // Places the next chunk of rows: its cells taken from where they wait, or made.
+    void placeNextChunk();
+    void placeSliceLater();
+    void placeSlicesAfterNextFrame();
+    void retire(QWidget* chunk);
+
     QScrollArea* scrollArea_ = nullptr;
+    QWidget* document_ = nullptr;
+    // The chunks of the sheet shown now, from the top; one the size of the document once gathered.
+    QList<QWidget*> chunks_;
+    QWidget* gathered_ = nullptr;
+    // How many display groups have their cells on the sheet; the rest come in later turns.
+    qsizetype placedGroups_ = 0;
+    bool pendingActive_ = false;
+    // Bumped by every rebuild and release: a slice scheduled before it does nothing.
+    int generation_ = 0;
+    bool waitsForFrame_ = false;
+    // The scroll bar's watch that places the rows a scroll reaches; it ends with the layout.
+    QMetaObject::Connection offsetWatch_;
 };
 
 } // namespace ambrix
