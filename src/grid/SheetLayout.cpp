@@ -200,9 +200,10 @@ void SheetLayout::rebuild()
     }
     pendingActive_ = !state_.displayGroups.isEmpty();
     fitDocument();
-    // Setting the offset places the rows in view and a screen below.
+    // The rows in view come at once (setting the offset may already place more); the rows
+    // below follow from the top in later turns.
     setOffset(previousOffset);
-    placeThrough(offset() + 2.0 * state_.widget.height());
+    placeThrough(offset() + state_.widget.height());
     state_.rebuildMountedIndex();
     host_.restoreSelection();
     if (hasPendingCells()) {

@@ -1,5 +1,5 @@
-// The cells of a search over many applications on the scrolling sheet: the rows in view and a
-// screen below are placed at once and the rest in later turns, from the top, under a document as
+// The cells of a search over many applications on the scrolling sheet: the rows in view are
+// placed at once and the rest in later turns, from the top, under a document as
 // high as all the results from the start; a scroll past the placed rows places what it shows
 // first; the old cells stay where they stood, out of view, and are destroyed in later turns
 // before the chunk that held them; a new search or a style switch while rows are still to come
@@ -83,8 +83,8 @@ TEST_F(SheetCellsTest, ASearchPlacesTheRowsInViewAtOnceAndTheRestInLaterTurnsFro
     const QList<LaunchpadGroupView*>& sheet = view.scrollGroupViews();
     ASSERT_FALSE(sheet.isEmpty());
     EXPECT_LT(sheet.size(), 150);
-    // The rows in view and a screen below stand; the scroll range is the whole result's.
-    EXPECT_GE(sheet.last()->mapTo(document(), QPoint()).y(), 2 * height - view.geometry().columnSize.height());
+    // The rows in view stand; the scroll range is the whole result's.
+    EXPECT_GE(sheet.last()->mapTo(document(), QPoint()).y(), height - view.geometry().columnSize.height());
     EXPECT_EQ(sheet.first()->group()->id(), QStringLiteral("app-gb000"));
     EXPECT_EQ(document()->height(), documentHeightFor(150));
     EXPECT_EQ(bar()->maximum(), documentHeightFor(150) - height);
