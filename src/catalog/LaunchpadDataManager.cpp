@@ -234,8 +234,11 @@ void LaunchpadDataManager::applyLoadedGroups(LoadedLayout loaded)
 void LaunchpadDataManager::prepareSearchKeysLater()
 {
     QPointer<LaunchpadDataManager> self(this);
-    platform::DispatchQueue::main().asyncAfter(searchKeysDelay, [self] {
-        if (!self) {
+    // Only the last load's keys are made: loads in quick succession (a rescan after a rescan)
+    // would otherwise each make every key again, and hand back keys of applications gone.
+    const quint64 generation = ++searchKeysGeneration_;
+    platform::DispatchQueue::main().asyncAfter(searchKeysDelay, [self, generation] {
+        if (!self || self->searchKeysGeneration_ != generation) {
             return;
         }
         QList<LaunchpadAppPtr> apps;
@@ -246,7 +249,7 @@ void LaunchpadDataManager::prepareSearchKeysLater()
         // The names' collation keys, which a search sorts its results by, are made there too:
         // the first letter typed would otherwise collate every application it finds.
         platform::DispatchQueue::global(platform::QualityOfService::background)
-            .async([self, apps = std::move(apps), locale = QLocale().name()]() mutable {
+            .async([self, generation, apps = std::move(apps), locale = QLocale().name()]() mutable {
                 const LocalizedStandardComparator order;
                 QList<QByteArray> nameKeys;
                 nameKeys.reserve(apps.size());
@@ -256,8 +259,9 @@ void LaunchpadDataManager::prepareSearchKeysLater()
                 }
                 // The applications are let go of on the main thread, which owns them.
                 platform::DispatchQueue::main().async(
-                    [self, apps = std::move(apps), nameKeys = std::move(nameKeys), locale = std::move(locale)] {
-                        if (self) {
+                    [self, generation, apps = std::move(apps), nameKeys = std::move(nameKeys),
+                     locale = std::move(locale)] {
+                        if (self && self->searchKeysGeneration_ == generation) {
                             self->adoptNameKeys(apps, nameKeys, locale);
                         }
                     });

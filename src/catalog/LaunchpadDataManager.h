@@ -277,6 +277,8 @@ private:
     // since. A write-back deletes only these, never a cell stored meanwhile by a sync or an
     // unhide that this model has not loaded yet.
     QSet<QString> storedGroupIds_;
+    // Counts the loads whose keys are to be made; only the last one's are.
+    quint64 searchKeysGeneration_ = 0;
     mutable QString collationLocale_;
     mutable QHash<QString, QByteArray> collationKeys_;
     // An application's entry counts while its name is the one the key was made from.
