@@ -114,17 +114,24 @@ void CellPool::prune(const QList<LaunchpadGroupPtr>& groups)
         return;
     }
     pruneScheduled_ = true;
+    runLater(Destruction::afterNextPicture, [this] {
+        pruneScheduled_ = false;
+        pruneNow();
+    });
+}
+
+void CellPool::runLater(Destruction when, std::function<void()> work)
+{
     QPointer<QWidget> weakHolder(holder_);
-    auto work = [this, weakHolder] {
+    auto guarded = [weakHolder, work = std::move(work)] {
         if (weakHolder) {
-            pruneScheduled_ = false;
-            pruneNow();
+            work();
         }
     };
-    if (holder_->window()->isVisible()) {
-        platform::afterNextFrame(holder_->window(), destructionFrameTimeout, std::move(work));
+    if (when == Destruction::afterNextPicture && holder_->window()->isVisible()) {
+        platform::afterNextFrame(holder_->window(), destructionFrameTimeout, std::move(guarded));
     } else {
-        platform::DispatchQueue::main().async(std::move(work));
+        platform::DispatchQueue::main().async(std::move(guarded));
     }
 }
 
@@ -184,18 +191,10 @@ void CellPool::destroyLater(QWidget* widget, Destruction when)
     destructionScheduled_ = true;
     // Later in any case: the cell may be the one whose click led to this update. In a window on
     // screen, after its next picture: that picture shows what replaced the cells.
-    QPointer<QWidget> weakHolder(holder_);
-    auto work = [this, weakHolder] {
-        if (weakHolder) {
-            destructionScheduled_ = false;
-            destroySome();
-        }
-    };
-    if (when == Destruction::afterNextPicture && holder_->window()->isVisible()) {
-        platform::afterNextFrame(holder_->window(), destructionFrameTimeout, std::move(work));
-    } else {
-        platform::DispatchQueue::main().async(std::move(work));
-    }
+    runLater(when, [this] {
+        destructionScheduled_ = false;
+        destroySome();
+    });
 }
 
 void CellPool::destroySome()
@@ -212,13 +211,10 @@ void CellPool::destroySome()
         doomedHead_ = 0;
     }
     if (!doomed_.isEmpty()) {
-        QPointer<QWidget> weakHolder(holder_);
         destructionScheduled_ = true;
-        platform::DispatchQueue::main().async([this, weakHolder] {
-            if (weakHolder) {
-                destructionScheduled_ = false;
-                destroySome();
-            }
+        runLater(Destruction::nextTurn, [this] {
+            destructionScheduled_ = false;
+            destroySome();
         });
     }
 }

@@ -8,6 +8,8 @@
 #include <QSet>
 #include <QString>
 
+#include <functional>
+
 class QWidget;
 
 namespace ambrix {
@@ -69,6 +71,9 @@ private:
     void drop(LaunchpadGroupView* cell, Destruction when = Destruction::afterNextPicture);
     void pruneNow();
     void destroyLater(QWidget* widget, Destruction when = Destruction::afterNextPicture);
+    // Runs `work` in a later turn of the main queue (after the window's next picture, if asked
+    // and the window is on screen), unless the pool is gone by then.
+    void runLater(Destruction when, std::function<void()> work);
     void destroySome();
     // Whether `cell` stands in a container moved out of view.
     bool isOutOfView(const LaunchpadGroupView* cell) const;
