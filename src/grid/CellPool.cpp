@@ -36,6 +36,9 @@ QSet<QString> idsOf(const QList<LaunchpadGroupPtr>& groups)
     return ids;
 }
 
+// Set on a container retired out of view, where its cells stand visible but unseen.
+const char* const outOfViewProperty = "ambrixOutOfView";
+
 } // namespace
 
 CellPool::CellPool(QWidget* parent) : holder_(new QWidget(parent))
@@ -78,14 +81,16 @@ void CellPool::retire(QWidget* container, Retirement how)
     if (how == Retirement::hide) {
         container->hide();
     } else {
-        outOfView_.insert(container);
+        // Marked on the container itself, so that nothing outlives it.
+        container->setProperty(outOfViewProperty, true);
     }
     retired_.append(container);
 }
 
 bool CellPool::isOutOfView(const LaunchpadGroupView* cell) const
 {
-    return !outOfView_.isEmpty() && outOfView_.contains(cell->parent());
+    const QObject* container = cell->parent();
+    return container && container->property(outOfViewProperty).toBool();
 }
 
 void CellPool::prune(const QList<LaunchpadGroupPtr>& groups)
@@ -160,7 +165,6 @@ void CellPool::pruneNow()
         if (!*it) {
             it = retired_.erase(it);
         } else if (!pooled.contains(it->data())) {
-            outOfView_.remove(it->data());
             destroyLater(*it, Destruction::nextTurn);
             it = retired_.erase(it);
         } else {

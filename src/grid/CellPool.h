@@ -5,7 +5,6 @@
 #include <QHash>
 #include <QList>
 #include <QPointer>
-#include <QSet>
 #include <QString>
 
 #include <functional>
@@ -84,7 +83,6 @@ private:
     // Destroyed in order from `doomedHead_`: the cells dropped before the container they stand in.
     QList<QPointer<QWidget>> doomed_;
     qsizetype doomedHead_ = 0;
-    QSet<const QObject*> outOfView_;
     bool destructionScheduled_ = false;
     // The groups of the last prune, kept until its turn comes.
     QList<LaunchpadGroupPtr> keptGroups_;
