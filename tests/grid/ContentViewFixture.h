@@ -7,6 +7,8 @@
 #include "catalog/DataManagerFixture.h"
 #include "grid/LaunchpadContentDelegate.h"
 #include "grid/LaunchpadContentView.h"
+#include "grid/LaunchpadSearchView.h"
+#include "controls/LaunchpadTextField.h"
 #include "support/FakeLauncherWindow.h"
 #include "support/TestSupport.h"
 
@@ -59,6 +61,13 @@ protected:
     }
 
     LaunchpadDataManager& dataManager() override { return data; }
+
+    // What the search field hands over once its debounce has run out.
+    void search(const QString& query, const QString& previous)
+    {
+        view.searchView()->inputField()->setStringValue(query);
+        view.searchView()->onDebouncedQueryChanged(query, previous);
+    }
 
     // Groups named by their identifiers, `pages[p]` on page p.
     void load(const QList<QStringList>& pages)

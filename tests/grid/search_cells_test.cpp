@@ -35,12 +35,6 @@ protected:
         load(pages);
     }
 
-    // What the search field hands over once its debounce has run out.
-    void search(const QString& query, const QString& previous)
-    {
-        view.searchView()->inputField()->setStringValue(query);
-        view.searchView()->onDebouncedQueryChanged(query, previous);
-    }
 
     QList<int> builtPages() const
     {

@@ -39,11 +39,6 @@ protected:
         load(pages);
     }
 
-    void search(const QString& query, const QString& previous)
-    {
-        view.searchView()->inputField()->setStringValue(query);
-        view.searchView()->onDebouncedQueryChanged(query, previous);
-    }
 
     QScrollBar* bar() const { return view.scrollModeView()->verticalScrollBar(); }
     QWidget* document() const { return view.scrollModeView()->widget(); }
