@@ -32,6 +32,9 @@ namespace {
 constexpr qint64 sliceNanoseconds = 4'000'000;
 // Seconds the cells left for later wait for the window's next picture before they come anyway.
 constexpr double pendingCellsTimeout = 0.5;
+// How far beyond the view, in screens, chunks are shown: their cells hold their pictures, so a
+// scroll finds them drawn. The chunks farther away are hidden and let their pictures go.
+constexpr double shownMarginScreens = 0.5;
 
 } // namespace
 
@@ -52,9 +55,13 @@ SheetLayout::SheetLayout(GridState& state, GridHost& host) : BrowsingLayout(stat
     // A scroll (wheel, keys, a reveal, a jump) past the cells placed so far places those in view
     // and a screen below first.
     const auto placeInView = [this, weakView](int value) {
-        if (weakView && isActive() && hasPendingCells()) {
+        if (!weakView || !isActive()) {
+            return;
+        }
+        if (hasPendingCells()) {
             placeThrough(value + 2.0 * state_.widget.height());
         }
+        showChunksNearView();
     };
     offsetWatch_ = QObject::connect(scroll->verticalScrollBar(), &QScrollBar::valueChanged, scroll, placeInView);
 }
@@ -264,11 +271,33 @@ void SheetLayout::placeNextChunk()
         state_.scrollGroupViews.append(cell);
         state_.mountedGroupViewsByID.insert(groups[i]->id(), cell);
     }
-    chunk->show();
+    chunk->setVisible(isNearView(top, bottom));
     chunks_.append(chunk);
     placedGroups_ = last;
     if (placedGroups_ >= groups.size()) {
         pendingActive_ = false;
+    }
+}
+
+bool SheetLayout::isNearView(int top, int bottom) const
+{
+    const double height = state_.widget.height();
+    const double y = offset();
+    return bottom > y - shownMarginScreens * height && top < y + (1.0 + shownMarginScreens) * height;
+}
+
+void SheetLayout::showChunksNearView()
+{
+    for (QWidget* chunk : std::as_const(chunks_)) {
+        if (chunk == gathered_) {
+            continue;
+        }
+        // A chunk's rows are its mask.
+        const QRect rows = chunk->mask().boundingRect();
+        const bool near = isNearView(rows.top(), rows.bottom() + 1);
+        if (near == chunk->isHidden()) {
+            chunk->setVisible(near);
+        }
     }
 }
 

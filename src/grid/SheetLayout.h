@@ -14,7 +14,10 @@ namespace ambrix {
 //
 // The cells stand in chunks of rows: widgets over the document that take the pointer and paint
 // within their rows only, each hidden while its cells go in and shown once (showing a cell in a
-// widget on screen asks the X server where the pointer is: a round trip per cell). A rebuild
+// widget on screen asks the X server where the pointer is: a round trip per cell). Only the
+// chunks in view and half a screen around it are shown: their cells ask for their icons and hold
+// the pictures; a hidden chunk's cells let them go, so the icons of thousands of rows never
+// crowd the repository's cache or the memory. A scroll shows and hides chunks as it goes. A rebuild
 // places the chunks in view and a screen below; the rest follow from the top, a few
 // milliseconds' worth a turn, after the window's next picture, and a scroll that reaches past
 // them places what it needs first. The old chunks are moved out of view in one step each and
@@ -73,9 +76,12 @@ private:
     void placeSliceLater();
     void placeSlicesAfterNextFrame();
     void retire(QWidget* chunk);
+    // Whether rows from `top` to `bottom` of the document are in view or near enough to be shown.
+    bool isNearView(int top, int bottom) const;
+    // Shows the chunks in view or near it and hides the others.
+    void showChunksNearView();
 
     QScrollArea* scrollArea_ = nullptr;
-    QWidget* document_ = nullptr;
     // The chunks of the sheet shown now, from the top; one the size of the document once gathered.
     QList<QWidget*> chunks_;
     QWidget* gathered_ = nullptr;

@@ -3,9 +3,13 @@
 // high as all the results from the start; a scroll past the placed rows places what it shows
 // first; the old cells stay where they stood, out of view, and are destroyed in later turns
 // before the chunk that held them; a new search or a style switch while rows are still to come
-// leaves every cell in one place.
+// leaves every cell in one place. Only the rows in view and half a screen around it ask for
+// icons and hold pictures.
 #include "ContentViewFixture.h"
 
+#include "cells/CellTestSupport.h"
+#include "cells/LaunchpadAppIconView.h"
+#include "cells/LaunchpadAppView.h"
 #include "cells/LaunchpadGroupView.h"
 #include "controls/LaunchpadTextField.h"
 #include "grid/LaunchpadSearchView.h"
@@ -64,6 +68,9 @@ protected:
         EXPECT_EQ(alive.size(), view.mountedGroupViews().size() + view.reusableGroupViewPool().size());
         EXPECT_EQ(view.mountedGroupViews().size(), view.scrollGroupViews().size());
     }
+
+    // A repository of the test's own, whose provider counts the loads: made before the cells.
+    CellIconFixture icons;
 };
 
 TEST_F(SheetCellsTest, ASearchPlacesTheRowsInViewAtOnceAndTheRestInLaterTurnsFromTheTop)
@@ -159,6 +166,45 @@ TEST_F(SheetCellsTest, ANewSearchOrAStyleSwitchWhileRowsAreToComeLeavesEachCellI
     EXPECT_EQ(onPages, 300);
     const QList<LaunchpadGroupView*> alive = view.findChildren<LaunchpadGroupView*>();
     EXPECT_EQ(alive.size(), view.mountedGroupViews().size() + view.reusableGroupViewPool().size());
+}
+
+TEST_F(SheetCellsTest, OnlyTheRowsNearTheViewAskForIconsAndHoldPictures)
+{
+    drainMainQueue();
+    icons.settle();
+    const auto asked = [&](const LaunchpadGroupView* cell) {
+        return icons.provider.requestCount(cell->group()->apps().first()->url().toLocalFile()) > 0;
+    };
+    const auto holdsPicture = [](const LaunchpadGroupView* cell) {
+        return !cell->appView()->iconView()->currentResolvedImage().isNull();
+    };
+    const auto top = [&](int i) { return view.scrollCellOrigin(i).y(); };
+    const QList<LaunchpadGroupView*>& sheet = view.scrollGroupViews();
+    ASSERT_EQ(sheet.size(), 300);
+    int askedCount = 0;
+    for (int i = 0; i < 300; ++i) {
+        if (top(i) < height) {
+            EXPECT_TRUE(asked(sheet[i]) && holdsPicture(sheet[i])) << "cell " << i << " in view";
+        } else if (top(i) >= 2.0 * height) {
+            EXPECT_FALSE(asked(sheet[i]) || holdsPicture(sheet[i])) << "cell " << i << " a screen below";
+        }
+        askedCount += asked(sheet[i]) ? 1 : 0;
+    }
+    EXPECT_LT(askedCount, 150);
+
+    // Scrolled to the end: the last rows come drawn, the first ones let their pictures go.
+    bar()->setValue(bar()->maximum());
+    icons.settle();
+    EXPECT_TRUE(asked(sheet.last()) && holdsPicture(sheet.last()));
+    EXPECT_FALSE(holdsPicture(sheet.first()));
+    EXPECT_EQ(cellAt(sheet.last()->mapTo(&view, sheet.last()->rect().center())), sheet.last());
+
+    // Back at the top, the first rows' icons come from the cache: nothing is decoded twice.
+    const int requestsBefore = icons.provider.totalRequests();
+    bar()->setValue(0);
+    icons.settle();
+    EXPECT_TRUE(holdsPicture(sheet.first()));
+    EXPECT_EQ(icons.provider.totalRequests(), requestsBefore);
 }
 
 } // namespace
