@@ -69,9 +69,7 @@ QList<LaunchpadGroupView*> DragDropTargets::candidates() const
     }
     QList<LaunchpadGroupView*> candidates;
     if (isScrollBrowsing()) {
-        // The drag moves cells across rows: they stand in one container the size of the document.
-        QWidget* document = host_.sheetLayout().cellContainer();
-        if (!document) {
+        if (!host_.sheetLayout().prepareForDrag()) {
             for (qsizetype i = state_.scrollGroupViews.size() - 1; i >= 0; --i) {
                 candidates.append(state_.scrollGroupViews[i]);
             }
@@ -82,7 +80,7 @@ QList<LaunchpadGroupView*> DragDropTargets::candidates() const
         const QRectF visible(0, offset - half, state_.widget.width(), state_.widget.height() + 2 * half);
         for (qsizetype i = state_.scrollGroupViews.size() - 1; i >= 0; --i) {
             LaunchpadGroupView* cell = state_.scrollGroupViews[i];
-            if (cell->parentWidget() == document && reflow_.modelFrame(cell).intersects(visible)) {
+            if (host_.sheetLayout().holds(cell) && reflow_.modelFrame(cell).intersects(visible)) {
                 candidates.append(cell);
             }
         }
@@ -169,7 +167,10 @@ bool DragDropTargets::isInTrailingSpace(const QPointF& p, LaunchpadGroupView* so
         return false;
     }
     const QRectF frame = reflow_.modelFrame(last);
-    const QRectF bounds(QPointF(0, 0), QSizeF(container->size()));
+    // A chunk of the sheet stands at its document's origin and ends with its last row: the space
+    // after the last tile is the document's.
+    const QWidget* area = host_.sheetLayout().holds(last) ? container->parentWidget() : container;
+    const QRectF bounds(QPointF(0, 0), QSizeF(area->size()));
     if (qobject_cast<FlippedView*>(container)) {
         const QPointF local = container->mapFrom(&state_.widget, p.toPoint());
         return DragRules::inTrailingSpace(local, frame, bounds, true);

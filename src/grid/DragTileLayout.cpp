@@ -40,20 +40,22 @@ void DragTileLayout::page(int page, std::function<void()> completion)
 
 void DragTileLayout::sheet(std::function<void()> completion)
 {
-    // The cells move across rows: they stand in one container the size of the document.
-    if (!host_.sheetLayout().cellContainer()) {
+    SheetLayout& sheet = host_.sheetLayout();
+    if (!sheet.prepareForDrag()) {
         if (completion) {
             completion();
         }
         return;
     }
-    host_.sheetLayout().fitDocument();
+    sheet.fitDocument();
     QList<QWidget*> cells;
     QList<QRectF> targets;
     for (qsizetype i = 0; i < state_.scrollGroupViews.size(); ++i) {
         cells.append(state_.scrollGroupViews[i]);
         targets.append(state_.scrollCellOrigin(static_cast<int>(i)));
     }
+    // A cell that moves to another row moves to the chunk of that row as it goes.
+    sheet.keepInChunksOfRows(cells, targets);
     reflow_.run(cells, targets, platform::TimingFunction::easeInEaseOut(), std::move(completion));
 }
 

@@ -75,7 +75,12 @@ void LaunchpadContentView::updateGridLayout()
 
 void LaunchpadContentView::runDeferredGridLayout()
 {
-    if (gridLayoutAfterDrag_ && !drag_->isSessionActive()) {
+    if (drag_->isSessionActive()) {
+        return;
+    }
+    // The drag's cells stand in their rows' chunks by now.
+    sheet_->endDrag();
+    if (gridLayoutAfterDrag_) {
         updateGridLayout();
     }
 }

@@ -121,7 +121,8 @@ LaunchpadGroupView* OpenedFolderDrag::mountCell(const LaunchpadAppPtr& app, cons
     const bool scroll = AppState::shared().browsingStyle() == BrowsingStyleType::scroll;
     QWidget* container = nullptr;
     if (scroll) {
-        container = host_.sheetLayout().cellContainer();
+        // Any chunk will do: the reflow that places the cell moves it to its row's chunk.
+        container = host_.sheetLayout().prepareForDrag() ? host_.sheetLayout().chunkInView() : nullptr;
     } else if (state_.currentPage >= 0 && state_.currentPage < state_.pageViews.size()
                && state_.currentPage < state_.pageGroupViews.size()) {
         container = state_.pageViews[state_.currentPage];

@@ -17,7 +17,6 @@
 #include <QPointer>
 #include <QRegion>
 #include <QScrollBar>
-#include <QSet>
 #include <QWheelEvent>
 
 #include <algorithm>
@@ -37,6 +36,24 @@ constexpr double pendingCellsTimeout = 0.5;
 constexpr double shownMarginScreens = 0.5;
 
 } // namespace
+
+// A chunk of the sheet's rows: a widget at the document's origin, so that its cells' frames are
+// the document's, as high as its last row. Outside a drag its mask is its rows.
+class SheetLayout::Chunk final : public FlippedView {
+public:
+    Chunk(QWidget* document, int top, int bottom) : FlippedView(document), top(top), bottom(bottom)
+    {
+        setAttribute(Qt::WA_NoSystemBackground);
+        setGeometry(0, 0, document->width(), bottom);
+    }
+    void maskToRows() { setMask(QRegion(0, top, width(), bottom - top)); }
+
+    // The rows of the document it holds cells of: from `top` to `bottom`, exclusive.
+    int top;
+    int bottom;
+    // On the sheet; false once retired to the pool.
+    bool live = true;
+};
 
 SheetLayout::SheetLayout(GridState& state, GridHost& host) : BrowsingLayout(state, host)
 {
@@ -151,10 +168,11 @@ int SheetLayout::rowsPerChunk() const
     return std::max(1, (screenRows + 1) / 2);
 }
 
-void SheetLayout::retire(QWidget* chunk)
+void SheetLayout::retire(Chunk* chunk)
 {
     // Moved above the document, out of view, in one step: hiding it would send an event to each
     // of its cells. Its cells wait there, pooled, until they are placed again or pruned.
+    chunk->live = false;
     chunk->move(0, -chunk->height() - 1);
     state_.pool->retire(chunk, CellPool::Retirement::outOfView);
 }
@@ -164,11 +182,11 @@ void SheetLayout::releaseDocument()
     ++generation_;
     pendingActive_ = false;
     placedGroups_ = 0;
-    for (QWidget* chunk : std::as_const(chunks_)) {
+    for (Chunk* chunk : std::as_const(chunks_)) {
         retire(chunk);
     }
     chunks_.clear();
-    gathered_ = nullptr;
+    dragging_ = false;
 }
 
 void SheetLayout::fitDocument()
@@ -179,9 +197,6 @@ void SheetLayout::fitDocument()
     }
     const int height = static_cast<int>(std::ceil(contentHeight()));
     document->resize(state_.widget.width(), height);
-    if (gathered_) {
-        gathered_->resize(state_.widget.width(), height);
-    }
 }
 
 void SheetLayout::rebuild()
@@ -250,13 +265,12 @@ void SheetLayout::placeNextChunk()
     const int top = frame(first).top();
     const int bottom = frame(last - 1).bottom() + 1;
     // Hidden while its cells go in, shown once: one question to the X server for the chunk. It
-    // stands at the document's origin, so that its cells' frames are the document's, and takes
-    // the pointer and paints within its rows only.
-    auto* chunk = new FlippedView(document);
-    chunk->setAttribute(Qt::WA_NoSystemBackground);
+    // takes the pointer and paints within its rows only (but during a drag).
+    auto* chunk = new Chunk(document, top, bottom);
     chunk->hide();
-    chunk->setGeometry(0, 0, document->width(), bottom);
-    chunk->setMask(QRegion(0, top, document->width(), bottom - top));
+    if (!dragging_) {
+        chunk->maskToRows();
+    }
     for (qsizetype i = first; i < last; ++i) {
         LaunchpadGroupView* cell = state_.findCell(groups[i], chunk);
         state_.pool->remove(groups[i]->id());
@@ -288,14 +302,10 @@ bool SheetLayout::isNearView(int top, int bottom) const
 
 void SheetLayout::showChunksNearView()
 {
-    for (QWidget* chunk : std::as_const(chunks_)) {
-        if (chunk == gathered_) {
-            continue;
-        }
-        // A chunk's rows are its mask.
-        const QRect rows = chunk->mask().boundingRect();
-        const bool near = isNearView(rows.top(), rows.bottom() + 1);
-        if (near == chunk->isHidden()) {
+    for (Chunk* chunk : std::as_const(chunks_)) {
+        const bool near = isNearView(chunk->top, chunk->bottom);
+        // During a drag none is hidden: the dragged cell's chunk keeps it.
+        if (near ? chunk->isHidden() : !chunk->isHidden() && !dragging_) {
             chunk->setVisible(near);
         }
     }
@@ -338,42 +348,84 @@ void SheetLayout::placeSlicesAfterNextFrame()
     });
 }
 
-QWidget* SheetLayout::cellContainer()
+bool SheetLayout::prepareForDrag()
 {
-    QWidget* document = scrollArea_->widget();
-    if (!document) {
+    if (!scrollArea_->widget()) {
+        return false;
+    }
+    if (dragging_) {
+        return true;
+    }
+    // The drag reorders the whole sheet: every cell is placed. Cells move across rows, and so
+    // across chunks: the chunks paint their cells wherever they are until the drag ends. The
+    // pointer is the drag's meanwhile, whatever is under it.
+    placeThrough(std::numeric_limits<double>::infinity());
+    dragging_ = true;
+    for (Chunk* chunk : std::as_const(chunks_)) {
+        chunk->clearMask();
+    }
+    return true;
+}
+
+void SheetLayout::endDrag()
+{
+    if (!dragging_) {
+        return;
+    }
+    dragging_ = false;
+    for (Chunk* chunk : std::as_const(chunks_)) {
+        chunk->maskToRows();
+    }
+    showChunksNearView();
+}
+
+SheetLayout::Chunk* SheetLayout::chunkAt(double y) const
+{
+    if (chunks_.isEmpty()) {
         return nullptr;
     }
-    if (gathered_ && !hasPendingCells()) {
-        return gathered_;
+    for (Chunk* chunk : chunks_) {
+        if (y < chunk->bottom) {
+            return chunk;
+        }
     }
-    placeThrough(std::numeric_limits<double>::infinity());
-    auto* all = new FlippedView(document);
-    all->setAttribute(Qt::WA_NoSystemBackground);
-    all->hide();
-    all->setGeometry(0, 0, document->width(), document->height());
-    const QSet<QWidget*> chunks(chunks_.cbegin(), chunks_.cend());
-    for (LaunchpadGroupView* cell : std::as_const(state_.scrollGroupViews)) {
-        QWidget* chunk = cell->parentWidget();
-        if (!chunks.contains(chunk)) {
+    return chunks_.last();
+}
+
+QWidget* SheetLayout::chunkInView() const
+{
+    return chunkAt(offset());
+}
+
+void SheetLayout::keepInChunksOfRows(const QList<QWidget*>& cells, const QList<QRectF>& frames)
+{
+    for (qsizetype i = 0; i < cells.size() && i < frames.size(); ++i) {
+        QWidget* cell = cells[i];
+        const QRectF& frame = frames[i];
+        Chunk* chunk = chunkAt(frame.top());
+        if (!chunk || cell->parentWidget() == chunk) {
             continue;
         }
+        // A row past the last chunk's (a cell more at the end) becomes that chunk's.
+        if (frame.bottom() > chunk->bottom) {
+            chunk->bottom = static_cast<int>(std::ceil(frame.bottom()));
+            chunk->resize(chunk->width(), chunk->bottom);
+        }
+        // Every chunk stands at the document's origin: the cell keeps its frame.
         const bool shown = !cell->isHidden();
-        const QRect frame = cell->geometry();
-        cell->setParent(all);
-        cell->setGeometry(frame);
+        const QRect current = cell->geometry();
+        cell->setParent(chunk);
+        cell->setGeometry(current);
         if (shown) {
             cell->show();
         }
     }
-    // The chunks are empty now but for cells that left the sheet (in the pool, hidden).
-    for (QWidget* chunk : std::as_const(chunks_)) {
-        retire(chunk);
-    }
-    all->show();
-    chunks_ = {all};
-    gathered_ = all;
-    return all;
+}
+
+bool SheetLayout::holds(const QWidget* cell) const
+{
+    const auto* chunk = cell ? dynamic_cast<const Chunk*>(cell->parentWidget()) : nullptr;
+    return chunk && chunk->live;
 }
 
 // --- Input -----------------------------------------------------------------------------------------

@@ -57,10 +57,19 @@ public:
     // Moves the chunks out of view and retires them to the pool with their cells; the slices
     // still to come are dropped.
     void releaseDocument();
-    // The widget that holds every cell of the sheet, in the document's coordinates: for a drag,
-    // which moves cells across rows. Places the cells still to come and gathers all into one
-    // chunk the size of the document. Null without a document.
-    QWidget* cellContainer();
+    // Readies the sheet for a drag, which moves cells across rows: places the cells still to
+    // come, and lets every chunk paint its cells outside its rows until endDrag. False without a
+    // document.
+    bool prepareForDrag();
+    // Back to chunks that paint and take the pointer within their rows, once no drag moves cells.
+    void endDrag();
+    // Puts each cell into the chunk of the rows its frame (the document's coordinates) is in, so
+    // that it is shown there once the drag ends; the cells keep their frames.
+    void keepInChunksOfRows(const QList<QWidget*>& cells, const QList<QRectF>& frames);
+    // The chunk whose rows are in view at the top: a parent for a cell made during a drag.
+    QWidget* chunkInView() const;
+    // Whether the cell stands on the sheet (in one of its chunks, not a retired one).
+    bool holds(const QWidget* cell) const;
     // The document (and the cells' container) as high as the sheet's content.
     void fitDocument();
     // Places the chunks still to come down to `y` in the document (all of them for infinity).
@@ -69,22 +78,27 @@ public:
     bool hasPendingCells() const;
 
 private:
+    class Chunk;
+
     bool isActive() const;
+    // The chunk whose rows hold `y`; the last one past them; null without chunks.
+    Chunk* chunkAt(double y) const;
     int rowsPerChunk() const;
     // Places the next chunk of rows: its cells taken from where they wait, or made.
     void placeNextChunk();
     void placeSliceLater();
     void placeSlicesAfterNextFrame();
-    void retire(QWidget* chunk);
+    void retire(Chunk* chunk);
     // Whether rows from `top` to `bottom` of the document are in view or near enough to be shown.
     bool isNearView(int top, int bottom) const;
     // Shows the chunks in view or near it and hides the others.
     void showChunksNearView();
 
     QScrollArea* scrollArea_ = nullptr;
-    // The chunks of the sheet shown now, from the top; one the size of the document once gathered.
-    QList<QWidget*> chunks_;
-    QWidget* gathered_ = nullptr;
+    // The chunks of the sheet, from the top.
+    QList<Chunk*> chunks_;
+    // Between prepareForDrag and endDrag (or the next rebuild).
+    bool dragging_ = false;
     // How many display groups have their cells on the sheet; the rest come in later turns.
     qsizetype placedGroups_ = 0;
     bool pendingActive_ = false;

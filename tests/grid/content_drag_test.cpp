@@ -11,6 +11,7 @@
 #include "controls/LaunchpadTextField.h"
 #include "grid/LaunchpadSearchView.h"
 #include "platform/anim/FrameTicker.h"
+#include "support/ViewGrab.h"
 
 #include <QApplication>
 #include <QImage>
@@ -733,6 +734,53 @@ TEST_F(ContentDragTest, OnTheScrollingSheetADropWritesTheSheetOrder)
     EXPECT_EQ(view.totalPages(), 2);
     release({view.width() - 5.0, 300});
     settle();
+}
+
+TEST_F(ContentDragTest, OnTheSheetATileCarriedAcrossRowsIsDrawnThereAndTheFarRowsStayHidden)
+{
+    // Enough tiles for many chunks of rows: the sheet shows only those near the view.
+    AppState::shared().setBrowsingStyle(BrowsingStyleType::scroll);
+    QList<QStringList> pages(16);
+    for (int i = 0; i < 256; ++i) {
+        pages[i / 16].append(QStringLiteral("t%1").arg(i, 3, 10, QLatin1Char('0')));
+    }
+    load(pages);
+    drainMainQueue();
+    const QList<LaunchpadGroupView*>& sheet = view.scrollGroupViews();
+    ASSERT_EQ(sheet.size(), 256);
+    // The first tile of the second chunk of rows: in view, its row the first one of its chunk.
+    qsizetype boundary = 1;
+    while (boundary < sheet.size() && sheet[boundary]->parentWidget() == sheet[0]->parentWidget()) {
+        ++boundary;
+    }
+    ASSERT_LT(boundary, sheet.size());
+    const QString crossing = sheet[boundary]->group()->id();
+    ASSERT_LT(frameOf(crossing).bottom(), double(height));
+    QWidget* farChunk = sheet.last()->parentWidget();
+    ASSERT_TRUE(farChunk->isHidden());
+
+    // The first tile carried past the boundary: the tile there moves back into the row above.
+    lift(sheet[0]->group()->id());
+    EXPECT_TRUE(farChunk->isHidden()) << "a drag shows no row far from the view";
+    moveTo(rightOf(crossing), 0.15);
+    run(0.5);
+    ASSERT_EQ(sheet[boundary - 1]->group()->id(), crossing);
+    EXPECT_EQ(frameOf(crossing).top(), frameOf(sheet[boundary - 2]->group()->id()).top());
+    const QImage during = view.grab().toImage();
+    EXPECT_GT(shareUnlikeBackground(during, frameOf(crossing).toRect()), 0.02) << "drawn in its new row";
+
+    release(rightOf(crossing));
+    settle();
+    // Each tile takes the pointer where it is drawn, the crossing one among them.
+    for (const QString& id : {crossing, sheet[boundary]->group()->id(), sheet[0]->group()->id()}) {
+        const QPoint centre = frameOf(id).center().toPoint();
+        QWidget* hit = view.childAt(centre);
+        while (hit && !qobject_cast<LaunchpadGroupView*>(hit)) {
+            hit = hit->parentWidget();
+        }
+        EXPECT_EQ(hit, cell(id)) << id.toStdString();
+    }
+    EXPECT_TRUE(sheet.last()->parentWidget()->isHidden());
 }
 
 TEST(FileUrlDragTest, OnlyCopyAndLinkAreOffered)
