@@ -94,9 +94,9 @@ public:
     // The search text as typed; the grid writes it, then publishes ("" ends the search).
     const QString& currentSearchQuery() const { return currentSearchQuery_; }
     void setCurrentSearchQuery(const QString& query) { currentSearchQuery_ = query; }
-    // The first `count` applications a search for `query` would show, in their order (none for
-    // an empty query); publishes nothing.
-    QList<LaunchpadAppPtr> firstSearchResults(const QString& query, qsizetype count) const;
+    // The first `count` groups a search for `query` would show, in their order, as it would
+    // make them (none for an empty query); publishes nothing.
+    QList<LaunchpadGroupPtr> firstSearchResults(const QString& query, qsizetype count) const;
     // The only way updates leave the model; called synchronously inside each publish.
     void setDidDataChange(DisplayUpdateHandler handler) { didDataChange_ = std::move(handler); }
 

@@ -283,19 +283,19 @@ QList<LaunchpadGroupPtr> LaunchpadDataManager::searchResultGroups(const QString&
     return groups;
 }
 
-QList<LaunchpadAppPtr> LaunchpadDataManager::firstSearchResults(const QString& query, qsizetype count) const
+QList<LaunchpadGroupPtr> LaunchpadDataManager::firstSearchResults(const QString& query, qsizetype count) const
 {
     const QString normalized = normalizedSearchQuery(query);
     if (normalized.isEmpty()) {
         return {};
     }
     const QList<SearchResult> results = sortedSearchResults(normalized);
-    QList<LaunchpadAppPtr> apps;
-    apps.reserve(std::min(count, results.size()));
+    QList<LaunchpadGroupPtr> groups;
+    groups.reserve(std::min(count, results.size()));
     for (qsizetype i = 0; i < results.size() && i < count; ++i) {
-        apps.append(results[i].app);
+        groups.append(singleAppGroup(results[i].app));
     }
-    return apps;
+    return groups;
 }
 
 QList<SearchResult> LaunchpadDataManager::sortedSearchResults(const QString& normalizedQuery) const

@@ -157,6 +157,27 @@ void LaunchpadAppIconView::layoutIcon()
     requestIcon(false);
 }
 
+bool LaunchpadAppIconView::prepareCachedPicture()
+{
+    if (!app_) {
+        return false;
+    }
+    // A hidden view gets its resize event only when shown: its layers take their frames now.
+    layoutIcon();
+    const QString key = AppIconRepository::iconKey(*app_);
+    if (!currentResolvedImage_.isNull() && lastLoadedCacheKey_ == key) {
+        return true;
+    }
+    const QImage cached = CellIconSource::repository().cachedIcon(*app_);
+    if (cached.isNull()) {
+        return false;
+    }
+    lastLoadedCacheKey_ = key;
+    currentRequestToken_ = QUuid::createUuid();
+    applyIcon(cached, false);
+    return true;
+}
+
 void LaunchpadAppIconView::hideEvent(QHideEvent* event)
 {
     CellPaintedView::hideEvent(event);

@@ -61,6 +61,27 @@ void CellPool::put(LaunchpadGroupView* cell)
     cells_.insert(id, cell);
 }
 
+void CellPool::putAhead(LaunchpadGroupView* cell)
+{
+    put(cell);
+    aheadIds_.insert(cell->group()->id());
+}
+
+void CellPool::keepAhead(const QSet<QString>& keep)
+{
+    for (auto it = aheadIds_.begin(); it != aheadIds_.end();) {
+        if (keep.contains(*it)) {
+            ++it;
+            continue;
+        }
+        // Never shown: it goes at once, without waiting for a picture.
+        if (LaunchpadGroupView* cell = cells_.take(*it)) {
+            drop(cell, Destruction::nextTurn);
+        }
+        it = aheadIds_.erase(it);
+    }
+}
+
 void CellPool::park(LaunchpadGroupView* cell)
 {
     cell->hide();
@@ -101,6 +122,8 @@ void CellPool::prune(const QList<LaunchpadGroupPtr>& groups)
     // an update that brings their groups back takes them. A cell still in view goes out of it
     // now; after a rebuild there is rarely one.
     keptGroups_ = groups;
+    // The update the cells made ahead waited for has come: those it did not take go with it.
+    aheadIds_.clear();
     QList<LaunchpadGroupView*> shown;
     for (LaunchpadGroupView* cell : std::as_const(cells_)) {
         if (cell->isVisible() && !isOutOfView(cell)) {
@@ -145,7 +168,7 @@ void CellPool::pruneNow()
     const QSet<QString> ids = idsOf(keptGroups_);
     keptGroups_.clear();
     for (auto it = cells_.begin(); it != cells_.end();) {
-        if (ids.contains(it.key())) {
+        if (ids.contains(it.key()) || aheadIds_.contains(it.key())) {
             ++it;
             continue;
         }

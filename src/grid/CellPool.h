@@ -5,6 +5,7 @@
 #include <QHash>
 #include <QList>
 #include <QPointer>
+#include <QSet>
 #include <QString>
 
 #include <functional>
@@ -42,6 +43,11 @@ public:
     // Keeps `cell` for its group, hidden where it stands; a cell kept before for the same group
     // goes.
     void put(LaunchpadGroupView* cell);
+    // Keeps a cell made in the holder ahead of the update that will show it (the first results of
+    // a query waiting for its quiet): no prune drops it before the next update; the cells made
+    // ahead before for other groups than `keep` go now.
+    void putAhead(LaunchpadGroupView* cell);
+    void keepAhead(const QSet<QString>& keep);
     // Hides `cell` in the holder and keeps it for its group: a cell taken off the grid by a drop (a
     // merged tile, an emptied folder) is reused if its group comes back, else pruned.
     void park(LaunchpadGroupView* cell);
@@ -84,6 +90,9 @@ private:
     QList<QPointer<QWidget>> doomed_;
     qsizetype doomedHead_ = 0;
     bool destructionScheduled_ = false;
+    // The groups of the cells made ahead since the last update: a prune waiting for its turn
+    // spares them.
+    QSet<QString> aheadIds_;
     // The groups of the last prune, kept until its turn comes.
     QList<LaunchpadGroupPtr> keptGroups_;
     bool pruneScheduled_ = false;

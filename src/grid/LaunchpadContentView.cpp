@@ -6,6 +6,9 @@
 #include "catalog/AppIconRepository.h"
 #include "catalog/CatalogStore.h"
 #include "cells/CellIconSource.h"
+#include "cells/LaunchpadAppIconView.h"
+#include "cells/LaunchpadAppView.h"
+#include "cells/LaunchpadGroupView.h"
 #include "catalog/LaunchpadDataManager.h"
 #include "catalog/PageCapacity.h"
 #include "controls/GlassEffectView.h"
@@ -20,6 +23,7 @@
 #include "grid/VerticalOnlyScrollView.h"
 
 #include "platform/dispatch/Clock.h"
+#include "platform/dispatch/DispatchQueue.h"
 
 #include <QApplication>
 #include <QMouseEvent>
@@ -197,7 +201,7 @@ void LaunchpadContentView::setupSubviews()
     };
     searchView_->onQueryTyped = [weakSelf](const QString& text) {
         if (weakSelf) {
-            weakSelf->preloadFirstResultIcons(text);
+            weakSelf->prepareFirstResults(text);
         }
     };
     searchView_->onSettingsButtonClicked = [weakSelf](QAbstractButton* button) {
@@ -472,17 +476,85 @@ bool LaunchpadContentView::eventFilter(QObject* watched, QEvent* event)
     return false;
 }
 
-void LaunchpadContentView::preloadFirstResultIcons(const QString& text)
+void LaunchpadContentView::prepareFirstResults(const QString& text)
 {
-    // The results' first screen of icons is decoded while the report waits for its quiet, so
-    // that its tiles come with their pictures instead of fading them in after.
+    // While the typed query waits for its quiet, its first screen of results is made ready: the
+    // icons decoded, and the cells of the groups the grid holds none of made in the pool's
+    // holder, laid out, with their titles and pictures drawn. The search's update then places
+    // them as they are instead of making them in the turn the user waits for. The cells and
+    // their titles are made in two later turns, so that the keystroke's own turn (the field's
+    // echo) stays short; a newer keystroke voids them.
+    const quint64 generation = ++aheadGeneration_;
     if (!delegate_ || text.trimmed().isEmpty()) {
         return;
     }
+    QList<LaunchpadGroupPtr> first = delegate_->dataManager().firstSearchResults(text, pageCapacity(appState()));
     AppIconRepository& icons = CellIconSource::repository();
-    for (const LaunchpadAppPtr& app : delegate_->dataManager().firstSearchResults(text, pageCapacity(appState()))) {
-        icons.loadIcon(*app, false, {});
+    QPointer<QWidget> holder(state_->pool->holder());
+    for (const LaunchpadGroupPtr& group : std::as_const(first)) {
+        const QString id = group->id();
+        icons.loadIcon(*group->apps().first(), false, [this, holder, id](const QImage&) {
+            // A cell made ahead and not placed yet takes its picture as soon as it is decoded.
+            if (!holder) {
+                return;
+            }
+            LaunchpadGroupView* cell = state_->pool->value(id);
+            if (cell && cell->parentWidget() == holder) {
+                cell->appView()->iconView()->prepareCachedPicture();
+            }
+        });
     }
+    QPointer<LaunchpadContentView> weakSelf(this);
+    platform::DispatchQueue::main().async([weakSelf, generation, first = std::move(first)] {
+        if (weakSelf && generation == weakSelf->aheadGeneration_) {
+            weakSelf->makeCellsAhead(first, generation);
+        }
+    });
+}
+
+void LaunchpadContentView::makeCellsAhead(const QList<LaunchpadGroupPtr>& groups, quint64 generation)
+{
+    CellPool& pool = *state_->pool;
+    const GridGeometry& g = state_->geometry;
+    const bool makesCells = isVisible() && !g.columnSize.isEmpty();
+    QSet<QString> ids;
+    QList<QPointer<LaunchpadGroupView>> made;
+    {
+        LaunchpadAppIconView::DisplayPictureBatch batch;
+        for (const LaunchpadGroupPtr& group : groups) {
+            ids.insert(group->id());
+            if (!makesCells || state_->mountedGroupViewsByID.contains(group->id()) || pool.value(group->id())) {
+                continue;
+            }
+            auto* cell = new LaunchpadGroupView(group->copy(), pool.holder());
+            cell->setItemSide(g.itemSide);
+            cell->setSearching(true);
+            cell->resize(g.columnSize.toSize());
+            cell->layoutIfNeeded();
+            cell->appView()->iconView()->prepareCachedPicture();
+            pool.putAhead(cell);
+            made.append(cell);
+        }
+    }
+    pool.keepAhead(ids);
+    if (made.isEmpty()) {
+        return;
+    }
+    QPointer<LaunchpadContentView> weakSelf(this);
+    platform::DispatchQueue::main().async([weakSelf, generation, made] {
+        if (!weakSelf || generation != weakSelf->aheadGeneration_) {
+            return;
+        }
+        std::vector<const NonAnimatingTextLayer*> titles;
+        for (const QPointer<LaunchpadGroupView>& cell : made) {
+            if (cell && cell->parentWidget() == weakSelf->state_->pool->holder()) {
+                titles.push_back(&cell->titleLayer());
+            }
+        }
+        if (!titles.empty()) {
+            NonAnimatingTextLayer::preparePictures(titles, weakSelf->devicePixelRatioF());
+        }
+    });
 }
 
 void LaunchpadContentView::watchWindowPaints()

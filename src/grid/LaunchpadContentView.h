@@ -217,7 +217,8 @@ private:
     // Before the window's next paint, the titles of the shown page's cells that have no picture
     // yet are drawn together (see NonAnimatingTextLayer::preparePictures).
     void watchWindowPaints();
-    void preloadFirstResultIcons(const QString& text);
+    void prepareFirstResults(const QString& text);
+    void makeCellsAhead(const QList<LaunchpadGroupPtr>& groups, quint64 generation);
     void prepareShownTitles();
     void layoutSubviews();
     void placePageIndicator();
@@ -263,6 +264,8 @@ private:
     // The browsing layouts (both live; the state names the one in use, whose cells are mounted)
     // and the keyboard.
     std::unique_ptr<SheetLayout> sheet_;
+    // Bumped at each keystroke: the cells made ahead for an older one are not made.
+    quint64 aheadGeneration_ = 0;
     std::unique_ptr<PagedLayout> paged_;
     std::unique_ptr<GridKeyboard> keyboard_;
     std::unique_ptr<BackgroundMenu> menu_;

@@ -125,15 +125,14 @@ TEST_F(DataManagerTest, TheFirstResultsOfAQueryAreTheFirstTilesItsSearchShows)
         SCOPED_TRACE(query.toStdString());
         manager.setCurrentSearchQuery(query);
         manager.publishDisplayUpdate(DisplayUpdateMode::structure);
-        QStringList shown;
-        for (const LaunchpadGroupPtr& group : lastUpdate().groups.mid(0, 16)) {
-            shown.append(group->apps().first()->id());
-        }
-        QStringList first;
-        for (const LaunchpadAppPtr& app : manager.firstSearchResults(query, 16)) {
-            first.append(app->id());
-        }
-        EXPECT_EQ(first, shown);
+        const auto named = [](const QList<LaunchpadGroupPtr>& groups) {
+            QStringList names;
+            for (const LaunchpadGroupPtr& group : groups) {
+                names.append(group->id() + u':' + group->apps().first()->id());
+            }
+            return names;
+        };
+        EXPECT_EQ(named(manager.firstSearchResults(query, 16)), named(lastUpdate().groups.mid(0, 16)));
     }
     EXPECT_TRUE(manager.firstSearchResults(QStringLiteral("   "), 16).isEmpty());
     manager.setCurrentSearchQuery(QString());

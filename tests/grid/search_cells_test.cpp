@@ -1,9 +1,13 @@
 // The cells of a search over many applications: the shown page is placed at once and the other
 // pages a page a turn; cells that leave the results are neither moved nor shown and are destroyed
 // in later turns; cells whose applications stay are reused from where they wait; the page dots of
-// pages still there stay.
+// pages still there stay. While a query waits for its quiet, the cells of its first results are
+// made ahead, with their pictures and titles, and the search places them as they are.
 #include "ContentViewFixture.h"
 
+#include "cells/CellTestSupport.h"
+#include "cells/LaunchpadAppIconView.h"
+#include "cells/LaunchpadAppView.h"
 #include "cells/LaunchpadGroupView.h"
 #include "controls/LaunchpadTextField.h"
 #include "grid/LaunchpadPageIndicatorView.h"
@@ -110,6 +114,42 @@ protected:
 private:
     QList<LaunchpadGroupView*> cells_;
 };
+
+TEST_F(SearchCellsTest, TheFirstResultsAreMadeWhileTheQueryWaitsAndPlacedAsTheyAre)
+{
+    CellIconFixture icons;
+    const auto pooled = [this](const char* id) {
+        return QPointer<LaunchpadGroupView>(view.reusableGroupViewPool().value(QString::fromLatin1(id)));
+    };
+    // An earlier search leaves a prune waiting for its turn: it spares the cells made ahead.
+    search(QStringLiteral("ga"), QString());
+    view.searchView()->onQueryTyped(QStringLiteral("gb"));
+    drainMainQueue();
+    icons.settle();
+    QPointer<LaunchpadGroupView> ahead = pooled("app-gb00");
+    ASSERT_TRUE(ahead);
+    EXPECT_FALSE(ahead->isVisible());
+    EXPECT_TRUE(ahead->titleLayer().hasPicture());
+    EXPECT_FALSE(ahead->appView()->iconView()->currentResolvedImage().isNull());
+    EXPECT_TRUE(pooled("app-gb15")) << "a whole page of them";
+    EXPECT_FALSE(pooled("app-gb16"));
+
+    // Typed over before the quiet: the cells made for the first query go.
+    view.searchView()->onQueryTyped(QStringLiteral("gb0"));
+    drainMainQueue();
+    EXPECT_TRUE(pooled("app-gb00"));
+    EXPECT_FALSE(pooled("app-gb15"));
+
+    search(QStringLiteral("gb0"), QStringLiteral("ga"));
+    ASSERT_FALSE(view.pageGroupViews()[0].isEmpty());
+    EXPECT_EQ(view.pageGroupViews()[0].first(), ahead.data());
+    EXPECT_TRUE(ahead->isVisible());
+    EXPECT_TRUE(ahead->titleLayer().hasPicture());
+    EXPECT_FALSE(ahead->appView()->iconView()->currentResolvedImage().isNull());
+    drainMainQueue();
+    const QList<LaunchpadGroupView*> alive = view.findChildren<LaunchpadGroupView*>();
+    EXPECT_EQ(alive.size(), view.mountedGroupViews().size() + view.reusableGroupViewPool().size());
+}
 
 TEST_F(SearchCellsTest, TheShownPageOfResultsHasAllItsTitlesDrawnBeforeItsFirstCellPaints)
 {
