@@ -384,12 +384,10 @@ SheetLayout::Chunk* SheetLayout::chunkAt(double y) const
     if (chunks_.isEmpty()) {
         return nullptr;
     }
-    for (Chunk* chunk : chunks_) {
-        if (y < chunk->bottom) {
-            return chunk;
-        }
-    }
-    return chunks_.last();
+    // The chunks stand in the order of their rows: a drag's reflow asks this for every cell.
+    const auto it = std::upper_bound(chunks_.cbegin(), chunks_.cend(), y,
+                                     [](double value, const Chunk* chunk) { return value < chunk->bottom; });
+    return it != chunks_.cend() ? *it : chunks_.last();
 }
 
 QWidget* SheetLayout::chunkInView() const
