@@ -157,25 +157,24 @@ void LaunchpadAppIconView::layoutIcon()
     requestIcon(false);
 }
 
-bool LaunchpadAppIconView::prepareCachedPicture()
+void LaunchpadAppIconView::prepareCachedPicture()
 {
     if (!app_) {
-        return false;
+        return;
     }
     // A hidden view gets its resize event only when shown: its layers take their frames now.
     layoutIcon();
     const QString key = AppIconRepository::iconKey(*app_);
     if (!currentResolvedImage_.isNull() && lastLoadedCacheKey_ == key) {
-        return true;
+        return;
     }
     const QImage cached = CellIconSource::repository().cachedIcon(*app_);
     if (cached.isNull()) {
-        return false;
+        return;
     }
     lastLoadedCacheKey_ = key;
     currentRequestToken_ = QUuid::createUuid();
     applyIcon(cached, false);
-    return true;
 }
 
 void LaunchpadAppIconView::hideEvent(QHideEvent* event)

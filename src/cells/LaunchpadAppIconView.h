@@ -83,9 +83,9 @@ public:
     // Lays out both layers and requests the icon when needed (also runs on every resize).
     void layoutIcon();
     // Lays the view out at its size and takes the icon from the repository's memory cache now,
-    // hidden or not: a cell made ahead of the update that shows it comes with its picture. False
-    // when the icon is not in the cache.
-    bool prepareCachedPicture();
+    // hidden or not: a cell made ahead of the update that shows it comes with its picture. An
+    // icon not in the cache yet is left for later.
+    void prepareCachedPicture();
     // The backing scale used for pictures: the window's screen, else the primary screen, else 2.
     qreal backingScale() const;
 

@@ -80,7 +80,7 @@ QList<LaunchpadGroupView*> DragDropTargets::candidates() const
         const QRectF visible(0, offset - half, state_.widget.width(), state_.widget.height() + 2 * half);
         for (qsizetype i = state_.scrollGroupViews.size() - 1; i >= 0; --i) {
             LaunchpadGroupView* cell = state_.scrollGroupViews[i];
-            if (host_.sheetLayout().holds(cell) && reflow_.modelFrame(cell).intersects(visible)) {
+            if (reflow_.modelFrame(cell).intersects(visible) && host_.sheetLayout().holds(cell)) {
                 candidates.append(cell);
             }
         }

@@ -490,21 +490,20 @@ void LaunchpadContentView::prepareFirstResults(const QString& text)
     }
     QList<LaunchpadGroupPtr> first = delegate_->dataManager().firstSearchResults(text, pageCapacity(appState()));
     AppIconRepository& icons = CellIconSource::repository();
-    QPointer<QWidget> holder(state_->pool->holder());
+    QPointer<LaunchpadContentView> weakSelf(this);
     for (const LaunchpadGroupPtr& group : std::as_const(first)) {
-        const QString id = group->id();
-        icons.loadIcon(*group->apps().first(), false, [this, holder, id](const QImage&) {
+        icons.loadIcon(*group->apps().first(), false, [weakSelf, id = group->id()](const QImage&) {
             // A cell made ahead and not placed yet takes its picture as soon as it is decoded.
-            if (!holder) {
+            if (!weakSelf) {
                 return;
             }
-            LaunchpadGroupView* cell = state_->pool->value(id);
-            if (cell && cell->parentWidget() == holder) {
+            const CellPool& pool = *weakSelf->state_->pool;
+            LaunchpadGroupView* cell = pool.value(id);
+            if (cell && cell->parentWidget() == pool.holder()) {
                 cell->appView()->iconView()->prepareCachedPicture();
             }
         });
     }
-    QPointer<LaunchpadContentView> weakSelf(this);
     platform::DispatchQueue::main().async([weakSelf, generation, first = std::move(first)] {
         if (weakSelf && generation == weakSelf->aheadGeneration_) {
             weakSelf->makeCellsAhead(first, generation);
@@ -528,7 +527,6 @@ void LaunchpadContentView::makeCellsAhead(const QList<LaunchpadGroupPtr>& groups
             }
             auto* cell = new LaunchpadGroupView(group->copy(), pool.holder());
             cell->setItemSide(g.itemSide);
-            cell->setSearching(true);
             cell->resize(g.columnSize.toSize());
             cell->layoutIfNeeded();
             cell->appView()->iconView()->prepareCachedPicture();
