@@ -338,6 +338,7 @@ void LaunchpadDataManager::finishWrite(quint64 sequence, bool wholeArrangement, 
             unsavedSince_ = sequence;
         }
         tellFailure(failure);
+        scheduleRetry();
         return;
     }
     // Only a whole write-back asked for after the failure holds every edit made since.
@@ -345,6 +346,36 @@ void LaunchpadDataManager::finishWrite(quint64 sequence, bool wholeArrangement, 
         unsavedSince_.reset();
     }
     endUnsavedSpellIfSaved();
+}
+
+void LaunchpadDataManager::scheduleRetry()
+{
+    if (!hasUnsavedChanges() || retryWorkItem_) {
+        return;
+    }
+    QPointer<LaunchpadDataManager> self(this);
+    retryWorkItem_ = platform::DispatchWorkItem::make([self] {
+        if (!self) {
+            return;
+        }
+        self->retryWorkItem_.reset();
+        self->writeUnsavedChanges();
+        // A write still under way when this came answers later; a failure schedules the next.
+        self->scheduleRetry();
+    });
+    platform::DispatchQueue::main().asyncAfter(retryDelay_, retryWorkItem_);
+    retryDelay_ = std::min(retryDelay_ * 2, maximumRetryDelay);
+}
+
+bool LaunchpadDataManager::writeEditWithArrangement()
+{
+    if (!unsavedSince_) {
+        return false;
+    }
+    // Only a write-back asked for from now on holds the edit.
+    unsavedSince_ = ++writeSequence_;
+    writeUnsavedChanges();
+    return true;
 }
 
 void LaunchpadDataManager::tellFailure(const platform::StoreError& failure)
@@ -366,6 +397,7 @@ void LaunchpadDataManager::setHiddenInStore(const QString& appId, bool hidden, s
             if (failure) {
                 self->unsavedHides_.insert(appId, UnsavedHide{hidden, false});
                 self->tellFailure(failure);
+                self->scheduleRetry();
             } else {
                 self->unsavedHides_.remove(appId);
                 self->endUnsavedSpellIfSaved();
@@ -397,7 +429,16 @@ void LaunchpadDataManager::endUnsavedSpellIfSaved()
     if (hasUnsavedChanges()) {
         return;
     }
-    failureTold_ = false;
+    platform::cancelAndReset(retryWorkItem_);
+    retryDelay_ = firstRetryDelay;
+    if (failureTold_) {
+        failureTold_ = false;
+        LogManager::shared().log(QStringLiteral("The arrangement is saved again"), LogLevel::info);
+        if (didSaveAfterFailure_) {
+            const auto handler = didSaveAfterFailure_;
+            handler();
+        }
+    }
     if (reloadHeldBack_) {
         reloadHeldBack_ = false;
         startReloadFromStore();
@@ -419,6 +460,8 @@ void LaunchpadDataManager::forgetUnsavedChanges()
     unsavedHides_.clear();
     reloadHeldBack_ = false;
     failureTold_ = false;
+    platform::cancelAndReset(retryWorkItem_);
+    retryDelay_ = firstRetryDelay;
 }
 
 } // namespace ambrix

@@ -6,6 +6,7 @@
 #include "catalog/LaunchpadApp.h"
 #include "catalog/LaunchpadDisplayUpdate.h"
 #include "catalog/LaunchpadGroup.h"
+#include "platform/dispatch/DispatchQueue.h"
 
 #include <QByteArray>
 #include <QHash>
@@ -188,12 +189,17 @@ public:
                                                                     const QString& targetGroupId) const;
 
     // --- Writes the store could not take ---
-    // A write that fails (a full disk, a store that can only be read, a lock held past the wait)
-    // leaves what the screen shows unsaved: the arrangement, and the hides and unhides that
-    // failed. It is written again at the next edit, rescan, hide of the launcher and quit, until
-    // a write of it succeeds; meanwhile a reload keeps the screen as it is (the store would bring
-    // back the arrangement from before) and runs once everything is saved. The first failure of
-    // each such spell is told to `didFailToSave`, with the store's reason; the log has each one.
+    // A write that fails (a full disk, a store that can only be read, a lock held past the wait,
+    // a store file deleted under the program) leaves what the screen shows unsaved: the
+    // arrangement, and the hides and unhides that failed. It is written again on its own,
+    // firstRetryDelay seconds after the failure and then ever further apart (doubling up to
+    // maximumRetryDelay), and at the next edit, rescan, hide of the launcher and quit, until a
+    // write of it succeeds; meanwhile a reload keeps the screen as it is (the store would bring
+    // back the arrangement from before) and runs once everything is saved. While the
+    // arrangement is unsaved, an edit is written only by the write-back of the whole
+    // arrangement, which holds it: one write, and one line in the log, for each edit. The first
+    // failure of each such spell is told to `didFailToSave`, with the store's reason, and its end
+    // to `didSaveAfterFailure`; the log has each failed write.
     bool hasUnsavedChanges() const { return unsavedSince_.has_value() || !unsavedHides_.isEmpty(); }
     void writeUnsavedChanges();
     // For a store whose arrangement was replaced on purpose (an import): what was unsaved is
@@ -203,6 +209,12 @@ public:
     {
         didFailToSave_ = std::move(handler);
     }
+    // Called once everything unsaved of a spell that was told has been saved.
+    void setDidSaveAfterFailure(std::function<void()> handler) { didSaveAfterFailure_ = std::move(handler); }
+    // Seconds from a failed write to the first write of it again, and the longest wait between
+    // two such writes.
+    static constexpr double firstRetryDelay = 2.0;
+    static constexpr double maximumRetryDelay = 60.0;
 
     // Carries out a merge as `outcome` says: the target takes its folder flag, name and
     // applications, the source goes; publishes, then the store makes the same change. An
@@ -243,6 +255,11 @@ private:
     CatalogStore::WriteCompletion trackWrite(bool wholeArrangement);
     void finishWrite(quint64 sequence, bool wholeArrangement, const platform::StoreError& failure);
     void tellFailure(const platform::StoreError& failure);
+    // Makes sure a write of what is unsaved comes on its own (see hasUnsavedChanges).
+    void scheduleRetry();
+    // While the arrangement is unsaved: asks for a write-back of it, which holds the edit just
+    // made, and returns true; the edit then makes no write of its own.
+    bool writeEditWithArrangement();
     void setHiddenInStore(const QString& appId, bool hidden, std::function<void()> then);
     void retryUnsavedHides();
     void endUnsavedSpellIfSaved();
@@ -308,6 +325,10 @@ private:
     bool reloadHeldBack_ = false;
     bool failureTold_ = false;
     std::function<void(const platform::StoreError& failure)> didFailToSave_;
+    std::function<void()> didSaveAfterFailure_;
+    // The pending write of what is unsaved, and the wait before the one after it.
+    platform::WorkItemPtr retryWorkItem_;
+    double retryDelay_ = firstRetryDelay;
 };
 
 } // namespace ambrix

@@ -309,8 +309,10 @@ void LaunchpadDataManager::renameGroup(QString groupId, QString name)
     // Stored as given: an empty name shows "Untitled".
     allGroups_[index]->setName(name);
     publishDisplayUpdate(DisplayUpdateMode::contentOnly);
-    store_.renameGroup(groupId, name, trackWrite(false));
-    writeUnsavedChanges();
+    if (!writeEditWithArrangement()) {
+        store_.renameGroup(groupId, name, trackWrite(false));
+        writeUnsavedChanges();
+    }
 }
 
 void LaunchpadDataManager::setAppAlias(QString appId, QString alias)
@@ -322,8 +324,10 @@ void LaunchpadDataManager::setAppAlias(QString appId, QString alias)
     // Recomputes both alias keys, so a search finds the new alias at once.
     allGroups_[place.group]->apps()[place.app]->setAlias(alias);
     publishDisplayUpdate(DisplayUpdateMode::contentOnly);
-    store_.setAlias(appId, alias, trackWrite(false));
-    writeUnsavedChanges();
+    if (!writeEditWithArrangement()) {
+        store_.setAlias(appId, alias, trackWrite(false));
+        writeUnsavedChanges();
+    }
 }
 
 void LaunchpadDataManager::ungroupFolder(const LaunchpadGroupPtr& folder)
@@ -404,8 +408,10 @@ void LaunchpadDataManager::applyMerge(const GroupMerge::Result<LaunchpadAppPtr>&
     for (const LaunchpadAppPtr& app : std::as_const(merged.items)) {
         stored.items.append(app->id());
     }
-    store_.mergeGroups(stored, trackWrite(false));
-    writeUnsavedChanges();
+    if (!writeEditWithArrangement()) {
+        store_.mergeGroups(stored, trackWrite(false));
+        writeUnsavedChanges();
+    }
 }
 
 void LaunchpadDataManager::moveAppToFolder(QString appId, QString folderId)
@@ -438,8 +444,10 @@ void LaunchpadDataManager::moveAppToFolder(QString appId, QString folderId)
     }
     closeEmptiedPages(allGroups_);
     publishDisplayUpdate(mode);
-    store_.moveApp(appId, folderId, trackWrite(false));
-    writeUnsavedChanges();
+    if (!writeEditWithArrangement()) {
+        store_.moveApp(appId, folderId, trackWrite(false));
+        writeUnsavedChanges();
+    }
 }
 
 void LaunchpadDataManager::reorderFolderApps(const QString& folderId, const QStringList& appIds)

@@ -78,6 +78,13 @@ std::shared_ptr<platform::Store> PersistenceController::container()
     return store_;
 }
 
+void PersistenceController::closeStore()
+{
+    if (store_) {
+        store_->close();
+    }
+}
+
 QString PersistenceController::userInfoDescription(const platform::StoreError& error)
 {
     return QStringLiteral("{codeName = %1; sqliteCode = %2; message = \"%3\"}")

@@ -66,6 +66,12 @@ public:
     // The opened store; opened on the first call. Null when it could not be opened.
     std::shared_ptr<platform::Store> container();
 
+    // At the end of the run: the store's queued writes run, its log is folded into the file and
+    // the connection is closed, so that the file alone holds the arrangement (see
+    // platform::Store::close). Nothing when the store was never opened; later store work finds
+    // it closed. Any thread but the store's.
+    void closeStore();
+
     // The alert's informative text: "Store Path: …", "Domain: …", "Code: …", "Description: …",
     // "UserInfo: …", joined by line feeds.
     static QString alertDetails(const QString& storePath, const platform::StoreError& error);

@@ -55,6 +55,10 @@ QString storeWriteFailureReason(const platform::StoreError& error)
     default:
         break;
     }
+    if (error.code == platform::StoreErrorCode::fileReplaced) {
+        return localized("the store file was deleted or replaced; it is written again",
+                         "Reason an arrangement could not be saved");
+    }
     if (error.code == platform::StoreErrorCode::readOnly) {
         return localized("the store can only be read", "Reason an arrangement could not be saved");
     }
@@ -69,6 +73,11 @@ QString storeWriteFailureReason(const platform::StoreError& error)
 QString arrangementNotSavedMessage(const platform::StoreError& error)
 {
     return localized("The arrangement could not be saved: %1", "Toast").arg(storeWriteFailureReason(error));
+}
+
+QString arrangementSavedAgainMessage()
+{
+    return localized("The arrangement is saved again", "Toast");
 }
 
 } // namespace ambrix

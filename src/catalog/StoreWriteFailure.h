@@ -34,4 +34,7 @@ QString storeWriteFailureReason(const platform::StoreError& error);
 // "The arrangement could not be saved: <reason>".
 QString arrangementNotSavedMessage(const platform::StoreError& error);
 
+// "The arrangement is saved again": what could not be saved has been written since.
+QString arrangementSavedAgainMessage();
+
 } // namespace ambrix

@@ -12,10 +12,13 @@
 #include "platform/dispatch/Clock.h"
 #include "platform/system/Appearance.h"
 
+#include <QUuid>
 #include <QVBoxLayout>
 #include <QWidget>
 
 #include <cmath>
+#include <memory>
+#include <optional>
 #include <utility>
 
 namespace ambrix {
@@ -91,12 +94,30 @@ LaunchpadViewController::LaunchpadViewController(QWidget* parent, Environment en
     if (!env_.makeContentView) {
         env_.makeContentView = [](QWidget* root) { return new LaunchpadContentView(root); };
     }
-    if (!env_.showSaveFailure) {
+    if (!env_.showSaveFailure || !env_.showSaveRecovered) {
         // A failed user action is a toast; this one stays until it is closed, so that it is seen
-        // even when the launcher hides before it could be read.
-        env_.showSaveFailure = [](const QString& message) {
-            ToastManager::shared().showToast(ToastType::error, message);
-        };
+        // even when the launcher hides before it could be read. Once everything is saved it
+        // gives way to a short one that says so.
+        auto failureToast = std::make_shared<std::optional<QUuid>>();
+        if (!env_.showSaveFailure) {
+            env_.showSaveFailure = [failureToast](const QString& message) {
+                ToastManager& toasts = ToastManager::shared();
+                toasts.showToast(ToastType::error, message);
+                if (!toasts.toasts().isEmpty() && toasts.toasts().last().message == message.trimmed()) {
+                    *failureToast = toasts.toasts().last().id;
+                }
+            };
+        }
+        if (!env_.showSaveRecovered) {
+            env_.showSaveRecovered = [failureToast](const QString& message) {
+                ToastManager& toasts = ToastManager::shared();
+                if (*failureToast) {
+                    toasts.removeToast(**failureToast);
+                    failureToast->reset();
+                }
+                toasts.showToast(ToastType::info, message, savedAgainToastDuration);
+            };
+        }
     }
 
     // The root view: a plain view that the window controller fits to the panel.
@@ -135,6 +156,8 @@ void LaunchpadViewController::viewDidLoad()
     env_.dataManager->setDidFailToSave([show = env_.showSaveFailure](const platform::StoreError& failure) {
         show(arrangementNotSavedMessage(failure));
     });
+    env_.dataManager->setDidSaveAfterFailure(
+        [show = env_.showSaveRecovered] { show(arrangementSavedAgainMessage()); });
     registerObservers();
     performInitialScan();
 }

@@ -63,12 +63,17 @@ public:
         // Tells the user that the store could not take the arrangement ("The arrangement could
         // not be saved: …"). Empty: an error toast that stays until it is closed.
         std::function<void(const QString& message)> showSaveFailure;
+        // Tells the user that what could not be saved is saved now ("The arrangement is saved
+        // again"). Empty: the toast of the failure goes and a short toast says so.
+        std::function<void(const QString& message)> showSaveRecovered;
     };
 
     // Seconds between a show or a hide and its work.
     static constexpr double debounceInterval = 2.0;
     // The wait of an icon refresh request that names none.
     static constexpr double defaultIconRefreshDelay = 5.0;
+    // Seconds the toast that says everything is saved again stays.
+    static constexpr double savedAgainToastDuration = 4.0;
 
     explicit LaunchpadViewController(QWidget* parent = nullptr);
     LaunchpadViewController(QWidget* parent, Environment environment);

@@ -6,6 +6,7 @@
 #include "catalog/AppIconRepository.h"
 #include "catalog/BundleMetadataCache.h"
 #include "catalog/FirstScreenIconFile.h"
+#include "catalog/PersistenceController.h"
 #include "platform/defaults/UserDefaults.h"
 #include "platform/dispatch/DispatchQueue.h"
 #include "platform/log/PlatformLog.h"
@@ -42,6 +43,14 @@ void platformStartHandler(QtMsgType type, const QMessageLogContext& context, con
     if (handlerBeforePlatform) {
         handlerBeforePlatform(type, context, message);
     }
+}
+
+// A session that ends by taking the display away ends the program inside the platform plug-in
+// with exit(), past the delegate's termination: the store is closed there too, so that its log
+// is folded into the file. After an ordinary quit it is closed already and this does nothing.
+void closeStoreAtExit()
+{
+    PersistenceController::shared().closeStore();
 }
 
 QStringList argumentList(int argc, char** argv)
@@ -127,6 +136,7 @@ int AmbrixApplication::run(int argc, char** argv)
     LaunchpadManager::installWindows();
     AppDelegate delegate(AppDelegate::Environment::standard());
     delegate.attach(application);
+    std::atexit(closeStoreAtExit);
     // A logout's SIGTERM quits through the delegate's termination like any other quit.
     platform::TerminationSignals quitRequests([] { QApplication::quit(); });
     instance.onReopen = [&delegate] { delegate.applicationShouldHandleReopen(); };

@@ -52,6 +52,7 @@ AppDelegate::Environment AppDelegate::Environment::standard()
             store->mainContext().performAndWait({});
         }
     };
+    environment.closeStore = [] { PersistenceController::shared().closeStore(); };
     environment.state = &AppState::shared();
     environment.log = [](const QString& message) { LogManager::shared().log(message, LogLevel::info); };
     environment.shortVersion = QStringLiteral(AMBRIX_VERSION);
@@ -198,6 +199,11 @@ void AppDelegate::applicationWillTerminate()
     // ends; the stopped sync gives up at its next row, so this waits for little.
     if (environment_.waitForStoreWrites) {
         environment_.waitForStoreWrites();
+    }
+    // The file alone holds the arrangement once the program has ended: its log is folded in
+    // and removed. Whoever copies the file, or deletes the log as a leftover, keeps it all.
+    if (environment_.closeStore) {
+        environment_.closeStore();
     }
 }
 

@@ -40,6 +40,8 @@ public:
         std::function<void()> stopCatalogSync;
         // Waits until the store has run every write queued so far.
         std::function<void()> waitForStoreWrites;
+        // Closes the store once its queued writes have run, folding its log into the file.
+        std::function<void()> closeStore;
         AppState* state = nullptr;
         // Writes a line to the file log at level info.
         std::function<void(const QString&)> log;

@@ -7,6 +7,10 @@
 
 #include "catalog/ApplicationCatalogStore.h"
 #include "catalog/StoreWriteFailure.h"
+#include "app/LogManager.h"
+
+#include <QDateTime>
+#include <QDir>
 
 #include <sqlite3.h>
 
@@ -38,6 +42,7 @@ protected:
         data->setDidFailToSave([this](const platform::StoreError& failure) {
             messages.append(arrangementNotSavedMessage(failure));
         });
+        data->setDidSaveAfterFailure([this] { messages.append(arrangementSavedAgainMessage()); });
     }
 
     void TearDown() override
@@ -124,8 +129,88 @@ TEST_F(LockedStoreWrites, EditsMadeWhileTheStoreIsLockedAreWrittenOnceTheLockGoe
         settle();
         EXPECT_FALSE(data->hasUnsavedChanges());
         EXPECT_EQ(cells(), c.stored);
-        EXPECT_EQ(messages.size(), 1);
+        EXPECT_EQ(messages, (QStringList{messages[0], QStringLiteral("The arrangement is saved again")}));
     }
+}
+
+// Before, what was unsaved waited for the user's next action: a drop made while the disk was
+// full stayed off the store after the space came back, and a crash or a kill a minute later
+// lost it. Now it is written on its own a few seconds after the failure, with no action.
+TEST_F(LockedStoreWrites, WhatIsUnsavedIsWrittenOnItsOwnOnceTheStoreTakesWritesAgain)
+{
+    const QList<Cell> seeded = {{QStringLiteral("A"), 0, 0, false, {}, {QStringLiteral("a")}},
+                                {QStringLiteral("B"), 0, 1, false, {}, {QStringLiteral("b")}}};
+    seed(seeded);
+    data->reloadFromStore();
+    drainMainQueue();
+    ASSERT_EQ(data->allGroups().size(), 2);
+
+    faults->fail(platform::StoreFaults::Point::commit);
+    data->mergeGroups(QStringLiteral("A"), QStringLiteral("B"));
+    settle();
+    ASSERT_EQ(messages, QStringList{"The arrangement could not be saved: the disk could not be written"});
+    EXPECT_EQ(cells(), seeded);
+
+    advance(LaunchpadDataManager::firstRetryDelay - 0.5);
+    settle();
+    EXPECT_EQ(cells(), seeded) << "not before its time";
+    advance(0.5);
+    settle();
+    EXPECT_EQ(cells(), (QList<Cell>{{QStringLiteral("B"), 0, 1, true, QStringLiteral("Untitled"),
+                                     {QStringLiteral("b"), QStringLiteral("a")}}}));
+    EXPECT_FALSE(data->hasUnsavedChanges());
+    EXPECT_EQ(messages.size(), 2);
+    EXPECT_EQ(messages.last(), QStringLiteral("The arrangement is saved again"));
+}
+
+// Seven edits that the store does not take leave seven error lines in the log, one for each
+// write; before, each edit after the first wrote twice (its own change and the whole
+// arrangement) and logged both.
+TEST_F(LockedStoreWrites, EachFailedEditLogsOneErrorLine)
+{
+    seed({{QStringLiteral("A"), 0, 0, false, {}, {QStringLiteral("a")}},
+          {QStringLiteral("B"), 0, 1, false, {}, {QStringLiteral("b")}},
+          {QStringLiteral("C"), 0, 2, false, {}, {QStringLiteral("c")}},
+          {QStringLiteral("D"), 0, 3, false, {}, {QStringLiteral("d")}}});
+    data->reloadFromStore();
+    drainMainQueue();
+    // The log keeps its files by their real dates: the clock must agree with them.
+    manualClock().setNow(static_cast<double>(QDateTime::currentSecsSinceEpoch()));
+    const auto errorLines = [] {
+        LogManager::shared().waitUntilIdle();
+        const QString logs = LogManager::shared().logDirectory();
+        qsizetype count = 0;
+        for (const QString& name : QDir(logs).entryList(QDir::Files)) {
+            count += readFile(logs + QLatin1Char('/') + name).count("[ERROR] The arrangement could not be saved");
+        }
+        return count;
+    };
+    const qsizetype before = errorLines();
+
+    faults->fail(platform::StoreFaults::Point::commit, 100);
+    const std::function<void()> edits[] = {
+        [&] { data->mergeGroups(QStringLiteral("A"), QStringLiteral("B")); },
+        [&] { data->renameGroup(QStringLiteral("B"), QStringLiteral("Work")); },
+        [&] { data->setAppAlias(QStringLiteral("c"), QStringLiteral("Sea")); },
+        [&] { data->mergeGroups(QStringLiteral("C"), QStringLiteral("B")); },
+        [&] { data->moveAppToFolder(QStringLiteral("d"), QStringLiteral("B")); },
+        [&] { data->reorderFolderApps(QStringLiteral("B"), {QStringLiteral("d"), QStringLiteral("c")}); },
+        [&] { data->renameGroup(QStringLiteral("B"), QStringLiteral("Play")); },
+    };
+    for (const auto& edit : edits) {
+        edit();
+        settle();
+    }
+    EXPECT_EQ(errorLines() - before, 7);
+    EXPECT_EQ(messages.size(), 1);
+
+    faults->clear();
+    data->writeUnsavedChanges();
+    settle();
+    EXPECT_FALSE(data->hasUnsavedChanges());
+    ASSERT_EQ(cells().size(), 1);
+    EXPECT_EQ(cells()[0].name, QStringLiteral("Play"));
+    EXPECT_EQ(cells()[0].apps, (QStringList{"d", "c", "b", "a"}));
 }
 
 // Each store write tells its caller SQLite's reason, whatever part of it failed.
@@ -206,8 +291,9 @@ TEST_F(UnsavedEdits, TheUserIsToldOncePerSpellOfFailures)
     EXPECT_EQ(told.size(), 2);
 }
 
-// While something is unsaved, writing it again is part of every edit: a targeted edit is followed
-// by a write-back of the whole arrangement, once; a rescan writes before its sync.
+// While the arrangement is unsaved, an edit is written by a write-back of the whole arrangement,
+// which holds it, in place of a write of its own: one write for each edit. A rescan writes
+// before its sync.
 TEST_F(UnsavedEdits, EveryEditAndRescanWritesTheUnsavedArrangementAgain)
 {
     loadGroups({single("A"), single("B", 0, 1), single("C", 0, 2)});
@@ -217,18 +303,55 @@ TEST_F(UnsavedEdits, EveryEditAndRescanWritesTheUnsavedArrangementAgain)
     EXPECT_TRUE(store.writeBacks.empty()) << "nothing is pending before the failure comes back";
 
     manager.renameGroup(QStringLiteral("B"), QStringLiteral("Work"));
-    EXPECT_EQ(store.calls.back(), QStringLiteral("rename B=Work"));
+    EXPECT_EQ(store.calls, QStringList{"merge A>B"}) << "the rename goes with the arrangement";
     ASSERT_EQ(store.writeBacks.size(), 1u);
     EXPECT_EQ(store.writeBacks[0], (QStringList{"B@0.1[app-B,app-A]", "C@0.2"}));
-    // A second edit before that write-back has answered does not write twice.
+    // An edit made before that write-back has answered is not in it: it is written by one more.
     manager.setAppAlias(QStringLiteral("app-C"), QStringLiteral("Clock"));
-    EXPECT_EQ(store.writeBacks.size(), 1u);
+    EXPECT_EQ(store.writeBacks.size(), 2u);
+    EXPECT_EQ(store.calls, QStringList{"merge A>B"});
     drainMainQueue();
+    EXPECT_EQ(store.failedWrites, 3) << "one write for each edit";
 
     store.calls.clear();
     manager.rescanAndReload(false);
-    EXPECT_EQ(store.writeBacks.size(), 2u);
+    EXPECT_EQ(store.writeBacks.size(), 3u);
     EXPECT_EQ(store.calls, QStringList{"scan normal"});
+}
+
+// The writes of what is unsaved come on their own, ever further apart while they fail: 2 s after
+// the failure, then 4, 8, 16, 32 s and then every 60 s; never in a loop. Once one succeeds they
+// stop, and the next failure starts again at 2 s.
+TEST_F(UnsavedEdits, UnsavedWritesAreRetriedOnTheirOwnBackingOff)
+{
+    loadGroups({single("A"), single("B", 0, 1), single("C", 0, 2)});
+    store.failWith = full();
+    manager.mergeGroups(QStringLiteral("A"), QStringLiteral("B"));
+    drainMainQueue();
+    QList<int> retries;
+    for (int second = 1; second <= 200; ++second) {
+        const std::size_t before = store.writeBacks.size();
+        advance(1.0);
+        if (store.writeBacks.size() != before) {
+            EXPECT_EQ(store.writeBacks.size(), before + 1);
+            retries.append(second);
+        }
+    }
+    EXPECT_EQ(retries, (QList<int>{2, 6, 14, 30, 62, 122, 182}));
+    EXPECT_EQ(told.size(), 1);
+
+    store.failWith = {};
+    advance(60.0);
+    EXPECT_EQ(store.writeBacks.size(), 8u);
+    EXPECT_FALSE(manager.hasUnsavedChanges());
+    advance(600.0);
+    EXPECT_EQ(store.writeBacks.size(), 8u) << "nothing more once saved";
+
+    store.failWith = full();
+    manager.renameGroup(QStringLiteral("B"), QStringLiteral("Work"));
+    drainMainQueue();
+    advance(LaunchpadDataManager::firstRetryDelay);
+    EXPECT_EQ(store.writeBacks.size(), 9u) << "the next spell starts again at the first wait";
 }
 
 // A reload while the arrangement is unsaved keeps what the screen shows (the store would bring

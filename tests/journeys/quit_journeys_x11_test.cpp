@@ -140,6 +140,12 @@ TEST_F(QuitJourney, ADropOrAMergeQuitWithinItsSettleIsStored)
             EXPECT_EQ(terminate(), 0) << log().toStdString();
         }
         ASSERT_FALSE(isRunning());
+        // The log is folded into the file and removed at the quit: what is read here is the file
+        // alone, as whoever copies it reads it. Before, the file kept its first pages and
+        // everything lived in the log that the quit left behind.
+        const QString store = home_ + QStringLiteral("/.local/share/Ambrix/Ambrix.sqlite");
+        EXPECT_FALSE(QFile::exists(store + QStringLiteral("-wal"))) << "the quit left the store's log";
+        EXPECT_FALSE(QFile::exists(store + QStringLiteral("-shm")));
         c.expectStored(storedApps());
     }
 }

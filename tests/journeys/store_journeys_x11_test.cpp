@@ -206,3 +206,61 @@ TEST_F(Journey, ADropOnAFullDiskIsToldAndWrittenOnceTheSpaceIsBack)
     keep(screen(), QStringLiteral("journey-full-disk-after-restart"));
     EXPECT_EQ(namesOf(storedApps(), [](const StoredApp& app) { return app.inFolder; }), folder);
 }
+
+// The same full disk, but the person does nothing more once the space is back: the program
+// writes the drop on its own a few seconds later, so that a crash, a power cut or a session that
+// ends hard (SIGKILL here) keeps it. Before, what was unsaved waited for the next action and was
+// lost with the kill.
+TEST_F(Journey, ADropOnAFullDiskIsWrittenOnItsOwnOnceTheSpaceIsBack)
+{
+    const QString data = home_ + QStringLiteral("/.local/share/Ambrix");
+    ASSERT_TRUE(QDir().mkpath(data));
+    SmallDisk disk;
+    QString why;
+    if (!disk.mount(data, QStringLiteral("16m"), &why)) {
+        GTEST_SKIP() << "No way to mount a small tmpfs here (as root with the right to mount, or in a user "
+                        "namespace): "
+                     << why.toStdString();
+    }
+    launchWrapper_ = disk.wrapper();
+    dataRoot_ = disk.root();
+    const QStringList names = appNames();
+
+    ASSERT_TRUE(start()) << log().toStdString();
+    ASSERT_TRUE(waitForGrid()) << log().toStdString();
+    ASSERT_TRUE(waitFor([&] { return namesOf(storedApps()) == names; }, 15000)) << "the first scan was not stored";
+    pause(3000);
+    const QImage before = screen();
+
+    const QString filler = dataRoot_ + data + QStringLiteral("/filler");
+    runAndRead(QStringLiteral("dd"), {QStringLiteral("if=/dev/zero"), QStringLiteral("of=") + filler,
+                                       QStringLiteral("bs=64k")});
+    ASSERT_GT(QFileInfo(filler).size(), 0);
+
+    drag(cellCentre(0), cellCentre(1), 1200);
+    ASSERT_TRUE(waitFor([this] { return fileLogs(home_).contains(QStringLiteral("could not be saved")); }, 15000))
+        << "no log line:\n" << fileLogs(home_).toStdString();
+    pause(500);
+    EXPECT_GT(changedShare(before, screen(), QRect(0, 1080 - 160, 360, 140)), 0.2) << "no message at the bottom left";
+    const auto inFolder = [](const StoredApp& app) { return app.inFolder; };
+    EXPECT_TRUE(namesOf(storedApps(), inFolder).isEmpty()) << "the full disk took the folder after all";
+
+    // Space again, and no input at all: the write comes by itself within the first waits of its
+    // back-off (2, 4, 8 s after failures).
+    ASSERT_TRUE(QFile::remove(filler));
+    const QStringList folder{names[1], names[0]};
+    EXPECT_TRUE(waitFor([&] { return namesOf(storedApps(), inFolder) == folder; }, 20000))
+        << "not written on its own:\n" << fileLogs(home_).toStdString();
+    EXPECT_TRUE(fileLogs(home_).contains(QStringLiteral("[INFO] The arrangement is saved again")))
+        << fileLogs(home_).toStdString();
+
+    // A hard end: nothing runs on the way out.
+    ::kill(static_cast<pid_t>(app_.processId()), SIGKILL);
+    ASSERT_TRUE(app_.waitForFinished(5000));
+
+    ASSERT_TRUE(start()) << log().toStdString();
+    ASSERT_TRUE(waitForGrid()) << log().toStdString();
+    EXPECT_EQ(namesOf(storedApps(), inFolder), folder);
+    pause(1000);
+    keep(screen(), QStringLiteral("journey-full-disk-retried-after-kill"));
+}

@@ -8,11 +8,13 @@
 #include <QDir>
 #include <QFile>
 #include <QThread>
+#include <QUrl>
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
 #include <atomic>
+#include <cstdio>
 #include <chrono>
 #include <future>
 #include <limits>
@@ -845,4 +847,114 @@ TEST_F(StoreTest, ALockHeldPastTheWaitFailsTheWriteAndTheUnitKeepsTheReason)
     }
     EXPECT_FALSE(insertGroup(store, QStringLiteral("g-later")));
     EXPECT_EQ(integer(store->mainContext(), QStringLiteral("SELECT count(*) FROM GroupEntity")), 1);
+}
+
+// --- The file on disk ---
+
+namespace {
+
+// The groups in the store's file alone, without its log, as whoever copies the file or deletes
+// the log as a leftover reads it.
+QStringList groupsInFileAlone(const QString& path)
+{
+    QStringList ids;
+    sqlite3* db = nullptr;
+    const QByteArray uri = QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded).toUtf8() + "?immutable=1";
+    if (sqlite3_open_v2(uri.constData(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr) == SQLITE_OK) {
+        sqlite3_stmt* rows = nullptr;
+        if (sqlite3_prepare_v2(db, "SELECT id FROM GroupEntity ORDER BY id", -1, &rows, nullptr) == SQLITE_OK) {
+            while (sqlite3_step(rows) == SQLITE_ROW) {
+                ids << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(rows, 0)));
+            }
+        }
+        sqlite3_finalize(rows);
+    }
+    sqlite3_close(db);
+    return ids;
+}
+
+} // namespace
+
+// Before, the log was never folded into the file: the file kept its first pages, everything
+// saved lived in the -wal, and a copy of the file alone, or the file after its log was deleted,
+// held nothing.
+TEST_F(StoreTest, TheFileAloneHoldsEverySaveAndNoLogIsLeftAfterTheClose)
+{
+    ASSERT_FALSE(insertGroup(store, QStringLiteral("g-1")));
+    EXPECT_EQ(groupsInFileAlone(path), QStringList{"g-1"}) << "folded in after the save";
+
+    ASSERT_FALSE(insertGroup(store, QStringLiteral("g-2")));
+    store->close();
+    EXPECT_FALSE(QFile::exists(path + QStringLiteral("-wal")));
+    EXPECT_FALSE(QFile::exists(path + QStringLiteral("-shm")));
+    EXPECT_EQ(groupsInFileAlone(path), (QStringList{"g-1", "g-2"}));
+    EXPECT_EQ(store->mainContext().performAndWait({}).code, StoreErrorCode::closed);
+    store->close(); // a second close does nothing
+}
+
+// Before, a store file or log deleted or replaced under the running program went unnoticed:
+// writes were "saved" into files no name led to, and were gone after the quit. Now the next
+// write is refused with the reason, the store writes what it holds to the path again, and the
+// writes after it are saved there.
+TEST_F(StoreTest, AFileDeletedOrReplacedWhileOpenIsNoticedAtTheNextWriteAndWrittenAgain)
+{
+    struct Case {
+        const char* what;
+        std::function<void(const QString& path)> act;
+    };
+    const Case cases[] = {
+        {"the file deleted", [](const QString& file) { QFile::remove(file); }},
+        {"the log deleted", [](const QString& file) { QFile::remove(file + QStringLiteral("-wal")); }},
+        {"the file and its log deleted",
+         [](const QString& file) {
+             QFile::remove(file);
+             QFile::remove(file + QStringLiteral("-wal"));
+             QFile::remove(file + QStringLiteral("-shm"));
+         }},
+        {"the file replaced by another database",
+         [](const QString& file) {
+             const QString other = file + QStringLiteral(".other");
+             sqlite3* db = nullptr;
+             ASSERT_EQ(sqlite3_open(other.toLocal8Bit().constData(), &db), SQLITE_OK);
+             sqlite3_exec(db, "CREATE TABLE GroupEntity (id TEXT); INSERT INTO GroupEntity VALUES ('foreign')", nullptr,
+                          nullptr, nullptr);
+             sqlite3_close(db);
+             ASSERT_EQ(::rename(other.toLocal8Bit().constData(), file.toLocal8Bit().constData()), 0);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        store.reset();
+        folder = makeTempDir(QStringLiteral("store-file"));
+        path = folder + QStringLiteral("/Ambrix.sqlite");
+        store = openStore();
+        ASSERT_TRUE(store);
+        ASSERT_FALSE(insertGroup(store, QStringLiteral("g-before")));
+
+        c.act(path);
+        const StoreError refused = insertGroup(store, QStringLiteral("g-refused"));
+        EXPECT_EQ(refused.code, StoreErrorCode::fileReplaced) << describe(refused);
+        EXPECT_TRUE(refused.message.contains(path)) << describe(refused);
+        EXPECT_EQ(groupsInFileAlone(path), QStringList{"g-before"}) << "written to the path again at once";
+
+        ASSERT_FALSE(insertGroup(store, QStringLiteral("g-after")));
+        store->close();
+        EXPECT_FALSE(QFile::exists(path + QStringLiteral("-wal")));
+        EXPECT_EQ(groupsInFileAlone(path), (QStringList{"g-after", "g-before"}));
+        store = openStore();
+        ASSERT_TRUE(store);
+        EXPECT_EQ(integer(store->mainContext(), QStringLiteral("SELECT count(*) FROM GroupEntity")), 2);
+    }
+}
+
+// At the close, whatever was saved since the files went (no write noticed it) is written to the
+// path before the connection goes.
+TEST_F(StoreTest, AFileDeletedAfterTheLastWriteIsWrittenAgainAtTheClose)
+{
+    ASSERT_FALSE(insertGroup(store, QStringLiteral("g-1")));
+    QFile::remove(path);
+    QFile::remove(path + QStringLiteral("-wal"));
+    store->close();
+    EXPECT_EQ(groupsInFileAlone(path), QStringList{"g-1"});
+    EXPECT_FALSE(QFile::exists(path + QStringLiteral("-wal")));
 }

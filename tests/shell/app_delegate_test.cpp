@@ -36,6 +36,7 @@ protected:
         e.showGuide = [this] { world.log.push_back("guide.show"); };
         e.finishLauncherInteractions = [this] { world.log.push_back("drop.write"); };
         e.waitForStoreWrites = [this] { world.log.push_back("store.wait"); };
+        e.closeStore = [this] { world.log.push_back("store.close"); };
         e.manager = [this]() -> LaunchpadManager& { return manager; };
         e.stopCatalogSync = [this] { world.log.push_back("sync.stop"); };
         e.state = &world.state;
@@ -201,7 +202,8 @@ TEST_F(AppDelegateTest, TerminationWritesTheDropStopsTheMonitorsAndTheSyncThenWa
 {
     delegate.applicationWillTerminate();
     EXPECT_EQ(world.log,
-              (CallLog{"drop.write", "input.stop", "corner.stop", "finder.stop", "sync.stop", "store.wait"}));
+              (CallLog{"drop.write", "input.stop", "corner.stop", "finder.stop", "sync.stop", "store.wait",
+                       "store.close"}));
 }
 
 TEST(AppDelegateWindows, ClosingTheLastWindowNeverQuits)

@@ -1,14 +1,19 @@
 #include "platform/store/Store.h"
 
 #include "platform/dispatch/DispatchQueue.h"
+#include "platform/log/PlatformLog.h"
 #include "platform/store/StoreConnection.h"
 #include "platform/store/StoreFaults.h"
 #include "platform/store/StoreMigrator.h"
 #include "platform/store/StoreProbe.h"
 #include "platform/store/StoreTransaction.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QPointer>
 
+#include <cstdio>
 #include <mutex>
 #include <vector>
 
@@ -46,7 +51,7 @@ struct Store::Observers {
 };
 
 Store::Store(const StoreConfiguration& configuration)
-    : path_(configuration.path),
+    : configuration_(configuration), path_(configuration.path),
       faults_(configuration.faults ? configuration.faults : std::make_shared<StoreFaults>()),
       connection_(std::make_unique<StoreConnection>(faults_)), observers_(std::make_shared<Observers>()),
       queue_(std::make_unique<DispatchQueue>(configuration.threadLabel, QualityOfService::userInitiated))
@@ -76,6 +81,7 @@ std::shared_ptr<Store> Store::open(const StoreConfiguration& configuration, Stor
             store->connection_->close();
         } else {
             store->journalMode_ = store->connection_->journalMode();
+            store->connection_->rememberFiles();
         }
     });
     if (error) {
@@ -92,13 +98,98 @@ Store::~Store()
     if (queue_->isCurrent()) {
         // Dropped by work on its own thread: the thread cannot wait for itself, so the
         // connection closes here and the idle thread is left behind.
-        connection_->close();
+        closeConnection();
         (void)queue_.release();
         return;
     }
     // The queue is first in, first out: the work queued before now runs before the close.
-    queue_->sync([this] { connection_->close(); });
+    queue_->sync([this] { closeConnection(); });
     queue_.reset();
+}
+
+void Store::close()
+{
+    if (queue_->isCurrent()) {
+        closeConnection();
+        return;
+    }
+    queue_->sync([this] { closeConnection(); });
+}
+
+void Store::closeConnection()
+{
+    if (!connection_->isOpen()) {
+        return;
+    }
+    if (!connection_->changedFile().isEmpty()) {
+        // Whatever was saved since then went into files no name leads to: it goes to the path.
+        rewriteAtPath();
+        if (!connection_->isOpen()) {
+            return;
+        }
+    }
+    if (StoreError error = connection_->checkpoint(true)) {
+        // The log stays beside the file and SQLite applies it at the next start.
+        platformLog(PlatformLogLevel::warning,
+                    QStringLiteral("The store's log could not be folded into %1 at its close: %2")
+                        .arg(path_, error.description()));
+    }
+    connection_->close();
+}
+
+void Store::afterUnit()
+{
+    if (connection_->needsRewrite()) {
+        rewriteAtPath();
+    } else if (connection_->savedSinceCheckpoint() && waiting_.load() == 0) {
+        // Once no other work waits, so that the checkpoint delays no load or write: a passive
+        // checkpoint never waits itself; what it cannot fold in now, a later one or the close
+        // does.
+        (void)connection_->checkpoint(false);
+    }
+}
+
+void Store::rewriteAtPath()
+{
+    const QString changed = connection_->changedFile();
+    const QString copy = path_ + QStringLiteral(".rewrite");
+    QDir().mkpath(QFileInfo(path_).absolutePath());
+    QFile::remove(copy);
+    if (StoreError error = connection_->copyTo(copy)) {
+        QFile::remove(copy);
+        // The connection stays as it is, holding everything; the next write tries again.
+        platformLog(PlatformLogLevel::error, QStringLiteral("The store file %1; what the program holds could not be "
+                                                            "written to the path again: %2")
+                                                 .arg(changed, error.description()));
+        return;
+    }
+    // Closing folds the old log into the old file, which no name leads to any more. A log or
+    // shared-memory file left at the path belongs to that file or to the one put in its place,
+    // and would be applied to the copy: both go.
+    connection_->close();
+    QFile::remove(path_ + QStringLiteral("-wal"));
+    QFile::remove(path_ + QStringLiteral("-shm"));
+    if (std::rename(QFile::encodeName(copy).constData(), QFile::encodeName(path_).constData()) != 0) {
+        platformLog(PlatformLogLevel::error,
+                    QStringLiteral("The store could not be put in place at %1 (its copy stays at %2)").arg(path_, copy));
+    }
+    StoreError failure = connection_->open(configuration_);
+    int version = 0;
+    if (!failure) {
+        failure = StoreMigrator::migrate(*connection_, configuration_.migrations, &version);
+    }
+    if (!failure) {
+        failure = connection_->useWriteAheadLog();
+    }
+    if (failure) {
+        connection_->close();
+        platformLog(PlatformLogLevel::error,
+                    QStringLiteral("The store written again at %1 cannot be opened: %2").arg(path_, failure.description()));
+        return;
+    }
+    connection_->rememberFiles();
+    platformLog(PlatformLogLevel::warning,
+                QStringLiteral("The store file %1; what the program held was written to the path again").arg(changed));
 }
 
 QString Store::mainContextName()
@@ -136,7 +227,7 @@ StoreFaults& Store::faults()
     return *faults_;
 }
 
-StoreError Store::runUnit(const QString& contextName, bool mainContext, const StoreContext::Work& work)
+StoreError Store::runWork(const QString& contextName, bool mainContext, const StoreContext::Work& work)
 {
     if (!connection_->isOpen()) {
         return StoreError::make(StoreErrorCode::closed, QStringLiteral("The store is closed"));
@@ -155,10 +246,21 @@ StoreError Store::runUnit(const QString& contextName, bool mainContext, const St
     return {};
 }
 
+StoreError Store::runUnit(const QString& contextName, bool mainContext, const StoreContext::Work& work)
+{
+    const StoreError notRun = runWork(contextName, mainContext, work);
+    if (!notRun) {
+        afterUnit();
+    }
+    return notRun;
+}
+
 void Store::enqueue(const QString& contextName, bool mainContext, StoreContext::Work work,
                     StoreContext::Completion completion)
 {
+    ++waiting_;
     queue_->async([this, contextName, mainContext, work = std::move(work), completion = std::move(completion)] {
+        --waiting_;
         const StoreError notRun = runUnit(contextName, mainContext, work);
         if (completion) {
             DispatchQueue::main().async([completion, notRun] { completion(notRun); });
@@ -178,7 +280,11 @@ StoreError Store::performAndWait(const QString& contextName, bool mainContext, c
         return runUnit(contextName, mainContext, work);
     }
     StoreError notRun;
-    queue_->sync([&] { notRun = runUnit(contextName, mainContext, work); });
+    ++waiting_;
+    queue_->sync([&] {
+        --waiting_;
+        notRun = runUnit(contextName, mainContext, work);
+    });
     return notRun;
 }
 

@@ -8,6 +8,7 @@
 #include <QObject>
 #include <QString>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 
@@ -44,9 +45,23 @@ public:
     // version that completed.
     static std::shared_ptr<Store> open(const StoreConfiguration& configuration, StoreError* error = nullptr);
 
-    // Runs the work already queued, then closes the connection. Destroy the store on a thread
-    // other than the store thread.
+    // Runs the work already queued, then closes the connection as close() does. Destroy the
+    // store on a thread other than the store thread.
     ~Store();
+
+    // Runs the work already queued, then folds the write-ahead log into the file and closes the
+    // connection, which removes the log: the file alone then holds every save, for whoever
+    // copies it or deletes its log. Files deleted or replaced meanwhile are written again first
+    // (see below). Later work reports StoreErrorCode::closed. Any thread; a second call does
+    // nothing.
+    //
+    // While open, the log is folded in once a unit of work that saved finds no other work
+    // waiting (a passive checkpoint, which never waits), so that a file copied or a log deleted
+    // while the program runs misses little. A write that finds the file or its log deleted or replaced (by another program, a
+    // person cleaning up) is refused with StoreErrorCode::fileReplaced; after that unit the
+    // store writes everything it holds into a new file at the path, opens that, and takes
+    // writes again.
+    void close();
     Store(const Store&) = delete;
     Store& operator=(const Store&) = delete;
 
@@ -76,10 +91,16 @@ private:
     explicit Store(const StoreConfiguration& configuration);
 
     StoreError runUnit(const QString& contextName, bool mainContext, const StoreContext::Work& work);
+    StoreError runWork(const QString& contextName, bool mainContext, const StoreContext::Work& work);
     void enqueue(const QString& contextName, bool mainContext, StoreContext::Work work,
                  StoreContext::Completion completion);
     StoreError performAndWait(const QString& contextName, bool mainContext, const StoreContext::Work& work);
+    // On the store thread: what a unit of work leaves to do (a rewrite, a checkpoint).
+    void afterUnit();
+    void rewriteAtPath();
+    void closeConnection();
 
+    StoreConfiguration configuration_;
     QString path_;
     int schemaVersion_ = 0;
     QString journalMode_;
@@ -87,6 +108,8 @@ private:
     std::unique_ptr<StoreConnection> connection_;
     std::shared_ptr<Observers> observers_;
     std::unique_ptr<DispatchQueue> queue_;
+    // Units queued for the store thread that have not started.
+    std::atomic<int> waiting_{0};
 };
 
 } // namespace ambrix::platform

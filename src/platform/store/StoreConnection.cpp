@@ -8,6 +8,7 @@
 #include <QFileInfo>
 
 #include <sqlite3.h>
+#include <sys/stat.h>
 
 #include <cstring>
 
@@ -102,6 +103,7 @@ StoreError StoreConnection::open(const StoreConfiguration& configuration)
                                       StoreErrorCode::cannotOpen);
     }
     db_ = db;
+    path_ = path;
     sqlite3_extended_result_codes(db_, 1);
 
     if (sqlite3_db_readonly(db_, "main") == 1) {
@@ -163,11 +165,89 @@ void StoreConnection::close()
         db_ = nullptr;
     }
     journalMode_.clear();
+    path_.clear();
+    mainFile_.reset();
+    logFile_.reset();
+    needsRewrite_ = false;
+    savedSinceCheckpoint_ = false;
     inUnit_ = false;
     inTransaction_ = false;
     lost_ = false;
     lastFailure_ = {};
     recorder_.clear();
+}
+
+StoreConnection::FileIdentity StoreConnection::identityOf(const QString& path)
+{
+    struct stat status {};
+    if (::stat(QFile::encodeName(path).constData(), &status) != 0) {
+        return {};
+    }
+    return {true, quint64(status.st_dev), quint64(status.st_ino)};
+}
+
+void StoreConnection::rememberFiles()
+{
+    if (!db_) {
+        return;
+    }
+    mainFile_ = identityOf(path_);
+    logFile_.reset();
+    if (journalMode_.compare(QLatin1String("wal"), Qt::CaseInsensitive) == 0) {
+        logFile_ = identityOf(path_ + QStringLiteral("-wal"));
+    }
+}
+
+QString StoreConnection::changedFile() const
+{
+    const auto changed = [](const std::optional<FileIdentity>& remembered, const QString& path) -> QString {
+        if (!remembered || !remembered->exists) {
+            return {};
+        }
+        const FileIdentity now = identityOf(path);
+        if (!now.exists) {
+            return QStringLiteral("%1 was deleted").arg(path);
+        }
+        return now == *remembered ? QString() : QStringLiteral("%1 was replaced").arg(path);
+    };
+    if (QString reason = changed(mainFile_, path_); !reason.isEmpty()) {
+        return reason;
+    }
+    return changed(logFile_, path_ + QStringLiteral("-wal"));
+}
+
+StoreError StoreConnection::copyTo(const QString& path)
+{
+    if (!db_) {
+        return StoreError::make(StoreErrorCode::closed, QStringLiteral("The store is closed"));
+    }
+    sqlite3_stmt* statement = nullptr;
+    int rc = sqlite3_prepare_v2(db_, "VACUUM INTO ?", -1, &statement, nullptr);
+    if (rc == SQLITE_OK) {
+        const QByteArray name = QFile::encodeName(path);
+        sqlite3_bind_text(statement, 1, name.constData(), int(name.size()), SQLITE_TRANSIENT);
+        rc = sqlite3_step(statement);
+    }
+    StoreError error;
+    if (rc != SQLITE_DONE) {
+        error = lastError(rc);
+    }
+    sqlite3_finalize(statement);
+    return error;
+}
+
+StoreError StoreConnection::checkpoint(bool truncate)
+{
+    if (!db_ || journalMode_.compare(QLatin1String("wal"), Qt::CaseInsensitive) != 0) {
+        return {};
+    }
+    const int rc = sqlite3_wal_checkpoint_v2(db_, nullptr, truncate ? SQLITE_CHECKPOINT_TRUNCATE : SQLITE_CHECKPOINT_PASSIVE,
+                                             nullptr, nullptr);
+    if (rc != SQLITE_OK) {
+        return lastError(rc);
+    }
+    savedSinceCheckpoint_ = false;
+    return {};
 }
 
 void StoreConnection::finalizeCached()
@@ -319,6 +399,13 @@ StoreError StoreConnection::ensureWriteTransaction()
     if (inTransaction_) {
         return {};
     }
+    // Each write checks that the files at the path are still the ones it writes; a write into a
+    // deleted or replaced file would be lost at the quit without a word.
+    if (const QString changed = changedFile(); !changed.isEmpty()) {
+        needsRewrite_ = true;
+        return StoreError::make(StoreErrorCode::fileReplaced,
+                                QStringLiteral("The store file %1 while the program ran").arg(changed));
+    }
     if (StoreError error = execute(QStringLiteral("BEGIN IMMEDIATE"))) {
         return error;
     }
@@ -360,6 +447,7 @@ StoreError StoreConnection::commit(QMap<QString, TableChanges>* committed)
         return error;
     }
     inTransaction_ = false;
+    savedSinceCheckpoint_ = true;
     lastFailure_ = {};
     *committed = recorder_.take();
     return {};

@@ -36,9 +36,32 @@ public:
     StoreError useWriteAheadLog();
     void close();
     bool isOpen() const { return db_ != nullptr; }
+    QString path() const { return path_; }
     sqlite3* handle() const { return db_; }
     QString journalMode() const { return journalMode_; }
     StoreFaults& faults() { return *faults_; }
+
+    // The file and its write-ahead log as they are now, to be told apart later from files put
+    // in their place (see changedFile). Called once the store is open and in its journal mode.
+    void rememberFiles();
+    // Why the files at the path are no longer the ones this connection writes: "deleted" or
+    // "replaced" with the file's name; empty while they are the ones remembered. Another program
+    // that deletes or replaces the store (or only its log) while it is open leaves this
+    // connection writing into files that no name leads to any more.
+    QString changedFile() const;
+    // Set when a write was refused because the files changed; the store then writes its content
+    // to the path again (see Store) and clears it.
+    bool needsRewrite() const { return needsRewrite_; }
+    void clearNeedsRewrite() { needsRewrite_ = false; }
+    // Writes the whole database as this connection sees it into a new file at `path` (which
+    // must not exist), with SQLite's VACUUM INTO.
+    StoreError copyTo(const QString& path);
+    // Folds the write-ahead log into the database file: passive (never waits for anybody, may
+    // leave frames another reader still uses) or truncating (waits up to the busy timeout for
+    // readers of other processes, then empties the log). Nothing to do without a log.
+    StoreError checkpoint(bool truncate);
+    // Whether a save reached the log since the last checkpoint.
+    bool savedSinceCheckpoint() const { return savedSinceCheckpoint_; }
 
     // Runs constant SQL text (one or several statements) without parameters; for schema steps
     // and transaction control.
@@ -84,8 +107,21 @@ private:
     StoreError lostError() const;
     void finalizeCached();
 
+    struct FileIdentity {
+        bool exists = false;
+        quint64 device = 0;
+        quint64 inode = 0;
+        bool operator==(const FileIdentity&) const = default;
+    };
+    static FileIdentity identityOf(const QString& path);
+
     std::shared_ptr<StoreFaults> faults_;
     sqlite3* db_ = nullptr;
+    QString path_;
+    std::optional<FileIdentity> mainFile_;
+    std::optional<FileIdentity> logFile_;
+    bool needsRewrite_ = false;
+    bool savedSinceCheckpoint_ = false;
     QString journalMode_;
     QHash<QString, std::vector<sqlite3_stmt*>> idle_;
     int idleCount_ = 0;

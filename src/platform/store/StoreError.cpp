@@ -40,6 +40,7 @@ QString StoreError::codeName() const
     case StoreErrorCode::misuse: return QStringLiteral("misuse");
     case StoreErrorCode::closed: return QStringLiteral("closed");
     case StoreErrorCode::incompatible: return QStringLiteral("incompatible");
+    case StoreErrorCode::fileReplaced: return QStringLiteral("fileReplaced");
     }
     return QStringLiteral("unknown");
 }

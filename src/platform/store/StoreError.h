@@ -26,6 +26,9 @@ enum class StoreErrorCode {
     // A database, but not one this program can use: another program's tables without a schema
     // version of this program's, or a known version with tables or columns missing.
     incompatible,
+    // The store's file or its write-ahead log was deleted or replaced while the store was open:
+    // what was written would no longer reach the file at the path.
+    fileReplaced,
 };
 
 // What went wrong in the store. A default-constructed error means success; like
