@@ -194,6 +194,10 @@ void StoreConnection::rememberFiles()
     mainFile_ = identityOf(path_);
     logFile_.reset();
     if (journalMode_.compare(QLatin1String("wal"), Qt::CaseInsensitive) == 0) {
+        // The log is made by the first read after the switch to it; one is made here, so that
+        // the log that is remembered is the one the connection goes on to use.
+        StoreError ignored;
+        queryInteger(QStringLiteral("SELECT count(*) FROM sqlite_schema"), &ignored);
         logFile_ = identityOf(path_ + QStringLiteral("-wal"));
     }
 }
