@@ -21,6 +21,8 @@ public:
     // Arms `action`: `fire` runs after the hover delay unless the arming changes first. Nothing
     // when `action` is the kind already pending.
     void arm(DragTargetAction action, std::function<void()> fire);
+    // The kind armed (waiting or taken effect), if any.
+    std::optional<DragTargetAction> pending() const { return pending_; }
     // The wait stops; the kind stays pending (it took effect, or a drop overtook it).
     void stopWaiting()
     {

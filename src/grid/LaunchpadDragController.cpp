@@ -10,7 +10,12 @@
 #include "grid/GridState_p.h"
 #include "grid/OpenedFolderController.h"
 #include "grid/PagedLayout.h"
+#include "grid/SheetLayout.h"
+#include "grid/VerticalOnlyScrollView.h"
 #include "platform/dispatch/Clock.h"
+
+#include <QScrollArea>
+#include <QScrollBar>
 
 #include <algorithm>
 
@@ -42,7 +47,7 @@ LaunchpadDragController::LaunchpadDragController(GridState& state, GridHost& hos
 
 LaunchpadDragController::~LaunchpadDragController()
 {
-    stopDisplayLink();
+    stopTracking();
 }
 
 bool LaunchpadDragController::isSessionActive() const
@@ -71,7 +76,7 @@ void LaunchpadDragController::begin(LaunchpadGroupView* cell, const QPointF& gra
     if (item_) {
         cleanUpDraggingItem();
     }
-    stopDisplayLink();
+    stopTracking();
     // The earlier drop's write is made now, before this drag takes the tile lists.
     const quint64 earlier = token_++;
     layout_.reflow().finishNow();
@@ -129,13 +134,35 @@ void LaunchpadDragController::begin(LaunchpadGroupView* cell, const QPointF& gra
             weakSelf->trackDrag();
         }
     });
+    followScrolls();
 }
 
-void LaunchpadDragController::stopDisplayLink()
+void LaunchpadDragController::stopTracking()
 {
     if (displayLink_ != 0) {
         platform::FrameTicker::shared(dragFrameRateRange()).unsubscribe(displayLink_);
         displayLink_ = 0;
+    }
+    for (const QMetaObject::Connection& watch : std::as_const(scrollWatches_)) {
+        QObject::disconnect(watch);
+    }
+    scrollWatches_.clear();
+}
+
+void LaunchpadDragController::followScrolls()
+{
+    // The wheel, a fling, the keys and a reveal all move the scroll bar: whatever moved the
+    // content, the tile under a resting pointer is another one.
+    const auto watch = [this](QScrollArea* area) {
+        if (QScrollBar* bar = area ? area->verticalScrollBar() : nullptr) {
+            scrollWatches_.append(
+                QObject::connect(bar, &QScrollBar::valueChanged, this, [this] { contentScrolled(); }));
+        }
+    };
+    watch(host_.sheetLayout().scrollArea());
+    // A drag begins in a panel already open, and no panel opens while it lasts.
+    if (host_.openedFolder().groupView()) {
+        watch(host_.openedFolder().scrollView());
     }
 }
 
@@ -176,8 +203,32 @@ void LaunchpadDragController::trackDrag()
 
 void LaunchpadDragController::updateDropTarget(const QPointF& p)
 {
-    const DragDropTargets::Spot spot =
-        targets_.spotAt(p, item_->source, DragRules::canReorder(appState().sortBy()));
+    aimAt(targets_.spotAt(p, item_->source, DragRules::canReorder(appState().sortBy())));
+}
+
+void LaunchpadDragController::contentScrolled()
+{
+    if (!item_ || ended_ || pointer_.isHandingOver()) {
+        return;
+    }
+    const QPointF p = state_.widget.mapFromGlobal(pointer_.position());
+    const DragDropTargets::Spot spot = targets_.spotAt(p, item_->source, DragRules::canReorder(appState().sortBy()));
+    // A move of the pointer keeps an arming when the next cell offers the same kind of spot; a
+    // scroll does not: it brings the cells of other rows under a pointer that need not move at
+    // all, and the gap is to open, and the drop to land, where the pointer now is. The armed
+    // spot itself, still under the pointer after a small scroll, stays armed.
+    const bool sameSpot =
+        (spot.kind == DragDropTargets::Spot::Kind::cell && spot.cell == armedCell_
+         && arming_.pending() == spot.action)
+        || (spot.kind == DragDropTargets::Spot::Kind::trailingSpace && arming_.pending() == DragTargetAction::moveToEnd);
+    if (!sameSpot) {
+        clearDropTarget();
+    }
+    aimAt(spot);
+}
+
+void LaunchpadDragController::aimAt(const DragDropTargets::Spot& spot)
+{
     switch (spot.kind) {
     case DragDropTargets::Spot::Kind::cell:
         if (item_->target && item_->target != spot.cell) {
@@ -205,6 +256,9 @@ void LaunchpadDragController::setCellMergeHighlight(LaunchpadGroupView* cell, bo
 
 void LaunchpadDragController::scheduleDropAction(DragTargetAction action, LaunchpadGroupView* cell)
 {
+    if (arming_.pending() != action) {
+        armedCell_ = cell;
+    }
     QPointer<LaunchpadDragController> weakSelf(this);
     QPointer<LaunchpadGroupView> weakCell(cell);
     arming_.arm(action, [weakSelf, weakCell, action] {
@@ -220,6 +274,7 @@ void LaunchpadDragController::scheduleMoveToEnd()
         setCellMergeHighlight(item_->target, false);
         item_->target = nullptr;
     }
+    armedCell_ = nullptr;
     QPointer<LaunchpadDragController> weakSelf(this);
     arming_.arm(DragTargetAction::moveToEnd, [weakSelf] {
         if (weakSelf) {
@@ -231,6 +286,7 @@ void LaunchpadDragController::scheduleMoveToEnd()
 void LaunchpadDragController::clearDropTarget()
 {
     arming_.disarm();
+    armedCell_ = nullptr;
     if (item_) {
         setCellMergeHighlight(item_->target, false);
         item_->target = nullptr;

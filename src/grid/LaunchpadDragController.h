@@ -106,10 +106,17 @@ public:
 
 private:
     AppState& appState() const;
-    void stopDisplayLink();
+    // The per-frame loop and the watch of the scrolls end.
+    void stopTracking();
+    // Watches the sheet and the opened folder's panel for scrolls while the drag lasts.
+    void followScrolls();
 
     // Arming.
     void updateDropTarget(const QPointF& p);
+    void aimAt(const DragDropTargets::Spot& spot);
+    // The sheet or the folder's panel scrolled under a pointer that may rest: the spot is the
+    // one now under it, armed anew unless it is the very spot armed.
+    void contentScrolled();
     void scheduleDropAction(DragTargetAction action, LaunchpadGroupView* cell);
     void scheduleMoveToEnd();
     void clearDropTarget();
@@ -151,6 +158,10 @@ private:
     bool ended_ = false;
     DropArming arming_;
     platform::FrameTicker::SubscriptionId displayLink_ = 0;
+    // The scroll bars of the sheet and the folder's panel, watched while the drag lasts.
+    QList<QMetaObject::Connection> scrollWatches_;
+    // The cell whose spot was armed (the same kind of spot on another cell keeps it).
+    QPointer<LaunchpadGroupView> armedCell_;
     DragEdgeFlip edgeFlip_;
     quint64 token_ = 0;
     // The pointer when the pages last turned under the drag; spots wait until it moves.

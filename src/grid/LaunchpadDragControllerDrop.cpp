@@ -67,7 +67,7 @@ void LaunchpadDragController::end(bool cancelled)
     ended_ = true;
     const quint64 token = token_;
     const LaunchpadDraggingItem item = *item_;
-    stopDisplayLink();
+    stopTracking();
     // The session may be the caller; it goes in a later turn.
     pointer_.releaseSession();
     arming_.disarm();
@@ -384,7 +384,7 @@ void LaunchpadDragController::cancel()
 {
     const bool wasDragging = item_.has_value();
     const bool dropDecided = ended_;
-    stopDisplayLink();
+    stopTracking();
     pointer_.dropSession();
     arming_.reset();
     // Every completion of the drag in flight is void from here on.

@@ -430,7 +430,9 @@ bool SheetLayout::holds(const QWidget* cell) const
 
 void SheetLayout::wheel(QWheelEvent* event, const ScrollInput&)
 {
-    QApplication::sendEvent(scrollArea_, event);
+    // A scroll area takes the wheel through its viewport; sent to the area itself it is dropped
+    // (a wheel over the search bar, or a carried tile near it, scrolled nothing).
+    QApplication::sendEvent(scrollArea_->viewport(), event);
 }
 
 bool SheetLayout::stepPastEdge(int, int, SelectionDirection direction)

@@ -17,6 +17,7 @@
 #include <QImage>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QWheelEvent>
 
 using namespace ambrix;
 using namespace ambrix::test;
@@ -781,6 +782,99 @@ TEST_F(ContentDragTest, OnTheSheetATileCarriedAcrossRowsIsDrawnThereAndTheFarRow
         EXPECT_EQ(hit, cell(id)) << id.toStdString();
     }
     EXPECT_TRUE(sheet.last()->parentWidget()->isHidden());
+}
+
+// The wheel turned with the tile held brings other rows under a pointer that rests, or moves a
+// little: the spot is the one now under the pointer, as after a move onto it. The scroll kept
+// the arming from before it (the same kind of spot, on a tile now off screen), so no gap opened
+// under the pointer and the drop went to the old gap, or merged into the tile scrolled away.
+TEST_F(ContentDragTest, OnTheSheetTheWheelTurnedUnderTheHeldTileAimsAtTheTileNowUnderThePointer)
+{
+    AppState::shared().setBrowsingStyle(BrowsingStyleType::scroll);
+    QList<QStringList> pages(16);
+    for (int i = 0; i < 256; ++i) {
+        pages[i / 16].append(QStringLiteral("t%1").arg(i, 3, 10, QLatin1Char('0')));
+    }
+    // Shown: the wheel reaches only a widget on screen.
+    view.show();
+    const struct {
+        const char* name;
+        bool overTheIcon; // else the right margin of the tile: the tile goes after it
+        QPointF moveAfterTheWheel;
+    } cases[] = {
+        {"resting in a margin", false, {}},
+        {"moved a little in a margin", false, {3, 0}},
+        {"resting over an icon", true, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        view.sheetLayout().setOffset(0);
+        load(pages);
+        drainMainQueue();
+        const QList<LaunchpadGroupView*>& sheet = view.scrollGroupViews();
+        ASSERT_EQ(sheet.size(), 256);
+        // The slot of the sheet that holds a point of the view.
+        const auto slotAt = [this](const QPointF& p) {
+            const QPointF onDocument = p + QPointF(0, view.sheetLayout().offset());
+            for (int i = 0; i < 256; ++i) {
+                if (view.scrollCellOrigin(i).contains(onDocument)) {
+                    return i;
+                }
+            }
+            return -1;
+        };
+
+        lift("t000");
+        const QPointF before = c.overTheIcon ? over("t009") : rightOf("t009");
+        moveTo(before, 0.15);
+        if (c.overTheIcon) {
+            ASSERT_TRUE(cell("t009")->isDraggingMerge());
+        } else {
+            ASSERT_EQ(sheet.indexOf(cell("t000")), 9);
+        }
+        settle();
+
+        for (int notch = 0; notch < 7; ++notch) {
+            QWheelEvent wheel(before, view.mapToGlobal(before), QPoint(), QPoint(0, -120), Qt::LeftButton,
+                              Qt::NoModifier, Qt::NoScrollPhase, false);
+            QApplication::sendEvent(&view, &wheel);
+            advance(frame);
+        }
+        ASSERT_GT(view.sheetLayout().offset(), 2 * view.scrollCellOrigin(0).height()) << "the wheel moved too little";
+        const QPointF p = before + c.moveAfterTheWheel;
+        if (!c.moveAfterTheWheel.isNull()) {
+            moveTo(p);
+        }
+        run(0.15);
+        settle();
+        LaunchpadGroupView* under = nullptr;
+        for (LaunchpadGroupView* tile : sheet) {
+            if (tile != cell("t000") && frameOf(tile->group()->id()).contains(p)) {
+                under = tile;
+            }
+        }
+
+        if (c.overTheIcon) {
+            ASSERT_TRUE(under);
+            EXPECT_FALSE(cell("t009")->isDraggingMerge()) << "the tile scrolled away stays the merge target";
+            EXPECT_TRUE(under->isDraggingMerge());
+            const QString into = under->group()->id();
+            release(p);
+            settle();
+            EXPECT_TRUE(store.calls.contains(QStringLiteral("merge t000>") + into)) << store.calls.join(u' ').toStdString();
+            EXPECT_FALSE(store.calls.contains(QStringLiteral("merge t000>t009")));
+        } else {
+            // The gap is under the pointer.
+            const int slot = slotAt(p);
+            ASSERT_GT(slot, 9);
+            EXPECT_EQ(sheet.indexOf(cell("t000")), slot);
+            release(p);
+            settle();
+            const QStringList written = lastWrite();
+            ASSERT_EQ(written.size(), 256);
+            EXPECT_TRUE(written[slot].startsWith(QStringLiteral("t000@"))) << written[slot].toStdString();
+        }
+    }
 }
 
 TEST(FileUrlDragTest, OnlyCopyAndLinkAreOffered)
