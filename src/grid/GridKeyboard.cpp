@@ -156,6 +156,22 @@ bool GridKeyboard::handleKeyDown(QKeyEvent* event)
         isOptionUninstallModeActive_ = false;
         view_.setUninstallMode(false);
     }
+    const int key = event->key();
+    const bool command = event->modifiers() & Qt::ControlModifier;
+    // Quitting and the preferences are the application's keys, not the text's: a title editor
+    // open gives them no meaning, so they act in every state. The edit ends first as it does
+    // when the editor loses the focus: the typed title is kept.
+    if (command && (key == Qt::Key_Q || key == Qt::Key_Comma)) {
+        if (LaunchTextFieldView::isAnyEditing()) {
+            view_.openedFolder().endTextEditingByTakingFocus();
+        }
+        if (key == Qt::Key_Q) {
+            view_.backgroundMenu().handleQuit();
+        } else {
+            view_.backgroundMenu().openPreferences();
+        }
+        return true;
+    }
     if (LaunchTextFieldView::isAnyEditing()) {
         return false;
     }
@@ -166,14 +182,17 @@ bool GridKeyboard::handleKeyDown(QKeyEvent* event)
         }
         return field->interpretKeyEvent(event);
     }
-    const int key = event->key();
-    if (event->modifiers() & Qt::ControlModifier) {
+    if (command) {
         switch (key) {
-        case Qt::Key_Q: view_.backgroundMenu().handleQuit(); return true;
-        case Qt::Key_Comma: view_.backgroundMenu().openPreferences(); return true;
         case Qt::Key_Escape: runEscapeChain(); return true;
-        case Qt::Key_Left: view_.previousPage(); return true;
-        case Qt::Key_Right: view_.nextPage(); return true;
+        case Qt::Key_Left:
+        case Qt::Key_Right:
+            // An opened folder takes the grid's paging inputs away: the pages behind its panel
+            // stay where they are (and dimmed), and the key does nothing else.
+            if (!view_.openedFolder().groupView()) {
+                key == Qt::Key_Left ? view_.previousPage() : view_.nextPage();
+            }
+            return true;
         default: return false;
         }
     }

@@ -68,6 +68,9 @@ public:
     void relayout();
     // A wheel event over the grid: true when the open panel took it.
     bool scroll(QWheelEvent* event);
+    // Ends the title edit under way (the folder's or a cell's) as a loss of focus does: the grid
+    // takes the focus and the typed title is kept.
+    void endTextEditingByTakingFocus();
 
     bool isOpen() const { return !groupView_.isNull(); }
     LaunchpadGroupView* groupView() const { return groupView_; }
@@ -110,7 +113,6 @@ private:
     int rowCount() const;
     void finishClose();
     void tearDownViews();
-    void endTextEditingByTakingFocus();
     void handleBackdropMouseDown(QMouseEvent* event);
     void beginRename();
     void titleEditingChanged();

@@ -405,6 +405,33 @@ TEST_F(ContentDragTest, AHideDuringTheSettleStillMakesTheDropsWrite)
     EXPECT_EQ(titlesOfPage(0), (QStringList{"b", "c", "a", "d"}));
 }
 
+// Escape is the drop's own while the tile settles (0.36 s): the drag is still under way and its
+// drop already made, so the key changes nothing else. From the settle's end it steps back as ever,
+// here hiding the launcher.
+TEST_F(ContentDragTest, EscapeWithinTheSettleBelongsToTheDropAndHidesTheLauncherAfterIt)
+{
+    load({{"a", "b", "c", "d"}});
+    const auto escape = [this] {
+        QKeyEvent event(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+        return view.handleKeyDown(&event);
+    };
+    lift("a");
+    moveTo(rightOf("c"), 0.15);
+    release(rightOf("c"));
+    // 0.05 s and 0.3 s after the release.
+    for (const double wait : {0.05, 0.25}) {
+        run(wait);
+        ASSERT_TRUE(view.dragController().draggingItem());
+        EXPECT_TRUE(escape());
+        EXPECT_EQ(launcher.dismissals, 0);
+    }
+    run(0.1);
+    ASSERT_FALSE(view.dragController().draggingItem());
+    EXPECT_EQ(lastWrite(), (QStringList{"b@0.0", "c@0.1", "a@0.2", "d@0.3"})) << "the drop is kept";
+    EXPECT_TRUE(escape());
+    EXPECT_EQ(launcher.dismissals, 1);
+}
+
 TEST_F(ContentDragTest, ADropKeepsEveryGroupTheGridDoesNotShow)
 {
     load({{"a", "b", "c", "d"}, {"e"}});

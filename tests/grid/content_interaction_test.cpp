@@ -5,6 +5,7 @@
 
 #include "app/KeySymbols.h"
 #include "app/LaunchpadConfig.h"
+#include "controls/LaunchTextFieldView.h"
 #include "controls/LaunchpadTextField.h"
 #include "grid/ApplicationRestart.h"
 #include "grid/LaunchpadPageIndicatorView.h"
@@ -371,6 +372,57 @@ TEST_F(ContentInteractionTest, CommandKeys)
     EXPECT_TRUE(key(Qt::Key_Q, Qt::ControlModifier));
     EXPECT_FALSE(key(Qt::Key_W, Qt::ControlModifier));
     EXPECT_EQ(commands, (QStringList{"preferences", "quit"}));
+}
+
+// Ctrl+Q and Ctrl+comma are the application's keys while a tile's title is edited too; the edit
+// ends first as it does when the editor loses the focus: the typed title is kept and stored.
+// Before, the editor took both keys and nothing happened.
+// A grid whose tiles make their title edits through its own display model.
+class TitleEditKeysTest : public ContentInteractionTest {
+protected:
+    const AppTileServices& tileServices() const override { return services; }
+    AppTileServices services = [this] {
+        AppTileServices made;
+        made.dataManager = [this]() -> LaunchpadDataManager& { return data; };
+        return made;
+    }();
+};
+
+TEST_F(TitleEditKeysTest, CommandKeysActWhileATitleIsEditedAndKeepTheTitle)
+{
+    pagesOf({2});
+    struct Row {
+        int code;
+        const char* command;
+        const char* cell;
+        const char* title;
+    };
+    const Row rows[] = {{Qt::Key_Q, "quit", "0.0", "abc"}, {Qt::Key_Comma, "preferences", "0.1", "def"}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.command);
+        commands.clear();
+        store.calls.clear();
+        LaunchpadGroupView* tile = view.mountedGroupViews().value(QString::fromLatin1(row.cell));
+        ASSERT_NE(tile, nullptr);
+        tile->beginRename();
+        ASSERT_TRUE(LaunchTextFieldView::isAnyEditing());
+        tile->titleEditorView()->titleField()->setText(QString::fromLatin1(row.title));
+        EXPECT_TRUE(key(row.code, Qt::ControlModifier));
+        EXPECT_EQ(commands, QStringList{QString::fromLatin1(row.command)});
+        EXPECT_FALSE(LaunchTextFieldView::isAnyEditing());
+        EXPECT_EQ(store.calls, QStringList{QStringLiteral("alias app-%1=%2").arg(QString::fromLatin1(row.cell),
+                                                                                 QString::fromLatin1(row.title))});
+        drainMainQueue();
+        EXPECT_EQ(view.mountedGroupViews().value(QString::fromLatin1(row.cell))->titleText(), QString::fromLatin1(row.title));
+    }
+    // The editor's own keys stay the editor's: Ctrl+← moves in its text and turns no page.
+    pagesOf({1, 1});
+    LaunchpadGroupView* tile = view.mountedGroupViews().value(QStringLiteral("0.0"));
+    tile->beginRename();
+    EXPECT_FALSE(key(Qt::Key_Right, Qt::ControlModifier));
+    EXPECT_EQ(view.currentPage(), 0);
+    EXPECT_TRUE(LaunchTextFieldView::isAnyEditing());
+    tile->titleEditorView()->endEditing(false);
 }
 
 // Without a window manager Qt can lose track of the focus: the launcher is shown and the X server

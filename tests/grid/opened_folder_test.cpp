@@ -464,6 +464,44 @@ TEST_F(OpenedFolderTest, KeyboardOpenedFolderSelectsItsTileAfterClosing)
     EXPECT_FALSE(tile()->isHighlight());
 }
 
+// Ctrl+← and Ctrl+→ leave the pages behind an open panel where they are: the picture stays the
+// dimmed page under the panel. Before, the pages turned and the next one was drawn undimmed
+// around and under the panel. Once the folder has closed the keys turn the pages again.
+TEST_F(OpenedFolderTest, PageKeysTurnNoPageBehindAnOpenFolder)
+{
+    // The folder on the middle one of three pages.
+    loadGroups({single(QStringLiteral("a"), 0, 0), single(QStringLiteral("b"), 1, 0),
+                folder(QStringLiteral("F"), QStringLiteral("Tools"), {makeApp(QStringLiteral("x")), makeApp(QStringLiteral("y"))},
+                       1, 1),
+                single(QStringLiteral("c"), 2, 0)});
+    ASSERT_EQ(view.pageViews().size(), 3);
+    view.scrollToPage(1, false);
+    open();
+    const QImage opened = view.grab().toImage();
+    const int shownX = view.pagedModeView()->x();
+    for (const int code : {Qt::Key_Right, Qt::Key_Left, Qt::Key_Right}) {
+        SCOPED_TRACE(code);
+        QKeyEvent event(QEvent::KeyPress, code, Qt::ControlModifier);
+        EXPECT_TRUE(view.handleKeyDown(&event));
+        advance(1);
+        EXPECT_EQ(view.currentPage(), 1);
+        EXPECT_EQ(view.pagedModeView()->x(), shownX);
+        EXPECT_TRUE(view.openedFolder().isOpen());
+        ASSERT_NE(baseLayer(view.pageViews().value(1)), nullptr);
+        EXPECT_DOUBLE_EQ(baseLayer(view.pageViews().value(1))->presentation().opacity, 0.001);
+    }
+    const QImage after = view.grab().toImage();
+    saveGrab(after, QStringLiteral("opened-folder-after-page-keys"));
+    EXPECT_EQ(after, opened);
+
+    EXPECT_TRUE(key(Qt::Key_Escape));
+    advance(0.3);
+    ASSERT_FALSE(view.openedFolder().isOpen());
+    QKeyEvent next(QEvent::KeyPress, Qt::Key_Right, Qt::ControlModifier);
+    EXPECT_TRUE(view.handleKeyDown(&next));
+    EXPECT_EQ(view.currentPage(), 2);
+}
+
 TEST_F(OpenedFolderTest, NameSortKeepsTheCellsAcrossRelayouts)
 {
     AppState::shared().setSortBy(SortByType::name);

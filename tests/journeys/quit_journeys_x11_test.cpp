@@ -83,6 +83,33 @@ protected:
         xdotool({QStringLiteral("mouseup"), QStringLiteral("1"), QStringLiteral("key"), keys});
     }
 
+    // The stored alias of the application named `name`; none when the store cannot be read.
+    std::optional<QString> storedAlias(const QString& name) const
+    {
+        const QByteArray path = (home_ + QStringLiteral("/.local/share/Ambrix/Ambrix.sqlite")).toLocal8Bit();
+        sqlite3* db = nullptr;
+        std::optional<QString> alias;
+        if (sqlite3_open_v2(path.constData(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+            sqlite3_busy_timeout(db, 2000);
+            sqlite3_stmt* statement = nullptr;
+            if (sqlite3_prepare_v2(db, "SELECT COALESCE(alias, '') FROM AppEntity WHERE bundleName = ?", -1,
+                                   &statement, nullptr)
+                == SQLITE_OK) {
+                const QByteArray bytes = name.toUtf8();
+                sqlite3_bind_text(statement, 1, bytes.constData(), static_cast<int>(bytes.size()), SQLITE_TRANSIENT);
+                if (sqlite3_step(statement) == SQLITE_ROW) {
+                    alias = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(statement, 0)));
+                }
+            }
+            sqlite3_finalize(statement);
+        }
+        sqlite3_close(db);
+        return alias;
+    }
+
+    // The title under the icon of the cell at `index` of the first page.
+    static QPoint titleOf(int index) { return cellCentre(index) + QPoint(0, 76); }
+
     // The guide's bottom button ("Continue" on its first page), from the guide window's frame:
     // the card lies 50 in, the button 24 inside the card's bottom-right corner.
     static QPoint guideButton(const QRect& guide)
@@ -148,6 +175,38 @@ TEST_F(QuitJourney, ADropOrAMergeQuitWithinItsSettleIsStored)
         EXPECT_FALSE(QFile::exists(store + QStringLiteral("-shm")));
         c.expectStored(storedApps());
     }
+}
+
+// Ctrl+comma and Ctrl+Q act while a tile's title is being edited, as in every other state, and
+// the edit ends as a loss of focus ends it: the typed title is kept. Before, the editor took both
+// keys: no preferences, and the program stayed.
+TEST_F(QuitJourney, CtrlCommaAndCtrlQActWhileATitleIsEdited)
+{
+    const QStringList names = appNames();
+    ASSERT_TRUE(start()) << log().toStdString();
+    ASSERT_TRUE(waitForGrid()) << log().toStdString();
+
+    click(titleOf(1));
+    pause(400);
+    type(QStringLiteral("def"));
+    key(QStringLiteral("ctrl+comma"));
+    EXPECT_TRUE(waitFor([this] { return otherWindow(400).has_value(); }, 4000))
+        << "Ctrl+comma opened no preferences:\n" << log().toStdString();
+    EXPECT_TRUE(waitFor([&] { return storedAlias(names[1]) == QStringLiteral("def"); }))
+        << "stored alias: " << storedAlias(names[1]).value_or(QStringLiteral("(none)")).toStdString();
+    keep(screen(), QStringLiteral("journey-title-edit-ctrl-comma"));
+    key(QStringLiteral("Escape"));
+    ASSERT_TRUE(waitFor([this] { return !otherWindow(400).has_value(); }, 4000)) << "the preferences stayed";
+    pause(500);
+
+    click(titleOf(0));
+    pause(400);
+    type(QStringLiteral("abc"));
+    keep(screen(), QStringLiteral("journey-title-edit-before-ctrl-q"));
+    key(QStringLiteral("ctrl+q"));
+    EXPECT_EQ(waitForExit(), 0) << "Ctrl+Q left the program running:\n" << log().toStdString();
+    ASSERT_FALSE(isRunning());
+    EXPECT_EQ(storedAlias(names[0]), QStringLiteral("abc"));
 }
 
 // Ctrl+Q in the first-run guide quits, on either of its pages, as it does in the launcher; the
