@@ -278,3 +278,29 @@ TEST(UserDefaults, AReadOnlyFolderLosesNoChangeOfTheRunAndIsLoggedOnce)
                                                                             | QFileDevice::ExeOwner));
                           });
 }
+
+// The reason for a folder that could not be made is read off the disk, never found out by
+// making part of it: the words must leave the disk as they found it.
+TEST(UserDefaults, TheReasonAFolderCouldNotBeMadeLeavesTheDiskAsItWas)
+{
+    const QString root = ambrix::test::makeTempDir(QStringLiteral("defaults-folder-problem"));
+    const QString makeable = root + QStringLiteral("/config/Ambrix/Preferences");
+    EXPECT_EQ(UserDefaults::folderProblem(makeable), QStringLiteral("the folder %1 could not be made").arg(makeable));
+    EXPECT_FALSE(QFileInfo::exists(root + QStringLiteral("/config"))) << "no folder appears";
+
+    ASSERT_TRUE(ambrix::test::writeFile(root + QStringLiteral("/file"), "not a folder"));
+    EXPECT_EQ(UserDefaults::folderProblem(root + QStringLiteral("/file/Ambrix")),
+              QStringLiteral("%1/file is a file, not a folder").arg(root));
+    EXPECT_EQ(QDir(root).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList{"file"});
+
+    if (::geteuid() != 0) {
+        const QString locked = root + QStringLiteral("/locked");
+        ASSERT_TRUE(QDir().mkpath(locked));
+        ASSERT_TRUE(QFile::setPermissions(locked, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+        EXPECT_EQ(UserDefaults::folderProblem(locked + QStringLiteral("/a/b")),
+                  QStringLiteral("the folder %1/a could not be made (%2)")
+                      .arg(locked, QString::fromLocal8Bit(std::strerror(EACCES))));
+        EXPECT_TRUE(QDir(locked).isEmpty());
+        ASSERT_TRUE(QFile::setPermissions(locked, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+    }
+}

@@ -19,7 +19,7 @@
 #include <mutex>
 #include <utility>
 
-#include <sys/stat.h>
+#include <unistd.h>
 
 namespace ambrix::platform {
 
@@ -136,7 +136,7 @@ struct UserDefaults::Impl {
         }
         const QString folder = QFileInfo(path).absolutePath();
         if (!QDir().mkpath(folder)) {
-            return folderProblem(folder);
+            return UserDefaults::folderProblem(folder);
         }
         QSaveFile file(path);
         if (!file.open(QIODevice::WriteOnly)) {
@@ -153,30 +153,6 @@ struct UserDefaults::Impl {
         }
         stamp = FileStamp::of(path);
         return {};
-    }
-
-    // Why `folder` cannot be made: the part of it that is there but is no folder, or the
-    // system's word for the folder that refuses it.
-    static QString folderProblem(const QString& folder)
-    {
-        QString part = folder;
-        QStringList missing;
-        while (!QFileInfo::exists(part) && !QFileInfo(part).isSymLink()) {
-            const QString parent = QFileInfo(part).absolutePath();
-            if (parent == part) {
-                break;
-            }
-            missing.prepend(part);
-            part = parent;
-        }
-        if (!QFileInfo(part).isDir()) {
-            return QStringLiteral("%1 is a file, not a folder").arg(part);
-        }
-        if (!missing.isEmpty() && ::mkdir(QFile::encodeName(missing.first()).constData(), 0700) != 0) {
-            return QStringLiteral("the folder %1 could not be made (%2)")
-                .arg(missing.first(), QString::fromLocal8Bit(std::strerror(errno)));
-        }
-        return QStringLiteral("the folder %1 could not be made").arg(folder);
     }
 
     // Applies one change in memory and saves; caller holds the mutex. The reason when the change
@@ -271,6 +247,31 @@ UserDefaults::UserDefaults(const QString& domainName, const QString& folder) : i
 {
     impl_->domain = domainName;
     impl_->path = folder + QLatin1Char('/') + domainName + QStringLiteral(".plist");
+}
+
+QString UserDefaults::folderProblem(const QString& folder)
+{
+    // Up to the deepest part of the path that is there.
+    QString part = folder;
+    QString firstMissing;
+    while (!QFileInfo::exists(part) && !QFileInfo(part).isSymLink()) {
+        const QString parent = QFileInfo(part).absolutePath();
+        if (parent == part) {
+            break;
+        }
+        firstMissing = part;
+        part = parent;
+    }
+    if (!QFileInfo(part).isDir()) {
+        return QStringLiteral("%1 is a file, not a folder").arg(part);
+    }
+    // Asking whether a folder may be made in it is enough for the system's word; making one to
+    // find out would leave it behind.
+    if (!firstMissing.isEmpty() && ::access(QFile::encodeName(part).constData(), W_OK | X_OK) != 0) {
+        return QStringLiteral("the folder %1 could not be made (%2)")
+            .arg(firstMissing, QString::fromLocal8Bit(std::strerror(errno)));
+    }
+    return QStringLiteral("the folder %1 could not be made").arg(folder);
 }
 
 UserDefaults::~UserDefaults() = default;

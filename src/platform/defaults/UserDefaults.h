@@ -69,6 +69,11 @@ public:
     // Whether changes made in this run are held in memory only, not yet saved.
     bool hasUnsavedChanges() const;
 
+    // Why `folder` could not be made, in the words the log uses: the part of its path that is a
+    // file, or the system's reason why the deepest folder there takes no new one. It only reads
+    // the disk: nothing is made.
+    static QString folderProblem(const QString& folder);
+
 private:
     struct Impl;
     std::unique_ptr<Impl> impl_;
