@@ -142,9 +142,9 @@ void Store::afterUnit()
     if (connection_->needsRewrite()) {
         rewriteAtPath();
     } else if (connection_->savedSinceCheckpoint() && waiting_.load() == 0) {
-        // Once no other work waits, so that the checkpoint delays no load or write: a passive
-        // checkpoint never waits itself; what it cannot fold in now, a later one or the close
-        // does.
+        // Once no other work waits, so that the checkpoint delays no load or write; it does not
+        // wait for readers of other processes either: what it cannot fold in now, a later one or
+        // the close does.
         (void)connection_->checkpoint(false);
     }
 }

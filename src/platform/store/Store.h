@@ -55,8 +55,8 @@ public:
     // (see below). Later work reports StoreErrorCode::closed. Any thread; a second call does
     // nothing.
     //
-    // While open, the log is folded in once a unit of work that saved finds no other work
-    // waiting (a passive checkpoint, which never waits), so that a file copied or a log deleted
+    // While open, the log is folded in and emptied once a unit of work that saved finds no other
+    // work waiting (a checkpoint that waits for nobody), so that a file copied or a log deleted
     // while the program runs misses little. A write that finds the file or its log deleted or replaced (by another program, a
     // person cleaning up) is refused with StoreErrorCode::fileReplaced; after that unit the
     // store writes everything it holds into a new file at the path, opens that, and takes

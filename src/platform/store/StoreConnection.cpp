@@ -111,7 +111,8 @@ StoreError StoreConnection::open(const StoreConfiguration& configuration)
         return StoreError::make(StoreErrorCode::readOnly,
                                 QStringLiteral("The store %1 can only be read").arg(path), SQLITE_READONLY);
     }
-    sqlite3_busy_timeout(db_, configuration.busyTimeoutMs);
+    busyTimeoutMs_ = configuration.busyTimeoutMs;
+    sqlite3_busy_timeout(db_, busyTimeoutMs_);
 
     // Reading the schema is the first read of the file's content: a file that is not a
     // database, or whose first page is damaged, fails here rather than in a later fetch.
@@ -240,13 +241,18 @@ StoreError StoreConnection::copyTo(const QString& path)
     return error;
 }
 
-StoreError StoreConnection::checkpoint(bool truncate)
+StoreError StoreConnection::checkpoint(bool wait)
 {
     if (!db_ || journalMode_.compare(QLatin1String("wal"), Qt::CaseInsensitive) != 0) {
         return {};
     }
-    const int rc = sqlite3_wal_checkpoint_v2(db_, nullptr, truncate ? SQLITE_CHECKPOINT_TRUNCATE : SQLITE_CHECKPOINT_PASSIVE,
-                                             nullptr, nullptr);
+    if (!wait) {
+        sqlite3_busy_timeout(db_, 0);
+    }
+    const int rc = sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
+    if (!wait) {
+        sqlite3_busy_timeout(db_, busyTimeoutMs_);
+    }
     if (rc != SQLITE_OK) {
         return lastError(rc);
     }

@@ -56,10 +56,12 @@ public:
     // Writes the whole database as this connection sees it into a new file at `path` (which
     // must not exist), with SQLite's VACUUM INTO.
     StoreError copyTo(const QString& path);
-    // Folds the write-ahead log into the database file: passive (never waits for anybody, may
-    // leave frames another reader still uses) or truncating (waits up to the busy timeout for
-    // readers of other processes, then empties the log). Nothing to do without a log.
-    StoreError checkpoint(bool truncate);
+    // Folds the write-ahead log into the database file and empties the log, so that the next
+    // write takes its space anew (and a full disk fails it rather than the next quit). With
+    // `wait`, readers of other processes are waited for up to the busy timeout; without, it gives
+    // up at once when one holds the log, leaving it for a later checkpoint. Nothing to do
+    // without a log.
+    StoreError checkpoint(bool wait);
     // Whether a save reached the log since the last checkpoint.
     bool savedSinceCheckpoint() const { return savedSinceCheckpoint_; }
 
@@ -120,6 +122,7 @@ private:
     QString path_;
     std::optional<FileIdentity> mainFile_;
     std::optional<FileIdentity> logFile_;
+    int busyTimeoutMs_ = 0;
     bool needsRewrite_ = false;
     bool savedSinceCheckpoint_ = false;
     QString journalMode_;
