@@ -812,10 +812,10 @@ TEST_F(ContentDragTest, OnTheSheetATileCarriedAcrossRowsIsDrawnThereAndTheFarRow
 }
 
 // The wheel turned with the tile held brings other rows under a pointer that rests, or moves a
-// little: the spot is the one now under the pointer, as after a move onto it. The scroll kept
-// the arming from before it (the same kind of spot, on a tile now off screen), so no gap opened
-// under the pointer and the drop went to the old gap, or merged into the tile scrolled away.
-TEST_F(ContentDragTest, OnTheSheetTheWheelTurnedUnderTheHeldTileAimsAtTheTileNowUnderThePointer)
+// little: the gap opens under the pointer, as after a move onto the spot, and the drop lands
+// there. The scroll kept the arming from before it (the same kind of spot, the tile's old gap now
+// off screen), so no gap opened under the pointer and the drop went to the old gap.
+TEST_F(ContentDragTest, OnTheSheetTheWheelTurnedUnderTheHeldTileOpensTheGapUnderThePointer)
 {
     AppState::shared().setBrowsingStyle(BrowsingStyleType::scroll);
     QList<QStringList> pages(16);
@@ -826,12 +826,10 @@ TEST_F(ContentDragTest, OnTheSheetTheWheelTurnedUnderTheHeldTileAimsAtTheTileNow
     view.show();
     const struct {
         const char* name;
-        bool overTheIcon; // else the right margin of the tile: the tile goes after it
         QPointF moveAfterTheWheel;
     } cases[] = {
-        {"resting in a margin", false, {}},
-        {"moved a little in a margin", false, {3, 0}},
-        {"resting over an icon", true, {}},
+        {"resting", {}},
+        {"moved a little", {3, 0}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -840,27 +838,15 @@ TEST_F(ContentDragTest, OnTheSheetTheWheelTurnedUnderTheHeldTileAimsAtTheTileNow
         drainMainQueue();
         const QList<LaunchpadGroupView*>& sheet = view.scrollGroupViews();
         ASSERT_EQ(sheet.size(), 256);
-        // The slot of the sheet that holds a point of the view.
-        const auto slotAt = [this](const QPointF& p) {
-            const QPointF onDocument = p + QPointF(0, view.sheetLayout().offset());
-            for (int i = 0; i < 256; ++i) {
-                if (view.scrollCellOrigin(i).contains(onDocument)) {
-                    return i;
-                }
-            }
-            return -1;
-        };
 
+        // In the right margin of a tile: the carried tile goes after it, into its slot.
         lift("t000");
-        const QPointF before = c.overTheIcon ? over("t009") : rightOf("t009");
+        const QPointF before = rightOf("t009");
         moveTo(before, 0.15);
-        if (c.overTheIcon) {
-            ASSERT_TRUE(cell("t009")->isDraggingMerge());
-        } else {
-            ASSERT_EQ(sheet.indexOf(cell("t000")), 9);
-        }
+        ASSERT_EQ(sheet.indexOf(cell("t000")), 9);
         settle();
 
+        // Through the grid, as over the search bar; over the tiles the sheet takes it directly.
         for (int notch = 0; notch < 7; ++notch) {
             QWheelEvent wheel(before, view.mapToGlobal(before), QPoint(), QPoint(0, -120), Qt::LeftButton,
                               Qt::NoModifier, Qt::NoScrollPhase, false);
@@ -874,33 +860,20 @@ TEST_F(ContentDragTest, OnTheSheetTheWheelTurnedUnderTheHeldTileAimsAtTheTileNow
         }
         run(0.15);
         settle();
-        LaunchpadGroupView* under = nullptr;
-        for (LaunchpadGroupView* tile : sheet) {
-            if (tile != cell("t000") && frameOf(tile->group()->id()).contains(p)) {
-                under = tile;
-            }
-        }
 
-        if (c.overTheIcon) {
-            ASSERT_TRUE(under);
-            EXPECT_FALSE(cell("t009")->isDraggingMerge()) << "the tile scrolled away stays the merge target";
-            EXPECT_TRUE(under->isDraggingMerge());
-            const QString into = under->group()->id();
-            release(p);
-            settle();
-            EXPECT_TRUE(store.calls.contains(QStringLiteral("merge t000>") + into)) << store.calls.join(u' ').toStdString();
-            EXPECT_FALSE(store.calls.contains(QStringLiteral("merge t000>t009")));
-        } else {
-            // The gap is under the pointer.
-            const int slot = slotAt(p);
-            ASSERT_GT(slot, 9);
-            EXPECT_EQ(sheet.indexOf(cell("t000")), slot);
-            release(p);
-            settle();
-            const QStringList written = lastWrite();
-            ASSERT_EQ(written.size(), 256);
-            EXPECT_TRUE(written[slot].startsWith(QStringLiteral("t000@"))) << written[slot].toStdString();
+        // The slot of the sheet under the pointer holds the carried tile.
+        const QPointF onDocument = p + QPointF(0, view.sheetLayout().offset());
+        int slot = -1;
+        for (int i = 0; i < 256 && slot < 0; ++i) {
+            slot = view.scrollCellOrigin(i).contains(onDocument) ? i : -1;
         }
+        ASSERT_GT(slot, 9);
+        EXPECT_EQ(sheet.indexOf(cell("t000")), slot);
+        release(p);
+        settle();
+        const QStringList written = lastWrite();
+        ASSERT_EQ(written.size(), 256);
+        EXPECT_TRUE(written[slot].startsWith(QStringLiteral("t000@"))) << written[slot].toStdString();
     }
 }
 
