@@ -570,7 +570,7 @@ TEST_F(GroupViewTest, MegabyteTitlesReachTheTitleAndTheFieldCut)
         LaunchTextFieldView* editor = cell->titleEditorView();
         cell->beginRename();
         LaunchpadTextField* field = editor->titleField();
-        EXPECT_EQ(field->text(), cell->titleText());
+        EXPECT_TRUE(field->text() == cell->titleText());
         if (row.paste) {
             // What a paste does with the clipboard's text.
             field->selectAll();
