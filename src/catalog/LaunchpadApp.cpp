@@ -2,6 +2,7 @@
 
 #include "catalog/MainThreadRelease.h"
 #include "catalog/SearchKeys.h"
+#include "catalog/ShownTitle.h"
 #include "platform/dispatch/DispatchQueue.h"
 #include "platform/workspace/Workspace.h"
 
@@ -54,12 +55,18 @@ int clampedInt(qint64 value)
 } // namespace
 
 LaunchpadApp::LaunchpadApp(Fields fields)
-    : fields_(std::move(fields)), addedDate_(fields_.addedDate), lastOpenedDate_(fields_.lastOpenedDate)
+    : fields_(std::move(fields)),
+      addedDate_(fields_.addedDate),
+      lastOpenedDate_(fields_.lastOpenedDate),
+      // A name that fits is shared, not copied.
+      boundedName_(boundedTitle(fields_.name)),
+      boundedAlias_(boundedTitle(fields_.alias)),
+      boundedDefaultName_(boundedTitle(fields_.defaultName))
 {
     // toLower() shares the string when nothing changes, so lower-case names cost nothing more.
-    nameLower_ = fields_.name.toLower();
-    aliasLower_ = fields_.alias.toLower();
-    defaultNameLower_ = fields_.defaultName.toLower();
+    nameLower_ = boundedName_.toLower();
+    aliasLower_ = boundedAlias_.toLower();
+    defaultNameLower_ = boundedDefaultName_.toLower();
 }
 
 LaunchpadAppPtr LaunchpadApp::make(Fields fields)
@@ -95,13 +102,13 @@ LaunchpadAppPtr LaunchpadApp::make(const AppRecord& record, bool isSourceUnavail
 const LaunchpadApp::Keys& LaunchpadApp::makeSearchKeys() const
 {
     std::call_once(keysMade_, [this] {
-        SearchKeys keys = cachedSearchKeys(fields_.name);
+        SearchKeys keys = cachedSearchKeys(boundedName_);
         keys_.nameFull = std::move(keys.full);
         keys_.nameAbbr = std::move(keys.initials);
-        keys = cachedSearchKeys(fields_.alias);
+        keys = cachedSearchKeys(boundedAlias_);
         keys_.aliasFull = std::move(keys.full);
         keys_.aliasAbbr = std::move(keys.initials);
-        keys = cachedSearchKeys(fields_.defaultName);
+        keys = cachedSearchKeys(boundedDefaultName_);
         keys_.defaultFull = std::move(keys.full);
         keys_.defaultAbbr = std::move(keys.initials);
         keysReady_.store(true, std::memory_order_release);
@@ -137,10 +144,11 @@ void LaunchpadApp::setAlias(const QString& alias)
     // The other keys are made first, so that their later making cannot undo these.
     searchKeys();
     fields_.alias = alias;
-    SearchKeys keys = cachedSearchKeys(alias);
+    boundedAlias_ = boundedTitle(alias);
+    SearchKeys keys = cachedSearchKeys(boundedAlias_);
     keys_.aliasFull = std::move(keys.full);
     keys_.aliasAbbr = std::move(keys.initials);
-    aliasLower_ = alias.toLower();
+    aliasLower_ = boundedAlias_.toLower();
 }
 
 void LaunchpadApp::open()

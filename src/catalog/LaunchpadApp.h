@@ -24,7 +24,9 @@ using LaunchpadAppPtr = std::shared_ptr<LaunchpadApp>;
 //
 // The fields set at creation never change; alias, order and hidden are edited in place by the
 // display model. The six search keys and the three lower-cased names are derived from name,
-// alias and defaultName. The search keys are made at their first use (or by prepareSearchKeys(),
+// alias and defaultName as cut by boundedTitle(), and so is the shown name: the names are kept
+// whole (the store gets them back as they came), but a name of megabytes never reaches text
+// layout, transliteration or collation. The search keys are made at their first use (or by prepareSearchKeys(),
 // which any thread may call): every scan and every reload builds every application, and making
 // the keys of a thousand names would hold up the first picture that needs none of them.
 class LaunchpadApp : public std::enable_shared_from_this<LaunchpadApp> {
@@ -88,7 +90,7 @@ public:
     // Makes the search keys now, unless they are made already. Safe on any thread, also while
     // the main thread reads them; setAlias() stays on the main thread.
     void prepareSearchKeys() const { (void)searchKeys(); }
-    // The names lower-cased once here, not at every keystroke of a search.
+    // The names lower-cased once here, not at every keystroke of a search (cut like the keys).
     const QString& nameLower() const { return nameLower_; }
     const QString& aliasLower() const { return aliasLower_; }
     const QString& defaultNameLower() const { return defaultNameLower_; }
@@ -101,8 +103,11 @@ public:
     void setOrder(int order) { fields_.order = order; }
     void setHidden(bool hidden) { fields_.hidden = hidden; }
 
-    // The name shown and sorted by: the alias when not empty, else the name.
-    const QString& shownName() const { return fields_.alias.isEmpty() ? fields_.name : fields_.alias; }
+    // The name shown and sorted by: the alias when not empty, else the name; cut to
+    // maxTitleLength (ShownTitle.h) like every text that is laid out.
+    const QString& shownName() const { return boundedAlias_.isEmpty() ? boundedName_ : boundedAlias_; }
+    // The name cut the same way: what the search's results are sorted by.
+    const QString& boundedName() const { return boundedName_; }
 
     // Opens the application through the shared workspace 0.05 s from now, on the main queue.
     // The application object stays alive until then. Failure is silent.
@@ -138,6 +143,9 @@ private:
     mutable std::once_flag keysMade_;
     mutable std::atomic<bool> keysReady_ = false;
     mutable Keys keys_;
+    QString boundedName_;
+    QString boundedAlias_;
+    QString boundedDefaultName_;
     QString nameLower_;
     QString aliasLower_;
     QString defaultNameLower_;

@@ -255,7 +255,7 @@ void LaunchpadDataManager::prepareSearchKeysLater()
                 nameKeys.reserve(apps.size());
                 for (const LaunchpadAppPtr& app : std::as_const(apps)) {
                     app->prepareSearchKeys();
-                    nameKeys.append(order.sortKey(app->name()));
+                    nameKeys.append(order.sortKey(app->boundedName()));
                 }
                 // The applications are let go of on the main thread, which owns them.
                 platform::DispatchQueue::main().async(

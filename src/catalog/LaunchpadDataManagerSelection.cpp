@@ -173,7 +173,7 @@ void LaunchpadDataManager::adoptNameKeys(const QList<LaunchpadAppPtr>& apps, con
     appNameKeys_.reserve(std::max(appNameKeys_.size(), apps.size()));
     for (qsizetype i = 0; i < apps.size(); ++i) {
         AppNameKey& entry = appNameKeys_[apps[i].get()];
-        entry.name = apps[i]->name();
+        entry.name = apps[i]->boundedName();
         entry.key = keys[i];
         entry.made = true;
     }
@@ -183,9 +183,9 @@ QByteArray LaunchpadDataManager::appNameKey(const LaunchpadApp& app, const Local
 {
     AppNameKey& entry = appNameKeys_[&app];
     // A renamed application, or another one made where a gone one stood, gets its key afresh.
-    if (!entry.made || entry.name != app.name()) {
-        entry.name = app.name();
-        entry.key = collationKey(app.name(), order);
+    if (!entry.made || entry.name != app.boundedName()) {
+        entry.name = app.boundedName();
+        entry.key = collationKey(app.boundedName(), order);
         entry.made = true;
     }
     return entry.key;

@@ -4,6 +4,7 @@
 #include "app/Localized.h"
 #include "catalog/LocalizedCompare.h"
 #include "catalog/MainThreadRelease.h"
+#include "catalog/ShownTitle.h"
 
 #include <algorithm>
 
@@ -14,11 +15,19 @@ LaunchpadGroupPtr LaunchpadGroup::make(Fields fields)
     return makeMainThreadReleased(new LaunchpadGroup(std::move(fields)));
 }
 
+LaunchpadGroup::LaunchpadGroup(Fields fields) : fields_(std::move(fields)), boundedName_(boundedTitle(fields_.name)) {}
+
+void LaunchpadGroup::setName(const QString& name)
+{
+    fields_.name = name;
+    boundedName_ = boundedTitle(name);
+}
+
 QString LaunchpadGroup::displayTitle() const
 {
     if (fields_.isFolder) {
-        if (!fields_.name.isEmpty()) {
-            return fields_.name;
+        if (!boundedName_.isEmpty()) {
+            return boundedName_;
         }
     } else if (!fields_.apps.isEmpty() && fields_.apps.first()) {
         return fields_.apps.first()->shownName();

@@ -43,14 +43,15 @@ public:
     int page() const { return fields_.page; }
     bool isFolder() const { return fields_.isFolder; }
 
-    void setName(const QString& name) { fields_.name = name; }
+    void setName(const QString& name);
     void setApps(QList<LaunchpadAppPtr> apps) { fields_.apps = std::move(apps); }
     void setOrder(int order) { fields_.order = order; }
     void setPage(int page) { fields_.page = page; }
     void setIsFolder(bool isFolder) { fields_.isFolder = isFolder; }
 
     // The title under the cell and in a folder's header: a folder's name when not empty; for a
-    // single application its shown name; otherwise "Untitled".
+    // single application its shown name; otherwise "Untitled". Cut to maxTitleLength
+    // (ShownTitle.h): a folder may be named with megabytes, and its title is laid out as text.
     QString displayTitle() const;
 
     // The applications in the order a folder shows them, under the current sort settings.
@@ -60,9 +61,11 @@ public:
     QList<LaunchpadAppPtr> displayApps(SortByType sortBy, SortOrderType sortOrder) const;
 
 private:
-    explicit LaunchpadGroup(Fields fields) : fields_(std::move(fields)) {}
+    explicit LaunchpadGroup(Fields fields);
 
     Fields fields_;
+    // The name cut for its title, made when the name is set rather than at every title asked.
+    QString boundedName_;
 };
 
 } // namespace ambrix

@@ -3,6 +3,7 @@
 #include "app/LauncherWindow.h"
 #include "app/LaunchpadConfig.h"
 #include "catalog/LaunchpadDataManager.h"
+#include "catalog/ShownTitle.h"
 #include "cells/AppIconDraggingDelegate.h"
 #include "cells/AppTileMenu.h"
 #include "cells/CellAnimation.h"
@@ -480,11 +481,13 @@ void LaunchpadGroupView::endRename(bool committed)
         const QString text = titleEditorView_->titleField()->text();
         LaunchpadDataManager& data = LaunchpadCellHost::tileServicesFor(this).dataManager();
         // The catalogue changes its own cell or application and publishes at once; the update
-        // brings the new title into this cell.
+        // brings the new title into this cell. A title too long to show whole was given to the
+        // field cut: committed untouched, the whole of it is kept.
         if (group_->isFolder()) {
-            data.renameGroup(group_->id(), text);
+            data.renameGroup(group_->id(), committedTitle(text, group_->name()));
         } else {
-            data.setAppAlias(group_->apps().first()->id(), text);
+            const LaunchpadAppPtr& app = group_->apps().first();
+            data.setAppAlias(app->id(), committedTitle(text, app->alias().isEmpty() ? app->name() : app->alias()));
         }
     }
     // A rescan put off while the title was edited waits no longer, whichever way the edit ended.

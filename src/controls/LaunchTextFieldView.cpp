@@ -1,6 +1,7 @@
 #include "controls/LaunchTextFieldView.h"
 
 #include "app/LaunchpadConfig.h"
+#include "catalog/ShownTitle.h"
 #include "controls/LaunchpadTextField.h"
 #include "platform/ui/ScreenCoordinates.h"
 
@@ -55,6 +56,9 @@ LaunchTextFieldView::LaunchTextFieldView(QWidget* parent)
     setAttribute(Qt::WA_TranslucentBackground);
     setFont(LaunchpadConfig::systemFont(20, QFont::DemiBold));
     titleField_->setAlignment(Qt::AlignCenter);
+    // A title is never shown longer than this, and a paste of megabytes would be laid out again
+    // at every key.
+    titleField_->setMaxLength(static_cast<int>(maxTitleLength));
     titleField_->onTextChanged = [this] {
         sizeChanged();
         if (onEditingChanged) {

@@ -15,7 +15,7 @@ namespace ambrix {
 FolderAnimationProxyLayer::FolderAnimationProxyLayer(const LaunchpadApp& app, qreal contentsScale)
     : icon_(AppIconRepository::shared().cachedIcon(app))
 {
-    titleText_.setString(app.alias().isEmpty() ? app.name() : app.alias());
+    titleText_.setString(app.shownName());
     titleText_.setFont(LaunchpadConfig::labelFont());
     titleText_.setForegroundColor(Qt::white);
     titleText_.setAlignment(Qt::AlignHCenter);

@@ -6,6 +6,7 @@
 
 #include "app/LaunchpadConfig.h"
 #include "catalog/LaunchpadDataManager.h"
+#include "catalog/ShownTitle.h"
 #include "cells/LaunchpadFolderView.h"
 #include "controls/LaunchTextFieldView.h"
 #include "controls/LaunchpadTextField.h"
@@ -759,8 +760,10 @@ void OpenedFolderController::finishRename(bool commit)
 {
     if (commit && groupView_) {
         // Kept as typed, even empty: the folder then shows "Untitled".
-        const QString name = titleEditorView_->titleField()->text();
         LaunchpadGroupView* tile = groupView_;
+        // A name too long to show whole was given to the field cut: committed untouched, the
+        // whole of it is kept.
+        const QString name = committedTitle(titleEditorView_->titleField()->text(), tile->group()->name());
         // The catalogue renames its cell and publishes at once; the update names the tile.
         LaunchpadDataManager& data = host_.delegate() ? host_.delegate()->dataManager() : LaunchpadDataManager::shared();
         data.renameGroup(tile->group()->id(), name);

@@ -3,6 +3,7 @@
 #include "app/AppState.h"
 #include "app/Localized.h"
 #include "app/NotificationChannel.h"
+#include "catalog/ShownTitle.h"
 #include "cells/LaunchpadAppIconView.h"
 #include "platform/anim/BasicAnimation.h"
 #include "platform/anim/Layer.h"
@@ -340,7 +341,7 @@ void AppsTabView::rebuildHiddenRows()
         icon->setFixedSize(20, 20);
         icon->configure(app);
         layout->addWidget(icon);
-        layout->addWidget(makePlainLabel(app->name(), row), 1);
+        layout->addWidget(makePlainLabel(boundedTitle(app->name()), row), 1);
         auto* unhide = new GlyphButton(GlyphButton::Glyph::unhide, row);
         unhide->setObjectName(QStringLiteral("UnhideButton"));
         const LaunchpadAppPtr shown = app;

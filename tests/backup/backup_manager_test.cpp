@@ -2,6 +2,7 @@
 // dangling ids, and a failure at any point leaving the previous arrangement.
 #include "backup/BackupStoreFixture.h"
 #include "backup/BackupCoding.h"
+#include "catalog/ShownTitle.h"
 #include "platform/system/SealedBox.h"
 
 #include <QLocale>
@@ -280,6 +281,75 @@ TEST_F(BackupStoreTest, NoWriteBackLandsOnTheRestoredStoreUntilTheCallerHasReloa
     drainMainQueue();
     EXPECT_FALSE(manager->isRestorePending());
     EXPECT_EQ(cells(), arrangement);
+}
+
+// A backup may carry names of megabytes (written by hand, or by another program). The restore
+// keeps them whole in the store, and so does a write-back of what was loaded from it; the models
+// cut them where they would be laid out, sorted or made into search keys.
+TEST_F(BackupStoreTest, MegabyteNamesOfARestoreAreKeptWholeAndReachTheTitlesAndKeysCut)
+{
+    seedArrangement();
+    BackupContainer container = exported();
+    const QString folderName = QStringLiteral("Work ").repeated(200'000);
+    const QString alias = QStringLiteral("mail").repeated(250'000); // one word
+    for (GroupDTO& group : container.data.groups) {
+        if (group.id == QStringLiteral("G-WORK")) {
+            group.name = folderName;
+        }
+    }
+    for (AppDTO& app : container.data.apps) {
+        if (app.id == QStringLiteral("Mail")) {
+            app.alias = alias;
+        }
+    }
+    const std::optional<QByteArray> sealed = BackupFile::seal(container, backup->key());
+    ASSERT_TRUE(sealed);
+    const auto read = BackupFile::open(*sealed, backup->key());
+    ASSERT_TRUE(std::holds_alternative<BackupContainer>(read));
+    ASSERT_TRUE(std::holds_alternative<QString>(backup->importBackup(std::get<BackupContainer>(read))));
+    drainMainQueue();
+
+    const QList<LaunchpadGroupPtr> groups = manager->loadDisplayGroups().groups;
+    drainMainQueue();
+    LaunchpadGroupPtr folder;
+    LaunchpadAppPtr mail;
+    for (const LaunchpadGroupPtr& group : groups) {
+        if (group->id() == QStringLiteral("G-WORK")) {
+            folder = group;
+        }
+        for (const LaunchpadAppPtr& app : group->apps()) {
+            if (app->id() == QStringLiteral("Mail")) {
+                mail = app;
+            }
+        }
+    }
+    ASSERT_TRUE(folder && mail);
+    // Sizes first: a failing comparison of the texts themselves would print megabytes.
+    EXPECT_TRUE(folder->name() == folderName);
+    EXPECT_EQ(folder->displayTitle().size(), maxTitleLength);
+    EXPECT_TRUE(folderName.startsWith(folder->displayTitle()));
+    EXPECT_TRUE(mail->alias() == alias);
+    for (const QString& cut : {mail->shownName(), mail->aliasLower(), mail->aliasFull()}) {
+        EXPECT_EQ(cut.size(), maxTitleLength);
+        EXPECT_TRUE(alias.startsWith(cut));
+    }
+    EXPECT_EQ(mail->aliasAbbr(), QStringLiteral("m"));
+
+    std::optional<bool> saved;
+    QSet<QString> ids;
+    for (const LaunchpadGroupPtr& group : groups) {
+        ids.insert(group->id());
+    }
+    ASSERT_TRUE(manager->syncViewDataToDatabase(groups, ids, [&](const platform::StoreError& failure) { saved = !failure; }));
+    ASSERT_TRUE(waitUntil([&] { return saved.has_value(); }));
+    EXPECT_TRUE(*saved);
+    inUnit([&](platform::StoreTransaction& unit) {
+        auto rows = unit.query(QStringLiteral("SELECT (SELECT name FROM GroupEntity WHERE id = 'G-WORK'), "
+                                              "(SELECT alias FROM AppEntity WHERE id = 'Mail')"));
+        ASSERT_TRUE(rows.step());
+        EXPECT_TRUE(rows.text(0) == folderName) << "the folder's name is stored whole";
+        EXPECT_TRUE(rows.text(1) == alias) << "the alias is stored whole";
+    });
 }
 
 TEST_F(BackupStoreTest, ReadBackupTakesOnlyLocalFiles)

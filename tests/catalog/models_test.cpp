@@ -3,6 +3,7 @@
 #include "catalog/LaunchpadGroup.h"
 #include "catalog/MainThreadRelease.h"
 #include "catalog/SearchKeys.h"
+#include "catalog/ShownTitle.h"
 #include "platform/workspace/FakeWorkspace.h"
 #include "support/TestSupport.h"
 
@@ -82,6 +83,70 @@ TEST(LaunchpadGroupTitle, SingleCellFollowsTheAliasUntilItIsCleared)
     EXPECT_EQ(cell->displayTitle(), QStringLiteral("Mail Pro"));
     mail->setAlias(QString());
     EXPECT_EQ(cell->displayTitle(), QStringLiteral("Mail"));
+}
+
+// Where a long title is cut: never inside a user-perceived character, and never inside a
+// surrogate pair even where one character alone outruns the limit.
+TEST(ShownTitle, CutsLongTextsAtACharacterBoundaryWithinTheLimit)
+{
+    const QString filler(maxTitleLength - 1, QLatin1Char('a'));
+    const QString smile = QString::fromUcs4(U"\U0001F600");
+    const QString family = QString::fromUcs4(U"\U0001F468\u200D\U0001F469\u200D\U0001F467");
+    const struct Row {
+        const char* name;
+        QString text;
+        qsizetype kept;
+    } rows[] = {
+        {"short", QStringLiteral("Mail"), 4},
+        {"exactly the limit", QString(maxTitleLength, QLatin1Char('a')), maxTitleLength},
+        {"plain letters", QString(maxTitleLength * 4, QLatin1Char('a')), maxTitleLength},
+        {"a letter and its accent across the limit", filler + QStringLiteral("e\u0301") + filler, maxTitleLength - 1},
+        {"a surrogate pair across the limit", filler + smile + filler, maxTitleLength - 1},
+        {"a joined emoji across the limit", QString(maxTitleLength - 3, QLatin1Char('a')) + family + filler,
+         maxTitleLength - 3},
+        {"one endless character", QStringLiteral("e") + QString(maxTitleLength * 2, QChar(0x0301)), maxTitleLength},
+        // A letter under marks written as surrogate pairs: the limit falls inside a pair.
+        {"one endless character of pairs", QStringLiteral("a") + QString::fromUcs4(U"\U000101FD").repeated(maxTitleLength),
+         maxTitleLength - 1},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const QString cut = boundedTitle(row.text);
+        EXPECT_EQ(cut.size(), row.kept);
+        EXPECT_TRUE(row.text.startsWith(cut));
+        EXPECT_FALSE(cut.back().isHighSurrogate());
+    }
+    const QString mail = QStringLiteral("Mail");
+    EXPECT_EQ(boundedTitle(mail).constData(), mail.constData()) << "a short text is shared, not copied";
+}
+
+// A name, an alias or a folder's name of megabytes is kept whole, while its title, the text it is
+// sorted by and its search keys are made from its cut start.
+TEST(ShownTitle, MegabyteNamesAreKeptWholeAndShownAndSearchedCut)
+{
+    const QString ideographs = QString(20'000, QChar(0x4E2D));
+    const QString word = QStringLiteral("mail").repeated(250'000);
+    const auto app = makeApp(ideographs, word);
+    EXPECT_TRUE(app->name() == ideographs && app->alias() == word);
+    EXPECT_EQ(app->shownName().size(), maxTitleLength);
+    EXPECT_EQ(app->boundedName().size(), maxTitleLength);
+    EXPECT_EQ(app->nameLower().size(), maxTitleLength);
+    // Each ideograph reads as one syllable of a few letters.
+    EXPECT_EQ(app->nameAbbr().size(), maxTitleLength);
+    EXPECT_LE(app->nameFull().size(), 6 * maxTitleLength);
+    EXPECT_EQ(app->aliasFull().size(), maxTitleLength);
+
+    app->setAlias(word + QStringLiteral(" pro"));
+    EXPECT_EQ(app->alias().size(), word.size() + 4);
+    EXPECT_EQ(app->aliasLower().size(), maxTitleLength);
+    EXPECT_EQ(app->aliasFull().size(), maxTitleLength);
+    EXPECT_EQ(app->aliasAbbr(), QStringLiteral("m"));
+    EXPECT_EQ(makeGroup(false, QString(), {app})->displayTitle().size(), maxTitleLength);
+
+    const auto folder = makeGroup(true, QStringLiteral("Work"), {app});
+    folder->setName(word);
+    EXPECT_TRUE(folder->name() == word);
+    EXPECT_EQ(folder->displayTitle().size(), maxTitleLength);
 }
 
 // --- Search keys ----------------------------------------------------------------------------

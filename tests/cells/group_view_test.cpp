@@ -2,6 +2,7 @@
 
 #include "catalog/DataManagerFixture.h"
 #include "catalog/LaunchpadDataManager.h"
+#include "catalog/ShownTitle.h"
 #include "cells/AppTileMenu.h"
 #include "cells/CellGeometry.h"
 #include "cells/LaunchpadAppIconView.h"
@@ -537,6 +538,59 @@ TEST_F(GroupViewTest, CommittedAliasIsSearchable)
     data.setCurrentSearchQuery(QStringLiteral("scratch"));
     data.publishDisplayUpdate(DisplayUpdateMode::structure);
     EXPECT_EQ(data.filteredGroups().size(), 1);
+}
+
+// A title of megabytes (restored, imported, or pasted into the field) is shown cut, and the field
+// takes no more than that: a paste is cut at the field's limit and that is what is stored, while
+// a cut title committed untouched keeps the whole name or alias.
+TEST_F(GroupViewTest, MegabyteTitlesReachTheTitleAndTheFieldCut)
+{
+    const QString huge = QStringLiteral("Games ").repeated(200'000);
+    const struct Row {
+        const char* name;
+        bool folder;
+        bool paste;
+    } rows[] = {
+        {"folder committed untouched", true, false},
+        {"alias committed untouched", false, false},
+        {"paste into a folder's field", true, true},
+        {"paste into an application's field", false, true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        grid = makeGrid();
+        TileAppValues spec;
+        spec.alias = row.folder ? QString() : huge;
+        const LaunchpadAppPtr app = makeApp(spec);
+        const LaunchpadGroupPtr group =
+            loadIntoDataManager(row.folder ? makeFolder({app, makeApp()}, huge) : makeAppGroup(app));
+        LaunchpadGroupView* cell = mount(group);
+        // Sizes, not texts: a failing comparison would print megabytes.
+        EXPECT_EQ(cell->titleText().size(), maxTitleLength);
+        LaunchTextFieldView* editor = cell->titleEditorView();
+        cell->beginRename();
+        LaunchpadTextField* field = editor->titleField();
+        EXPECT_TRUE(field->text() == cell->titleText());
+        if (row.paste) {
+            // What a paste does with the clipboard's text.
+            field->selectAll();
+            field->insert(QStringLiteral("Pasted ") + huge);
+            EXPECT_EQ(field->text().size(), maxTitleLength);
+        }
+        editor->endEditing(true);
+
+        const QString stored = row.folder ? group->name() : app->alias();
+        if (row.paste) {
+            EXPECT_EQ(stored.size(), maxTitleLength);
+            EXPECT_TRUE(stored.startsWith(QStringLiteral("Pasted Games")));
+        } else {
+            EXPECT_TRUE(stored == huge) << "kept whole, " << stored.size() << " characters";
+        }
+        const QString call = row.folder ? QStringLiteral("rename F1=") : QStringLiteral("alias %1=").arg(app->id());
+        EXPECT_TRUE(store.calls == QStringList{call + stored}) << "the store gets what the model holds";
+        EXPECT_EQ(cell->titleText().size(), maxTitleLength);
+        EXPECT_EQ(data.allGroups().first()->displayTitle().size(), maxTitleLength);
+    }
 }
 
 TEST_F(GroupViewTest, BeginRenameTwiceKeepsTheSession)

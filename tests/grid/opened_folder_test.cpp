@@ -4,6 +4,7 @@
 // made in the turn after the grid.
 #include "ContentViewFixture.h"
 
+#include "catalog/ShownTitle.h"
 #include "cells/LaunchpadFolderView.h"
 #include "controls/LaunchTextFieldView.h"
 #include "controls/LaunchpadTextField.h"
@@ -365,6 +366,25 @@ TEST_F(OpenedFolderTest, RenameWithReturnStoresEscapeRestoresEmptyShowsUntitled)
     click(qtPoint(view.openedFolder().titleLabel()->modelFrame().center()));
     EXPECT_EQ(editor->titleField()->text(), QStringLiteral("Untitled"));
     editor->endEditing(false);
+}
+
+// A folder named with megabytes: its floating title and its editor get the cut name, and the
+// name committed untouched stays whole.
+TEST_F(OpenedFolderTest, AMegabyteNameIsShownCutAndKeptWholeWhenCommittedUntouched)
+{
+    const QString huge = QStringLiteral("Tools ").repeated(200'000);
+    loadFolder(3, huge);
+    open();
+    EXPECT_EQ(view.openedFolder().titleLabel()->title().size(), maxTitleLength);
+    LaunchTextFieldView* editor = titleEditor();
+    click(qtPoint(view.openedFolder().titleLabel()->modelFrame().center()));
+    ASSERT_TRUE(editor->isEditing());
+    EXPECT_EQ(editor->titleField()->text().size(), maxTitleLength);
+    QTest::keyClick(editor->titleField(), Qt::Key_Return);
+    ASSERT_FALSE(editor->isEditing());
+    EXPECT_TRUE(store.calls.contains(QStringLiteral("rename F=") + huge)) << "the name is stored whole";
+    EXPECT_TRUE(tile()->group()->name() == huge);
+    EXPECT_EQ(view.openedFolder().titleLabel()->title().size(), maxTitleLength);
 }
 
 TEST_F(OpenedFolderTest, FortyTwoAppsAt7By4ScrollInsideThePanelAndTheGridDoesNotPage)
