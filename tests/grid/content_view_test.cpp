@@ -54,6 +54,31 @@ TEST_F(ContentViewTest, PagesShowTheirGroupsAtTheGeometrysFrames)
     EXPECT_EQ(view.pagedModeView()->pos(), QPoint(0, 0));
 }
 
+// Sixty pages take more dots than the room under the grid: the row stays inside the grid's
+// columns, and the current page always has its dot.
+TEST_F(ContentViewTest, ThePageDotsStayUnderTheGridAtAnyPageCount)
+{
+    QList<QStringList> pages;
+    for (int p = 0; p < 60; ++p) {
+        pages.append(QStringList{QStringLiteral("p%1").arg(p)});
+    }
+    load(pages);
+    ASSERT_EQ(view.totalPages(), 60);
+    const GridGeometry& g = view.geometry();
+    const QRect columns(static_cast<int>(g.contentX), 0, static_cast<int>(g.columnSize.width() * g.columns), height);
+    for (const int page : {0, 30, 59, 1}) {
+        view.scrollToPage(page, false);
+        LaunchpadPageIndicatorView* dots = view.pageIndicator();
+        EXPECT_FALSE(dots->isHidden());
+        EXPECT_TRUE(columns.contains(dots->geometry())) << page;
+        const auto current = std::find_if(dots->dotButtons().cbegin(), dots->dotButtons().cend(),
+                                           [](const PageIndicatorButton* dot) { return dot->isActive(); });
+        ASSERT_NE(current, dots->dotButtons().cend()) << page;
+        EXPECT_EQ((*current)->tag(), page);
+        EXPECT_TRUE(dots->rect().contains((*current)->geometry())) << page;
+    }
+}
+
 TEST_F(ContentViewTest, AGridLaidOutBeforeItHasASizeFollowsItsSize)
 {
     LaunchpadContentView grid;
