@@ -6,6 +6,8 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include <cmath>
+
 namespace ambrix {
 
 namespace {
@@ -74,15 +76,36 @@ QString ShortcutRecorder::refusalNote() const
 void ShortcutRecorder::refreshRefusal()
 {
     setToolTip(refusalNote());
+    // Another shortcut may need another width.
+    updateGeometry();
     update();
 }
 
 QSize ShortcutRecorder::sizeHint() const
 {
-    const QFontMetrics metrics(font());
-    const int textWidth = std::max(metrics.horizontalAdvance(localized("Record Shortcut", "Shortcut recorder")),
-                                   metrics.horizontalAdvance(localized("Press Shortcut", "Shortcut recorder")));
-    return {textWidth + 2 * padding + 2 * clearMarkSize + 8, metrics.height() + 10};
+    // Measured in fractions and rounded up: a text is cut as soon as it is a fraction too wide.
+    const QFontMetricsF metrics(font());
+    qreal textWidth = std::max(metrics.horizontalAdvance(localized("Record Shortcut", "Shortcut recorder")),
+                               metrics.horizontalAdvance(localized("Press Shortcut", "Shortcut recorder")));
+    if (const std::optional<Shortcut> current = shortcuts_ ? shortcuts_->shortcut(name_) : std::nullopt) {
+        textWidth = std::max(textWidth, metrics.horizontalAdvance(current->displayText()));
+    }
+    // The clear mark's room on both sides keeps the text centred.
+    return {int(std::ceil(textWidth)) + 1 + 2 * padding + 2 * (clearMarkSize + 4), fontMetrics().height() + 10};
+}
+
+QRect ShortcutRecorder::textRect() const
+{
+    QRect rect = this->rect().adjusted(padding, 0, -padding, 0);
+    if (showsClearMark()) {
+        rect.adjust(clearMarkSize + 4, 0, -(clearMarkSize + 4), 0);
+    }
+    return rect;
+}
+
+QString ShortcutRecorder::shownText() const
+{
+    return fontMetrics().elidedText(text(), Qt::ElideRight, textRect().width());
 }
 
 bool ShortcutRecorder::showsClearMark() const
@@ -113,11 +136,7 @@ void ShortcutRecorder::paintEvent(QPaintEvent*)
     painter.setPen(refused       ? refusedColour
                        : placeholder ? colours.color(QPalette::PlaceholderText)
                                      : colours.color(QPalette::Text));
-    QRect textRect = rect().adjusted(padding, 0, -padding, 0);
-    if (showsClearMark()) {
-        textRect.adjust(clearMarkSize + 4, 0, -(clearMarkSize + 4), 0);
-    }
-    painter.drawText(textRect, Qt::AlignCenter, fontMetrics().elidedText(text(), Qt::ElideRight, textRect.width()));
+    painter.drawText(textRect(), Qt::AlignCenter, shownText());
 
     if (showsClearMark()) {
         const QRectF mark = clearMarkRect();

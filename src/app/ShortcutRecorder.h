@@ -26,15 +26,18 @@ public:
 
     QString name() const { return name_; }
     bool isRecording() const { return recording_; }
-    // The text the control shows now.
+    // The text the control shows now, and as much of it as its width holds.
     QString text() const;
+    QString shownText() const;
     // Why the shown shortcut does not work, in the words the pages show under it; empty while it
     // works (or while recording).
     QString refusalNote() const;
     // The words for a refusal: "Taken by another program", "Not available in this session".
     static QString refusalText(ShortcutRefusal refusal);
 
+    // Wide enough for the shortcut it shows and for either prompt, so that none is cut short.
     QSize sizeHint() const override;
+    QSize minimumSizeHint() const override { return sizeHint(); }
 
 signals:
     // Something was recorded or removed (the new shortcut, or none).
@@ -52,6 +55,7 @@ private:
     void setRecording(bool recording);
     void store(const std::optional<Shortcut>& shortcut);
     QRect clearMarkRect() const;
+    QRect textRect() const;
     bool showsClearMark() const;
     void refreshRefusal();
 

@@ -138,8 +138,6 @@ public:
     // --- Edits ---
     // Re-flows every group densely: page i / capacity, order i % capacity.
     void relayoutAllGroups();
-    // A whole arrangement in on-screen order page by page; paged again.
-    void replaceGroups(const QList<LaunchpadGroupPtr>& groups);
 
     // Where a dragged cell lands, named by a cell of the arrangement it lands beside (the anchor):
     // on the anchor's page just before or after it; with `ownPage`, alone on a new page just
@@ -161,7 +159,8 @@ public:
     // An application carried out of its folder and dropped on the cell `targetId`: the target
     // takes it as a merge does (GroupMerge, with the carried cell `newGroupId` as the source), the
     // folder goes once empty; paged, published and written back. False, changing nothing, when
-    // either cell is missing or the folder does not hold the application.
+    // either cell is missing, the folder does not hold the application or the merge refuses the
+    // pair (the carried cell named as the target).
     bool moveAppOutOfFolderOnto(QString appId, QString folderId, QString newGroupId, QString targetId);
     // Pages the arrangement again for a changed grid size.
     void repaginateGroups();

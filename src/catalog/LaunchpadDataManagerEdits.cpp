@@ -78,13 +78,6 @@ void LaunchpadDataManager::relayoutAllGroups()
     writeBack();
 }
 
-void LaunchpadDataManager::replaceGroups(const QList<LaunchpadGroupPtr>& groups)
-{
-    allGroups_ = paginateGroups(capacity(), groups);
-    publishDisplayUpdate(DisplayUpdateMode::structure);
-    writeBack();
-}
-
 bool LaunchpadDataManager::placeGroup(const LaunchpadGroupPtr& group, const GroupPlace& place)
 {
     QList<LaunchpadGroupPtr> groups = allGroups_;
@@ -209,12 +202,19 @@ bool LaunchpadDataManager::moveAppOutOfFolderOnto(QString appId, QString folderI
     if (!holding.holds || targetId == folderId || indexOfGroup(allGroups_, targetId) < 0) {
         return false;
     }
-    const LaunchpadAppPtr app = takeAppOutOfFolder(appId, folderId);
+    // The merge is asked before anything changes: one it refuses leaves the application in its
+    // folder, rather than on no cell at all.
+    const LaunchpadGroupPtr folder = allGroups_[indexOfGroup(allGroups_, folderId)];
+    const auto carriedApp = std::find_if(folder->apps().cbegin(), folder->apps().cend(),
+                                         [&appId](const LaunchpadAppPtr& app) { return app->id() == appId; });
     const LaunchpadGroupPtr target = allGroups_[indexOfGroup(allGroups_, targetId)];
-    const GroupMerge::Side<LaunchpadAppPtr> carried{newGroupId, false, QString(), {app}};
-    if (const auto merged = GroupMerge::merge(carried, GroupMerge::sideOf(*target))) {
-        GroupMerge::apply(*merged, *target);
+    const GroupMerge::Side<LaunchpadAppPtr> carried{newGroupId, false, QString(), {*carriedApp}};
+    const auto merged = GroupMerge::merge(carried, GroupMerge::sideOf(*target));
+    if (!merged) {
+        return false;
     }
+    takeAppOutOfFolder(appId, folderId);
+    GroupMerge::apply(*merged, *target);
     allGroups_ = paginateGroups(capacity(), allGroups_);
     publishDisplayUpdate(DisplayUpdateMode::structure);
     writeBack();

@@ -14,6 +14,9 @@
 #include <QScrollArea>
 #include <QWindow>
 
+#include <cmath>
+#include <limits>
+
 namespace ambrix {
 
 std::optional<platform::ScreenInfo> LaunchpadContentView::screenOfWindow(const QWidget* view)
@@ -88,7 +91,12 @@ void LaunchpadContentView::runDeferredGridLayout()
 void LaunchpadContentView::placePageIndicator()
 {
     // The page dots: their bottom edge `indicatorBottom` above the view's bottom, centred on the
-    // usable area; their width follows the page count.
+    // usable area; their width follows the page count up to the width of the grid's columns,
+    // past which they show a window of the pages around the current one.
+    const GridGeometry& g = state_->geometry;
+    const double room = std::floor(g.columnSize.width() * g.columns);
+    // A grid not laid out yet sets no bound.
+    pageIndicatorView_->setAvailableWidth(room > 0 ? int(room) : std::numeric_limits<int>::max());
     const QSize dots = pageIndicatorView_->sizeHint();
     const QRectF yUp(width() / 2.0 + state_->geometry.indicatorCenterOffsetX - dots.width() / 2.0, state_->geometry.indicatorBottom,
                      dots.width(), GridGeometry::indicatorHeight);

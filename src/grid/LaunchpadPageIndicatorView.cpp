@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace ambrix {
 
@@ -42,6 +43,33 @@ QSizeF PageIndicatorGeometry::intrinsicSize(int totalPages)
     return QSizeF(buttonSide * n + spacing * (n - 1) + 2 * horizontalInset, height);
 }
 
+int PageIndicatorGeometry::dotCapacity(qreal width)
+{
+    // n dots take 14n + 6(n − 1) + 12 points.
+    const qreal fit = std::floor((width - 2 * horizontalInset + spacing) / (buttonSide + spacing));
+    return fit >= 1.0 ? int(std::min<qreal>(fit, std::numeric_limits<int>::max())) : 1;
+}
+
+int PageIndicatorGeometry::windowStart(int total, int current, int capacity, int previousStart)
+{
+    if (capacity < 1 || total <= capacity) {
+        return 0;
+    }
+    const int last = total - capacity;
+    int start = std::clamp(previousStart, 0, last);
+    if (current >= 0 && current < total) {
+        // One dot to spare on either side of the current one, where the window is wide enough:
+        // the dot beyond it is the way on to the next pages.
+        const int spare = capacity >= 3 ? 1 : 0;
+        if (current < start + spare) {
+            start = current - spare;
+        } else if (current > start + capacity - 1 - spare) {
+            start = current - (capacity - 1 - spare);
+        }
+    }
+    return std::clamp(start, 0, last);
+}
+
 std::vector<QRectF> PageIndicatorGeometry::buttonFrames(int totalPages, const QSizeF& bounds)
 {
     std::vector<QRectF> frames;
@@ -62,14 +90,20 @@ std::vector<QRectF> PageIndicatorGeometry::buttonFrames(int totalPages, const QS
     return frames;
 }
 
-qreal PageIndicatorGeometry::dotSideFor(bool active, bool hovered)
+qreal PageIndicatorGeometry::dotSideFor(bool active, bool hovered, bool continued)
 {
-    return (active || !hovered) ? dotSide : hoveredDotSide;
+    if (active) {
+        return dotSide;
+    }
+    if (hovered) {
+        return hoveredDotSide;
+    }
+    return continued ? continuedDotSide : dotSide;
 }
 
-QRectF PageIndicatorGeometry::dotFrame(const QSizeF& buttonSize, bool active, bool hovered)
+QRectF PageIndicatorGeometry::dotFrame(const QSizeF& buttonSize, bool active, bool hovered, bool continued)
 {
-    const qreal d = dotSideFor(active, hovered);
+    const qreal d = dotSideFor(active, hovered, continued);
     return QRectF(buttonSize.width() / 2.0 - d / 2.0, buttonSize.height() / 2.0 - d / 2.0, d, d);
 }
 
@@ -102,7 +136,7 @@ void PageIndicatorButton::updateDotAppearance(bool animated)
     if (width() <= 0 || height() <= 0) {
         return;
     }
-    const QRectF frame = PageIndicatorGeometry::dotFrame(QSizeF(size()), isActive_, isHovered_);
+    const QRectF frame = PageIndicatorGeometry::dotFrame(QSizeF(size()), isActive_, isHovered_, isContinued_);
     const QRectF bounds(0.0, 0.0, frame.width(), frame.height());
     const QPointF centre = frame.center();
     const qreal radius = frame.width() / 2.0;
@@ -184,40 +218,62 @@ LaunchpadPageIndicatorView::LaunchpadPageIndicatorView(QWidget* parent)
 
 QSize LaunchpadPageIndicatorView::sizeHint() const
 {
-    return PageIndicatorGeometry::intrinsicSize(totalPages_).toSize();
+    return PageIndicatorGeometry::intrinsicSize(int(buttons_.size())).toSize();
 }
 
 void LaunchpadPageIndicatorView::updatePages(int total, int current)
 {
     totalPages_ = total >= 1 ? total : 0;
     currentPage_ = current;
-    if (buttons_.size() != totalPages_) {
-        rebuildDots();
+    showPages();
+}
+
+void LaunchpadPageIndicatorView::setAvailableWidth(int width)
+{
+    if (width == availableWidth_) {
+        return;
+    }
+    availableWidth_ = width;
+    showPages();
+}
+
+void LaunchpadPageIndicatorView::showPages()
+{
+    const int capacity = PageIndicatorGeometry::dotCapacity(availableWidth_);
+    const int shown = std::min(totalPages_, capacity);
+    windowStart_ = PageIndicatorGeometry::windowStart(totalPages_, currentPage_, capacity, windowStart_);
+    if (buttons_.size() != shown) {
+        rebuildDots(shown);
         fitToContent();
     }
-    for (PageIndicatorButton* button : std::as_const(buttons_)) {
-        const bool active = button->tag() == currentPage_;
+    for (qsizetype j = 0; j < buttons_.size(); ++j) {
+        PageIndicatorButton* button = buttons_[j];
+        const int page = windowStart_ + int(j);
+        button->setTag(page);
+        button->setContinued((j == 0 && page > 0) || (j == buttons_.size() - 1 && page < totalPages_ - 1));
+        const bool active = page == currentPage_;
         button->setActive(active);
         button->dotLayer().setBackgroundColor(dotColor(active));
         button->updateDotAppearance(true);
     }
 }
 
-void LaunchpadPageIndicatorView::rebuildDots()
+void LaunchpadPageIndicatorView::rebuildDots(int count)
 {
     // The dots of pages that are still there stay: a search over thousands of applications
     // changes the page count by a hundred at a keystroke, and the dots beyond are all that
     // changes. A dot's click may be what changed the page count: it is still being delivered to
     // that dot, which therefore goes only once the event loop is back.
-    while (buttons_.size() > totalPages_) {
+    while (buttons_.size() > count) {
         PageIndicatorButton* button = buttons_.takeLast();
         button->disconnect(this);
         button->hide();
         button->deleteLater();
     }
-    for (int j = int(buttons_.size()); j < totalPages_; ++j) {
+    for (int j = int(buttons_.size()); j < count; ++j) {
         auto* button = new PageIndicatorButton(j, this);
-        connect(button, &QAbstractButton::clicked, this, [this, j] { handleIndicatorClick(j); });
+        // The page a dot stands for moves with the window: the click asks for the one it shows now.
+        connect(button, &QAbstractButton::clicked, this, [this, button] { handleIndicatorClick(button->tag()); });
         button->show();
         buttons_.append(button);
     }

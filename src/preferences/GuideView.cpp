@@ -33,6 +33,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <cmath>
 
 namespace ambrix {
 
@@ -47,9 +48,41 @@ QColor secondaryFill()
     return QColor(128, 128, 128, 56);
 }
 
-qreal capWidth(const DisplaySymbol& symbol, const QFontMetricsF& metrics)
+constexpr qreal capMinimumWidth = 56;
+// The space key's glyph is a drawing of its own, this wide.
+constexpr qreal spaceGlyphWidth = 24;
+const QString spaceGlyph = QStringLiteral("\u2423");
+
+// The fonts of a row of keycaps, from the keycaps' own font. A row where some key has a glyph
+// puts every name under the glyph line in the smaller font, so that the names of a row are one
+// size on one line; a row of names alone draws them larger, centred.
+struct KeycapFonts {
+    QFont glyph;
+    QFont name;
+    bool glyphLine = false;
+};
+
+KeycapFonts keycapFonts(const QFont& base, const QList<DisplaySymbol>& symbols)
 {
-    return std::max<qreal>(56, metrics.horizontalAdvance(symbol.name) + 16);
+    KeycapFonts fonts;
+    fonts.glyphLine = std::any_of(symbols.begin(), symbols.end(), [](const DisplaySymbol& symbol) {
+        return !symbol.symbol.isEmpty();
+    });
+    fonts.glyph = base;
+    fonts.glyph.setPointSizeF(base.pointSizeF() * 1.3);
+    fonts.name = base;
+    if (!fonts.glyphLine) {
+        fonts.name.setPointSizeF(base.pointSizeF() * 1.5);
+    }
+    return fonts;
+}
+
+qreal glyphWidth(const DisplaySymbol& symbol, const QFontMetricsF& metrics)
+{
+    if (symbol.symbol.isEmpty()) {
+        return 0;
+    }
+    return symbol.symbol == spaceGlyph ? spaceGlyphWidth : metrics.horizontalAdvance(symbol.symbol);
 }
 
 QString applicationName()
@@ -156,10 +189,15 @@ QList<QRectF> GuideKeycaps::capRects(const QList<DisplaySymbol>& symbols, bool b
     if (blank) {
         widths = {56, 80};
     } else {
-        QFont nameFont = font();
-        const QFontMetricsF metrics(nameFont);
+        // Wide enough for the name and the glyph in the fonts they are drawn in, with the padding
+        // on either side.
+        const KeycapFonts fonts = keycapFonts(font(), symbols);
+        const QFontMetricsF names(fonts.name);
+        const QFontMetricsF glyphs(fonts.glyph);
         for (const DisplaySymbol& symbol : symbols) {
-            widths.append(capWidth(symbol, metrics));
+            const qreal content = std::max(std::ceil(names.horizontalAdvance(symbol.name)),
+                                           std::ceil(glyphWidth(symbol, glyphs)));
+            widths.append(std::max(capMinimumWidth, content + 2 * capPadding));
         }
     }
     qreal total = capSpacing * (widths.size() - 1);
@@ -174,6 +212,37 @@ QList<QRectF> GuideKeycaps::capRects(const QList<DisplaySymbol>& symbols, bool b
         x += w + capSpacing;
     }
     return rects;
+}
+
+QList<GuideKeycap> GuideKeycaps::keycaps() const
+{
+    return showsBlankKeys() ? QList<GuideKeycap>() : keycaps(symbols_);
+}
+
+QList<GuideKeycap> GuideKeycaps::keycaps(const QList<DisplaySymbol>& symbols) const
+{
+    const KeycapFonts fonts = keycapFonts(font(), symbols);
+    const QList<QRectF> rects = capRects(symbols, false);
+    QList<GuideKeycap> caps;
+    for (qsizetype i = 0; i < symbols.size(); ++i) {
+        GuideKeycap cap;
+        cap.cap = rects[i];
+        cap.glyphFont = fonts.glyph;
+        cap.nameFont = fonts.name;
+        const QRectF inside = rects[i].adjusted(capPadding, capPadding, -capPadding, -capPadding);
+        if (fonts.glyphLine) {
+            // The glyph line above, the names of the row on one line below.
+            const qreal nameHeight = QFontMetricsF(fonts.name).height();
+            cap.nameRect = QRectF(inside.left(), inside.bottom() - nameHeight, inside.width(), nameHeight);
+            if (!symbols[i].symbol.isEmpty()) {
+                cap.glyphRect = QRectF(inside.left(), inside.top(), inside.width(), cap.nameRect.top() - inside.top());
+            }
+        } else {
+            cap.nameRect = inside;
+        }
+        caps.append(cap);
+    }
+    return caps;
 }
 
 QRect GuideKeycaps::badgeRect() const
@@ -214,41 +283,30 @@ void GuideKeycaps::paintKeys(QPainter& painter, const QList<DisplaySymbol>& symb
         }
         return;
     }
-    const QColor text = palette().color(QPalette::WindowText);
-    for (int i = 0; i < symbols.size(); ++i) {
-        const QRectF r = rects[i];
+    const QList<GuideKeycap> caps = keycaps(symbols);
+    for (qsizetype i = 0; i < caps.size(); ++i) {
+        const GuideKeycap& cap = caps[i];
+        const DisplaySymbol& symbol = symbols[i];
         painter.setPen(QPen(secondaryFill(), 1));
         painter.setBrush(AssetCatalog::colorNamed(QStringLiteral("Window")));
-        painter.drawRoundedRect(r.adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
-        painter.setPen(QColor(Qt::white));
-        const DisplaySymbol& symbol = symbols[i];
-        QFont font = painter.font();
-        if (symbol.symbol.isEmpty()) {
-            font.setPointSizeF(font.pointSizeF() * 1.5);
-            painter.setFont(font);
-            painter.drawText(r, Qt::AlignCenter, symbol.name);
-            continue;
-        }
-        QFont big = font;
-        big.setPointSizeF(font.pointSizeF() * 1.3);
-        const QRectF top(r.left(), r.top() + 8, r.width(), r.height() / 2 - 6);
-        const QRectF bottom(r.left(), r.center().y() + 2, r.width(), r.height() / 2 - 10);
-        if (symbol.symbol == QStringLiteral("\u2423")) {
+        painter.drawRoundedRect(cap.cap.adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
+        if (symbol.symbol == spaceGlyph) {
             // The space key's own picture: an open bracket lying on its back.
             painter.setPen(QPen(Qt::white, 1.6, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-            const QPointF c = top.center();
-            QPolygonF bracket{{c.x() - 10, c.y() - 3}, {c.x() - 10, c.y() + 3}, {c.x() + 10, c.y() + 3},
-                              {c.x() + 10, c.y() - 3}};
+            const QPointF c = cap.glyphRect.center();
+            const qreal half = spaceGlyphWidth / 2 - 2;
+            QPolygonF bracket{{c.x() - half, c.y() - 3}, {c.x() - half, c.y() + 3}, {c.x() + half, c.y() + 3},
+                              {c.x() + half, c.y() - 3}};
             painter.drawPolyline(bracket);
-        } else {
-            painter.setFont(big);
-            painter.drawText(top, Qt::AlignCenter, symbol.symbol);
+        } else if (!symbol.symbol.isEmpty()) {
+            painter.setPen(QColor(Qt::white));
+            painter.setFont(cap.glyphFont);
+            painter.drawText(cap.glyphRect, Qt::AlignCenter, symbol.symbol);
         }
-        painter.setFont(font);
         painter.setPen(QColor(Qt::white));
-        painter.drawText(bottom, Qt::AlignCenter, symbol.name);
+        painter.setFont(cap.nameFont);
+        painter.drawText(cap.nameRect, Qt::AlignCenter, symbol.name);
     }
-    Q_UNUSED(text);
     const QRectF badge = badgeRect(symbols, blank);
     painter.setPen(Qt::NoPen);
     painter.setBrush(secondaryFill());

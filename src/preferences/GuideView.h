@@ -3,8 +3,10 @@
 #include "app/KeySymbols.h"
 #include "platform/anim/Layer.h"
 
+#include <QFont>
 #include <QList>
 #include <QPointer>
+#include <QRectF>
 #include <QWidget>
 
 #include <functional>
@@ -26,8 +28,19 @@ class ShortcutRecorder;
 struct PreferencesOperations;
 struct PreferencesServices;
 
+// Where one keycap of the guide draws: its cap, its glyph line (empty for a key without a glyph)
+// and its name, with the fonts they are drawn in.
+struct GuideKeycap {
+    QRectF cap;
+    QRectF glyphRect;
+    QRectF nameRect;
+    QFont glyphFont;
+    QFont nameFont;
+};
+
 // The keycaps of a shortcut: the blank pair while there is none or one is being recorded, else
-// one cap per entry with the clear badge over the last one's corner.
+// one cap per entry with the clear badge over the last one's corner. Every name of a row is drawn
+// in one font, and every cap is as wide as what it shows needs.
 class GuideKeycaps : public QWidget {
     Q_OBJECT
 
@@ -44,6 +57,9 @@ public:
     bool showsBlankKeys() const { return blank_ || symbols_.isEmpty(); }
     // The clear badge's rectangle (empty while the blank keys show).
     QRect badgeRect() const;
+    // The caps of the keys shown now, as they are drawn (none while the blank keys show).
+    QList<GuideKeycap> keycaps() const;
+    static constexpr qreal capPadding = 8;
 
     QSize sizeHint() const override;
 
@@ -56,6 +72,7 @@ protected:
 
 private:
     QList<QRectF> capRects(const QList<DisplaySymbol>& symbols, bool blank) const;
+    QList<GuideKeycap> keycaps(const QList<DisplaySymbol>& symbols) const;
     QRect badgeRect(const QList<DisplaySymbol>& symbols, bool blank) const;
     void paintKeys(QPainter& painter, const QList<DisplaySymbol>& symbols, bool blank);
 

@@ -91,10 +91,13 @@ UninstallContentView::UninstallContentView(LaunchpadAppPtr app, QImage icon, QLi
     appIconView_->setFixedSize(48, 48);
     appIconView_->setAlignment(Qt::AlignCenter);
     appIconView_->setPixmap(iconPixmap(icon_, 48, devicePixelRatioF()));
-    // A long name ends in an ellipsis at the header's edge, never cut through a letter.
+    // A long name wraps onto a second and a third line, so that it can be read whole; one longer
+    // still ends in an ellipsis at the header's edge, never cut through a letter, and is whole in
+    // the tool tip.
     titleLabel_->setText(app_->shownName());
     titleLabel_->setFont(scaledFont(font(), 5, QFont::DemiBold));
-    titleLabel_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    titleLabel_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    titleLabel_->setMaximumLineCount(titleLineCount);
     sizeLabel_->setFont(scaledFont(font(), -2));
     QPalette secondary = sizeLabel_->palette();
     secondary.setColor(QPalette::WindowText, palette().color(QPalette::PlaceholderText));

@@ -69,6 +69,8 @@ public:
     static bool isRunningCheckCategory(Category category);
     static constexpr double forceQuitLimit = 8.0;
     static constexpr double forceQuitInterval = 0.2;
+    // The lines the application's name in the header wraps onto before it is cut.
+    static constexpr int titleLineCount = 3;
 
     void setRemoving(bool removing);
     QList<RunningApplication> runningInstances() const;

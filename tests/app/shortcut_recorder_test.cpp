@@ -134,3 +134,24 @@ TEST_F(ShortcutRecorderTest, NewlyRecordedKeysThatAreTakenAreShownAsSuchAtOnce)
     EXPECT_TRUE(recorder->refusalNote().isEmpty());
     EXPECT_TRUE(recorder->toolTip().isEmpty());
 }
+
+// At the size it asks for, the control shows the whole of whatever it shows: a long shortcut is
+// never cut to "Ctrl+Shift+Sp…".
+TEST_F(ShortcutRecorderTest, AtTheSizeItAsksForItShowsTheWholeShortcut)
+{
+    for (const Shortcut& shortcut :
+         {Shortcut(Qt::Key_Space, Qt::ControlModifier | Qt::ShiftModifier), Shortcut(Qt::Key_Space, Qt::AltModifier),
+          Shortcut(Qt::Key_PageDown, Qt::ControlModifier | Qt::AltModifier | Qt::ShiftModifier | Qt::MetaModifier)}) {
+        shortcuts->setShortcut(GlobalShortcuts::launchApp, shortcut);
+        recorder->resize(recorder->sizeHint());
+        EXPECT_EQ(recorder->text(), shortcut.displayText());
+        EXPECT_EQ(recorder->shownText(), recorder->text());
+    }
+    startRecording();
+    EXPECT_EQ(recorder->shownText(), recorder->text());
+    QTest::keyClick(recorder.get(), Qt::Key_Escape);
+    ASSERT_FALSE(recorder->isRecording());
+    shortcuts->setShortcut(GlobalShortcuts::launchApp, std::nullopt);
+    recorder->resize(recorder->sizeHint());
+    EXPECT_EQ(recorder->shownText(), recorder->text());
+}

@@ -154,15 +154,12 @@ TEST_F(DataManagerEdits, ShrinkingTheGridPushesOverflowOntoTheFollowingPages)
     EXPECT_EQ(describe(manager.allGroups()[30]), QStringLiteral("a30@1.0"));
 }
 
-TEST_F(DataManagerEdits, ReplaceAfterADragKeepsPagesWithRoomAndWritesBack)
+TEST_F(DataManagerEdits, AMoveOntoAFullPageKeepsPagesWithRoomAndWritesBack)
 {
     load(numbered(16, 0, QStringLiteral("a")) + QList<LaunchpadGroupPtr>{single("C", 1, 0)});
     setGrid(4, 4);
-    QList<LaunchpadGroupPtr> dropped = manager.allGroups();
     // C dragged onto the full page 0, after its first cell: the page's last cell moves on.
-    dropped[16]->setPage(0);
-    dropped.move(16, 1);
-    manager.replaceGroups(dropped);
+    ASSERT_TRUE(manager.moveGroup(QStringLiteral("C"), {QStringLiteral("a0"), false, false}));
     QStringList expected = {QStringLiteral("a0@0.0"), QStringLiteral("C@0.1")};
     for (int i = 1; i < 15; ++i) {
         expected.append(QStringLiteral("a%1@0.%2").arg(i).arg(i + 1));
@@ -535,13 +532,13 @@ TEST_F(DataManagerRestore, NothingIsWrittenBackOverTheRestoredStoreBeforeItIsLoa
     // Edits that write the whole arrangement back, while the restore is pending.
     manager.relayoutAllGroups();
     manager.repaginateGroups();
-    manager.replaceGroups({single("dragged")});
+    // A drag of a cell still on screen finds nothing to move.
+    EXPECT_FALSE(manager.moveGroup(QStringLiteral("old2"), {QStringLiteral("old1"), true, false}));
     advance(LaunchpadDataManager::restoreDelay);
     EXPECT_TRUE(store.writeBacks.empty());
 
     // The reload after the rescan fails: the arrangement of before comes back for display, but
     // is still not written over the restored store.
-    manager.replaceGroups({});
     seen.clear();
     store.load = {{}, false};
     store.finishScans();
@@ -549,6 +546,7 @@ TEST_F(DataManagerRestore, NothingIsWrittenBackOverTheRestoredStoreBeforeItIsLoa
     EXPECT_TRUE(seen.empty()) << "no empty layout is published";
     EXPECT_EQ(ids(manager.allGroups()), (QStringList{"old1", "old2"}));
     manager.relayoutAllGroups();
+    EXPECT_TRUE(manager.moveGroup(QStringLiteral("old2"), {QStringLiteral("old1"), true, false})) << "a drag";
     EXPECT_TRUE(store.writeBacks.empty());
 
     // Once the restored layout has been loaded, edits write back again.

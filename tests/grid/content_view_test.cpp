@@ -54,6 +54,31 @@ TEST_F(ContentViewTest, PagesShowTheirGroupsAtTheGeometrysFrames)
     EXPECT_EQ(view.pagedModeView()->pos(), QPoint(0, 0));
 }
 
+// Sixty pages take more dots than the room under the grid: the row stays inside the grid's
+// columns, and the current page always has its dot.
+TEST_F(ContentViewTest, ThePageDotsStayUnderTheGridAtAnyPageCount)
+{
+    QList<QStringList> pages;
+    for (int p = 0; p < 60; ++p) {
+        pages.append(QStringList{QStringLiteral("p%1").arg(p)});
+    }
+    load(pages);
+    ASSERT_EQ(view.totalPages(), 60);
+    const GridGeometry& g = view.geometry();
+    const QRect columns(static_cast<int>(g.contentX), 0, static_cast<int>(g.columnSize.width() * g.columns), height);
+    for (const int page : {0, 30, 59, 1}) {
+        view.scrollToPage(page, false);
+        LaunchpadPageIndicatorView* dots = view.pageIndicator();
+        EXPECT_FALSE(dots->isHidden());
+        EXPECT_TRUE(columns.contains(dots->geometry())) << page;
+        const auto current = std::find_if(dots->dotButtons().cbegin(), dots->dotButtons().cend(),
+                                           [](const PageIndicatorButton* dot) { return dot->isActive(); });
+        ASSERT_NE(current, dots->dotButtons().cend()) << page;
+        EXPECT_EQ((*current)->tag(), page);
+        EXPECT_TRUE(dots->rect().contains((*current)->geometry())) << page;
+    }
+}
+
 TEST_F(ContentViewTest, AGridLaidOutBeforeItHasASizeFollowsItsSize)
 {
     LaunchpadContentView grid;
@@ -321,19 +346,31 @@ TEST_F(ContentViewTest, TheScrollSheetKeepsItsOffsetWithinItsContent)
     EXPECT_EQ(view.scrollModeView()->verticalScrollBar()->value(), static_cast<int>(std::lround(shorter - height)));
 }
 
+// A grid whose tiles make their title edits in the grid's own catalogue.
+class OwnCatalogueTitleEditTest : public ContentViewTest {
+protected:
+    void SetUp() override
+    {
+        services.dataManager = [this]() -> LaunchpadDataManager& { return data; };
+        ContentViewTest::SetUp();
+    }
+    const AppTileServices& tileServices() const override { return services; }
+
+    AppTileServices services;
+};
+
 // A rename ends inside the editor's handler: its publish re-enters the grid's display update
 // before the handler goes on to resume the rescan that waited for the edit.
-TEST_F(ContentViewTest, ARenameRepublishesFromInsideTheEditAndThenResumesTheRescan)
+TEST_F(OwnCatalogueTitleEditTest, ARenameRepublishesFromInsideTheEditAndThenResumesTheRescan)
 {
-    LaunchpadDataManager& shared = LaunchpadDataManager::shared();
+    loadGroups({folder(QStringLiteral("f"), QStringLiteral("Tools"), {makeApp(QStringLiteral("x"))}),
+                single(QStringLiteral("b"), 0, 1)});
     QStringList order;
-    shared.setDidDataChange([&](const LaunchpadDisplayUpdate& update) {
+    data.setDidDataChange([&](const LaunchpadDisplayUpdate& update) {
         order.append(update.changeKind == LaunchpadDisplayChangeKind::contentOnly ? QStringLiteral("content")
                                                                                    : QStringLiteral("structure"));
         view.applyDisplayUpdate(update);
     });
-    shared.replaceGroups({folder(QStringLiteral("f"), QStringLiteral("Tools"), {makeApp(QStringLiteral("x"))}),
-                          single(QStringLiteral("b"))});
     ASSERT_EQ(titlesOfPage(0), (QStringList{"f", "b"}));
     LaunchpadGroupView* cell = view.pageGroupViews()[0][0];
 
@@ -347,14 +384,14 @@ TEST_F(ContentViewTest, ARenameRepublishesFromInsideTheEditAndThenResumesTheResc
         cell->titleEditorView()->titleField()->setText(QStringLiteral("Utilities"));
         cell->titleEditorView()->endEditing(commit);
         EXPECT_EQ(order, commit ? QStringList{"content"} : QStringList{});
-        EXPECT_EQ(store.calls, QStringList{"scan normal"}) << "resumed once, committed or not";
+        const QStringList expected = commit ? QStringList{"rename f=Utilities", "scan normal"} : QStringList{"scan normal"};
+        EXPECT_EQ(store.calls, expected) << "resumed once, after the edit, committed or not";
         EXPECT_FALSE(view.needsRescan());
         EXPECT_EQ(view.pageGroupViews()[0][0], cell);
         EXPECT_EQ(cell->group()->name(), QStringLiteral("Utilities"));
         // The scan is not finished: its reload would empty this fake store's grid.
         store.scanCompletions.clear();
     }
-    shared.setDidDataChange({});
 }
 
 TEST_F(ContentViewTest, OnlyThePageInViewAndItsNeighboursLoadIcons)

@@ -266,6 +266,10 @@ TEST_F(DragOrderTest, AMoveTheCatalogueCannotPlaceChangesNothing)
     EXPECT_FALSE(manager.moveAppOutOfFolder(QStringLiteral("app0"), QStringLiteral("g1"), QStringLiteral("n"), {}));
     EXPECT_FALSE(manager.moveAppOutOfFolderOnto(QStringLiteral("app1"), QStringLiteral("g1"), QStringLiteral("n"),
                                                 QStringLiteral("g1")));
+    // A merge the rule refuses (the carried cell bears the target's id) leaves the application in
+    // its folder.
+    EXPECT_FALSE(manager.moveAppOutOfFolderOnto(QStringLiteral("app1"), QStringLiteral("g1"), QStringLiteral("g0"),
+                                                QStringLiteral("g0")));
     EXPECT_EQ(fullDescription(manager.allGroups()), before);
     EXPECT_TRUE(updates.empty());
     EXPECT_TRUE(store.writeBacks.empty());

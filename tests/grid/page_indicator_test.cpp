@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 using namespace ambrix;
 using ambrix::test::advance;
 
@@ -73,6 +75,94 @@ TEST(PageIndicatorGeometryRule, SizesAndPlacesTheDots)
     EXPECT_EQ(PageIndicatorGeometry::dotFrame(QSizeF(14, 14), true, true), QRectF(3, 3, 8, 8)) << "the current dot never grows";
     EXPECT_EQ(PageIndicatorGeometry::dotFrame(QSizeF(14, 14), false, false), QRectF(3, 3, 8, 8));
     EXPECT_EQ(PageIndicatorGeometry::dotFrame(QSizeF(14, 14), false, true), QRectF(2, 2, 10, 10));
+}
+
+// More pages than the room holds: a window of dots that holds the current page, moves only when
+// the current page comes to its last dot, and never runs past the first or last page.
+TEST(PageIndicatorGeometryRule, AWindowOfDotsHoldsTheCurrentPageWithinTheRoom)
+{
+    for (const auto& [width, capacity] : {std::pair{0.0, 1}, {26.0, 1}, {46.0, 2}, {1680.0, 83}, {1920.0, 95}}) {
+        EXPECT_EQ(PageIndicatorGeometry::dotCapacity(width), capacity) << width;
+    }
+    struct Case {
+        int total, current, capacity, previous, start;
+    };
+    for (const Case& c : {Case{10, 3, 20, 5, 0},      // every page has a dot
+                          Case{286, 285, 83, 0, 203}, // the last page: the window ends there
+                          Case{286, 0, 83, 203, 0},
+                          Case{286, 100, 83, 0, 19},  // a dot to spare after the current one
+                          Case{286, 50, 83, 19, 19},  // inside: the window stays
+                          Case{286, 19, 83, 19, 18},  // and one to spare before it
+                          Case{286, -1, 83, 40, 40},  // no current page: it stays
+                          Case{286, 500, 83, 250, 203},
+                          Case{286, 7, 1, 0, 7},
+                          Case{286, 7, 2, 0, 6}}) {
+        const int start = PageIndicatorGeometry::windowStart(c.total, c.current, c.capacity, c.previous);
+        EXPECT_EQ(start, c.start) << c.total << " pages, page " << c.current << ", " << c.capacity << " dots";
+    }
+    // Whatever the page count, the dots lie inside the room.
+    for (int total : {1, 2, 83, 84, 143, 286, 10000}) {
+        const int shown = std::min(total, PageIndicatorGeometry::dotCapacity(1680));
+        const QSizeF size = PageIndicatorGeometry::intrinsicSize(shown);
+        EXPECT_LE(size.width(), 1680) << total;
+        for (const QRectF& frame : PageIndicatorGeometry::buttonFrames(shown, size)) {
+            EXPECT_GE(frame.left(), 0) << total;
+            EXPECT_LE(frame.right(), size.width()) << total;
+        }
+    }
+    EXPECT_EQ(PageIndicatorGeometry::dotSideFor(false, false, true), 5);
+    EXPECT_EQ(PageIndicatorGeometry::dotSideFor(true, false, true), 8) << "the current page's dot keeps its size";
+    EXPECT_EQ(PageIndicatorGeometry::dotSideFor(false, true, true), 10);
+}
+
+TEST_F(PageIndicatorTest, ManyPagesShowAWindowOfDotsThatFollowsTheCurrentPage)
+{
+    test::BlurredBackdrop window;
+    window.resize(1800, 60);
+    auto* view = new LaunchpadPageIndicatorView(&window);
+    view->setAvailableWidth(1680);
+    view->updatePages(286, 285);
+    view->setGeometry(QRect(QPoint(20, 20), view->sizeHint()));
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    advance(0.5);
+
+    EXPECT_LE(view->width(), 1680);
+    ASSERT_EQ(view->dotButtons().size(), 83);
+    for (PageIndicatorButton* button : view->dotButtons()) {
+        EXPECT_TRUE(view->rect().contains(button->geometry())) << button->tag();
+    }
+    EXPECT_EQ(view->dotButtons().first()->tag(), 203);
+    EXPECT_EQ(whiteDots(*view), std::vector<int>{285});
+    EXPECT_EQ(presentedDotSize(view->dotButtons().first()), QSizeF(5, 5)) << "pages lie before the window";
+    EXPECT_EQ(presentedDotSize(view->dotButtons().last()), QSizeF(8, 8));
+    test::grabAt2x(window, QStringLiteral("page_indicator_286_pages"));
+
+    // A click asks for the page its dot shows now; the window follows without new dots.
+    std::vector<int> asked;
+    view->onSelectPage = [&](int page) {
+        asked.push_back(page);
+        view->updatePages(286, page);
+    };
+    const QList<PageIndicatorButton*> dots = view->dotButtons();
+    QTest::mouseClick(dots[0], Qt::LeftButton, {}, dots[0]->rect().center());
+    EXPECT_EQ(asked, std::vector<int>{203});
+    EXPECT_EQ(view->dotButtons(), dots);
+    EXPECT_EQ(view->firstShownPage(), 202) << "the page before the clicked one stays in reach";
+    EXPECT_EQ(whiteDots(*view), std::vector<int>{203});
+    view->updatePages(286, 0);
+    EXPECT_EQ(view->firstShownPage(), 0);
+    EXPECT_EQ(whiteDots(*view), std::vector<int>{0});
+    advance(0.5);
+    EXPECT_EQ(presentedDotSize(view->dotButtons().first()), QSizeF(8, 8));
+    EXPECT_EQ(presentedDotSize(view->dotButtons().last()), QSizeF(5, 5)) << "pages lie after the window";
+
+    // More room shows every page again; less shows fewer dots.
+    view->setAvailableWidth(std::numeric_limits<int>::max());
+    EXPECT_EQ(view->dotButtons().size(), 286);
+    view->setAvailableWidth(100);
+    EXPECT_EQ(view->dotButtons().size(), 4);
+    EXPECT_LE(view->sizeHint().width(), 100);
 }
 
 TEST_F(PageIndicatorTest, UpdatesRebuildOnlyWhenTheCountChanges)

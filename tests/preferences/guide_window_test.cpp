@@ -7,6 +7,7 @@
 #include "preferences/GuideView.h"
 #include "preferences/GuideWindowController.h"
 #include "preferences/SettingsRows.h"
+#include "support/ViewGrab.h"
 #include "system/LaunchAtLogin.h"
 
 #include <QCloseEvent>
@@ -94,6 +95,56 @@ TEST(GuideKeycapTable, ModifiersInTheirFixedOrderThenTheKey)
             EXPECT_EQ(symbols[i].name, c.expected[i].name);
             if (i + 1 < symbols.size() || c.expected[i].symbol != QStringLiteral("F5")) {
                 EXPECT_EQ(symbols[i].symbol, c.expected[i].symbol) << symbols[i].name.toStdString();
+            }
+        }
+    }
+}
+
+// Every cap holds its name and glyph as they are drawn, and the names of a row are one size.
+TEST(GuideKeycapLayout, CapsFitWhatTheyShowAndANameIsOneSizeAcrossTheRow)
+{
+    const Shortcut shortcuts[] = {
+        Shortcut(Qt::Key_Space, Qt::ControlModifier | Qt::AltModifier),
+        Shortcut(Qt::Key_Space, Qt::AltModifier),
+        Shortcut(Qt::Key_K, Qt::ControlModifier | Qt::AltModifier),
+        Shortcut(Qt::Key_PageDown, Qt::ControlModifier | Qt::ShiftModifier),
+        Shortcut(Qt::Key_F12, Qt::ControlModifier | Qt::AltModifier | Qt::ShiftModifier | Qt::MetaModifier),
+    };
+    for (const qreal points : {10.0, 16.0}) {
+        GuideKeycaps keys;
+        QFont font = keys.font();
+        font.setPointSizeF(points);
+        keys.setFont(font);
+        keys.resize(GuideView::pageWidth, keys.sizeHint().height());
+        for (const Shortcut& shortcut : shortcuts) {
+            const QList<DisplaySymbol> symbols = displaySymbols(shortcut.key, shortcut.modifiers);
+            keys.setSymbols(symbols, false);
+            const QList<GuideKeycap> caps = keys.keycaps();
+            ASSERT_EQ(caps.size(), symbols.size());
+            const std::string row = shortcutText(shortcut.key, shortcut.modifiers).toStdString() + " at "
+                                    + std::to_string(points);
+            for (qsizetype i = 0; i < caps.size(); ++i) {
+                const GuideKeycap& cap = caps[i];
+                const std::string key = row + ": " + symbols[i].name.toStdString();
+                EXPECT_EQ(cap.nameFont, caps[0].nameFont) << key;
+                EXPECT_EQ(cap.cap.height(), caps[0].cap.height()) << key;
+                const QRectF inside = cap.cap.adjusted(GuideKeycaps::capPadding, GuideKeycaps::capPadding,
+                                                       -GuideKeycaps::capPadding, -GuideKeycaps::capPadding);
+                EXPECT_TRUE(inside.contains(cap.nameRect)) << key;
+                const QFontMetricsF names(cap.nameFont);
+                EXPECT_LE(names.horizontalAdvance(symbols[i].name), cap.nameRect.width()) << key;
+                EXPECT_LE(names.height(), cap.nameRect.height()) << key;
+                if (!symbols[i].symbol.isEmpty() && symbols[i].symbol != QStringLiteral("\u2423")) {
+                    EXPECT_TRUE(inside.contains(cap.glyphRect)) << key;
+                    EXPECT_LE(QFontMetricsF(cap.glyphFont).horizontalAdvance(symbols[i].symbol), cap.glyphRect.width())
+                        << key;
+                }
+                if (i > 0) {
+                    EXPECT_LT(caps[i - 1].cap.right(), cap.cap.left()) << key;
+                }
+            }
+            if (shortcut == shortcuts[0]) {
+                test::saveGrab(keys, QStringLiteral("guide-keycaps-%1pt").arg(points));
             }
         }
     }

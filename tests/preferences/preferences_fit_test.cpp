@@ -4,6 +4,7 @@
 #include "PreferencesFakes.h"
 
 #include "app/Bundle.h"
+#include "app/ShortcutRecorder.h"
 #include "catalog/LaunchpadApp.h"
 #include "preferences/AboutTabView.h"
 #include "preferences/AdvancedTabView.h"
@@ -12,6 +13,7 @@
 #include "preferences/InterfaceTabView.h"
 #include "preferences/PreferencesViewController.h"
 #include "preferences/PreferencesWindowController.h"
+#include "support/ViewGrab.h"
 
 #include <QAbstractButton>
 #include <QComboBox>
@@ -68,6 +70,10 @@ QStringList clippedParts(QWidget* page)
             if (ancestor == window) {
                 break;
             }
+        }
+        if (const auto* recorder = qobject_cast<ShortcutRecorder*>(widget); recorder && recorder->shownText() != recorder->text()) {
+            found.append(QStringLiteral("%1 shows \"%2\" of \"%3\"")
+                             .arg(describe(widget), recorder->shownText(), recorder->text()));
         }
         const bool ownText = qobject_cast<QLabel*>(widget) || qobject_cast<QAbstractButton*>(widget)
             || qobject_cast<QComboBox*>(widget) || qobject_cast<QLineEdit*>(widget);
@@ -151,9 +157,12 @@ struct RealPagesFixture : ::testing::Test {
 
 TEST_F(RealPagesFixture, TheGeneralPageFitsWithAndWithoutAccessibility)
 {
+    // A shortcut longer than the recorder's prompts.
+    fakes.shortcuts->setShortcut(GlobalShortcuts::launchApp, Shortcut(Qt::Key_Space, Qt::ControlModifier | Qt::ShiftModifier));
     for (const bool trusted : {false, true}) {
         fakes.trusted = trusted;
         expectNothingClipped(openOn(0));
+        test::saveGrab(*controller.window(), QStringLiteral("general-tab-long-hotkey"));
         controller.close();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }

@@ -224,23 +224,45 @@ TEST_F(UninstallWindows, TheListKeepsItsPlaceOnMoveToTrashAndAfterEachSheet)
     EXPECT_TRUE(view->scrollView()->viewport()->rect().contains(first)) << "the application's group is in sight";
 }
 
-// A name longer than the header ends in an ellipsis inside it, and the whole name is the tool tip.
-TEST_F(UninstallWindows, ALongTitleIsElidedAtItsTail)
+// A name longer than the header wraps onto more lines and is read whole there; one longer than
+// the lines hold ends in an ellipsis inside the header, and the whole name is the tool tip.
+TEST_F(UninstallWindows, ALongTitleWrapsAndOnlyOneTooLongForItsLinesIsElided)
 {
-    const QString name = QStringLiteral("An Application With A Name Far Too Long For Any Uninstall Window Header");
-    app = makeApp(name, QStringLiteral("com.example.long"), QStringLiteral("/Applications/Long.app"));
-    UninstallContentView* view = open(fiveItems().mid(1));
-    controller->window()->show();
-    test::drainMainQueue();
-    ElidedLabel* title = view->titleLabel();
-    EXPECT_EQ(title->text(), name);
-    const QString shown = title->shownText();
-    EXPECT_TRUE(shown.endsWith(QChar(0x2026))) << shown.toStdString();
-    EXPECT_TRUE(name.startsWith(shown.chopped(1)));
-    EXPECT_LE(title->fontMetrics().horizontalAdvance(shown), title->width());
-    EXPECT_LE(title->mapTo(view, QPoint(title->width(), 0)).x(), view->width() - 20) << "inside the header's margin";
-    EXPECT_EQ(title->toolTip(), name);
-    test::saveGrab(*controller->window(), QStringLiteral("uninstall-long-title"));
+    const QString longName = QStringLiteral("An Application With A Name Far Too Long For Any Uninstall Window Header");
+    const QString tooLong = longName + QStringLiteral(" ") + longName + QStringLiteral(" ") + longName
+                            + QStringLiteral(" ") + longName;
+    for (const QString& name : {longName, tooLong}) {
+        app = makeApp(name, QStringLiteral("com.example.long"), QStringLiteral("/Applications/Long.app"));
+        UninstallContentView* view = open(fiveItems().mid(1));
+        controller->window()->show();
+        test::drainMainQueue();
+        QCoreApplication::processEvents();
+        ElidedLabel* title = view->titleLabel();
+        EXPECT_EQ(title->text(), name);
+        const QStringList lines = title->shownLines();
+        EXPECT_GT(lines.size(), 1) << "wider than the header";
+        EXPECT_LE(lines.size(), UninstallContentView::titleLineCount);
+        for (const QString& line : lines) {
+            EXPECT_LE(title->fontMetrics().horizontalAdvance(line.trimmed()), title->width()) << line.toStdString();
+        }
+        EXPECT_GE(title->height(), int(lines.size()) * title->fontMetrics().lineSpacing()) << "room for every line";
+        EXPECT_LE(title->mapTo(view, QPoint(title->width(), 0)).x(), view->width() - 20) << "inside the header's margin";
+        const QRect titleInView(title->mapTo(view, QPoint(0, 0)), title->size());
+        const QRect sizeInView(view->sizeLabel()->mapTo(view, QPoint(0, 0)), view->sizeLabel()->size());
+        EXPECT_FALSE(titleInView.intersects(sizeInView)) << "the size stays below the name";
+        if (name == longName) {
+            EXPECT_EQ(title->shownText(), name) << "read whole";
+            EXPECT_TRUE(title->toolTip().isEmpty());
+            test::saveGrab(*controller->window(), QStringLiteral("uninstall-long-title"));
+        } else {
+            const QString shown = title->shownText();
+            EXPECT_EQ(lines.size(), UninstallContentView::titleLineCount);
+            EXPECT_TRUE(shown.endsWith(QChar(0x2026))) << shown.toStdString();
+            EXPECT_TRUE(name.startsWith(shown.chopped(1)));
+            EXPECT_EQ(title->toolTip(), name);
+            test::saveGrab(*controller->window(), QStringLiteral("uninstall-too-long-title"));
+        }
+    }
 }
 
 // A related entry that is a symbolic link is labelled as a link, with where it points, and not
