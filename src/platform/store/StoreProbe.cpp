@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QStringList>
 #include <QTemporaryDir>
 #include <QUrl>
@@ -115,6 +116,9 @@ public:
         if (problems == QStringList{QStringLiteral("ok")}) {
             return {};
         }
+        // The heading "*** in database main ***" that starts the report says nothing here.
+        static const QRegularExpression heading(QStringLiteral("^\\*\\*\\* in database \\S+ \\*\\*\\*\\s*"));
+        problems.replaceInStrings(heading, QString());
         return StoreError::make(StoreErrorCode::corrupt,
                                 QStringLiteral("SQLite finds it damaged: %1")
                                     .arg(problems.join(QStringLiteral("; ")).simplified().left(300)),
