@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMap>
+#include <QUrl>
 
 #include <sqlite3.h>
 
@@ -393,20 +394,21 @@ void copyWithItsLog(const QString& path, const char* script, const QString& copy
     sqlite3_close(db);
 }
 
-// Copies the rollback-journal database at `path` and its journal to `copy` in the middle of a
-// transaction that has already written to the file: what a crash leaves for the next open to
-// roll back.
-void copyMidTransaction(const QString& path, const QString& copy)
+// A transaction that adds 200 cells with long names.
+const char* const twoHundredCells = "INSERT INTO GroupEntity (id, name) SELECT hex(randomblob(16)), "
+                                    "hex(randomblob(1500)) FROM (WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL "
+                                    "SELECT i + 1 FROM n WHERE i < 200) SELECT i FROM n)";
+
+// Copies the rollback-journal database at `path` and its journal to `copy` in the middle of
+// `transaction`, which has already written to the file by then: what a crash leaves for the
+// next open to roll back.
+void copyMidTransaction(const QString& path, const QString& copy, const char* transaction = twoHundredCells)
 {
     sqlite3* db = nullptr;
     ASSERT_EQ(sqlite3_open(QFile::encodeName(path).constData(), &db), SQLITE_OK);
     // A cache of one page spills the transaction's pages into the file before it ends.
-    ASSERT_EQ(sqlite3_exec(db,
-                           "PRAGMA cache_size = 1; BEGIN; INSERT INTO GroupEntity (id, name) SELECT "
-                           "hex(randomblob(16)), hex(randomblob(1500)) FROM (WITH RECURSIVE n(i) AS (SELECT 1 "
-                           "UNION ALL SELECT i + 1 FROM n WHERE i < 200) SELECT i FROM n)",
-                           nullptr, nullptr, nullptr),
-              SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db, "PRAGMA cache_size = 1; BEGIN", nullptr, nullptr, nullptr), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db, transaction, nullptr, nullptr, nullptr), SQLITE_OK) << transaction;
     for (const QString& suffix : {QString(), QStringLiteral("-journal")}) {
         QFile::remove(copy + suffix);
         ASSERT_TRUE(QFile::copy(path + suffix, copy + suffix)) << (path + suffix).toStdString();
@@ -429,6 +431,48 @@ void makeCatalogueStore(const QString& path)
     }));
 }
 
+// The first column of the first row of `sql` on the database at `path`, read as the file lies
+// (no journal rolled back, no log read); the error message when SQLite fails.
+QString firstValue(const QString& path, const char* sql)
+{
+    sqlite3* db = nullptr;
+    const QByteArray uri = QUrl::fromLocalFile(path).toEncoded() + "?mode=ro&immutable=1";
+    QString value;
+    if (sqlite3_open_v2(uri.constData(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr) == SQLITE_OK) {
+        sqlite3_stmt* statement = nullptr;
+        if (sqlite3_prepare_v2(db, sql, -1, &statement, nullptr) == SQLITE_OK && sqlite3_step(statement) == SQLITE_ROW) {
+            value = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(statement, 0)));
+        } else {
+            value = QString::fromUtf8(sqlite3_errmsg(db));
+        }
+        sqlite3_finalize(statement);
+    }
+    sqlite3_close(db);
+    return value;
+}
+
+// Writes 200 bytes of noise over the start of the first page of the table `table`'s tree:
+// what a bad sector or a stray write leaves.
+void overwriteTablePage(const QString& path, const QString& table)
+{
+    const qint64 page = firstValue(path, QStringLiteral("SELECT rootpage FROM sqlite_schema WHERE name = '%1'")
+                                             .arg(table)
+                                             .toUtf8()
+                                             .constData())
+                            .toLongLong();
+    const qint64 pageSize = firstValue(path, "PRAGMA page_size").toLongLong();
+    ASSERT_GT(page, 1);
+    ASSERT_GT(pageSize, 0);
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(file.seek((page - 1) * pageSize));
+    QByteArray noise(200, '\0');
+    for (int i = 0; i < noise.size(); ++i) {
+        noise[i] = char((i * 37 + 11) % 256);
+    }
+    ASSERT_EQ(file.write(noise), noise.size());
+}
+
 // The file and every file beside it that SQLite reads or writes: absent ones as null.
 QMap<QString, std::optional<QByteArray>> filesOfStore(const QString& path)
 {
@@ -445,6 +489,13 @@ TEST(PersistenceControllerTest, EveryStoreItCannotUseGetsTheAlertAndIsLeftByteFo
     const QString root = makeTempDir(QStringLiteral("controller-refused"));
     const QString other = root + QStringLiteral("/other.sqlite");
     const char* contacts = "CREATE TABLE contacts (name TEXT, phone TEXT); INSERT INTO contacts VALUES ('Ann', '1')";
+    // Another program's database, larger than the store, and a transaction of that program that
+    // rewrites its rows in place (values of the same length): its journal holds every page but
+    // the first, so that played back over the store it leaves the store's schema and version.
+    const char* manyContacts = "CREATE TABLE contacts (name TEXT, phone TEXT); INSERT INTO contacts SELECT "
+                               "hex(randomblob(50)), hex(randomblob(10)) FROM (WITH RECURSIVE n(i) AS (SELECT 1 "
+                               "UNION ALL SELECT i + 1 FROM n WHERE i < 2000) SELECT i FROM n)";
+    const char* newPhones = "UPDATE contacts SET phone = hex(randomblob(10))";
     struct Case {
         const char* name;
         std::function<void(const QString& path)> make;
@@ -503,6 +554,23 @@ TEST(PersistenceControllerTest, EveryStoreItCannotUseGetsTheAlertAndIsLeftByteFo
              QFile::copy(other + QStringLiteral(".copy-wal"), path + QStringLiteral("-wal"));
              QFile::copy(other + QStringLiteral(".copy-shm"), path + QStringLiteral("-shm"));
          }},
+        // Played back, the journal writes the other database's pages over the store's.
+        {"the store with the rollback journal of another database, cut short, beside it",
+         [&](const QString& path) {
+             makeCatalogueStore(path);
+             runSql(other, manyContacts);
+             copyMidTransaction(other, other + QStringLiteral(".copy"), newPhones);
+             QFile::rename(other + QStringLiteral(".copy-journal"), path + QStringLiteral("-journal"));
+             EXPECT_EQ(firstValue(path, "PRAGMA quick_check"), QStringLiteral("ok")) << "the file alone is whole";
+         }},
+        {"the store with 200 bytes of a page of AppEntity overwritten",
+         [](const QString& path) {
+             makeCatalogueStore(path);
+             runSql(path, "INSERT INTO AppEntity (id, name, url) SELECT 'app-' || i, 'App ' || i, "
+                          "'file:///Applications/App%20' || i || '.app/' FROM (WITH RECURSIVE n(i) AS (SELECT 1 "
+                          "UNION ALL SELECT i + 1 FROM n WHERE i < 300) SELECT i FROM n)");
+             overwriteTablePage(path, QStringLiteral("AppEntity"));
+         }},
     };
     int index = 0;
     for (const Case& each : cases) {
@@ -530,6 +598,36 @@ TEST(PersistenceControllerTest, EveryStoreItCannotUseGetsTheAlertAndIsLeftByteFo
         EXPECT_EQ(alert.messageText, QStringLiteral("Database Initialization Failed"));
         EXPECT_TRUE(filesOfStore(path) == before) << alert.informativeText.toStdString();
     }
+}
+
+TEST(PersistenceControllerTest, TheStoresOwnJournalLeftByACrashIsRolledBackAndTheStoreOpens)
+{
+    const QString root = makeTempDir(QStringLiteral("controller-own-journal"));
+    const QString original = root + QStringLiteral("/original.sqlite");
+    const QString path = root + QStringLiteral("/Ambrix.sqlite");
+    makeCatalogueStore(original);
+    runSql(original, "PRAGMA journal_mode = DELETE; INSERT INTO GroupEntity (id, name) SELECT 'g' || i, "
+                     "hex(randomblob(300)) FROM (WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n "
+                     "WHERE i < 400) SELECT i FROM n)");
+    const QString names = firstValue(original, "SELECT group_concat(name) FROM GroupEntity");
+    // Cut short while every other cell's name grows: the file alone is damaged, and whole again
+    // once the journal is played back.
+    copyMidTransaction(original, path, "UPDATE GroupEntity SET name = hex(randomblob(500)) WHERE pk % 2 = 0");
+    ASSERT_NE(firstValue(path, "PRAGMA quick_check"), QStringLiteral("ok"));
+
+    AlertRecorder recorder;
+    PersistenceController controller(recorder.environment(path));
+    const std::shared_ptr<platform::Store> store = controller.container();
+    ASSERT_TRUE(store);
+    drainMainQueue();
+    EXPECT_TRUE(recorder.alerts.isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(path + QStringLiteral("-journal")));
+    QString read;
+    ASSERT_FALSE(store->mainContext().performAndWait([&](StoreTransaction& unit) {
+        auto rows = unit.query(QStringLiteral("SELECT group_concat(name) FROM GroupEntity"));
+        read = rows.step() ? rows.text(0) : QString();
+    }));
+    EXPECT_EQ(read, names) << "the cells are as before the cut-short transaction";
 }
 
 TEST(PersistenceControllerTest, AnEmptyOrAbsentFileOrAnEmptyDatabaseBecomesANewStoreAndALogOfItsOwnIsKept)

@@ -222,6 +222,26 @@ TEST(StoreOpen, AnUnusableFileIsReportedAndLeftUntouched)
     for (int i = 100; i < 4096; ++i) {
         damaged[i] = char(0xA5);
     }
+    // 200 bytes of noise over the first page of AppEntity's tree, which nothing reads to open
+    // the store.
+    qint64 appPage = 0;
+    {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open_v2(QFile::encodeName(valid).constData(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+        sqlite3_stmt* statement = nullptr;
+        ASSERT_EQ(sqlite3_prepare_v2(db, "SELECT rootpage FROM sqlite_schema WHERE name = 'AppEntity'", -1,
+                                     &statement, nullptr),
+                  SQLITE_OK);
+        ASSERT_EQ(sqlite3_step(statement), SQLITE_ROW);
+        appPage = sqlite3_column_int64(statement, 0);
+        sqlite3_finalize(statement);
+        sqlite3_close(db);
+    }
+    ASSERT_GT(appPage, 1);
+    QByteArray damagedTable = validBytes;
+    for (int i = 0; i < 200; ++i) {
+        damagedTable[int((appPage - 1) * 4096) + i] = char((i * 37 + 11) % 256);
+    }
 
     struct Case {
         const char* name;
@@ -240,6 +260,8 @@ TEST(StoreOpen, AnUnusableFileIsReportedAndLeftUntouched)
          [&] { writeFile(root + QStringLiteral("/noise.sqlite"), noise); }, StoreErrorCode::corrupt},
         {"a damaged first page", root + QStringLiteral("/damaged.sqlite"),
          [&] { writeFile(root + QStringLiteral("/damaged.sqlite"), damaged); }, StoreErrorCode::corrupt},
+        {"a damaged page of a table", root + QStringLiteral("/damaged-table.sqlite"),
+         [&] { writeFile(root + QStringLiteral("/damaged-table.sqlite"), damagedTable); }, StoreErrorCode::corrupt},
         {"a file that opens read-only", valid, [] {}, StoreErrorCode::readOnly, true},
     };
     for (const Case& c : cases) {

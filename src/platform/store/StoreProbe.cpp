@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QStringList>
 #include <QTemporaryDir>
 #include <QUrl>
@@ -90,6 +91,49 @@ public:
         return failure;
     }
 
+    // How far SQLite's own check of the file goes.
+    enum class Depth {
+        // Every page of every tree and the free list, but not whether each index agrees with
+        // its table (which would cost a sort of every index): damaged pages fail here.
+        pages,
+        // The same and every index against its table. A rollback journal of another database
+        // played back over a small store can leave each tree whole and well ordered, with a
+        // page of that database's table where an index of the store's should be, which only
+        // this finds (and the first count over that index, later).
+        indexes,
+    };
+
+    // A store whose pages do not hold together fails here; a store that would be used as it is
+    // passes.
+    StoreError check(Depth depth)
+    {
+        QStringList problems;
+        // One problem is enough to refuse the file, and stops the check early.
+        const char* sql = depth == Depth::pages ? "PRAGMA quick_check(1)" : "PRAGMA integrity_check(1)";
+        if (StoreError failure = texts(sql, &problems)) {
+            return failure;
+        }
+        if (problems == QStringList{QStringLiteral("ok")}) {
+            return {};
+        }
+        // The heading "*** in database main ***" that starts the report says nothing here.
+        static const QRegularExpression heading(QStringLiteral("^\\*\\*\\* in database \\S+ \\*\\*\\*\\s*"));
+        problems.replaceInStrings(heading, QString());
+        return StoreError::make(StoreErrorCode::corrupt,
+                                QStringLiteral("SQLite finds it damaged: %1")
+                                    .arg(problems.join(QStringLiteral("; ")).simplified().left(300)),
+                                SQLITE_CORRUPT);
+    }
+
+    // What the probe needs to know of the file: whether it is whole, then its version and tables.
+    StoreError look(Contents* contents, Depth depth = Depth::pages)
+    {
+        if (StoreError failure = check(depth)) {
+            return failure;
+        }
+        return read(contents);
+    }
+
     StoreError read(Contents* contents)
     {
         QStringList version;
@@ -147,7 +191,7 @@ StoreError readInPlaceOrCopy(const QString& path, Contents* contents)
         // no log and takes no lock.
         Connection connection;
         StoreError failure = connection.open(uri(path, "mode=ro&immutable=1"), SQLITE_OPEN_READONLY | SQLITE_OPEN_URI);
-        return failure ? failure : connection.read(contents);
+        return failure ? failure : connection.look(contents);
     }
     if (!unfinished && QFileInfo(index).isFile()) {
         // The log's frames through its index, which is only read (SQLite rebuilds a stale one
@@ -156,7 +200,7 @@ StoreError readInPlaceOrCopy(const QString& path, Contents* contents)
         StoreError failure =
             connection.open(uri(path, "mode=ro&readonly_shm=1"), SQLITE_OPEN_READONLY | SQLITE_OPEN_URI);
         if (!failure) {
-            failure = connection.read(contents);
+            failure = connection.look(contents);
         }
         if (!failure) {
             return {};
@@ -184,7 +228,18 @@ StoreError readInPlaceOrCopy(const QString& path, Contents* contents)
     }
     Connection connection;
     StoreError failure = connection.open(QFile::encodeName(copy), SQLITE_OPEN_READWRITE);
-    return failure ? failure : connection.read(contents);
+    if (!failure) {
+        // Nothing ties a rollback journal to its database: one of another database is played
+        // back as readily as the store's own, so what it leaves is checked in full.
+        failure = connection.look(contents, unfinished ? Connection::Depth::indexes : Connection::Depth::pages);
+    }
+    if (failure.code == StoreErrorCode::corrupt && unfinished) {
+        // The journal may well be the culprit (one of another database leaves a sound file
+        // damaged once played back); say where to look.
+        failure.message += QStringLiteral(" (as the file would be once its rollback journal %1 is played back)")
+                               .arg(QFileInfo(journal).fileName());
+    }
+    return failure;
 }
 
 // The tables and columns that the migrations up to `version` make, from running them on an

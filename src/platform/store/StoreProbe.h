@@ -16,7 +16,11 @@ namespace ambrix::platform {
 // over a database of another program would add this program's tables beside its own.
 //
 // The file is read as it would be opened: with the frames of its write-ahead log (`-wal`) and
-// after rolling back an unfinished transaction of its rollback journal (`-journal`). The file
+// after rolling back an unfinished transaction of its rollback journal (`-journal`), and SQLite's
+// own check runs over it there, so that damage, or a journal of another database that would
+// damage the file once played back, refuses the store before it is used: the quick check of
+// every page, and the full check of every index against its table as well where a journal was
+// rolled back. The file
 // and its `-wal` and `-shm` are left exactly as they were: without a log the file is read as
 // immutable; with a log and its index the index is used read-only; in every other case a
 // private copy of the file and its logs, in a temporary folder, is opened and read instead.
@@ -29,7 +33,8 @@ public:
     // - newerSchema: a version above the last migration's;
     // - incompatible: tables but no version (a database of another program), a negative version,
     //   or a known version with tables or columns missing;
-    // - corrupt: not a database, or a damaged one;
+    // - corrupt: not a database, or one that SQLite's check finds damaged as it would be opened
+    //   (its log read, its journal rolled back);
     // - cannotOpen: the file cannot be read.
     static StoreError check(const QString& path, const std::vector<StoreMigration>& migrations);
 };

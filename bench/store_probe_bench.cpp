@@ -1,0 +1,141 @@
+// The look at the store before it is opened at start: SQLite's quick check of every page and the
+// read of the schema, over a catalogue store of N applications, each in a cell of its own (the
+// shape of a store after the first fill). The figures to watch:
+//   BM_StoreProbe/5000          the probe over the file alone (the store after a clean quit)
+//   BM_StoreProbeWithLog/5000   the same with the store's write-ahead log and its index beside
+//                               it (the store after a kill), read through the index
+//   BM_StoreOpen/5000           the whole open at start, of which the probe is a part
+#include "catalog/CatalogSchema.h"
+#include "platform/store/Store.h"
+#include "platform/store/StoreProbe.h"
+#include "platform/store/StoreStatement.h"
+#include "platform/store/StoreTransaction.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QUuid>
+
+#include <benchmark/benchmark.h>
+
+#include <sqlite3.h>
+
+#include <memory>
+
+namespace {
+
+using ambrix::platform::StoreTransaction;
+
+// A closed catalogue store of `count` applications in a folder of its own; with `withLog`, a
+// connection to it stays open with its last writes in the log (which it never folds in), so
+// that the file has its -wal and -shm beside it.
+struct FilledStore {
+    QString folder;
+    QString path;
+    sqlite3* holder = nullptr;
+
+    FilledStore(int count, bool withLog)
+    {
+        folder = QDir::tempPath() + QStringLiteral("/store-probe-bench-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
+        QDir().mkpath(folder);
+        path = folder + QStringLiteral("/Ambrix.sqlite");
+        {
+            auto store = ambrix::platform::Store::open({.path = path, .migrations = ambrix::CatalogSchema::migrations()});
+            if (!store) {
+                return;
+            }
+            store->mainContext().performAndWait([&](StoreTransaction& unit) {
+                ambrix::platform::StoreStatement group = unit.prepare(
+                    QStringLiteral("INSERT INTO GroupEntity (id, page, \"order\") VALUES (?, ?, ?)"));
+                ambrix::platform::StoreStatement app = unit.prepare(QStringLiteral(
+                    "INSERT INTO AppEntity (id, bundleId, bundleName, version, build, name, url, group_rowid, "
+                    "group_index) VALUES (?, ?, ?, '1.0', '1', ?, ?, ?, 0)"));
+                for (int i = 0; i < count; ++i) {
+                    group.bind(1, QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper())
+                        .bind(2, qint64(i / 35))
+                        .bind(3, qint64(i % 35));
+                    if (group.run()) {
+                        return;
+                    }
+                    const QString name = QStringLiteral("Sample Application %1").arg(i);
+                    app.bind(1, QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper())
+                        .bind(2, QStringLiteral("org.example.sample%1").arg(i))
+                        .bind(3, name)
+                        .bind(4, name)
+                        .bind(5, QStringLiteral("file:///Applications/Sample%20Application%20%1.app/").arg(i))
+                        .bind(6, unit.lastInsertRowId());
+                    if (app.run()) {
+                        return;
+                    }
+                }
+                unit.save();
+            });
+        }
+        if (withLog) {
+            sqlite3_open(QFile::encodeName(path).constData(), &holder);
+            sqlite3_exec(holder, "PRAGMA wal_autocheckpoint = 0; UPDATE GroupEntity SET page = page WHERE pk % 7 = 0",
+                         nullptr, nullptr, nullptr);
+        }
+    }
+
+    ~FilledStore()
+    {
+        if (holder) {
+            // Closing would fold the log in; the folder goes anyway.
+            sqlite3_close(holder);
+        }
+        QDir(folder).removeRecursively();
+    }
+};
+
+void probe(benchmark::State& state, bool withLog)
+{
+    FilledStore filled(int(state.range(0)), withLog);
+    if (withLog && !QFileInfo::exists(filled.path + QStringLiteral("-shm"))) {
+        state.SkipWithError("no log beside the store");
+        return;
+    }
+    for (auto _ : state) {
+        const ambrix::platform::StoreError failure =
+            ambrix::platform::StoreProbe::check(filled.path, ambrix::CatalogSchema::migrations());
+        if (failure) {
+            state.SkipWithError(failure.description().toUtf8().constData());
+            return;
+        }
+    }
+    state.counters["fileKiB"] = double(QFileInfo(filled.path).size()) / 1024;
+}
+
+void BM_StoreProbe(benchmark::State& state)
+{
+    probe(state, false);
+}
+
+void BM_StoreProbeWithLog(benchmark::State& state)
+{
+    probe(state, true);
+}
+
+void BM_StoreOpen(benchmark::State& state)
+{
+    FilledStore filled(int(state.range(0)), false);
+    for (auto _ : state) {
+        ambrix::platform::StoreError failure;
+        auto store = ambrix::platform::Store::open(
+            {.path = filled.path, .migrations = ambrix::CatalogSchema::migrations()}, &failure);
+        if (!store) {
+            state.SkipWithError(failure.description().toUtf8().constData());
+            return;
+        }
+        // Closing folds the open's log into the file, as the next start finds it.
+        state.PauseTiming();
+        store.reset();
+        state.ResumeTiming();
+    }
+}
+
+BENCHMARK(BM_StoreProbe)->Arg(1000)->Arg(5000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StoreProbeWithLog)->Arg(1000)->Arg(5000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StoreOpen)->Arg(1000)->Arg(5000)->Unit(benchmark::kMillisecond);
+
+} // namespace
