@@ -107,6 +107,15 @@ public:
     // passes.
     StoreError check(Depth depth)
     {
+        // The quick check visits each page about once: a small cache whose buffers are used
+        // again costs a fraction of the default one, whose fresh memory is most of its time
+        // (5,000 applications: 5 ms instead of 40). The full check sorts every index, which
+        // wants the default.
+        if (depth == Depth::pages) {
+            if (StoreError failure = execute(QStringLiteral("PRAGMA cache_size = 16"))) {
+                return failure;
+            }
+        }
         QStringList problems;
         // One problem is enough to refuse the file, and stops the check early.
         const char* sql = depth == Depth::pages ? "PRAGMA quick_check(1)" : "PRAGMA integrity_check(1)";
