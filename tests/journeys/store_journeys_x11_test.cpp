@@ -148,38 +148,62 @@ double changedShare(const QImage& before, const QImage& after, const QRect& regi
 // shows a folder that the store cannot take; the program logs the failure and says so in the
 // launcher, and once the space is back, Ctrl+Q writes the folder, which is there after a restart.
 // Before, the drop was lost without a word.
-TEST_F(Journey, ADropOnAFullDiskIsToldAndWrittenOnceTheSpaceIsBack)
-{
-    const QString data = home_ + QStringLiteral("/.local/share/Ambrix");
-    ASSERT_TRUE(QDir().mkpath(data));
-    SmallDisk disk;
-    QString why;
-    if (!disk.mount(data, QStringLiteral("16m"), &why)) {
-        GTEST_SKIP() << "No way to mount a small tmpfs here (as root with the right to mount, or in a user "
-                        "namespace): "
-                     << why.toStdString();
+// The data folder on a 16 MB disk of its own (a tmpfs in a mount namespace that the program is
+// started into).
+class FullDiskJourney : public Journey {
+protected:
+    void SetUp() override
+    {
+        Journey::SetUp();
+        if (HasFatalFailure()) {
+            return;
+        }
+        data_ = home_ + QStringLiteral("/.local/share/Ambrix");
+        ASSERT_TRUE(QDir().mkpath(data_));
+        QString why;
+        if (!disk_.mount(data_, QStringLiteral("16m"), &why)) {
+            GTEST_SKIP() << "No way to mount a small tmpfs here (as root with the right to mount, or in a user "
+                            "namespace): "
+                         << why.toStdString();
+        }
+        launchWrapper_ = disk_.wrapper();
+        dataRoot_ = disk_.root();
     }
-    launchWrapper_ = disk.wrapper();
-    dataRoot_ = disk.root();
+
+    // Starts the program, lets the disk fill up and drops the first tile onto the second: a folder
+    // on screen, which the store cannot take and the log tells. Returns the screen before the drop.
+    QImage dropOnTheFullDisk()
+    {
+        const QStringList names = appNames();
+        EXPECT_TRUE(start()) << log().toStdString();
+        EXPECT_TRUE(waitForGrid()) << log().toStdString();
+        EXPECT_TRUE(waitFor([&] { return namesOf(storedApps()) == names; }, 15000)) << "the first scan was not stored";
+        // The start's own writes (icons, the first-screen icon file) are done.
+        pause(3000);
+        const QImage before = screen();
+
+        runAndRead(QStringLiteral("dd"), {QStringLiteral("if=/dev/zero"), QStringLiteral("of=") + filler(),
+                                           QStringLiteral("bs=64k")});
+        EXPECT_GT(QFileInfo(filler()).size(), 0);
+
+        drag(cellCentre(0), cellCentre(1), 1200);
+        EXPECT_TRUE(waitFor([this] { return fileLogs(home_).contains(QStringLiteral("could not be saved")); }, 15000))
+            << "no log line:\n" << fileLogs(home_).toStdString();
+        return before;
+    }
+
+    // What fills the disk, as the test process reaches it.
+    QString filler() const { return dataRoot_ + data_ + QStringLiteral("/filler"); }
+
+    QString data_;
+    SmallDisk disk_;
+};
+
+TEST_F(FullDiskJourney, ADropOnAFullDiskIsToldAndWrittenOnceTheSpaceIsBack)
+{
     const QStringList names = appNames();
-
-    ASSERT_TRUE(start()) << log().toStdString();
-    ASSERT_TRUE(waitForGrid()) << log().toStdString();
-    ASSERT_TRUE(waitFor([&] { return namesOf(storedApps()) == names; }, 15000)) << "the first scan was not stored";
-    // The start's own writes (icons, the first-screen icon file) are done.
-    pause(3000);
-    const QImage before = screen();
-
-    // The disk fills up.
-    const QString filler = dataRoot_ + data + QStringLiteral("/filler");
-    runAndRead(QStringLiteral("dd"), {QStringLiteral("if=/dev/zero"), QStringLiteral("of=") + filler,
-                                       QStringLiteral("bs=64k")});
-    ASSERT_GT(QFileInfo(filler).size(), 0);
-
-    // The first tile onto the second: a folder on screen, which the store cannot take.
-    drag(cellCentre(0), cellCentre(1), 1200);
-    ASSERT_TRUE(waitFor([this] { return fileLogs(home_).contains(QStringLiteral("could not be saved")); }, 15000))
-        << "no log line:\n" << fileLogs(home_).toStdString();
+    const QImage before = dropOnTheFullDisk();
+    ASSERT_FALSE(HasFailure());
     const QString logged = fileLogs(home_);
     EXPECT_TRUE(logged.contains(QStringLiteral("[ERROR]"))) << logged.toStdString();
     EXPECT_TRUE(logged.contains(QStringLiteral("database or disk is full"))) << logged.toStdString();
@@ -192,7 +216,7 @@ TEST_F(Journey, ADropOnAFullDiskIsToldAndWrittenOnceTheSpaceIsBack)
         << "the full disk took the folder after all";
 
     // Space again, then Ctrl+Q: the folder shown is written on the way out.
-    ASSERT_TRUE(QFile::remove(filler));
+    ASSERT_TRUE(QFile::remove(filler()));
     key(QStringLiteral("ctrl+q"));
     ASSERT_TRUE(app_.waitForFinished(10000)) << "Ctrl+Q did not quit:\n" << log().toStdString();
     EXPECT_EQ(app_.exitCode(), 0);
@@ -211,35 +235,11 @@ TEST_F(Journey, ADropOnAFullDiskIsToldAndWrittenOnceTheSpaceIsBack)
 // writes the drop on its own a few seconds later, so that a crash, a power cut or a session that
 // ends hard (SIGKILL here) keeps it. Before, what was unsaved waited for the next action and was
 // lost with the kill.
-TEST_F(Journey, ADropOnAFullDiskIsWrittenOnItsOwnOnceTheSpaceIsBack)
+TEST_F(FullDiskJourney, ADropOnAFullDiskIsWrittenOnItsOwnOnceTheSpaceIsBack)
 {
-    const QString data = home_ + QStringLiteral("/.local/share/Ambrix");
-    ASSERT_TRUE(QDir().mkpath(data));
-    SmallDisk disk;
-    QString why;
-    if (!disk.mount(data, QStringLiteral("16m"), &why)) {
-        GTEST_SKIP() << "No way to mount a small tmpfs here (as root with the right to mount, or in a user "
-                        "namespace): "
-                     << why.toStdString();
-    }
-    launchWrapper_ = disk.wrapper();
-    dataRoot_ = disk.root();
     const QStringList names = appNames();
-
-    ASSERT_TRUE(start()) << log().toStdString();
-    ASSERT_TRUE(waitForGrid()) << log().toStdString();
-    ASSERT_TRUE(waitFor([&] { return namesOf(storedApps()) == names; }, 15000)) << "the first scan was not stored";
-    pause(3000);
-    const QImage before = screen();
-
-    const QString filler = dataRoot_ + data + QStringLiteral("/filler");
-    runAndRead(QStringLiteral("dd"), {QStringLiteral("if=/dev/zero"), QStringLiteral("of=") + filler,
-                                       QStringLiteral("bs=64k")});
-    ASSERT_GT(QFileInfo(filler).size(), 0);
-
-    drag(cellCentre(0), cellCentre(1), 1200);
-    ASSERT_TRUE(waitFor([this] { return fileLogs(home_).contains(QStringLiteral("could not be saved")); }, 15000))
-        << "no log line:\n" << fileLogs(home_).toStdString();
+    const QImage before = dropOnTheFullDisk();
+    ASSERT_FALSE(HasFailure());
     pause(500);
     EXPECT_GT(changedShare(before, screen(), QRect(0, 1080 - 160, 360, 140)), 0.2) << "no message at the bottom left";
     const auto inFolder = [](const StoredApp& app) { return app.inFolder; };
@@ -247,7 +247,7 @@ TEST_F(Journey, ADropOnAFullDiskIsWrittenOnItsOwnOnceTheSpaceIsBack)
 
     // Space again, and no input at all: the write comes by itself within the first waits of its
     // back-off (2, 4, 8 s after failures).
-    ASSERT_TRUE(QFile::remove(filler));
+    ASSERT_TRUE(QFile::remove(filler()));
     const QStringList folder{names[1], names[0]};
     EXPECT_TRUE(waitFor([&] { return namesOf(storedApps(), inFolder) == folder; }, 20000))
         << "not written on its own:\n" << fileLogs(home_).toStdString();
