@@ -2,6 +2,7 @@
 #include "support/ForeignWords.h"
 
 #include "app/PaddedButton.h"
+#include "catalog/ShownTitle.h"
 #include "app/StandardWindow.h"
 #include "support/ViewGrab.h"
 #include "uninstall/AppUninstallItemRowView.h"
@@ -225,7 +226,8 @@ TEST_F(UninstallWindows, TheListKeepsItsPlaceOnMoveToTrashAndAfterEachSheet)
 }
 
 // A name longer than the header wraps onto more lines and is read whole there; one longer than
-// the lines hold ends in an ellipsis inside the header, and the whole name is the tool tip.
+// the lines hold ends in an ellipsis inside the header, and the whole title is the tool tip (a
+// title is the name's first 256 characters; the longer of the two names here has 295).
 TEST_F(UninstallWindows, ALongTitleWrapsAndOnlyOneTooLongForItsLinesIsElided)
 {
     const QString longName = QStringLiteral("An Application With A Name Far Too Long For Any Uninstall Window Header");
@@ -238,7 +240,8 @@ TEST_F(UninstallWindows, ALongTitleWrapsAndOnlyOneTooLongForItsLinesIsElided)
         test::drainMainQueue();
         QCoreApplication::processEvents();
         ElidedLabel* title = view->titleLabel();
-        EXPECT_EQ(title->text(), name);
+        const QString whole = boundedTitle(name);
+        EXPECT_EQ(title->text(), whole);
         const QStringList lines = title->shownLines();
         EXPECT_GT(lines.size(), 1) << "wider than the header";
         EXPECT_LE(lines.size(), UninstallContentView::titleLineCount);
@@ -258,8 +261,8 @@ TEST_F(UninstallWindows, ALongTitleWrapsAndOnlyOneTooLongForItsLinesIsElided)
             const QString shown = title->shownText();
             EXPECT_EQ(lines.size(), UninstallContentView::titleLineCount);
             EXPECT_TRUE(shown.endsWith(QChar(0x2026))) << shown.toStdString();
-            EXPECT_TRUE(name.startsWith(shown.chopped(1)));
-            EXPECT_EQ(title->toolTip(), name);
+            EXPECT_TRUE(whole.startsWith(shown.chopped(1)));
+            EXPECT_EQ(title->toolTip(), whole);
             test::saveGrab(*controller->window(), QStringLiteral("uninstall-too-long-title"));
         }
     }
