@@ -200,15 +200,15 @@ void ToastManager::updateBottomInset()
     }
 }
 
-void ToastManager::showToast(ToastType type, const QString& message, std::optional<double> duration,
-                             std::function<void()> onAutoDismiss)
+std::optional<QUuid> ToastManager::showToast(ToastType type, const QString& message, std::optional<double> duration,
+                                             std::function<void()> onAutoDismiss)
 {
     const QString trimmed = message.trimmed();
     if (trimmed.isEmpty()) {
-        return;
+        return std::nullopt;
     }
     if (!rootView_ || !hostWindow_) {
-        return;
+        return std::nullopt;
     }
     layoutOverlay();
     ToastItem item{QUuid::createUuid(), type, trimmed, duration};
@@ -220,6 +220,7 @@ void ToastManager::showToast(ToastType type, const QString& message, std::option
         }
         scheduleAutoDismiss(item.id, *duration);
     }
+    return item.id;
 }
 
 void ToastManager::scheduleAutoDismiss(const QUuid& id, double delay)

@@ -63,7 +63,8 @@ public:
     // Shows a toast. A blank message, or a manager without a live root view and window, shows
     // nothing. With a positive duration the toast dismisses itself after that many seconds and
     // then runs `onAutoDismiss`; otherwise it stays, with a close button, until dismissed.
-    void showToast(ToastType type, const QString& message, std::optional<double> duration = std::nullopt,
+    // Returns the toast's id, or none when nothing was shown.
+    std::optional<QUuid> showToast(ToastType type, const QString& message, std::optional<double> duration = std::nullopt,
                    std::function<void()> onAutoDismiss = {});
     // Removes a toast (the newest without an id), cancelling its timer; its closure is not run.
     void dismiss(std::optional<QUuid> id = std::nullopt);

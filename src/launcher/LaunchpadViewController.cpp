@@ -101,11 +101,7 @@ LaunchpadViewController::LaunchpadViewController(QWidget* parent, Environment en
         auto failureToast = std::make_shared<std::optional<QUuid>>();
         if (!env_.showSaveFailure) {
             env_.showSaveFailure = [failureToast](const QString& message) {
-                ToastManager& toasts = ToastManager::shared();
-                toasts.showToast(ToastType::error, message);
-                if (!toasts.toasts().isEmpty() && toasts.toasts().last().message == message.trimmed()) {
-                    *failureToast = toasts.toasts().last().id;
-                }
+                *failureToast = ToastManager::shared().showToast(ToastType::error, message);
             };
         }
         if (!env_.showSaveRecovered) {
