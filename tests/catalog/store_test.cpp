@@ -4,6 +4,7 @@
 
 #include "catalog/PersistenceController.h"
 #include "catalog/SourceEntity.h"
+#include "catalog/StoreWriteFailure.h"
 
 #include <QDir>
 #include <QFile>
@@ -680,6 +681,23 @@ TEST(PersistenceControllerTest, AnEmptyOrAbsentFileOrAnEmptyDatabaseBecomesANewS
         drainMainQueue();
         EXPECT_TRUE(recorder.alerts.isEmpty());
     }
+}
+
+// The notice of a write refused because the store file was deleted or replaced says what
+// happened and where a file put in its place went; it does not promise the store is written
+// again, which the next write tells ("saved again") only once it is.
+TEST(StoreWriteFailureReason, AFileReplacedSaysWhereWhatWasPutThereIsKept)
+{
+    using platform::StoreError;
+    using platform::StoreErrorCode;
+    StoreError replaced = StoreError::make(StoreErrorCode::fileReplaced, QStringLiteral("The store file … was replaced"));
+    replaced.keptAs = QStringLiteral("/home/a/.local/share/Ambrix/Ambrix.sqlite.replaced-20261215-070102");
+    EXPECT_EQ(arrangementNotSavedMessage(replaced),
+              QStringLiteral("The arrangement could not be saved: the store file was replaced; what was put there is "
+                             "kept as Ambrix.sqlite.replaced-20261215-070102"));
+    const StoreError deleted = StoreError::make(StoreErrorCode::fileReplaced, QStringLiteral("The store file … was deleted"));
+    EXPECT_EQ(arrangementNotSavedMessage(deleted),
+              QStringLiteral("The arrangement could not be saved: the store file was deleted or replaced"));
 }
 
 } // namespace
