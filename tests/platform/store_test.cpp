@@ -266,6 +266,30 @@ TEST(StoreOpen, AnUnusableFileIsReportedAndLeftUntouched)
          [&] { writeFile(root + QStringLiteral("/damaged.sqlite"), damaged); }, StoreErrorCode::corrupt},
         {"a damaged page of a table", root + QStringLiteral("/damaged-table.sqlite"),
          [&] { writeFile(root + QStringLiteral("/damaged-table.sqlite"), damagedTable); }, StoreErrorCode::corrupt},
+        // Every page whole, so that the quick check passes; but a lookup of row 500 by its
+        // group finds nothing.
+        {"a row that disagrees with its index", root + QStringLiteral("/index.sqlite"),
+         [&] {
+             const QString file = root + QStringLiteral("/index.sqlite");
+             writeFile(file, validBytes);
+             sqlite3* db = nullptr;
+             ASSERT_EQ(sqlite3_open(QFile::encodeName(file).constData(), &db), SQLITE_OK);
+             ASSERT_EQ(sqlite3_exec(db, "INSERT INTO AppEntity (id, name, \"order\", \"group\") SELECT "
+                                        "printf('ID-%04d', i), printf('N-%04d', i), 0, 77 FROM (WITH RECURSIVE "
+                                        "n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 600) SELECT i "
+                                        "FROM n)",
+                                    nullptr, nullptr, nullptr),
+                       SQLITE_OK);
+             sqlite3_close(db);
+             // The row's record holds its id, its name and then its group (77, one byte); the
+             // index's entry holds the group, the order and the row number.
+             QByteArray bytes = readFile(file);
+             const qsizetype at = bytes.indexOf(QByteArrayLiteral("ID-0500N-0500\x4d"));
+             ASSERT_GT(at, 0);
+             bytes[at + 13] = 0x4e;
+             writeFile(file, bytes);
+         },
+         StoreErrorCode::corrupt},
         {"a file that opens read-only", valid, [] {}, StoreErrorCode::readOnly, true},
     };
     for (const Case& c : cases) {

@@ -134,13 +134,18 @@ void Store::closeConnection()
     if (!connection_->isOpen()) {
         return;
     }
-    if (StoreError error = connection_->checkpoint(true)) {
+    const StoreError notFolded = connection_->checkpoint(true);
+    if (notFolded) {
         // The log stays beside the file and SQLite applies it at the next start.
         platformLog(PlatformLogLevel::warning,
                     QStringLiteral("The store's log could not be folded into %1 at its close: %2")
-                        .arg(path_, error.description()));
+                        .arg(path_, notFolded.description()));
     }
+    const bool whole = !notFolded && connection_->changedFile().isEmpty();
     connection_->close();
+    if (whole && !QFileInfo::exists(path_ + QStringLiteral("-wal"))) {
+        StoreProbe::noteClosed(path_);
+    }
 }
 
 void Store::afterUnit()
