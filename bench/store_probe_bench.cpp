@@ -1,10 +1,16 @@
-// The look at the store before it is opened at start: SQLite's quick check of every page and the
-// read of the schema, over a catalogue store of N applications, each in a cell of its own (the
-// shape of a store after the first fill). The figures to watch:
-//   BM_StoreProbe/5000          the probe over the file alone (the store after a clean quit)
-//   BM_StoreProbeWithLog/5000   the same with the store's write-ahead log and its index beside
-//                               it (the store after a kill), read through the index
-//   BM_StoreOpen/5000           the whole open at start, of which the probe is a part
+// The look at the store before it is opened at start: SQLite's check of the file and the read
+// of the schema, over a catalogue store of N applications, each in a cell of its own (the shape
+// of a store after the first fill). The figures to watch:
+//   BM_StoreProbe/10000/1        the probe over the file alone as the store's close left it (a
+//                                start after a clean quit): the quick check of its pages
+//   BM_StoreProbe/10000/0        the same file changed since (by another program, a copy put in
+//                                place, a crash): the full check, every index against its table
+//   BM_StoreProbeWithLog/10000   the file with the store's write-ahead log and its index beside
+//                                it (the store after a kill), read through the index: full check
+//   BM_StoreOpen/10000           the whole open at start after a clean quit, of which the probe
+//                                is a part
+//   BM_StoreCheck/10000/k        SQLite's check alone on the file: k = 0 the quick check with the
+//                                probe's small cache, 1 the full check with the default cache
 #include "catalog/CatalogSchema.h"
 #include "platform/store/Store.h"
 #include "platform/store/StoreProbe.h"
@@ -14,12 +20,14 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QUrl>
 #include <QUuid>
 
 #include <benchmark/benchmark.h>
 
 #include <sqlite3.h>
 
+#include <cstring>
 #include <memory>
 
 namespace {
@@ -91,6 +99,10 @@ struct FilledStore {
 void probe(benchmark::State& state, bool withLog)
 {
     FilledStore filled(int(state.range(0)), withLog);
+    if (!withLog && state.range(1) == 0) {
+        // What the close noted of the file: without it, the file counts as changed since.
+        QFile::remove(filled.path + QStringLiteral("-closed"));
+    }
     if (withLog && !QFileInfo::exists(filled.path + QStringLiteral("-shm"))) {
         state.SkipWithError("no log beside the store");
         return;
@@ -134,8 +146,42 @@ void BM_StoreOpen(benchmark::State& state)
     }
 }
 
-BENCHMARK(BM_StoreProbe)->Arg(1000)->Arg(5000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_StoreProbeWithLog)->Arg(1000)->Arg(5000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_StoreOpen)->Arg(1000)->Arg(5000)->Unit(benchmark::kMillisecond);
+void BM_StoreCheck(benchmark::State& state)
+{
+    FilledStore filled(int(state.range(0)), false);
+    const QByteArray uri =
+        QUrl::fromLocalFile(filled.path).toEncoded() + QByteArrayLiteral("?mode=ro&immutable=1");
+    const char* const settings[] = {"PRAGMA cache_size = 16", "PRAGMA cache_size = -2000"};
+    const char* const checks[] = {"PRAGMA quick_check(1)", "PRAGMA integrity_check(1)"};
+    const auto kind = std::size_t(state.range(1));
+    for (auto _ : state) {
+        // A connection of its own each time, as each start has: its cache starts empty.
+        sqlite3* db = nullptr;
+        if (sqlite3_open_v2(uri.constData(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr) != SQLITE_OK) {
+            sqlite3_close(db);
+            state.SkipWithError("the store cannot be opened");
+            return;
+        }
+        sqlite3_exec(db, settings[kind], nullptr, nullptr, nullptr);
+        bool whole = false;
+        sqlite3_exec(
+            db, checks[kind],
+            [](void* result, int, char** values, char**) {
+                *static_cast<bool*>(result) = values[0] && std::strcmp(values[0], "ok") == 0;
+                return 0;
+            },
+            &whole, nullptr);
+        sqlite3_close(db);
+        if (!whole) {
+            state.SkipWithError("the store is not whole");
+            return;
+        }
+    }
+}
+
+BENCHMARK(BM_StoreProbe)->ArgsProduct({{1000, 10000}, {1, 0}})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StoreProbeWithLog)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StoreOpen)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StoreCheck)->ArgsProduct({{1000, 10000}, {0, 1}})->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -4,6 +4,8 @@
 #include "app/LogManager.h"
 #include "platform/store/StoreTransaction.h"
 
+#include <QFileInfo>
+
 #include <sqlite3.h>
 
 namespace ambrix {
@@ -56,8 +58,14 @@ QString storeWriteFailureReason(const platform::StoreError& error)
         break;
     }
     if (error.code == platform::StoreErrorCode::fileReplaced) {
-        return localized("the store file was deleted or replaced; it is written again",
-                         "Reason an arrangement could not be saved");
+        // Only what happened: whether the store could be written to the path again shows in
+        // the next write, which says the arrangement is saved again.
+        if (!error.keptAs.isEmpty()) {
+            return localized("the store file was replaced; what was put there is kept as %1",
+                             "Reason an arrangement could not be saved")
+                .arg(QFileInfo(error.keptAs).fileName());
+        }
+        return localized("the store file was deleted or replaced", "Reason an arrangement could not be saved");
     }
     if (error.code == platform::StoreErrorCode::readOnly) {
         return localized("the store can only be read", "Reason an arrangement could not be saved");

@@ -4,6 +4,7 @@
 
 #include "catalog/PersistenceController.h"
 #include "catalog/SourceEntity.h"
+#include "catalog/StoreWriteFailure.h"
 
 #include <QDir>
 #include <QFile>
@@ -499,6 +500,8 @@ TEST(PersistenceControllerTest, EveryStoreItCannotUseGetsTheAlertAndIsLeftByteFo
     struct Case {
         const char* name;
         std::function<void(const QString& path)> make;
+        // What the alert's description names, where it points at one file or index.
+        const char* named = nullptr;
     };
     const QList<Case> cases = {
         {"bytes that are not a database", [](const QString& path) { writeFile(path, QByteArray(4096, 'x')); }},
@@ -546,14 +549,16 @@ TEST(PersistenceControllerTest, EveryStoreItCannotUseGetsTheAlertAndIsLeftByteFo
              makeCatalogueStore(path);
              copyWithItsLog(other, contacts, other + QStringLiteral(".copy"), false);
              QFile::copy(other + QStringLiteral(".copy-wal"), path + QStringLiteral("-wal"));
-         }},
+         },
+         "Ambrix.sqlite-wal"},
         {"the store with the log of another database and that log's index beside it",
          [&](const QString& path) {
              makeCatalogueStore(path);
              copyWithItsLog(other, contacts, other + QStringLiteral(".copy"), true);
              QFile::copy(other + QStringLiteral(".copy-wal"), path + QStringLiteral("-wal"));
              QFile::copy(other + QStringLiteral(".copy-shm"), path + QStringLiteral("-shm"));
-         }},
+         },
+         "Ambrix.sqlite-wal"},
         // Played back, the journal writes the other database's pages over the store's.
         {"the store with the rollback journal of another database, cut short, beside it",
          [&](const QString& path) {
@@ -562,7 +567,28 @@ TEST(PersistenceControllerTest, EveryStoreItCannotUseGetsTheAlertAndIsLeftByteFo
              copyMidTransaction(other, other + QStringLiteral(".copy"), newPhones);
              QFile::rename(other + QStringLiteral(".copy-journal"), path + QStringLiteral("-journal"));
              EXPECT_EQ(firstValue(path, "PRAGMA quick_check"), QStringLiteral("ok")) << "the file alone is whole";
-         }},
+         },
+         "Ambrix.sqlite-journal"},
+        // Every page whole and in order, but a lookup of that application by its id finds no
+        // row, and an edit of it changes nothing.
+        {"the store with one byte of an application's id changed in its table but not in its index",
+         [](const QString& path) {
+             makeCatalogueStore(path);
+             runSql(path, "INSERT INTO AppEntity (id, bundleId, name) SELECT printf('ID-%04d', i), "
+                          "printf('bundle-%04d', i), 'App ' || i FROM (WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL "
+                          "SELECT i + 1 FROM n WHERE i < 600) SELECT i FROM n)");
+             QByteArray bytes = readFile(path);
+             // The row's record holds the id and the bundle identifier side by side; the index's
+             // entry holds the id and the row number.
+             const qsizetype at = bytes.indexOf("ID-0500bundle-0500");
+             ASSERT_GT(at, 0);
+             ASSERT_EQ(bytes.indexOf("ID-0500bundle-0500", at + 1), -1);
+             bytes[at + 3] = 'X';
+             writeFile(path, bytes);
+             EXPECT_EQ(firstValue(path, "PRAGMA quick_check"), QStringLiteral("ok")) << "every page is whole";
+             EXPECT_NE(firstValue(path, "PRAGMA integrity_check"), QStringLiteral("ok"));
+         },
+         "AppEntityById"},
         {"the store with 200 bytes of a page of AppEntity overwritten",
          [](const QString& path) {
              makeCatalogueStore(path);
@@ -597,6 +623,10 @@ TEST(PersistenceControllerTest, EveryStoreItCannotUseGetsTheAlertAndIsLeftByteFo
         const FatalAlert alert = recorder.alerts.value(0);
         EXPECT_EQ(alert.messageText, QStringLiteral("Database Initialization Failed"));
         EXPECT_TRUE(filesOfStore(path) == before) << alert.informativeText.toStdString();
+        if (each.named) {
+            EXPECT_TRUE(alert.informativeText.section(QLatin1Char('\n'), 3, 3).contains(QLatin1String(each.named)))
+                << alert.informativeText.toStdString();
+        }
     }
 }
 
@@ -680,6 +710,23 @@ TEST(PersistenceControllerTest, AnEmptyOrAbsentFileOrAnEmptyDatabaseBecomesANewS
         drainMainQueue();
         EXPECT_TRUE(recorder.alerts.isEmpty());
     }
+}
+
+// The notice of a write refused because the store file was deleted or replaced says what
+// happened and where a file put in its place went; it does not promise the store is written
+// again, which the next write tells ("saved again") only once it is.
+TEST(StoreWriteFailureReason, AFileReplacedSaysWhereWhatWasPutThereIsKept)
+{
+    using platform::StoreError;
+    using platform::StoreErrorCode;
+    StoreError replaced = StoreError::make(StoreErrorCode::fileReplaced, QStringLiteral("The store file … was replaced"));
+    replaced.keptAs = QStringLiteral("/home/a/.local/share/Ambrix/Ambrix.sqlite.replaced-20261215-070102");
+    EXPECT_EQ(arrangementNotSavedMessage(replaced),
+              QStringLiteral("The arrangement could not be saved: the store file was replaced; what was put there is "
+                             "kept as Ambrix.sqlite.replaced-20261215-070102"));
+    const StoreError deleted = StoreError::make(StoreErrorCode::fileReplaced, QStringLiteral("The store file … was deleted"));
+    EXPECT_EQ(arrangementNotSavedMessage(deleted),
+              QStringLiteral("The arrangement could not be saved: the store file was deleted or replaced"));
 }
 
 } // namespace

@@ -1,3 +1,5 @@
+#include "platform/dispatch/Clock.h"
+#include "platform/log/PlatformLog.h"
 #include "platform/store/Store.h"
 #include "platform/store/StoreFaults.h"
 #include "platform/store/StoreStatement.h"
@@ -13,11 +15,13 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <chrono>
 #include <future>
 #include <limits>
+#include <mutex>
 #include <thread>
 #include <unistd.h>
 
@@ -262,6 +266,30 @@ TEST(StoreOpen, AnUnusableFileIsReportedAndLeftUntouched)
          [&] { writeFile(root + QStringLiteral("/damaged.sqlite"), damaged); }, StoreErrorCode::corrupt},
         {"a damaged page of a table", root + QStringLiteral("/damaged-table.sqlite"),
          [&] { writeFile(root + QStringLiteral("/damaged-table.sqlite"), damagedTable); }, StoreErrorCode::corrupt},
+        // Every page whole, so that the quick check passes; but a lookup of row 500 by its
+        // group finds nothing.
+        {"a row that disagrees with its index", root + QStringLiteral("/index.sqlite"),
+         [&] {
+             const QString file = root + QStringLiteral("/index.sqlite");
+             writeFile(file, validBytes);
+             sqlite3* db = nullptr;
+             ASSERT_EQ(sqlite3_open(QFile::encodeName(file).constData(), &db), SQLITE_OK);
+             ASSERT_EQ(sqlite3_exec(db, "INSERT INTO AppEntity (id, name, \"order\", \"group\") SELECT "
+                                        "printf('ID-%04d', i), printf('N-%04d', i), 0, 77 FROM (WITH RECURSIVE "
+                                        "n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 600) SELECT i "
+                                        "FROM n)",
+                                    nullptr, nullptr, nullptr),
+                       SQLITE_OK);
+             sqlite3_close(db);
+             // The row's record holds its id, its name and then its group (77, one byte); the
+             // index's entry holds the group, the order and the row number.
+             QByteArray bytes = readFile(file);
+             const qsizetype at = bytes.indexOf(QByteArrayLiteral("ID-0500N-0500\x4d"));
+             ASSERT_GT(at, 0);
+             bytes[at + 13] = 0x4e;
+             writeFile(file, bytes);
+         },
+         StoreErrorCode::corrupt},
         {"a file that opens read-only", valid, [] {}, StoreErrorCode::readOnly, true},
     };
     for (const Case& c : cases) {
@@ -979,4 +1007,210 @@ TEST_F(StoreTest, AFileDeletedAfterTheLastWriteIsWrittenAgainAtTheClose)
     store->close();
     EXPECT_EQ(groupsInFileAlone(path), QStringList{"g-1"});
     EXPECT_FALSE(QFile::exists(path + QStringLiteral("-wal")));
+}
+
+namespace {
+
+// The store's own log lines while it lives, from any thread.
+struct StoreLogLines {
+    std::mutex mutex;
+    QList<std::pair<PlatformLogLevel, QString>> lines;
+
+    StoreLogLines()
+    {
+        setPlatformLogHandler([this](PlatformLogLevel level, const QString& message) {
+            std::lock_guard lock(mutex);
+            lines.append({level, message});
+        });
+    }
+    ~StoreLogLines() { setPlatformLogHandler({}); }
+
+    QStringList containing(const QString& text)
+    {
+        std::lock_guard lock(mutex);
+        QStringList found;
+        for (const auto& [level, message] : std::as_const(lines)) {
+            if (message.contains(text)) {
+                found.append(message);
+            }
+        }
+        return found;
+    }
+    int errors()
+    {
+        std::lock_guard lock(mutex);
+        return int(std::count_if(lines.begin(), lines.end(),
+                                 [](const auto& line) { return line.first == PlatformLogLevel::error; }));
+    }
+};
+
+// A database of another program at `file`, with a row "kept"; with `inItsLog`, in WAL mode with
+// that row only in its log beside it (copied while its connection was open, as a sync tool
+// copying a program's live files does).
+void makeForeignDatabase(const QString& file, bool inItsLog)
+{
+    const QString made = file + QStringLiteral(".making");
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(QFile::encodeName(made).constData(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db, inItsLog ? "PRAGMA journal_mode = WAL; PRAGMA wal_autocheckpoint = 0; "
+                                          "CREATE TABLE Notes (text TEXT); INSERT INTO Notes VALUES ('kept')"
+                                        : "CREATE TABLE Notes (text TEXT); INSERT INTO Notes VALUES ('kept')",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    for (const QString& suffix : inItsLog ? QStringList{QString(), QStringLiteral("-wal")} : QStringList{QString()}) {
+        QFile::remove(file + suffix);
+        ASSERT_TRUE(QFile::copy(made + suffix, file + suffix));
+    }
+    sqlite3_close(db);
+}
+
+} // namespace
+
+// Before, a database that a person or a sync tool put in place of the store while the program
+// ran was noticed at the next write and then overwritten: nothing of it remained. Now it is moved
+// aside beside the store, with its log, the refused write names where it went, and only then is
+// the store written at the path.
+TEST_F(StoreTest, AFilePutInPlaceOfTheStoreOrItsLogIsKeptAsideBeforeTheStoreIsWrittenThere)
+{
+    struct Case {
+        const char* what;
+        // Writes the files that are put in place, beside the store, under `name` (and its -wal).
+        std::function<void(const QString& name)> make;
+        // Which of the file and its log are put in place.
+        QStringList suffixes;
+    };
+    const Case cases[] = {
+        {"another database in place of the file", [](const QString& name) { makeForeignDatabase(name, false); },
+         {QString()}},
+        {"another database in place of the file and its log, its last writes in that log",
+         [](const QString& name) { makeForeignDatabase(name, true); },
+         {QString(), QStringLiteral("-wal")}},
+        {"the log of another database in place of the store's",
+         [](const QString& name) {
+             makeForeignDatabase(name, true);
+             QFile::remove(name);
+         },
+         {QStringLiteral("-wal")}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        store.reset();
+        folder = makeTempDir(QStringLiteral("store-put-in-place"));
+        path = folder + QStringLiteral("/Ambrix.sqlite");
+        store = openStore();
+        ASSERT_TRUE(store);
+        ASSERT_FALSE(insertGroup(store, QStringLiteral("g-before")));
+
+        const QString brought = folder + QStringLiteral("/brought.sqlite");
+        c.make(brought);
+        QMap<QString, QByteArray> put;
+        for (const QString& suffix : c.suffixes) {
+            put.insert(suffix, readFile(brought + suffix));
+            ASSERT_EQ(::rename(QFile::encodeName(brought + suffix).constData(), QFile::encodeName(path + suffix).constData()), 0);
+        }
+
+        const StoreError refused = insertGroup(store, QStringLiteral("g-refused"));
+        EXPECT_EQ(refused.code, StoreErrorCode::fileReplaced) << describe(refused);
+        const QString aside =
+            path + QStringLiteral(".replaced-")
+            + Clock::current().currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+        EXPECT_EQ(refused.keptAs, aside + c.suffixes.first());
+        EXPECT_TRUE(refused.message.contains(aside)) << describe(refused);
+        for (const QString& suffix : c.suffixes) {
+            EXPECT_EQ(readFile(aside + suffix), put.value(suffix)) << "kept byte for byte: " << (aside + suffix).toStdString();
+        }
+        EXPECT_EQ(groupsInFileAlone(path), QStringList{"g-before"}) << "the store is written at the path";
+
+        ASSERT_FALSE(insertGroup(store, QStringLiteral("g-after")));
+        store->close();
+        EXPECT_EQ(groupsInFileAlone(path), (QStringList{"g-after", "g-before"}));
+        for (const QString& suffix : c.suffixes) {
+            EXPECT_EQ(readFile(aside + suffix), put.value(suffix)) << "still as it was after the close";
+        }
+    }
+}
+
+// Before, a folder at the store's path (or at its log's) for a moment lost the arrangement: the
+// rewrite closed the connection, could not put its copy in place nor open one there, and every
+// later unit found the store closed; the quit left an empty file at the path. Nor did a failed
+// copy stop being tried: every later unit, reads too, logged an error, and once the data folder
+// was back the store was written again for nothing, with a line that named no file. Now the
+// connection stays as it was while the path cannot be written, each refused write tries again
+// with the reason logged once, and once the path is free the next one writes the store there.
+TEST_F(StoreTest, WhileAFolderStandsAtThePathTheStoreKeepsWhatItHoldsAndWritesItOnceThePathIsFree)
+{
+    struct Case {
+        const char* what;
+        std::function<void(const QString& folder, const QString& path)> act;
+        std::function<void(const QString& folder, const QString& path)> undo;
+        // Whether the files at the path are new ones once undone (the store is written there
+        // again), rather than the store's own moved back.
+        bool writtenAgain;
+    };
+    const Case cases[] = {
+        {"a folder in place of the file",
+         [](const QString&, const QString& file) {
+             ASSERT_TRUE(QFile::remove(file));
+             ASSERT_TRUE(QDir().mkdir(file));
+         },
+         [](const QString&, const QString& file) { ASSERT_TRUE(QDir().rmdir(file)); }, true},
+        {"a folder in place of the log",
+         [](const QString&, const QString& file) {
+             ASSERT_TRUE(QFile::remove(file + QStringLiteral("-wal")));
+             ASSERT_TRUE(QDir().mkdir(file + QStringLiteral("-wal")));
+         },
+         [](const QString&, const QString& file) { ASSERT_TRUE(QDir().rmdir(file + QStringLiteral("-wal"))); }, true},
+        {"the data folder replaced by a file and put back",
+         [](const QString& data, const QString&) {
+             ASSERT_TRUE(QDir().rename(data, data + QStringLiteral(".away")));
+             writeFile(data, "not a folder");
+         },
+         [](const QString& data, const QString&) {
+             ASSERT_TRUE(QFile::remove(data));
+             ASSERT_TRUE(QDir().rename(data + QStringLiteral(".away"), data));
+         },
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        store.reset();
+        folder = makeTempDir(QStringLiteral("store-folder-at-path"));
+        path = folder + QStringLiteral("/Ambrix.sqlite");
+        store = openStore();
+        ASSERT_TRUE(store);
+        ASSERT_FALSE(insertGroup(store, QStringLiteral("g-before")));
+        StoreLogLines log;
+
+        c.act(folder, path);
+        // The first write and two retries: each refused, the store still read as it was.
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            const StoreError refused = insertGroup(store, QStringLiteral("g-refused"));
+            EXPECT_EQ(refused.code, StoreErrorCode::fileReplaced) << describe(refused);
+            EXPECT_EQ(textColumn(store->mainContext(), QStringLiteral("SELECT id FROM GroupEntity")),
+                      QStringList{"g-before"});
+        }
+        EXPECT_EQ(log.containing(QStringLiteral("written to the path again")), QStringList());
+        EXPECT_EQ(log.errors(), 0);
+        EXPECT_LE(log.containing(QStringLiteral("cannot be written there yet")).size(), 1)
+            << "one line for the reason, not one for each try";
+
+        c.undo(folder, path);
+        const StoreError first = insertGroup(store, QStringLiteral("g-after"));
+        if (c.writtenAgain) {
+            EXPECT_EQ(first.code, StoreErrorCode::fileReplaced) << describe(first);
+            EXPECT_EQ(groupsInFileAlone(path), QStringList{"g-before"}) << "written at the path after that write";
+            EXPECT_FALSE(insertGroup(store, QStringLiteral("g-after")));
+        } else {
+            EXPECT_FALSE(first) << describe(first);
+        }
+        const QStringList written = log.containing(QStringLiteral("written to the path again"));
+        EXPECT_EQ(written.size(), c.writtenAgain ? 1 : 0) << written.join(u'\n').toStdString();
+        for (const QString& line : written) {
+            EXPECT_TRUE(line.startsWith(QStringLiteral("The store file ") + path)) << line.toStdString();
+        }
+        store->close();
+        EXPECT_EQ(groupsInFileAlone(path), (QStringList{"g-after", "g-before"}));
+        EXPECT_FALSE(QFileInfo::exists(path + QStringLiteral(".rewrite")));
+        EXPECT_EQ(log.errors(), 0);
+    }
 }

@@ -13,7 +13,9 @@
 #include <QFileInfo>
 #include <QPointer>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <mutex>
 #include <vector>
 
@@ -118,29 +120,38 @@ void Store::close()
 
 void Store::closeConnection()
 {
+    // A store written again that could not be opened holds everything in its file already.
+    reopenPending_ = false;
     if (!connection_->isOpen()) {
         return;
     }
-    if (!connection_->changedFile().isEmpty()) {
-        // Whatever was saved since then went into files no name leads to: it goes to the path.
-        rewriteAtPath();
-        if (!connection_->isOpen()) {
-            return;
-        }
+    if (!connection_->changedFile().isEmpty() && !rewriteAtPath(true)) {
+        // Told at error level with where a copy stays, if one could be made; what the
+        // connection holds goes with it.
+        connection_->close();
+        return;
     }
-    if (StoreError error = connection_->checkpoint(true)) {
+    if (!connection_->isOpen()) {
+        return;
+    }
+    const StoreError notFolded = connection_->checkpoint(true);
+    if (notFolded) {
         // The log stays beside the file and SQLite applies it at the next start.
         platformLog(PlatformLogLevel::warning,
                     QStringLiteral("The store's log could not be folded into %1 at its close: %2")
-                        .arg(path_, error.description()));
+                        .arg(path_, notFolded.description()));
     }
+    const bool whole = !notFolded && connection_->changedFile().isEmpty();
     connection_->close();
+    if (whole && !QFileInfo::exists(path_ + QStringLiteral("-wal"))) {
+        StoreProbe::noteClosed(path_);
+    }
 }
 
 void Store::afterUnit()
 {
     if (connection_->needsRewrite()) {
-        rewriteAtPath();
+        (void)rewriteAtPath(false);
     } else if (connection_->savedSinceCheckpoint() && waiting_.load() == 0) {
         // Once no other work waits, so that the checkpoint delays no load or write; it does not
         // wait for readers of other processes either: what it cannot fold in now, a later one or
@@ -149,30 +160,100 @@ void Store::afterUnit()
     }
 }
 
-void Store::rewriteAtPath()
+bool Store::rewriteAtPath(bool closing)
 {
-    const QString changed = connection_->changedFile();
+    // Tried once for each write refused, not after every later unit: the next write that finds
+    // the files changed asks again.
+    connection_->clearNeedsRewrite();
+    const QString now = connection_->changedFile();
+    // As the refused write found it (a file put there is gone aside by now).
+    const QString changed = connection_->noticedChange().isEmpty() ? now : connection_->noticedChange();
+    if (now.isEmpty()) {
+        // The files at the path are this connection's own again (their folder moved away and
+        // back): nothing it saved is missing there.
+        lastRewriteFailure_.clear();
+        return true;
+    }
     const QString copy = path_ + QStringLiteral(".rewrite");
-    QDir().mkpath(QFileInfo(path_).absolutePath());
+    const QString log = path_ + QStringLiteral("-wal");
+    const QString index = path_ + QStringLiteral("-shm");
+    // Until the copy is in place the connection stays open and holds everything; the next write
+    // that is refused tries again.
+    const auto fail = [&](const QString& reason, bool copyKept) {
+        if (closing) {
+            platformLog(PlatformLogLevel::error,
+                        copyKept ? QStringLiteral("The store file %1; at the close what the program holds could not "
+                                                  "be written to the path (%2); it stays at %3")
+                                       .arg(changed, reason, copy)
+                                 : QStringLiteral("The store file %1; at the close what the program holds could not "
+                                                  "be written to the path (%2) and is lost")
+                                       .arg(changed, reason));
+            return false;
+        }
+        // The write that was refused logged its own error line; this reason is told once, until
+        // it changes or the store is written.
+        const QString line = QStringLiteral("The store file %1; what the program holds cannot be written there "
+                                            "yet (%2); the next write tries again")
+                                 .arg(changed, reason);
+        if (line != lastRewriteFailure_) {
+            lastRewriteFailure_ = line;
+            platformLog(PlatformLogLevel::warning, line);
+        }
+        return false;
+    };
+
+    QString keptAs;
+    if (StoreError notKept = connection_->keepFilesPutInPlace(&keptAs)) {
+        return fail(notKept.message, false);
+    }
+    const QString folder = QFileInfo(path_).absolutePath();
+    if (!QDir().mkpath(folder)) {
+        return fail(QStringLiteral("the folder %1 cannot be made").arg(folder), false);
+    }
+    // A folder where the file or its log must go: neither could be made there, and closing the
+    // connection now would keep nothing.
+    for (const QString& name : {path_, log, index}) {
+        if (QFileInfo(name).isDir()) {
+            return fail(QStringLiteral("%1 is a folder").arg(name), false);
+        }
+    }
     QFile::remove(copy);
     if (StoreError error = connection_->copyTo(copy)) {
         QFile::remove(copy);
-        // The connection stays as it is, holding everything; the next write tries again.
-        platformLog(PlatformLogLevel::error, QStringLiteral("The store file %1; what the program holds could not be "
-                                                            "written to the path again: %2")
-                                                 .arg(changed, error.description()));
-        return;
+        return fail(error.description(), false);
     }
-    // Closing folds the old log into the old file, which no name leads to any more. A log or
-    // shared-memory file left at the path belongs to that file or to the one put in its place,
-    // and would be applied to the copy: both go.
-    connection_->close();
-    QFile::remove(path_ + QStringLiteral("-wal"));
-    QFile::remove(path_ + QStringLiteral("-shm"));
     if (std::rename(QFile::encodeName(copy).constData(), QFile::encodeName(path_).constData()) != 0) {
-        platformLog(PlatformLogLevel::error,
-                    QStringLiteral("The store could not be put in place at %1 (its copy stays at %2)").arg(path_, copy));
+        const QString reason = QString::fromLocal8Bit(std::strerror(errno));
+        if (!closing) {
+            QFile::remove(copy);
+        }
+        return fail(QStringLiteral("the copy could not be put in place: %1").arg(reason), closing);
     }
+    // The copy is at the path. Closing folds the old log into the old file, which no name leads
+    // to any more, and SQLite deletes the log and its index by their names: both are the old
+    // file's (one put there by another program was moved aside above). Any left would be
+    // applied to the copy.
+    connection_->close();
+    QFile::remove(log);
+    QFile::remove(index);
+    if (StoreError failure = reopen()) {
+        // What the program held is in the file at the path; the next unit opens it again.
+        reopenPending_ = true;
+        lastRewriteFailure_.clear();
+        platformLog(PlatformLogLevel::error,
+                    QStringLiteral("The store file %1; what the program held was written to the path again, but "
+                                   "it cannot be opened: %2")
+                        .arg(changed, failure.description()));
+        return true;
+    }
+    lastRewriteFailure_.clear();
+    platformLog(PlatformLogLevel::warning,
+                QStringLiteral("The store file %1; what the program held was written to the path again").arg(changed));
+    return true;
+}
+
+StoreError Store::reopen()
+{
     StoreError failure = connection_->open(configuration_);
     int version = 0;
     if (!failure) {
@@ -183,13 +264,11 @@ void Store::rewriteAtPath()
     }
     if (failure) {
         connection_->close();
-        platformLog(PlatformLogLevel::error,
-                    QStringLiteral("The store written again at %1 cannot be opened: %2").arg(path_, failure.description()));
-        return;
+        return failure;
     }
+    reopenPending_ = false;
     connection_->rememberFiles();
-    platformLog(PlatformLogLevel::warning,
-                QStringLiteral("The store file %1; what the program held was written to the path again").arg(changed));
+    return {};
 }
 
 QString Store::mainContextName()
@@ -229,6 +308,13 @@ StoreFaults& Store::faults()
 
 StoreError Store::runWork(const QString& contextName, bool mainContext, const StoreContext::Work& work)
 {
+    if (!connection_->isOpen() && reopenPending_) {
+        if (StoreError failure = reopen()) {
+            failure.message = QStringLiteral("The store written again at %1 cannot be opened: %2")
+                                  .arg(path_, failure.message);
+            return failure;
+        }
+    }
     if (!connection_->isOpen()) {
         return StoreError::make(StoreErrorCode::closed, QStringLiteral("The store is closed"));
     }

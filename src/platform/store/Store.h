@@ -57,10 +57,13 @@ public:
     //
     // While open, the log is folded in and emptied once a unit of work that saved finds no other
     // work waiting (a checkpoint that waits for nobody), so that a file copied or a log deleted
-    // while the program runs misses little. A write that finds the file or its log deleted or replaced (by another program, a
-    // person cleaning up) is refused with StoreErrorCode::fileReplaced; after that unit the
-    // store writes everything it holds into a new file at the path, opens that, and takes
-    // writes again.
+    // while the program runs misses little. A write that finds the file or its log deleted or
+    // replaced (by another program, a person cleaning up) is refused with
+    // StoreErrorCode::fileReplaced; a file put in their place is first moved aside (see
+    // StoreConnection::keepFilesPutInPlace). After that unit the store writes everything it holds
+    // into a new file at the path, opens that, and takes writes again. While that cannot be done
+    // (a folder at the path or at its log's, a full disk) the connection stays open as it was,
+    // reads go on, and each later write is refused again and tries again.
     void close();
     Store(const Store&) = delete;
     Store& operator=(const Store&) = delete;
@@ -97,7 +100,14 @@ private:
     StoreError performAndWait(const QString& contextName, bool mainContext, const StoreContext::Work& work);
     // On the store thread: what a unit of work leaves to do (a rewrite, a checkpoint).
     void afterUnit();
-    void rewriteAtPath();
+    // Writes what the connection holds to a new file at the path, after moving aside a file that
+    // another program put there, and opens that. Until the new file is in place the connection
+    // stays as it was, so that nothing it holds is lost while the path cannot be written (a
+    // folder there, a full disk). False when it could not be written; at the close the reason is
+    // an error and a copy that could be made is left beside the path.
+    bool rewriteAtPath(bool closing);
+    // Opens the file at the path as the store again, after a rewrite.
+    StoreError reopen();
     void closeConnection();
 
     StoreConfiguration configuration_;
@@ -110,6 +120,10 @@ private:
     std::unique_ptr<DispatchQueue> queue_;
     // Units queued for the store thread that have not started.
     std::atomic<int> waiting_{0};
+    // The file written again at the path could not be opened: the next unit tries.
+    bool reopenPending_ = false;
+    // The last reason a rewrite failed for, logged once until it changes.
+    QString lastRewriteFailure_;
 };
 
 } // namespace ambrix::platform

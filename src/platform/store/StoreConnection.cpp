@@ -1,5 +1,7 @@
 #include "platform/store/StoreConnection.h"
 
+#include "platform/dispatch/Clock.h"
+#include "platform/log/PlatformLog.h"
 #include "platform/store/StoreConfiguration.h"
 #include "platform/store/StoreFaults.h"
 
@@ -10,6 +12,8 @@
 #include <sqlite3.h>
 #include <sys/stat.h>
 
+#include <cerrno>
+#include <cstdio>
 #include <cstring>
 
 namespace ambrix::platform {
@@ -170,6 +174,7 @@ void StoreConnection::close()
     mainFile_.reset();
     logFile_.reset();
     needsRewrite_ = false;
+    noticedChange_.clear();
     savedSinceCheckpoint_ = false;
     inUnit_ = false;
     inTransaction_ = false;
@@ -213,12 +218,68 @@ QString StoreConnection::changedFile() const
         if (!now.exists) {
             return QStringLiteral("%1 was deleted").arg(path);
         }
-        return now == *remembered ? QString() : QStringLiteral("%1 was replaced").arg(path);
+        if (now == *remembered) {
+            return QString();
+        }
+        return QFileInfo(path).isDir() ? QStringLiteral("%1 was replaced by a folder").arg(path)
+                                       : QStringLiteral("%1 was replaced").arg(path);
     };
     if (QString reason = changed(mainFile_, path_); !reason.isEmpty()) {
         return reason;
     }
     return changed(logFile_, path_ + QStringLiteral("-wal"));
+}
+
+StoreError StoreConnection::keepFilesPutInPlace(QString* keptAs)
+{
+    keptAs->clear();
+    if (!db_) {
+        return {};
+    }
+    // A file (or a link) that is not the one remembered; a log where this connection keeps
+    // none is another database's as well.
+    const auto putInPlace = [](const std::optional<FileIdentity>& remembered, const QString& path) {
+        const QFileInfo info(path);
+        if (!(info.isFile() || info.isSymLink()) || info.isDir()) {
+            return false;
+        }
+        return !remembered || !remembered->exists || identityOf(path) != *remembered;
+    };
+    const QString log = path_ + QStringLiteral("-wal");
+    const bool file = putInPlace(mainFile_, path_);
+    const bool fileLog = putInPlace(logFile_, log);
+    if (!file && !fileLog) {
+        return {};
+    }
+    const QString stamp = Clock::current().currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    const QString base = path_ + QStringLiteral(".replaced-") + stamp;
+    QString aside = base;
+    const auto taken = [](const QString& name) { return QFileInfo::exists(name) || QFileInfo(name).isSymLink(); };
+    for (int n = 2; taken(aside) || taken(aside + QStringLiteral("-wal")); ++n) {
+        aside = base + QLatin1Char('-') + QString::number(n);
+    }
+    QList<std::pair<QString, QString>> moves;
+    if (file) {
+        moves.append({path_, aside});
+    }
+    if (fileLog) {
+        // With the file it belongs to, under the name SQLite looks for beside it.
+        moves.append({log, aside + QStringLiteral("-wal")});
+    }
+    for (const auto& [from, to] : std::as_const(moves)) {
+        if (::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) != 0) {
+            const QString reason = QString::fromLocal8Bit(std::strerror(errno));
+            return StoreError::make(StoreErrorCode::fileReplaced,
+                                    QStringLiteral("The file %1 put in place of the store's could not be moved aside "
+                                                   "to %2 (%3); it is left as it is")
+                                        .arg(from, to, reason));
+        }
+        platformLog(PlatformLogLevel::warning,
+                    QStringLiteral("The file %1 put in place of the store's while the program ran was kept as %2")
+                        .arg(from, to));
+    }
+    *keptAs = moves.first().second;
+    return {};
 }
 
 StoreError StoreConnection::copyTo(const QString& path)
@@ -413,8 +474,18 @@ StoreError StoreConnection::ensureWriteTransaction()
     // deleted or replaced file would be lost at the quit without a word.
     if (const QString changed = changedFile(); !changed.isEmpty()) {
         needsRewrite_ = true;
-        return StoreError::make(StoreErrorCode::fileReplaced,
-                                QStringLiteral("The store file %1 while the program ran").arg(changed));
+        StoreError refused = StoreError::make(StoreErrorCode::fileReplaced,
+                                              QStringLiteral("The store file %1 while the program ran").arg(changed));
+        // What was put there is kept before the store writes itself to the path again.
+        QString keptAs;
+        if (StoreError notKept = keepFilesPutInPlace(&keptAs)) {
+            refused.message += QStringLiteral("; ") + notKept.message;
+        } else if (!keptAs.isEmpty()) {
+            refused.message += QStringLiteral("; what was put there was kept as %1").arg(keptAs);
+            refused.keptAs = keptAs;
+        }
+        noticedChange_ = changed + (keptAs.isEmpty() ? QString() : QStringLiteral(" (kept as %1)").arg(keptAs));
+        return refused;
     }
     if (StoreError error = execute(QStringLiteral("BEGIN IMMEDIATE"))) {
         return error;

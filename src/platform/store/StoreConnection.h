@@ -49,10 +49,20 @@ public:
     // that deletes or replaces the store (or only its log) while it is open leaves this
     // connection writing into files that no name leads to any more.
     QString changedFile() const;
+    // Moves a file that is not this connection's own but stands at the store's path or its log's
+    // (another database put in place by a person or a sync tool) aside, beside the store, as
+    // "<store>.replaced-<yyyyMMdd-HHmmss>" with its log as that name plus "-wal", so that writing
+    // the store there again loses nothing of it; logged. `keptAs` names where the file (or, alone,
+    // the log) went; empty when nothing was moved. Folders are left where they are. The reason
+    // when a file could not be moved: it is then left as it is, and nothing may be written over it.
+    StoreError keepFilesPutInPlace(QString* keptAs);
     // Set when a write was refused because the files changed; the store then writes its content
     // to the path again (see Store) and clears it.
     bool needsRewrite() const { return needsRewrite_; }
     void clearNeedsRewrite() { needsRewrite_ = false; }
+    // What the last refused write found (changedFile's words, with where a file put in place
+    // went), for the lines that tell what became of it; empty before any.
+    QString noticedChange() const { return noticedChange_; }
     // Writes the whole database as this connection sees it into a new file at `path` (which
     // must not exist), with SQLite's VACUUM INTO.
     StoreError copyTo(const QString& path);
@@ -124,6 +134,7 @@ private:
     std::optional<FileIdentity> logFile_;
     int busyTimeoutMs_ = 0;
     bool needsRewrite_ = false;
+    QString noticedChange_;
     bool savedSinceCheckpoint_ = false;
     QString journalMode_;
     QHash<QString, std::vector<sqlite3_stmt*>> idle_;

@@ -38,6 +38,9 @@ struct StoreError {
     // The extended SQLite result code when SQLite reported the failure, else 0.
     int sqliteCode = 0;
     QString message;
+    // fileReplaced: where the file that another program put at the store's path (or at its
+    // log's) was moved aside to, so that nothing of it is lost; empty when there was none.
+    QString keptAs;
 
     static StoreError make(StoreErrorCode code, const QString& message, int sqliteCode = 0);
     // Maps an SQLite result code to the nearest code above: "not a database" and damage to

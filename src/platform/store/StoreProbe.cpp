@@ -8,6 +8,7 @@
 #include <QUrl>
 
 #include <sqlite3.h>
+#include <sys/stat.h>
 
 #include <optional>
 
@@ -94,23 +95,24 @@ public:
     // How far SQLite's own check of the file goes.
     enum class Depth {
         // Every page of every tree and the free list, but not whether each index agrees with
-        // its table (which would cost a sort of every index): damaged pages fail here.
+        // its table: damaged pages fail here.
         pages,
-        // The same and every index against its table. A rollback journal of another database
-        // played back over a small store can leave each tree whole and well ordered, with a
-        // page of that database's table where an index of the store's should be, which only
-        // this finds (and the first count over that index, later).
+        // The same and every index against its table. A row whose index entry is missing or
+        // wrong (a byte changed in place, a rollback journal of another database played back
+        // over a small store, which can leave every tree whole and well ordered with a page of
+        // that database's table where an index of the store's should be) passes the quick
+        // check; lookups by that index then miss the row, and edits of it change nothing.
         indexes,
     };
 
-    // A store whose pages do not hold together fails here; a store that would be used as it is
-    // passes.
+    // A store whose pages or indexes do not hold together fails here; a store that would be
+    // used as it is passes.
     StoreError check(Depth depth)
     {
         // The quick check visits each page about once: a small cache whose buffers are used
         // again costs a fraction of the default one, whose fresh memory is most of its time
-        // (5,000 applications: 5 ms instead of 40). The full check sorts every index, which
-        // wants the default.
+        // (5,000 applications: 5 ms instead of 40). The full check looks up each row in each
+        // index, which wants the default.
         if (depth == Depth::pages) {
             if (StoreError failure = execute(QStringLiteral("PRAGMA cache_size = 16"))) {
                 return failure;
@@ -135,7 +137,7 @@ public:
     }
 
     // What the probe needs to know of the file: whether it is whole, then its version and tables.
-    StoreError look(Contents* contents, Depth depth = Depth::pages)
+    StoreError look(Contents* contents, Depth depth)
     {
         if (StoreError failure = check(depth)) {
             return failure;
@@ -188,6 +190,36 @@ bool hasContent(const QString& path)
     return info.isFile() && info.size() > 0;
 }
 
+// The file's identity, size and times, as the close of the store leaves it.
+QByteArray fingerprint(const QString& path)
+{
+    struct stat status {};
+    if (::stat(QFile::encodeName(path).constData(), &status) != 0) {
+        return {};
+    }
+    return QByteArray::number(quint64(status.st_dev)) + ' ' + QByteArray::number(quint64(status.st_ino)) + ' '
+           + QByteArray::number(qint64(status.st_size)) + ' ' + QByteArray::number(qint64(status.st_mtim.tv_sec)) + '.'
+           + QByteArray::number(qint64(status.st_mtim.tv_nsec)) + ' ' + QByteArray::number(qint64(status.st_ctim.tv_sec))
+           + '.' + QByteArray::number(qint64(status.st_ctim.tv_nsec));
+}
+
+QString fingerprintFile(const QString& path)
+{
+    return path + QStringLiteral("-closed");
+}
+
+// Whether the file is exactly as the last close of the store left it: checked in full at a
+// start, or left so by one that was, and since then changed by nothing but SQLite's own writes.
+bool isAsClosed(const QString& path)
+{
+    QFile file(fingerprintFile(path));
+    if (!file.open(QIODevice::ReadOnly)) {
+        return false;
+    }
+    const QByteArray recorded = file.read(256).trimmed();
+    return !recorded.isEmpty() && recorded == fingerprint(path);
+}
+
 // Reads the file as it would be opened, without touching it or its logs.
 StoreError readInPlaceOrCopy(const QString& path, Contents* contents)
 {
@@ -197,10 +229,15 @@ StoreError readInPlaceOrCopy(const QString& path, Contents* contents)
     const bool unfinished = hasContent(journal);
     if (!hasContent(log) && !unfinished) {
         // Nothing beside the file counts: read it as a file that nobody changes, which opens
-        // no log and takes no lock.
+        // no log and takes no lock. Its indexes are checked against their tables unless the
+        // file is as the program's own close left it: that check costs several times the
+        // quick one (10,000 applications: tens of milliseconds), which a start after a clean
+        // quit need not pay.
         Connection connection;
         StoreError failure = connection.open(uri(path, "mode=ro&immutable=1"), SQLITE_OPEN_READONLY | SQLITE_OPEN_URI);
-        return failure ? failure : connection.look(contents);
+        return failure ? failure
+                       : connection.look(contents,
+                                         isAsClosed(path) ? Connection::Depth::pages : Connection::Depth::indexes);
     }
     if (!unfinished && QFileInfo(index).isFile()) {
         // The log's frames through its index, which is only read (SQLite rebuilds a stale one
@@ -209,7 +246,7 @@ StoreError readInPlaceOrCopy(const QString& path, Contents* contents)
         StoreError failure =
             connection.open(uri(path, "mode=ro&readonly_shm=1"), SQLITE_OPEN_READONLY | SQLITE_OPEN_URI);
         if (!failure) {
-            failure = connection.look(contents);
+            failure = connection.look(contents, Connection::Depth::indexes);
         }
         if (!failure) {
             return {};
@@ -238,17 +275,28 @@ StoreError readInPlaceOrCopy(const QString& path, Contents* contents)
     Connection connection;
     StoreError failure = connection.open(QFile::encodeName(copy), SQLITE_OPEN_READWRITE);
     if (!failure) {
-        // Nothing ties a rollback journal to its database: one of another database is played
-        // back as readily as the store's own, so what it leaves is checked in full.
-        failure = connection.look(contents, unfinished ? Connection::Depth::indexes : Connection::Depth::pages);
-    }
-    if (failure.code == StoreErrorCode::corrupt && unfinished) {
-        // The journal may well be the culprit (one of another database leaves a sound file
-        // damaged once played back); say where to look.
-        failure.message += QStringLiteral(" (as the file would be once its rollback journal %1 is played back)")
-                               .arg(QFileInfo(journal).fileName());
+        // Nothing ties a rollback journal or a log to its database: one of another database is
+        // played back as readily as the store's own, so what it leaves is checked in full.
+        failure = connection.look(contents, Connection::Depth::indexes);
     }
     return failure;
+}
+
+// Where to look when the file is refused as read with what lies beside it: a log or a journal
+// of another database damages a sound file, or makes it look like that database, once read
+// with it.
+QString besideNote(const QString& path)
+{
+    const QString journal = path + QStringLiteral("-journal");
+    if (hasContent(journal)) {
+        return QStringLiteral(" (as the file would be once its rollback journal %1 is played back)")
+            .arg(QFileInfo(journal).fileName());
+    }
+    const QString log = path + QStringLiteral("-wal");
+    if (hasContent(log)) {
+        return QStringLiteral(" (as the file would be read with its write-ahead log %1)").arg(QFileInfo(log).fileName());
+    }
+    return {};
 }
 
 // The tables and columns that the migrations up to `version` make, from running them on an
@@ -278,6 +326,16 @@ std::optional<QList<Table>> expectedTables(const std::vector<StoreMigration>& mi
 
 } // namespace
 
+void StoreProbe::noteClosed(const QString& path)
+{
+    const QByteArray print = fingerprint(path);
+    QFile file(fingerprintFile(path));
+    if (print.isEmpty() || !file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(print + '\n') < 0) {
+        // Without it the next start checks the indexes in full.
+        file.remove();
+    }
+}
+
 StoreError StoreProbe::check(const QString& path, const std::vector<StoreMigration>& migrations)
 {
     if (path.isEmpty() || !hasContent(path)) {
@@ -285,6 +343,15 @@ StoreError StoreProbe::check(const QString& path, const std::vector<StoreMigrati
         // unreadable path is reported by the open itself).
         return {};
     }
+    StoreError refused = checkContents(path, migrations);
+    if (refused.code == StoreErrorCode::corrupt || refused.code == StoreErrorCode::incompatible) {
+        refused.message += besideNote(path);
+    }
+    return refused;
+}
+
+StoreError StoreProbe::checkContents(const QString& path, const std::vector<StoreMigration>& migrations)
+{
     Contents contents;
     if (StoreError failure = readInPlaceOrCopy(path, &contents)) {
         failure.message = QStringLiteral("The store %1 cannot be read: %2").arg(path, failure.message);
