@@ -20,7 +20,8 @@ namespace ambrix {
 class CatalogStore {
 public:
     // Runs on the main thread, later, once a write has ended: what kept it out of the store (the
-    // store's reason), or no error when it was saved or had nothing to change.
+    // store's reason; a record to change that the store did not find is one), or no error when
+    // it was saved.
     using WriteCompletion = std::function<void(const platform::StoreError& failure)>;
 
     virtual ~CatalogStore() = default;
