@@ -6,6 +6,7 @@
 #include "catalog/GroupPlacement.h"
 #include "catalog/ScannedItems.h"
 #include "catalog/StoreWriteFailure.h"
+#include "platform/dispatch/DispatchQueue.h"
 #include "platform/store/Store.h"
 #include "platform/store/StoreTransaction.h"
 
@@ -167,6 +168,14 @@ bool adoptApplicationsWithoutGroup(StoreTransaction& unit, const ScannedItems::P
     return true;
 }
 
+// Runs `completion` with `outcome` on the main thread, later, as a write that ran would.
+void completeRefusal(std::function<void(const StoreError& failure)> completion, const StoreError& outcome)
+{
+    if (completion) {
+        platform::DispatchQueue::main().async([completion = std::move(completion), outcome] { completion(outcome); });
+    }
+}
+
 } // namespace
 
 LayoutStore::LayoutStore(std::shared_ptr<platform::Store> container) : container_(std::move(container)) {}
@@ -265,7 +274,21 @@ bool LayoutStore::syncViewDataToDatabase(const QList<LaunchpadGroupPtr>& groups,
                                                 const QSet<QString>& layoutGroupIds,
                                                 std::function<void(const StoreError& failure)> completion)
 {
-    if (restorePending_ || groups.isEmpty()) {
+    // A refusal still completes, later as every write does: the caller keeps or ends what it
+    // holds as unsaved by the outcome, and its retries stop or go on by it.
+    if (restorePending_) {
+        // The arrangement was not written: it stays unsaved, and is written by a retry if the
+        // store was not replaced after all, or given up by the reload of the replacement.
+        const StoreError refused = StoreError::make(platform::StoreErrorCode::sql,
+                                                    QStringLiteral("a backup or an import is replacing the arrangement"));
+        logStoreWriteFailure(ApplicationManager::writeBackContextName, refused);
+        completeRefusal(std::move(completion), refused);
+        return false;
+    }
+    if (groups.isEmpty()) {
+        // The screen shows no cell: the store holds none to change either (every cell left by a
+        // hide, which is a write of its own), and deleting them all is not this call's to do.
+        completeRefusal(std::move(completion), {});
         return false;
     }
     QList<GroupSnapshot> snapshot;

@@ -163,6 +163,37 @@ TEST_F(LockedStoreWrites, WhatIsUnsavedIsWrittenOnItsOwnOnceTheStoreTakesWritesA
     EXPECT_EQ(messages.last(), QStringLiteral("The arrangement is saved again"));
 }
 
+// A retry made while a restore was under way (which then failed, leaving the store as it was)
+// was refused, and before, the refusal never answered: every later retry took the write-back as
+// still under way and wrote nothing, until the next edit. Now the refusal answers as a failure,
+// and the next retry writes what is unsaved.
+TEST_F(LockedStoreWrites, ARetryRefusedWhileARestoreIsPendingIsFollowedByOneThatWrites)
+{
+    const QList<Cell> seeded = {{QStringLiteral("A"), 0, 0, false, {}, {QStringLiteral("a")}},
+                                {QStringLiteral("B"), 0, 1, false, {}, {QStringLiteral("b")}}};
+    seed(seeded);
+    data->reloadFromStore();
+    drainMainQueue();
+    faults->fail(platform::StoreFaults::Point::commit);
+    data->mergeGroups(QStringLiteral("A"), QStringLiteral("B"));
+    settle();
+    ASSERT_TRUE(data->hasUnsavedChanges());
+
+    manager->setRestorePending(true);
+    advance(LaunchpadDataManager::firstRetryDelay);
+    settle();
+    EXPECT_EQ(cells(), seeded) << "refused";
+    EXPECT_TRUE(data->hasUnsavedChanges());
+
+    manager->setRestorePending(false);
+    advance(2 * LaunchpadDataManager::firstRetryDelay);
+    settle();
+    EXPECT_FALSE(data->hasUnsavedChanges());
+    EXPECT_EQ(cells(), (QList<Cell>{{QStringLiteral("B"), 0, 1, true, QStringLiteral("Untitled"),
+                                     {QStringLiteral("b"), QStringLiteral("a")}}}));
+    EXPECT_EQ(messages.size(), 2) << "one failure told, then saved again";
+}
+
 // Seven edits that the store does not take leave seven error lines in the log, one for each
 // write; before, each edit after the first wrote twice (its own change and the whole
 // arrangement) and logged both.
@@ -602,6 +633,28 @@ TEST_F(UnsavedEdits, AFailedHideOrUnhideIsMadeAgainBeforeTheWriteBack)
     drainMainQueue();
     EXPECT_FALSE(manager.hasUnsavedChanges());
     EXPECT_EQ(ids(manager.allGroups()), (QStringList{"B", "H"}));
+}
+
+// A write that failed after a restore had begun answered when what was unsaved had already been
+// given up for the restore: before, it made the arrangement unsaved again, the reload of the
+// restored store was held back for it, and the retries of a write-back that a pending restore
+// refuses ran for ever while the grid stayed empty.
+TEST_F(UnsavedEdits, AWriteThatFailsAfterARestoreBeganLeavesNothingUnsaved)
+{
+    loadGroups({single("A"), single("B", 0, 1)});
+    store.failWith = full();
+    manager.mergeGroups(QStringLiteral("A"), QStringLiteral("B"));
+    manager.applyRestoredLayout();
+    drainMainQueue();
+    EXPECT_FALSE(manager.hasUnsavedChanges());
+    EXPECT_TRUE(told.isEmpty());
+
+    store.failWith = {};
+    store.load = {{single("R"), single("S", 0, 1)}, true};
+    advance(LaunchpadDataManager::restoreDelay);
+    store.finishScans();
+    drainMainQueue();
+    EXPECT_EQ(ids(manager.allGroups()), (QStringList{"R", "S"}));
 }
 
 // The reason as the user reads it.
