@@ -467,7 +467,14 @@ void LaunchpadDataManager::forgetUnsavedChanges()
     reloadHeldBack_ = false;
     platform::cancelAndReset(retryWorkItem_);
     retryDelay_ = firstRetryDelay;
-    failureTold_ = false;
+    if (failureTold_) {
+        failureTold_ = false;
+        // The spell ends without a save: what told the user of it goes, and nothing says saved.
+        if (didGiveUpUnsavedChanges_) {
+            const auto handler = didGiveUpUnsavedChanges_;
+            handler();
+        }
+    }
 }
 
 } // namespace ambrix

@@ -657,6 +657,36 @@ TEST_F(UnsavedEdits, AWriteThatFailsAfterARestoreBeganLeavesNothingUnsaved)
     EXPECT_EQ(ids(manager.allGroups()), (QStringList{"R", "S"}));
 }
 
+// Giving up what was unsaved (an import, a restore) ends a spell that was told, without a word
+// of a save; a spell that was not told ends silently.
+TEST_F(UnsavedEdits, GivingUpWhatWasUnsavedEndsTheToldSpell)
+{
+    int givenUp = 0;
+    int saved = 0;
+    manager.setDidGiveUpUnsavedChanges([&givenUp] { ++givenUp; });
+    manager.setDidSaveAfterFailure([&saved] { ++saved; });
+    loadGroups({single("A"), single("B", 0, 1)});
+    manager.forgetUnsavedChanges();
+    EXPECT_EQ(givenUp, 0);
+
+    store.failWith = full();
+    manager.mergeGroups(QStringLiteral("A"), QStringLiteral("B"));
+    drainMainQueue();
+    ASSERT_EQ(told.size(), 1);
+    manager.forgetUnsavedChanges();
+    EXPECT_EQ(givenUp, 1);
+    EXPECT_FALSE(manager.hasUnsavedChanges());
+    const std::size_t writes = store.writeBacks.size();
+    advance(LaunchpadDataManager::maximumRetryDelay * 2);
+    EXPECT_EQ(store.writeBacks.size(), writes) << "no retry of what was given up";
+    EXPECT_EQ(saved, 0);
+
+    store.failWith = full();
+    manager.renameGroup(QStringLiteral("B"), QStringLiteral("Work"));
+    drainMainQueue();
+    EXPECT_EQ(told.size(), 2) << "the next failure is a new spell, told again";
+}
+
 // The reason as the user reads it.
 TEST(StoreWriteFailureReason, SaysWhatThePersonCanActOnAndElseSQLitesOwnWords)
 {
