@@ -1,5 +1,6 @@
 #include "catalog/AppEntity.h"
 
+#include "catalog/MissingRow.h"
 #include "platform/store/StoreStatement.h"
 #include "platform/store/StoreTransaction.h"
 
@@ -98,11 +99,16 @@ StoreError AppEntity::insert(StoreTransaction& unit)
 
 StoreError AppEntity::update(StoreTransaction& unit) const
 {
-    return unit.execute(
-        QStringLiteral("UPDATE AppEntity SET id = ?, bundleId = ?, bundleName = ?, version = ?, build = ?, name = ?, "
-                       "\"order\" = ?, url = ?, alias = ?, hidden = ?, group_rowid = ?, group_index = ? WHERE pk = ?"),
-        {id, bundleId, bundleName, version, build, name, order, encodeUrl(url), alias, hidden, group, groupIndex,
-         rowid});
+    qint64 changes = 0;
+    if (StoreError error = unit.execute(
+            QStringLiteral("UPDATE AppEntity SET id = ?, bundleId = ?, bundleName = ?, version = ?, build = ?, name = ?, "
+                           "\"order\" = ?, url = ?, alias = ?, hidden = ?, group_rowid = ?, group_index = ? WHERE pk = ?"),
+            {id, bundleId, bundleName, version, build, name, order, encodeUrl(url), alias, hidden, group, groupIndex,
+             rowid},
+            &changes)) {
+        return error;
+    }
+    return changedNoRow(changes, QStringLiteral("the application \"%1\"").arg(id));
 }
 
 QString AppEntity::encodeUrl(const QUrl& url)

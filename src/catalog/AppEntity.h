@@ -45,7 +45,8 @@ struct AppEntity : AppRecord {
 
     // Inserts the row with every field and sets `rowid`.
     platform::StoreError insert(platform::StoreTransaction& unit);
-    // Writes every field, the relationship included, to the row `rowid`.
+    // Writes every field, the relationship included, to the row `rowid`; no such row fails it
+    // (missingRow).
     platform::StoreError update(platform::StoreTransaction& unit) const;
 
     // The columns in the order `fromRow` reads them.

@@ -26,8 +26,8 @@ LoadedLayout ApplicationCatalogStore::loadDisplayGroups()
 void ApplicationCatalogStore::syncViewDataToDatabase(const QList<LaunchpadGroupPtr>& groups,
                                                      const QSet<QString>& layoutGroupIds, WriteCompletion completion)
 {
-    // A refusal is the manager's safeguard against wiping the stored layout; the display model
-    // has nothing to do about it.
+    // A refusal is the manager's safeguard against wiping the stored layout; it completes all the
+    // same, and the display model keeps or ends what is unsaved by its outcome.
     manager_.syncViewDataToDatabase(groups, layoutGroupIds, std::move(completion));
 }
 

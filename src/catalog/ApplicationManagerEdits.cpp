@@ -33,6 +33,9 @@ StoreError renumber(StoreTransaction& unit, QList<AppEntity>& apps)
         if (StoreError error = update.run()) {
             return error;
         }
+        if (StoreError error = changedNoRow(update.changes(), QStringLiteral("the application \"%1\"").arg(apps[i].id))) {
+            return error;
+        }
     }
     return update.error();
 }
@@ -60,18 +63,45 @@ QList<AppEntity> inOrderOf(const QList<QString>& ids, QList<AppEntity> rows)
     return ordered;
 }
 
-// Saves, or rolls back what the unit wrote when the save fails.
-void saveOrDiscard(StoreTransaction& unit)
+// Saves, or rolls back what the unit wrote when the save fails; the unit keeps the failure.
+StoreError saveOrDiscard(StoreTransaction& unit)
 {
     if (unit.save()) {
         unit.discard();
     }
+    return {};
+}
+
+// Whether a row of `table` has the id `id` although the look-up by id, which goes through the
+// table's index of ids, found none: the index and the table disagree.
+bool storedPastIndex(StoreTransaction& unit, const char* table, const QString& id)
+{
+    StoreStatement row =
+        unit.query(QStringLiteral("SELECT 1 FROM %1 NOT INDEXED WHERE id = ? LIMIT 1").arg(QLatin1String(table)), {id});
+    return row.step();
+}
+
+// What kept an edit out of the store when the record it changes, `what` with the id `id` in
+// `table`, was not found: the store changed nothing, so the edit is not saved. Whether the row is
+// gone or only its index misses it is told apart for the log.
+StoreError notFound(StoreTransaction& unit, const char* table, const QString& id, const QString& what)
+{
+    return missingRow(what, storedPastIndex(unit, table, id));
+}
+
+StoreError appNotFound(StoreTransaction& unit, const QString& appId)
+{
+    return notFound(unit, "AppEntity", appId, QStringLiteral("the application \"%1\"").arg(appId));
+}
+
+StoreError groupNotFound(StoreTransaction& unit, const QString& groupId)
+{
+    return notFound(unit, "GroupEntity", groupId, QStringLiteral("the group \"%1\"").arg(groupId));
 }
 
 // Runs an edit's work on its context and hands the completion what kept the edit out of the
-// file (see keepingFailure); no error when the edit was saved, or found nothing to change.
-void performEdit(const platform::StoreContext& context, std::function<void(StoreTransaction&)> work,
-                 ApplicationManager::WriteCompletion completion)
+// file (see keepingFailure), a record it did not find among it; no error when it was saved.
+void performEdit(const platform::StoreContext& context, WriteWork work, ApplicationManager::WriteCompletion completion)
 {
     auto failure = std::make_shared<StoreError>();
     context.perform(keepingFailure(context.name(), failure, std::move(work)),
@@ -84,12 +114,16 @@ void performEdit(const platform::StoreContext& context, std::function<void(Store
 }
 
 // The same for an edit on the main context, which the caller waits for.
-StoreError performEditAndWait(const platform::StoreContext& context, const std::function<void(StoreTransaction&)>& work)
+StoreError performEditAndWait(const platform::StoreContext& context, const WriteWork& work)
 {
     StoreError failure;
     const StoreError notRun = context.performAndWait([&](StoreTransaction& unit) {
-        work(unit);
+        StoreError own = work(unit);
         failure = unit.lastFailure();
+        if (!failure && own) {
+            unit.discard();
+            failure = std::move(own);
+        }
     });
     if (notRun) {
         failure = notRun;
@@ -108,17 +142,24 @@ void ApplicationManager::setHidden(const QString& appId, bool hidden, WriteCompl
     const int capacity = currentCapacity();
     const bool scroll = currentStyleIsScroll();
     performEdit(newBackgroundContext(syncContextName),
-        [appId, hidden, capacity, scroll](StoreTransaction& unit) {
+        [appId, hidden, capacity, scroll](StoreTransaction& unit) -> StoreError {
             std::optional<AppEntity> app = AppEntity::fetchEntity(unit, appId);
             if (!app) {
-                return;
+                // An application the store does not hold at all (a sync removed it meanwhile) is
+                // shown nowhere, which is what a hide is for, and an unhide has nothing to show:
+                // a retry would never find it either. One whose row the index misses is a
+                // damaged store, and the change did not reach it.
+                if (storedPastIndex(unit, "AppEntity", appId)) {
+                    return missingRow(QStringLiteral("the application \"%1\"").arg(appId), true);
+                }
+                return {};
             }
             std::optional<GroupEntity> emptiedFolder;
             if (app->group) {
                 bool failed = false;
                 std::optional<GroupEntity> group = GroupEntity::fetchByRowid(unit, *app->group, &failed);
                 if (failed) {
-                    return;
+                    return {};
                 }
                 if (group && !group->isFolder) {
                     if (hidden) {
@@ -129,8 +170,8 @@ void ApplicationManager::setHidden(const QString& appId, bool hidden, WriteCompl
                         group->page = place ? place->page : 0;
                         group->order = place ? place->order : 0;
                     }
-                    if (group->update(unit)) {
-                        return unit.discard();
+                    if (StoreError error = group->update(unit)) {
+                        return error;
                     }
                 } else if (group && hidden) {
                     GroupEntity own;
@@ -138,8 +179,8 @@ void ApplicationManager::setHidden(const QString& appId, bool hidden, WriteCompl
                     own.page = GroupEntity::hiddenPage;
                     own.order = 0;
                     own.isFolder = false;
-                    if (own.insert(unit)) {
-                        return unit.discard();
+                    if (StoreError error = own.insert(unit)) {
+                        return error;
                     }
                     app->group = own.rowid;
                     app->groupIndex = 0;
@@ -149,13 +190,15 @@ void ApplicationManager::setHidden(const QString& appId, bool hidden, WriteCompl
                 }
             }
             app->hidden = hidden;
-            if (app->update(unit)) {
-                return unit.discard();
+            if (StoreError error = app->update(unit)) {
+                return error;
             }
-            if (emptiedFolder && emptiedFolder->remove(unit)) {
-                return unit.discard();
+            if (emptiedFolder) {
+                if (StoreError error = emptiedFolder->remove(unit)) {
+                    return error;
+                }
             }
-            saveOrDiscard(unit);
+            return saveOrDiscard(unit);
         },
         std::move(completion));
 }
@@ -193,35 +236,41 @@ void ApplicationManager::mergeGroups(const GroupMerge::Result<QString>& merged, 
         return;
     }
     performEdit(newBackgroundContext(mergeGroupContextName),
-        [merged](StoreTransaction& unit) {
+        [merged](StoreTransaction& unit) -> StoreError {
+            // Either cell missing from the store leaves the merge the screen shows unsaved.
             std::optional<GroupEntity> source = GroupEntity::fetchEntity(unit, merged.removedId);
             if (!source) {
-                return;
+                return groupNotFound(unit, merged.removedId);
             }
             std::optional<GroupEntity> target = GroupEntity::fetchEntity(unit, merged.keptId);
-            if (!target || target->rowid == source->rowid) {
-                return;
+            if (!target) {
+                return groupNotFound(unit, merged.keptId);
+            }
+            if (target->rowid == source->rowid) {
+                return {};
             }
             // A folder of the store stays the folder it is; a single cell becomes the folder
             // the display model made of it.
             if (!target->isFolder) {
                 target->isFolder = true;
                 target->name = merged.name;
-                if (target->update(unit)) {
-                    return unit.discard();
+                if (StoreError error = target->update(unit)) {
+                    return error;
                 }
             }
             QList<AppEntity> members = inOrderOf(merged.items, target->appEntities() + source->appEntities());
-            if (renumber(unit, members)) {
-                return unit.discard();
+            if (StoreError error = renumber(unit, members)) {
+                return error;
             }
-            if (!members.isEmpty() && target->setApps(unit, std::move(members))) {
-                return unit.discard();
+            if (!members.isEmpty()) {
+                if (StoreError error = target->setApps(unit, std::move(members))) {
+                    return error;
+                }
             }
-            if (source->remove(unit)) {
-                return unit.discard();
+            if (StoreError error = source->remove(unit)) {
+                return error;
             }
-            saveOrDiscard(unit);
+            return saveOrDiscard(unit);
         },
         std::move(completion));
 }
@@ -229,73 +278,88 @@ void ApplicationManager::mergeGroups(const GroupMerge::Result<QString>& merged, 
 void ApplicationManager::moveApp(const QString& appId, const QString& targetGroupId, WriteCompletion completion)
 {
     performEdit(newBackgroundContext(mergeFolderContextName),
-        [appId, targetGroupId](StoreTransaction& unit) {
+        [appId, targetGroupId](StoreTransaction& unit) -> StoreError {
             const std::optional<AppEntity> app = AppEntity::fetchEntity(unit, appId);
             if (!app) {
-                return;
+                return appNotFound(unit, appId);
             }
             std::optional<GroupEntity> target = GroupEntity::fetchEntity(unit, targetGroupId);
-            if (!target || !app->group) {
-                return;
+            if (!target) {
+                return groupNotFound(unit, targetGroupId);
+            }
+            if (!app->group) {
+                // The screen shows it in a cell the store does not give it.
+                return missingRow(QStringLiteral("the group of the application \"%1\"").arg(appId));
             }
             std::optional<GroupEntity> origin;
             if (*app->group != target->rowid) {
                 bool failed = false;
                 origin = GroupEntity::fetchByRowid(unit, *app->group, &failed);
                 if (failed) {
-                    return;
+                    return {};
                 }
             }
 
             // Compared by row, so that another application that shares the id stays where it is.
             QList<AppEntity> members = without(target->appEntities(), app->rowid);
             members.append(*app);
-            if (renumber(unit, members) || target->setApps(unit, std::move(members))) {
-                return unit.discard();
+            if (StoreError error = renumber(unit, members)) {
+                return error;
+            }
+            if (StoreError error = target->setApps(unit, std::move(members))) {
+                return error;
             }
             if (origin) {
                 QList<AppEntity> rest = without(origin->appEntities(), app->rowid);
                 if (origin->isFolder && !rest.isEmpty()) {
-                    if (renumber(unit, rest) || origin->setApps(unit, std::move(rest))) {
-                        return unit.discard();
+                    if (StoreError error = renumber(unit, rest)) {
+                        return error;
                     }
-                } else if (origin->remove(unit)) {
-                    return unit.discard();
+                    if (StoreError error = origin->setApps(unit, std::move(rest))) {
+                        return error;
+                    }
+                } else if (StoreError error = origin->remove(unit)) {
+                    return error;
                 }
             }
-            saveOrDiscard(unit);
+            return saveOrDiscard(unit);
         },
         std::move(completion));
 }
 
 StoreError ApplicationManager::renameGroup(const QString& groupId, const QString& name)
 {
-    return performEditAndWait(mainContext(), [&](StoreTransaction& unit) {
+    return performEditAndWait(mainContext(), [&](StoreTransaction& unit) -> StoreError {
         const std::optional<QList<GroupEntity>> rows = GroupEntity::fetch(
             unit, FetchRequest{.predicate = QStringLiteral("id = ?"), .arguments = {groupId}, .fetchLimit = 1});
         if (!rows || rows->isEmpty()) {
-            return;
+            return groupNotFound(unit, groupId);
         }
         GroupEntity group = rows->first();
         group.name = name;
-        if (group.update(unit)) {
-            return unit.discard();
+        if (StoreError error = group.update(unit)) {
+            return error;
         }
-        saveOrDiscard(unit);
+        return saveOrDiscard(unit);
     });
 }
 
 StoreError ApplicationManager::setAlias(const QString& appId, const QString& alias)
 {
-    return performEditAndWait(mainContext(), [&](StoreTransaction& unit) {
+    return performEditAndWait(mainContext(), [&](StoreTransaction& unit) -> StoreError {
         const std::optional<AppEntity> app = AppEntity::fetchEntity(unit, appId);
         if (!app) {
-            return;
+            return appNotFound(unit, appId);
         }
-        if (unit.execute(QStringLiteral("UPDATE AppEntity SET alias = ? WHERE pk = ?"), {alias, app->rowid})) {
-            return unit.discard();
+        qint64 changes = 0;
+        if (StoreError error = unit.execute(QStringLiteral("UPDATE AppEntity SET alias = ? WHERE pk = ?"),
+                                            {alias, app->rowid}, &changes)) {
+            return error;
         }
-        saveOrDiscard(unit);
+        if (StoreError error = changedNoRow(changes, QStringLiteral("the application \"%1\"").arg(appId))) {
+            return error;
+        }
+        return saveOrDiscard(unit);
     });
 }
 

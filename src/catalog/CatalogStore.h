@@ -20,7 +20,8 @@ namespace ambrix {
 class CatalogStore {
 public:
     // Runs on the main thread, later, once a write has ended: what kept it out of the store (the
-    // store's reason), or no error when it was saved or had nothing to change.
+    // store's reason; a record to change that the store did not find is one), or no error when
+    // it was saved.
     using WriteCompletion = std::function<void(const platform::StoreError& failure)>;
 
     virtual ~CatalogStore() = default;
@@ -33,8 +34,8 @@ public:
     // list are deleted when `layoutGroupIds` (the groups of the layout the list was made from)
     // holds them, and kept otherwise. Reads the groups before it returns (they are main-thread
     // objects that later edits change in place); the write itself happens later. A write-back
-    // that is refused (an empty arrangement, a restore pending) writes nothing and never
-    // completes.
+    // that is refused writes nothing and still completes: with a failure while a restore is
+    // pending, with none for an empty arrangement.
     virtual void syncViewDataToDatabase(const QList<LaunchpadGroupPtr>& groups, const QSet<QString>& layoutGroupIds,
                                         WriteCompletion completion) = 0;
 

@@ -1,5 +1,6 @@
 #include "catalog/GroupEntity.h"
 
+#include "catalog/MissingRow.h"
 #include "platform/store/StoreStatement.h"
 #include "platform/store/StoreTransaction.h"
 
@@ -167,6 +168,9 @@ StoreError GroupEntity::setApps(StoreTransaction& unit, QList<AppEntity> members
         if (StoreError error = place.run()) {
             return error;
         }
+        if (StoreError error = changedNoRow(place.changes(), QStringLiteral("the application \"%1\"").arg(members[i].id))) {
+            return error;
+        }
     }
     if (place.failed()) {
         return place.error();
@@ -188,9 +192,13 @@ StoreError GroupEntity::insert(StoreTransaction& unit)
 
 StoreError GroupEntity::update(StoreTransaction& unit) const
 {
-    return unit.execute(
-        QStringLiteral("UPDATE GroupEntity SET id = ?, isFolder = ?, name = ?, \"order\" = ?, page = ? WHERE pk = ?"),
-        {id, isFolder, name, order, page, rowid});
+    qint64 changes = 0;
+    if (StoreError error = unit.execute(
+            QStringLiteral("UPDATE GroupEntity SET id = ?, isFolder = ?, name = ?, \"order\" = ?, page = ? WHERE pk = ?"),
+            {id, isFolder, name, order, page, rowid}, &changes)) {
+        return error;
+    }
+    return changedNoRow(changes, QStringLiteral("the group \"%1\"").arg(id));
 }
 
 StoreError GroupEntity::remove(StoreTransaction& unit) const

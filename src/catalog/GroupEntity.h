@@ -57,14 +57,16 @@ struct GroupEntity {
     // Replaces the relationship by `members`, in that order: each member joins this group
     // (leaving the group that held it) at its position, and every other application of this
     // group is left without a group. Only the relationship columns of the members are written;
-    // `apps` becomes the new list.
+    // `apps` becomes the new list. A member whose row is gone fails it (missingRow).
     platform::StoreError setApps(platform::StoreTransaction& unit, QList<AppEntity> members);
 
     // Inserts the row (not the relationship) and sets `rowid`.
     platform::StoreError insert(platform::StoreTransaction& unit);
-    // Writes the attributes (not the relationship) to the row `rowid`.
+    // Writes the attributes (not the relationship) to the row `rowid`; no such row fails it
+    // (missingRow).
     platform::StoreError update(platform::StoreTransaction& unit) const;
-    // Deletes the row; its applications are left without a group.
+    // Deletes the row; its applications are left without a group. A row already gone is no
+    // failure: what the delete is for holds.
     platform::StoreError remove(platform::StoreTransaction& unit) const;
 
     static const char* columns();

@@ -333,6 +333,11 @@ CatalogStore::WriteCompletion LaunchpadDataManager::trackWrite(bool wholeArrange
 
 void LaunchpadDataManager::finishWrite(quint64 sequence, bool wholeArrangement, const platform::StoreError& failure)
 {
+    if (sequence <= forgottenThrough_) {
+        // Asked for before what was unsaved was given up: it held an arrangement the store no
+        // longer stands for, and its failure leaves nothing unsaved.
+        return;
+    }
     if (failure) {
         if (!unsavedSince_ || sequence > *unsavedSince_) {
             unsavedSince_ = sequence;
@@ -389,10 +394,10 @@ void LaunchpadDataManager::tellFailure(const platform::StoreError& failure)
 
 void LaunchpadDataManager::setHiddenInStore(const QString& appId, bool hidden, std::function<void()> then)
 {
-    ++writeSequence_;
+    const quint64 sequence = ++writeSequence_;
     QPointer<LaunchpadDataManager> self(this);
-    store_.setHidden(appId, hidden, [self, appId, hidden, then = std::move(then)](const platform::StoreError& failure) {
-        if (self) {
+    store_.setHidden(appId, hidden, [self, sequence, appId, hidden, then = std::move(then)](const platform::StoreError& failure) {
+        if (self && sequence > self->forgottenThrough_) {
             // Completions come in the order of the calls: the last one tells the stored state.
             if (failure) {
                 self->unsavedHides_.insert(appId, UnsavedHide{hidden, false});
@@ -456,12 +461,20 @@ void LaunchpadDataManager::writeUnsavedChanges()
 
 void LaunchpadDataManager::forgetUnsavedChanges()
 {
+    forgottenThrough_ = writeSequence_;
     unsavedSince_.reset();
     unsavedHides_.clear();
     reloadHeldBack_ = false;
-    failureTold_ = false;
     platform::cancelAndReset(retryWorkItem_);
     retryDelay_ = firstRetryDelay;
+    if (failureTold_) {
+        failureTold_ = false;
+        // The spell ends without a save: what told the user of it goes, and nothing says saved.
+        if (didGiveUpUnsavedChanges_) {
+            const auto handler = didGiveUpUnsavedChanges_;
+            handler();
+        }
+    }
 }
 
 } // namespace ambrix

@@ -201,8 +201,9 @@ public:
     // to `didSaveAfterFailure`; the log has each failed write.
     bool hasUnsavedChanges() const { return unsavedSince_.has_value() || !unsavedHides_.isEmpty(); }
     void writeUnsavedChanges();
-    // For a store whose arrangement was replaced on purpose (an import): what was unsaved is
-    // given up, and the next reload shows the store.
+    // For a store whose arrangement was replaced on purpose (an import, a restore): what was
+    // unsaved is given up, with the outcomes of the writes asked for until now, and the next
+    // reload shows the store. A spell that was told ends, told to `didGiveUpUnsavedChanges`.
     void forgetUnsavedChanges();
     void setDidFailToSave(std::function<void(const platform::StoreError& failure)> handler)
     {
@@ -210,6 +211,8 @@ public:
     }
     // Called once everything unsaved of a spell that was told has been saved.
     void setDidSaveAfterFailure(std::function<void()> handler) { didSaveAfterFailure_ = std::move(handler); }
+    // Called when what was unsaved of a spell that was told is given up (forgetUnsavedChanges).
+    void setDidGiveUpUnsavedChanges(std::function<void()> handler) { didGiveUpUnsavedChanges_ = std::move(handler); }
     // Seconds from a failed write to the first write of it again, and the longest wait between
     // two such writes.
     static constexpr double firstRetryDelay = 2.0;
@@ -325,6 +328,10 @@ private:
     bool failureTold_ = false;
     std::function<void(const platform::StoreError& failure)> didFailToSave_;
     std::function<void()> didSaveAfterFailure_;
+    std::function<void()> didGiveUpUnsavedChanges_;
+    // The last write asked for before forgetUnsavedChanges: the outcomes up to it count for
+    // nothing.
+    quint64 forgottenThrough_ = 0;
     // The pending write of what is unsaved, and the wait before the one after it.
     platform::WorkItemPtr retryWorkItem_;
     double retryDelay_ = firstRetryDelay;

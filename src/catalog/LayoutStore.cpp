@@ -6,6 +6,7 @@
 #include "catalog/GroupPlacement.h"
 #include "catalog/ScannedItems.h"
 #include "catalog/StoreWriteFailure.h"
+#include "platform/dispatch/DispatchQueue.h"
 #include "platform/store/Store.h"
 #include "platform/store/StoreTransaction.h"
 
@@ -167,6 +168,14 @@ bool adoptApplicationsWithoutGroup(StoreTransaction& unit, const ScannedItems::P
     return true;
 }
 
+// Runs `completion` with `outcome` on the main thread, later, as a write that ran would.
+void completeRefusal(std::function<void(const StoreError& failure)> completion, const StoreError& outcome)
+{
+    if (completion) {
+        platform::DispatchQueue::main().async([completion = std::move(completion), outcome] { completion(outcome); });
+    }
+}
+
 } // namespace
 
 LayoutStore::LayoutStore(std::shared_ptr<platform::Store> container) : container_(std::move(container)) {}
@@ -265,7 +274,21 @@ bool LayoutStore::syncViewDataToDatabase(const QList<LaunchpadGroupPtr>& groups,
                                                 const QSet<QString>& layoutGroupIds,
                                                 std::function<void(const StoreError& failure)> completion)
 {
-    if (restorePending_ || groups.isEmpty()) {
+    // A refusal still completes, later as every write does: the caller keeps or ends what it
+    // holds as unsaved by the outcome, and its retries stop or go on by it.
+    if (restorePending_) {
+        // The arrangement was not written: it stays unsaved, and is written by a retry if the
+        // store was not replaced after all, or given up by the reload of the replacement.
+        const StoreError refused = StoreError::make(platform::StoreErrorCode::sql,
+                                                    QStringLiteral("a backup or an import is replacing the arrangement"));
+        logStoreWriteFailure(ApplicationManager::writeBackContextName, refused);
+        completeRefusal(std::move(completion), refused);
+        return false;
+    }
+    if (groups.isEmpty()) {
+        // The screen shows no cell: the store holds none to change either (every cell left by a
+        // hide, which is a write of its own), and deleting them all is not this call's to do.
+        completeRefusal(std::move(completion), {});
         return false;
     }
     QList<GroupSnapshot> snapshot;
@@ -287,12 +310,12 @@ bool LayoutStore::syncViewDataToDatabase(const QList<LaunchpadGroupPtr>& groups,
     auto failure = std::make_shared<StoreError>();
     newBackgroundContext(ApplicationManager::writeBackContextName).perform(
         keepingFailure(ApplicationManager::writeBackContextName, failure,
-                       [snapshot, layoutGroupIds](StoreTransaction& unit) {
+                       [snapshot, layoutGroupIds](StoreTransaction& unit) -> StoreError {
             std::optional<QList<GroupEntity>> stored = GroupEntity::fetch(
                 unit, FetchRequest{.predicate = QStringLiteral("page != ?"), .arguments = {GroupEntity::hiddenPage},
                                    .sortBy = QStringLiteral("\"order\""), .prefetchApps = true});
             if (!stored) {
-                return;
+                return {};
             }
             // insert() replaces: walking backwards lets the first row of a repeated id win.
             QHash<QString, qsizetype> storedById;
@@ -302,14 +325,13 @@ bool LayoutStore::syncViewDataToDatabase(const QList<LaunchpadGroupPtr>& groups,
             std::optional<QList<AppEntity>> apps = AppEntity::fetch(
                 unit, FetchRequest{.predicate = QLatin1String(AppEntity::notHiddenPredicate)});
             if (!apps) {
-                return;
+                return {};
             }
             QHash<QString, qsizetype> appsById;
             for (qsizetype i = apps->size() - 1; i >= 0; --i) {
                 appsById.insert((*apps)[i].id, i);
             }
 
-            const auto fail = [&unit] { unit.discard(); };
             QSet<QString> givenIds;
             for (const GroupSnapshot& given : snapshot) {
                 givenIds.insert(given.id);
@@ -326,8 +348,8 @@ bool LayoutStore::syncViewDataToDatabase(const QList<LaunchpadGroupPtr>& groups,
                 group->isFolder = given.isFolder;
                 group->order = given.order;
                 group->page = given.page;
-                if (group->rowid == 0 ? group->insert(unit) : group->update(unit)) {
-                    return fail();
+                if (StoreError error = group->rowid == 0 ? group->insert(unit) : group->update(unit)) {
+                    return error;
                 }
                 QList<AppEntity> members;
                 for (qsizetype i = 0; i < given.appIds.size(); ++i) {
@@ -339,27 +361,36 @@ bool LayoutStore::syncViewDataToDatabase(const QList<LaunchpadGroupPtr>& groups,
                     AppEntity& entity = (*apps)[*app];
                     entity.alias = given.appAliases[i];
                     entity.order = i;
-                    if (unit.execute(QStringLiteral("UPDATE AppEntity SET alias = ?, \"order\" = ? WHERE pk = ?"),
-                                     {entity.alias, entity.order, entity.rowid})) {
-                        return fail();
+                    qint64 changes = 0;
+                    if (StoreError error =
+                            unit.execute(QStringLiteral("UPDATE AppEntity SET alias = ?, \"order\" = ? WHERE pk = ?"),
+                                         {entity.alias, entity.order, entity.rowid}, &changes)) {
+                        return error;
+                    }
+                    if (StoreError error =
+                            changedNoRow(changes, QStringLiteral("the application \"%1\"").arg(entity.id))) {
+                        return error;
                     }
                     members.append(entity);
                 }
-                if (group->setApps(unit, std::move(members))) {
-                    return fail();
+                if (StoreError error = group->setApps(unit, std::move(members))) {
+                    return error;
                 }
             }
             // Only a group the caller's layout held and its list no longer holds was removed by
             // the user. Any other stored group was made after that layout was read (a sync's new
             // application, an unhidden one) and is not the caller's to delete.
             for (const GroupEntity& group : *stored) {
-                if (!givenIds.contains(group.id) && layoutGroupIds.contains(group.id) && group.remove(unit)) {
-                    return fail();
+                if (!givenIds.contains(group.id) && layoutGroupIds.contains(group.id)) {
+                    if (StoreError error = group.remove(unit)) {
+                        return error;
+                    }
                 }
             }
             if (unit.save()) {
                 unit.discard();
             }
+            return {};
         }),
         [failure, completion = std::move(completion)](const StoreError& notRun) {
             const StoreError outcome = failureOfWrite(ApplicationManager::writeBackContextName, *failure, notRun);

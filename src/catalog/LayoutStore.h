@@ -49,9 +49,10 @@ public:
     // applications and page -1 cells are never touched. The groups are copied at once, so the
     // caller may go on editing them.
     //
-    // Refused (returns false, writes nothing, no completion) while a restore is pending, and
-    // for an empty list: an empty arrangement only ever comes from a failed load or the wait
-    // for a restore, and writing it would delete every visible cell.
+    // Refused (returns false, writes nothing) while a restore is pending, and for an empty list:
+    // writing an empty arrangement would delete every visible cell. A refusal completes too:
+    // during a restore with a failure (nothing was written; logged), for an empty list with no
+    // error (a screen without cells has nothing to write).
     // `completion` runs on the main thread with what kept the arrangement from being saved (a
     // fetch, a write or the save failed: SQLite's reason, also logged as an ERROR), or with no
     // error when it was saved. A failed write-back is rolled back as a whole.

@@ -18,13 +18,20 @@ void logStoreWriteFailure(const QString& contextName, const platform::StoreError
 }
 
 platform::StoreContext::Work keepingFailure(const QString& contextName, std::shared_ptr<platform::StoreError> failure,
-                                            platform::StoreContext::Work work)
+                                            WriteWork work)
 {
     return [contextName, failure = std::move(failure), work = std::move(work)](platform::StoreTransaction& unit) {
+        platform::StoreError own;
         if (work) {
-            work(unit);
+            own = work(unit);
         }
-        if (platform::StoreError error = unit.lastFailure()) {
+        // A fetch that failed also reads as a row not found: SQLite's reason comes first.
+        platform::StoreError error = unit.lastFailure();
+        if (!error && own) {
+            unit.discard();
+            error = std::move(own);
+        }
+        if (error) {
             logStoreWriteFailure(contextName, error);
             *failure = std::move(error);
         }
@@ -66,6 +73,9 @@ QString storeWriteFailureReason(const platform::StoreError& error)
                 .arg(QFileInfo(error.keptAs).fileName());
         }
         return localized("the store file was deleted or replaced", "Reason an arrangement could not be saved");
+    }
+    if (isMissingRow(error)) {
+        return localized("the store could not find what was changed", "Reason an arrangement could not be saved");
     }
     if (error.code == platform::StoreErrorCode::readOnly) {
         return localized("the store can only be read", "Reason an arrangement could not be saved");

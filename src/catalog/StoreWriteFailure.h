@@ -1,10 +1,12 @@
 #pragma once
 
+#include "catalog/MissingRow.h"
 #include "platform/store/StoreContext.h"
 #include "platform/store/StoreError.h"
 
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 namespace ambrix {
@@ -16,11 +18,16 @@ namespace ambrix {
 // Logs one ERROR line naming the context whose save failed and SQLite's reason. Any thread.
 void logStoreWriteFailure(const QString& contextName, const platform::StoreError& error);
 
+// The work of a write. It returns what kept its change out of the store when the unit itself
+// saw no failure: a row it was to change that it did not find (see missingRow).
+using WriteWork = std::function<platform::StoreError(platform::StoreTransaction&)>;
+
 // Wraps the work of a write: once it has run, the unit's last failure (a fetch, a write or the
-// save that failed, with SQLite's reason), if any, is logged on the store thread, so that the
-// line is written even when the completion never runs (a quit), and kept in `failure`.
+// save that failed, with SQLite's reason), or else the failure the work returned (what it wrote
+// is then rolled back), is logged on the store thread, so that the line is written even when
+// the completion never runs (a quit), and kept in `failure`.
 platform::StoreContext::Work keepingFailure(const QString& contextName, std::shared_ptr<platform::StoreError> failure,
-                                            platform::StoreContext::Work work);
+                                            WriteWork work);
 
 // What the completion of a write tells: the unit's failure, or why it did not run at all (no
 // store: nothing was saved either, which is logged here).

@@ -94,25 +94,30 @@ LaunchpadViewController::LaunchpadViewController(QWidget* parent, Environment en
     if (!env_.makeContentView) {
         env_.makeContentView = [](QWidget* root) { return new LaunchpadContentView(root); };
     }
-    if (!env_.showSaveFailure || !env_.showSaveRecovered) {
+    if (!env_.showSaveFailure || !env_.showSaveRecovered || !env_.dismissSaveFailure) {
         // A failed user action is a toast; this one stays until it is closed, so that it is seen
         // even when the launcher hides before it could be read. Once everything is saved it
-        // gives way to a short one that says so.
+        // gives way to a short one that says so; once what was unsaved is given up, it just goes.
         auto failureToast = std::make_shared<std::optional<QUuid>>();
+        const auto removeFailureToast = [failureToast] {
+            if (*failureToast) {
+                ToastManager::shared().removeToast(**failureToast);
+                failureToast->reset();
+            }
+        };
         if (!env_.showSaveFailure) {
             env_.showSaveFailure = [failureToast](const QString& message) {
                 *failureToast = ToastManager::shared().showToast(ToastType::error, message);
             };
         }
         if (!env_.showSaveRecovered) {
-            env_.showSaveRecovered = [failureToast](const QString& message) {
-                ToastManager& toasts = ToastManager::shared();
-                if (*failureToast) {
-                    toasts.removeToast(**failureToast);
-                    failureToast->reset();
-                }
-                toasts.showToast(ToastType::info, message, savedAgainToastDuration);
+            env_.showSaveRecovered = [removeFailureToast](const QString& message) {
+                removeFailureToast();
+                ToastManager::shared().showToast(ToastType::info, message, savedAgainToastDuration);
             };
+        }
+        if (!env_.dismissSaveFailure) {
+            env_.dismissSaveFailure = removeFailureToast;
         }
     }
 
@@ -154,6 +159,7 @@ void LaunchpadViewController::viewDidLoad()
     });
     env_.dataManager->setDidSaveAfterFailure(
         [show = env_.showSaveRecovered] { show(arrangementSavedAgainMessage()); });
+    env_.dataManager->setDidGiveUpUnsavedChanges(env_.dismissSaveFailure);
     registerObservers();
     performInitialScan();
 }

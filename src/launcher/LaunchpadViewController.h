@@ -66,6 +66,9 @@ public:
         // Tells the user that what could not be saved is saved now ("The arrangement is saved
         // again"). Empty: the toast of the failure goes and a short toast says so.
         std::function<void(const QString& message)> showSaveRecovered;
+        // Takes back what told of the failure when what could not be saved is given up for an
+        // import or a restore. Empty: the toast of the failure goes.
+        std::function<void()> dismissSaveFailure;
     };
 
     // Seconds between a show or a hide and its work.

@@ -59,6 +59,7 @@ struct AppRow {
     std::optional<QString> alias;
     std::optional<bool> hidden;
     std::optional<QString> groupId;
+    bool operator==(const AppRow&) const = default;
 };
 
 class CatalogStoreTest : public ::testing::Test {

@@ -3,6 +3,7 @@
 #include "CatalogStoreFixture.h"
 
 #include "app/AppState.h"
+#include "catalog/MissingRow.h"
 #include "catalog/SourceEntity.h"
 
 using namespace ambrix;
@@ -15,15 +16,21 @@ const QString a = QStringLiteral("a"), b = QStringLiteral("b"), c = QStringLiter
 
 class EditsTest : public CatalogStoreTest {
 protected:
-    void hide(const QString& id, bool hidden)
+    // Each edit returns what its completion was told.
+    platform::StoreError hide(const QString& id, bool hidden)
     {
+        platform::StoreError outcome;
         runAndWait([&](std::function<void()> done) {
-            manager->setHidden(id, hidden, [done](const platform::StoreError&) { done(); });
+            manager->setHidden(id, hidden, [done, &outcome](const platform::StoreError& failure) {
+                outcome = failure;
+                done();
+            });
         });
+        return outcome;
     }
     // The merge as the display model works it out from its cells, here the stored ones; a cell
     // it does not hold is named by its id alone.
-    void merge(const QString& source, const QString& target)
+    platform::StoreError merge(const QString& source, const QString& target)
     {
         const auto sideOf = [this](const QString& id) {
             const std::optional<Cell> stored = cell(id);
@@ -34,19 +41,29 @@ protected:
         if (const auto worked = GroupMerge::merge(sideOf(source), sideOf(target), QStringLiteral("Untitled"))) {
             merged = *worked;
         }
-        store(merged);
+        return store(merged);
     }
-    void store(const GroupMerge::Result<QString>& merged)
+    platform::StoreError store(const GroupMerge::Result<QString>& merged)
     {
+        platform::StoreError outcome;
         runAndWait([&](std::function<void()> done) {
-            manager->mergeGroups(merged, [done](const platform::StoreError&) { done(); });
+            manager->mergeGroups(merged, [done, &outcome](const platform::StoreError& failure) {
+                outcome = failure;
+                done();
+            });
         });
+        return outcome;
     }
-    void move(const QString& app, const QString& target)
+    platform::StoreError move(const QString& app, const QString& target)
     {
+        platform::StoreError outcome;
         runAndWait([&](std::function<void()> done) {
-            manager->moveApp(app, target, [done](const platform::StoreError&) { done(); });
+            manager->moveApp(app, target, [done, &outcome](const platform::StoreError& failure) {
+                outcome = failure;
+                done();
+            });
         });
+        return outcome;
     }
     QList<qint64> appOrders(const QString& groupId)
     {
@@ -330,6 +347,38 @@ TEST_F(EditsTest, RenameAndAliasWriteOnTheMainContextAndAnEmptyAliasClears)
     manager->setAlias(QStringLiteral("missing"), QStringLiteral("X"));
     drainMainQueue();
     EXPECT_TRUE(savedContexts.isEmpty());
+}
+
+// An edit of a record the store does not hold changes nothing and says so: before, it answered
+// as saved, and the display model took what it showed for stored. A hide or an unhide of an
+// application that is not stored at all is no failure: it is shown nowhere, and a retry could
+// never find it.
+TEST_F(EditsTest, AnEditOfARecordTheStoreDoesNotHoldAnswersThatItWasNotSaved)
+{
+    const QList<Cell> layout = {{QStringLiteral("S"), 0, 0, false, {}, {a}},
+                                {QStringLiteral("T"), 0, 1, true, QStringLiteral("Work"), {b, c}}};
+    seed(layout);
+    struct Case {
+        const char* what;
+        std::function<platform::StoreError()> edit;
+    };
+    const Case cases[] = {
+        {"merge of a missing cell", [&] { return merge(QStringLiteral("missing"), QStringLiteral("T")); }},
+        {"merge onto a missing cell", [&] { return merge(QStringLiteral("S"), QStringLiteral("missing")); }},
+        {"move of a missing application", [&] { return move(QStringLiteral("missing"), QStringLiteral("T")); }},
+        {"move into a missing cell", [&] { return move(a, QStringLiteral("missing")); }},
+        {"rename of a missing cell", [&] { return manager->renameGroup(QStringLiteral("missing"), QStringLiteral("X")); }},
+        {"alias of a missing application", [&] { return manager->setAlias(QStringLiteral("missing"), QStringLiteral("X")); }},
+    };
+    for (const Case& each : cases) {
+        const platform::StoreError outcome = each.edit();
+        EXPECT_TRUE(isMissingRow(outcome)) << each.what << ": " << outcome.description().toStdString();
+    }
+    EXPECT_FALSE(hide(QStringLiteral("missing"), true));
+    EXPECT_FALSE(hide(QStringLiteral("missing"), false));
+    drainMainQueue();
+    EXPECT_TRUE(savedContexts.isEmpty());
+    EXPECT_EQ(cells(), layout);
 }
 
 } // namespace

@@ -432,7 +432,7 @@ TEST_F(LayoutTest, AFailedLoadIsToldApartFromAnEmptyOneAndItsEmptyLayoutIsNeverW
     EXPECT_FALSE(manager->lastLoadSucceeded());
 
     // What a display model holding the failed result would write: refused.
-    EXPECT_FALSE(manager->syncViewDataToDatabase({}, storedLayout(), [](const platform::StoreError&) { ADD_FAILURE() << "no write-back expected"; }));
+    EXPECT_FALSE(manager->syncViewDataToDatabase({}, storedLayout()));
     drainMainQueue();
     EXPECT_EQ(cells(), before);
     EXPECT_EQ(appRows().size(), 3);
@@ -461,23 +461,36 @@ TEST_F(LayoutTest, AFailedSaveOfTheRepairsIsAFailedLoadAndTheNextLoadRepairsAgai
     EXPECT_TRUE(isUuidString(repaired.groups[1]->id()));
 }
 
+// A refused write-back still completes, later, as one that ran: before, its completion never
+// came, and the caller's retries of what was unsaved went on doing nothing.
 TEST_F(LayoutTest, NoWriteBackWhileARestoreIsPendingAndNeverOfAnEmptyArrangement)
 {
     seed({{QStringLiteral("A"), 0, 0, false, {}, {QStringLiteral("a")}}});
     const LoadedLayout loaded = load();
     ASSERT_TRUE(loaded.ok);
+    std::vector<platform::StoreError> outcomes;
+    const auto note = [&outcomes](const platform::StoreError& failure) { outcomes.push_back(failure); };
 
     manager->setRestorePending(true);
     EXPECT_TRUE(manager->isRestorePending());
     loaded.groups[0]->setPage(4);
-    EXPECT_FALSE(manager->syncViewDataToDatabase(loaded.groups, storedLayout()));
-    EXPECT_FALSE(manager->syncViewDataToDatabase({}, storedLayout()));
+    EXPECT_FALSE(manager->syncViewDataToDatabase(loaded.groups, storedLayout(), note));
+    EXPECT_TRUE(outcomes.empty()) << "never inside the call";
+    EXPECT_FALSE(manager->syncViewDataToDatabase({}, storedLayout(), note));
     drainMainQueue();
     EXPECT_EQ(cell(QStringLiteral("A"))->page, 0);
+    ASSERT_EQ(outcomes.size(), 2u);
+    EXPECT_TRUE(outcomes[0]) << "not written while the store is replaced: still unsaved";
+    EXPECT_TRUE(outcomes[1]);
 
     manager->setRestorePending(false);
-    // Even after a good load, an empty arrangement would only delete every visible cell.
-    EXPECT_FALSE(manager->syncViewDataToDatabase({}, storedLayout()));
+    outcomes.clear();
+    // Even after a good load, an empty arrangement would only delete every visible cell; a
+    // screen without cells has nothing to write.
+    EXPECT_FALSE(manager->syncViewDataToDatabase({}, storedLayout(), note));
+    drainMainQueue();
+    ASSERT_EQ(outcomes.size(), 1u);
+    EXPECT_FALSE(outcomes[0]);
     EXPECT_TRUE(writeBack(loaded.groups));
     EXPECT_EQ(cell(QStringLiteral("A"))->page, 4);
 }

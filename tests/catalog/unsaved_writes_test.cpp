@@ -163,6 +163,37 @@ TEST_F(LockedStoreWrites, WhatIsUnsavedIsWrittenOnItsOwnOnceTheStoreTakesWritesA
     EXPECT_EQ(messages.last(), QStringLiteral("The arrangement is saved again"));
 }
 
+// A retry made while a restore was under way (which then failed, leaving the store as it was)
+// was refused, and before, the refusal never answered: every later retry took the write-back as
+// still under way and wrote nothing, until the next edit. Now the refusal answers as a failure,
+// and the next retry writes what is unsaved.
+TEST_F(LockedStoreWrites, ARetryRefusedWhileARestoreIsPendingIsFollowedByOneThatWrites)
+{
+    const QList<Cell> seeded = {{QStringLiteral("A"), 0, 0, false, {}, {QStringLiteral("a")}},
+                                {QStringLiteral("B"), 0, 1, false, {}, {QStringLiteral("b")}}};
+    seed(seeded);
+    data->reloadFromStore();
+    drainMainQueue();
+    faults->fail(platform::StoreFaults::Point::commit);
+    data->mergeGroups(QStringLiteral("A"), QStringLiteral("B"));
+    settle();
+    ASSERT_TRUE(data->hasUnsavedChanges());
+
+    manager->setRestorePending(true);
+    advance(LaunchpadDataManager::firstRetryDelay);
+    settle();
+    EXPECT_EQ(cells(), seeded) << "refused";
+    EXPECT_TRUE(data->hasUnsavedChanges());
+
+    manager->setRestorePending(false);
+    advance(2 * LaunchpadDataManager::firstRetryDelay);
+    settle();
+    EXPECT_FALSE(data->hasUnsavedChanges());
+    EXPECT_EQ(cells(), (QList<Cell>{{QStringLiteral("B"), 0, 1, true, QStringLiteral("Untitled"),
+                                     {QStringLiteral("b"), QStringLiteral("a")}}}));
+    EXPECT_EQ(messages.size(), 2) << "one failure told, then saved again";
+}
+
 // Seven edits that the store does not take leave seven error lines in the log, one for each
 // write; before, each edit after the first wrote twice (its own change and the whole
 // arrangement) and logged both.
@@ -244,6 +275,201 @@ TEST_F(LockedStoreWrites, EveryEditOfTheStoreReportsALockHeldPastTheWait)
     settle();
     EXPECT_EQ(failed, (QStringList{"rename", "alias", "write-back", "hide", "merge", "move"}));
     EXPECT_EQ(cells(), before);
+}
+
+// --- Edits that find no row to change -----------------------------------------------------
+
+class RowsTheStoreDoesNotFind : public LockedStoreWrites {
+protected:
+    // Changes the id of the `table` row that has the id `id` to `changed` behind the back of the
+    // table's index of ids, as a damaged byte in the file does: the index still leads to the row
+    // under its old id, and a look-up by the new one finds nothing. The index's entry in the
+    // schema is taken out while another connection writes the row, then put back as it was.
+    void changeIdPastIndex(const char* table, const QString& id, const QString& changed)
+    {
+        const QByteArray index = QByteArray(table) + "ById";
+        QByteArray definition;
+        qint64 rootPage = 0;
+        {
+            sqlite3* db = openRaw();
+            sqlite3_stmt* row = nullptr;
+            ASSERT_EQ(sqlite3_prepare_v2(db, "SELECT rootpage, sql FROM sqlite_schema WHERE name = ?", -1, &row, nullptr),
+                      SQLITE_OK);
+            sqlite3_bind_text(row, 1, index.constData(), -1, SQLITE_TRANSIENT);
+            ASSERT_EQ(sqlite3_step(row), SQLITE_ROW);
+            rootPage = sqlite3_column_int64(row, 0);
+            definition = reinterpret_cast<const char*>(sqlite3_column_text(row, 1));
+            sqlite3_finalize(row);
+            exec(db, "PRAGMA writable_schema = ON");
+            exec(db, "DELETE FROM sqlite_schema WHERE name = '" + index + "'");
+            sqlite3_close(db);
+        }
+        // A new connection reads the schema without the index, so the write leaves it alone.
+        sqlite3* db = openRaw();
+        exec(db, "UPDATE " + QByteArray(table) + " SET id = '" + changed.toUtf8() + "' WHERE id = '" + id.toUtf8() + "'");
+        exec(db, "PRAGMA writable_schema = ON");
+        exec(db, "INSERT INTO sqlite_schema (type, name, tbl_name, rootpage, sql) VALUES ('index', '" + index + "', '"
+                     + QByteArray(table) + "', " + QByteArray::number(rootPage) + ", '" + definition + "')");
+        sqlite3_close(db);
+        // What SQLite's full check says of such a store.
+        ASSERT_TRUE(integrityCheck().contains("missing from index " + index)) << integrityCheck().toStdString();
+    }
+
+    QByteArray integrityCheck()
+    {
+        sqlite3* db = openRaw();
+        sqlite3_stmt* row = nullptr;
+        QByteArray result;
+        if (sqlite3_prepare_v2(db, "PRAGMA integrity_check", -1, &row, nullptr) == SQLITE_OK) {
+            while (sqlite3_step(row) == SQLITE_ROW) {
+                result += reinterpret_cast<const char*>(sqlite3_column_text(row, 0));
+                result += '\n';
+            }
+        }
+        sqlite3_finalize(row);
+        sqlite3_close(db);
+        return result;
+    }
+
+    sqlite3* openRaw()
+    {
+        sqlite3* db = nullptr;
+        EXPECT_EQ(sqlite3_open_v2(path().toLocal8Bit().constData(), &db, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+        return db;
+    }
+
+    static void exec(sqlite3* db, const QByteArray& sql)
+    {
+        char* message = nullptr;
+        EXPECT_EQ(sqlite3_exec(db, sql.constData(), nullptr, nullptr, &message), SQLITE_OK)
+            << sql.constData() << ": " << (message ? message : "");
+        sqlite3_free(message);
+    }
+
+    void reload()
+    {
+        data->reloadFromStore();
+        drainMainQueue();
+    }
+
+    qsizetype errorLines() const
+    {
+        LogManager::shared().waitUntilIdle();
+        const QString logs = LogManager::shared().logDirectory();
+        qsizetype count = 0;
+        for (const QString& name : QDir(logs).entryList(QDir::Files)) {
+            count += readFile(logs + QLatin1Char('/') + name).count("[ERROR] The arrangement could not be saved");
+        }
+        return count;
+    }
+};
+
+// Before, an edit whose row the store did not find (a row deleted under the program, or one its
+// index of ids no longer leads to) changed nothing and was reported saved: no line in the log,
+// no word to the user, and the edit was gone at the next start. Now the store's "nothing
+// changed" is a failure like a full disk: one ERROR line, the toast, and the retry, which
+// writes the whole arrangement by its rows and so saves the edit.
+TEST_F(RowsTheStoreDoesNotFind, AnEditThatFindsNoRowIsAFailureToldLoggedAndRetried)
+{
+    struct Case {
+        const char* what;
+        std::function<void()> damage;
+        std::function<void(LaunchpadDataManager&)> edit;
+        std::function<void()> saved;
+    };
+    const Case cases[] = {
+        {"a rename of a folder deleted under the program",
+         [this] { execute(QStringLiteral("DELETE FROM GroupEntity WHERE id = 'B'")); },
+         [](LaunchpadDataManager& m) { m.renameGroup(QStringLiteral("B"), QStringLiteral("Tools")); },
+         [this] {
+             ASSERT_TRUE(cell(QStringLiteral("B")));
+             EXPECT_EQ(cell(QStringLiteral("B"))->name, QStringLiteral("Tools"));
+             EXPECT_EQ(cell(QStringLiteral("B"))->apps, (QStringList{"b", "c"}));
+         }},
+        {"a merge onto a cell deleted under the program",
+         [this] { execute(QStringLiteral("DELETE FROM GroupEntity WHERE id = 'C'")); },
+         [](LaunchpadDataManager& m) { m.mergeGroups(QStringLiteral("A"), QStringLiteral("C")); },
+         [this] {
+             ASSERT_TRUE(cell(QStringLiteral("C")));
+             EXPECT_TRUE(cell(QStringLiteral("C"))->isFolder);
+             EXPECT_EQ(cell(QStringLiteral("C"))->apps, (QStringList{"d", "a"}));
+         }},
+        {"a move into a folder deleted under the program",
+         [this] { execute(QStringLiteral("DELETE FROM GroupEntity WHERE id = 'B'")); },
+         [](LaunchpadDataManager& m) { m.moveAppToFolder(QStringLiteral("d"), QStringLiteral("B")); },
+         [this] {
+             ASSERT_TRUE(cell(QStringLiteral("B")));
+             EXPECT_EQ(cell(QStringLiteral("B"))->apps, (QStringList{"b", "c", "d"}));
+         }},
+        {"an alias of an application its index misses (last: SQLite refuses to delete such a row)",
+         [this] {
+             changeIdPastIndex("AppEntity", QStringLiteral("a"), QStringLiteral("x"));
+             reload(); // the store as a start finds it
+         },
+         [](LaunchpadDataManager& m) { m.setAppAlias(QStringLiteral("x"), QStringLiteral("Ex")); },
+         [this] {
+             ASSERT_TRUE(appRow(QStringLiteral("x")));
+             EXPECT_EQ(appRow(QStringLiteral("x"))->alias, QStringLiteral("Ex"));
+         }},
+    };
+    // The log keeps its files by their real dates: the clock must agree with them.
+    manualClock().setNow(static_cast<double>(QDateTime::currentSecsSinceEpoch()));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        execute(QStringLiteral("DELETE FROM AppEntity"));
+        execute(QStringLiteral("DELETE FROM GroupEntity"));
+        seed({{QStringLiteral("A"), 0, 0, false, {}, {QStringLiteral("a")}},
+              {QStringLiteral("B"), 0, 1, true, QStringLiteral("Box"), {QStringLiteral("b"), QStringLiteral("c")}},
+              {QStringLiteral("C"), 0, 2, false, {}, {QStringLiteral("d")}}});
+        reload();
+        c.damage();
+        messages.clear();
+        const QList<AppRow> rowsBefore = appRows();
+        const QList<Cell> cellsBefore = cells();
+        const qsizetype linesBefore = errorLines();
+
+        c.edit(*data);
+        settle();
+        EXPECT_EQ(messages, QStringList{"The arrangement could not be saved: the store could not find what was changed"});
+        EXPECT_TRUE(data->hasUnsavedChanges());
+        EXPECT_EQ(errorLines() - linesBefore, 1);
+        EXPECT_EQ(appRows(), rowsBefore);
+        EXPECT_EQ(cells(), cellsBefore);
+
+        advance(LaunchpadDataManager::firstRetryDelay);
+        settle();
+        EXPECT_FALSE(data->hasUnsavedChanges());
+        ASSERT_FALSE(messages.isEmpty());
+        EXPECT_EQ(messages.last(), QStringLiteral("The arrangement is saved again"));
+        c.saved();
+    }
+}
+
+// A write of a row by its key counts the rows SQLite changed: none means the row is gone, and the
+// write fails; a row written with the values it holds still counts as changed, and a delete of
+// a row already gone leaves what it is for.
+TEST_F(RowsTheStoreDoesNotFind, AWriteOfARowThatIsGoneFailsAndOneThatChangesNoValueDoesNot)
+{
+    seed({{QStringLiteral("A"), 0, 0, false, {}, {QStringLiteral("a")}}});
+    inUnit([](platform::StoreTransaction& unit) {
+        const std::optional<GroupEntity> group = GroupEntity::fetchEntity(unit, QStringLiteral("A"));
+        ASSERT_TRUE(group && group->hasApps());
+        const AppEntity app = group->apps->first();
+        GroupEntity goneGroup = *group;
+        goneGroup.rowid = group->rowid + 1000;
+        AppEntity goneApp = app;
+        goneApp.rowid = app.rowid + 1000;
+        GroupEntity sameGroup = *group;
+
+        EXPECT_FALSE(group->update(unit)) << "the values it holds";
+        EXPECT_FALSE(app.update(unit)) << "the values it holds";
+        EXPECT_FALSE(sameGroup.setApps(unit, {app}));
+        EXPECT_TRUE(isMissingRow(goneGroup.update(unit)));
+        EXPECT_TRUE(isMissingRow(goneApp.update(unit)));
+        EXPECT_TRUE(isMissingRow(sameGroup.setApps(unit, {goneApp})));
+        EXPECT_FALSE(goneGroup.remove(unit));
+        unit.discard();
+    });
 }
 
 // --- The display model's bookkeeping, over the fake store ---------------------------------
@@ -409,6 +635,58 @@ TEST_F(UnsavedEdits, AFailedHideOrUnhideIsMadeAgainBeforeTheWriteBack)
     EXPECT_EQ(ids(manager.allGroups()), (QStringList{"B", "H"}));
 }
 
+// A write that failed after a restore had begun answered when what was unsaved had already been
+// given up for the restore: before, it made the arrangement unsaved again, the reload of the
+// restored store was held back for it, and the retries of a write-back that a pending restore
+// refuses ran for ever while the grid stayed empty.
+TEST_F(UnsavedEdits, AWriteThatFailsAfterARestoreBeganLeavesNothingUnsaved)
+{
+    loadGroups({single("A"), single("B", 0, 1)});
+    store.failWith = full();
+    manager.mergeGroups(QStringLiteral("A"), QStringLiteral("B"));
+    manager.applyRestoredLayout();
+    drainMainQueue();
+    EXPECT_FALSE(manager.hasUnsavedChanges());
+    EXPECT_TRUE(told.isEmpty());
+
+    store.failWith = {};
+    store.load = {{single("R"), single("S", 0, 1)}, true};
+    advance(LaunchpadDataManager::restoreDelay);
+    store.finishScans();
+    drainMainQueue();
+    EXPECT_EQ(ids(manager.allGroups()), (QStringList{"R", "S"}));
+}
+
+// Giving up what was unsaved (an import, a restore) ends a spell that was told, without a word
+// of a save; a spell that was not told ends silently.
+TEST_F(UnsavedEdits, GivingUpWhatWasUnsavedEndsTheToldSpell)
+{
+    int givenUp = 0;
+    int saved = 0;
+    manager.setDidGiveUpUnsavedChanges([&givenUp] { ++givenUp; });
+    manager.setDidSaveAfterFailure([&saved] { ++saved; });
+    loadGroups({single("A"), single("B", 0, 1)});
+    manager.forgetUnsavedChanges();
+    EXPECT_EQ(givenUp, 0);
+
+    store.failWith = full();
+    manager.mergeGroups(QStringLiteral("A"), QStringLiteral("B"));
+    drainMainQueue();
+    ASSERT_EQ(told.size(), 1);
+    manager.forgetUnsavedChanges();
+    EXPECT_EQ(givenUp, 1);
+    EXPECT_FALSE(manager.hasUnsavedChanges());
+    const std::size_t writes = store.writeBacks.size();
+    advance(LaunchpadDataManager::maximumRetryDelay * 2);
+    EXPECT_EQ(store.writeBacks.size(), writes) << "no retry of what was given up";
+    EXPECT_EQ(saved, 0);
+
+    store.failWith = full();
+    manager.renameGroup(QStringLiteral("B"), QStringLiteral("Work"));
+    drainMainQueue();
+    EXPECT_EQ(told.size(), 2) << "the next failure is a new spell, told again";
+}
+
 // The reason as the user reads it.
 TEST(StoreWriteFailureReason, SaysWhatThePersonCanActOnAndElseSQLitesOwnWords)
 {
@@ -432,6 +710,8 @@ TEST(StoreWriteFailureReason, SaysWhatThePersonCanActOnAndElseSQLitesOwnWords)
         EXPECT_EQ(storeWriteFailureReason(StoreError::make(StoreErrorCode::sql, c.message, c.code)), c.reason)
             << c.code;
     }
+    EXPECT_EQ(storeWriteFailureReason(missingRow(QStringLiteral("the group \"G\""))),
+              QStringLiteral("the store could not find what was changed"));
     EXPECT_EQ(arrangementNotSavedMessage(StoreError::make(StoreErrorCode::sql, QString(), SQLITE_FULL)),
               QStringLiteral("The arrangement could not be saved: the disk is full"));
 }

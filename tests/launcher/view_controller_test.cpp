@@ -2,6 +2,7 @@
 
 #include "app/AppState.h"
 #include "app/NotificationChannel.h"
+#include "app/ToastManager.h"
 #include "app/UpdateManager.h"
 #include "catalog/DataManagerFixture.h"
 #include "grid/LaunchpadContentView.h"
@@ -359,6 +360,59 @@ TEST_F(ViewControllerTest, ARestoredBackupKeepsThePlacardUntilItsLayoutIsShownTh
     // The backup code wrote the restored settings before posting; the launcher writes none.
     EXPECT_EQ(state.columnsPerPage(), 7);
     EXPECT_EQ(state.rowsPerPage(), 5);
+}
+
+// Before, an import or a restore gave up what could not be saved, yet the toast saying it could
+// not be saved stayed on screen for good (it goes only with a save, which never came).
+TEST_F(ViewControllerTest, TheSaveFailureToastGoesWhenWhatWasUnsavedIsGivenUp)
+{
+    QWidget window;
+    ToastManager& toasts = ToastManager::shared();
+    toasts.attach(&window, &window);
+    const auto shown = [&toasts] {
+        QStringList messages;
+        for (const ToastItem& item : toasts.toasts()) {
+            messages.append(item.message);
+        }
+        return messages;
+    };
+    struct Case {
+        const char* what;
+        std::function<void()> giveUp;
+    };
+    const Case cases[] = {
+        {"an import",
+         [this] {
+             post(PreferenceModule::systemData);
+             drainMainQueue();
+         }},
+        {"a restore",
+         [this] {
+             center.post(NotificationChannel::preferencesChanged, QVariant::fromValue(PreferenceModule::backupData),
+                         QVariantMap{{NotificationChannel::settingKey,
+                                      QVariant::fromValue(SettingDTO{7, 5, BrowsingStyleType::paged})}});
+             advance(LaunchpadDataManager::restoreDelay);
+             store.finishScans();
+             drainMainQueue();
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        makeLoaded();
+        store.failWith = platform::StoreError::make(platform::StoreErrorCode::readOnly, QStringLiteral("read only"));
+        data.relayoutAllGroups();
+        drainMainQueue();
+        ASSERT_EQ(shown(), QStringList{"The arrangement could not be saved: the store can only be read"});
+
+        store.failWith = {};
+        c.giveUp();
+        EXPECT_EQ(shown(), QStringList()) << "gone, and no word of a save";
+        EXPECT_FALSE(data.hasUnsavedChanges());
+    }
+    const QList<ToastItem> left = toasts.toasts();
+    for (const ToastItem& item : left) {
+        toasts.removeToast(item.id);
+    }
 }
 
 TEST_F(ViewControllerTest, NotificationsWithoutAModuleOrOfOtherNamesDoNothing)
