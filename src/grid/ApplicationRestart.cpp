@@ -29,7 +29,7 @@ ApplicationRestart ApplicationRestart::standard()
     restart.startDetached = [](const QString& program, QString* error) {
         QProcess process;
         process.setProgram(program);
-        process.setArguments({});
+        process.setArguments({replacingArgument(QCoreApplication::applicationPid())});
         if (process.startDetached()) {
             return true;
         }
@@ -40,6 +40,31 @@ ApplicationRestart ApplicationRestart::standard()
     };
     restart.terminate = [] { QCoreApplication::quit(); };
     return restart;
+}
+
+namespace {
+
+const QString replacingPrefix = QStringLiteral("--replacing=");
+
+} // namespace
+
+QString ApplicationRestart::replacingArgument(qint64 pid)
+{
+    return replacingPrefix + QString::number(pid);
+}
+
+std::optional<qint64> ApplicationRestart::replacedProcess(const QStringList& arguments)
+{
+    for (const QString& argument : arguments.mid(1)) {
+        if (argument.startsWith(replacingPrefix)) {
+            bool ok = false;
+            const qint64 pid = argument.mid(replacingPrefix.size()).toLongLong(&ok);
+            if (ok && pid > 0) {
+                return pid;
+            }
+        }
+    }
+    return std::nullopt;
 }
 
 bool ApplicationRestart::run() const

@@ -7,6 +7,7 @@
 #include "catalog/BundleMetadataCache.h"
 #include "catalog/FirstScreenIconFile.h"
 #include "catalog/PersistenceController.h"
+#include "grid/ApplicationRestart.h"
 #include "platform/defaults/UserDefaults.h"
 #include "platform/dispatch/DispatchQueue.h"
 #include "platform/log/PlatformLog.h"
@@ -20,6 +21,9 @@
 #include "shell/SettingsAlert.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QThread>
 #include <QThreadPool>
 
 #include <cstdio>
@@ -45,12 +49,51 @@ void platformStartHandler(QtMsgType type, const QMessageLogContext& context, con
     }
 }
 
-// A session that ends by taking the display away ends the program inside the platform plug-in
-// with exit(), past the delegate's termination: the store is closed there too, so that its log
-// is folded into the file. After an ordinary quit it is closed already and this does nothing.
+// The delegate while the main loop runs; null once the loop has been left.
+AppDelegate* delegateInMainLoop = nullptr;
+QtMessageHandler handlerBeforeRun = nullptr;
+
+// A session that ends by taking the display away ends the program inside the platform plug-in:
+// it warns that the connection broke and calls exit() at once, on the main thread, without the
+// delegate's termination. The warning is the last moment at which everything still lives (an
+// exit handler runs after the statics made since its registration are gone), so what the
+// termination writes, a drop still settling among it, is written and the store closed there.
+void runHandler(QtMsgType type, const QMessageLogContext& context, const QString& message)
+{
+    static bool exiting = false;
+    QCoreApplication* application = QCoreApplication::instance();
+    if (!exiting && type == QtWarningMsg && message.startsWith(QLatin1String("The X11 connection broke"))
+        && delegateInMainLoop && application && QThread::currentThread() == application->thread()) {
+        exiting = true;
+        delegateInMainLoop->applicationWillExitWithoutTerminating();
+    }
+    if (handlerBeforeRun) {
+        handlerBeforeRun(type, context, message);
+    }
+}
+
+// Any other exit() past the delegate's termination closes the store too, so that its log is
+// folded into the file. After an ordinary quit it is closed already and this does nothing.
 void closeStoreAtExit()
 {
     PersistenceController::shared().closeStore();
+}
+
+// Whether the process runs: it exists and has not ended (a zombie's state is Z, or X as it goes).
+bool processRuns(qint64 pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly)) {
+        return false;
+    }
+    // "pid (name) state …": the name may hold blanks and parentheses, the state follows the last.
+    const QByteArray line = stat.readAll();
+    const qsizetype nameEnd = line.lastIndexOf(')');
+    if (nameEnd < 0 || nameEnd + 2 >= line.size()) {
+        return false;
+    }
+    const char state = line.at(nameEnd + 2);
+    return state != 'Z' && state != 'X';
 }
 
 QStringList argumentList(int argc, char** argv)
@@ -86,13 +129,34 @@ bool AmbrixApplication::lacksDisplay(const QStringList& arguments, const QString
     return display.trimmed().isEmpty() && waylandDisplay.trimmed().isEmpty();
 }
 
+bool AmbrixApplication::waitForProcessEnd(qint64 pid, int timeoutMs)
+{
+    QElapsedTimer waited;
+    waited.start();
+    while (processRuns(pid)) {
+        if (waited.hasExpired(timeoutMs)) {
+            return false;
+        }
+        QThread::msleep(10);
+    }
+    return true;
+}
+
 int AmbrixApplication::run(int argc, char** argv)
 {
-    if (lacksDisplay(argumentList(argc, argv), qEnvironmentVariable("QT_QPA_PLATFORM"), qEnvironmentVariable("DISPLAY"),
+    const QStringList arguments = argumentList(argc, argv);
+    if (lacksDisplay(arguments, qEnvironmentVariable("QT_QPA_PLATFORM"), qEnvironmentVariable("DISPLAY"),
                      qEnvironmentVariable("WAYLAND_DISPLAY"))) {
         std::fputs(lacksDisplayMessage, stderr);
         return 1;
     }
+    // A restart: the instance it replaces holds the launcher's shortcut, F4 and the pinch (grabs
+    // and selections the window system gives one program at a time) and the store until its
+    // quit is over. Taken while it still runs, the keys would be refused as held by another
+    // program; so nothing is started before it has ended. Its single-instance name is free
+    // already.
+    const std::optional<qint64> replaced = ApplicationRestart::replacedProcess(arguments);
+    const bool replacedEnded = !replaced || waitForProcessEnd(*replaced, replacedProcessWaitMs);
     platform::ProcessMemory::configureAllocator();
     handlerBeforePlatform = qInstallMessageHandler(platformStartHandler);
     QApplication application(argc, argv);
@@ -118,6 +182,14 @@ int AmbrixApplication::run(int argc, char** argv)
     // Closing the last window never ends the application.
     QApplication::setQuitOnLastWindowClosed(AppDelegate::applicationShouldTerminateAfterLastWindowClosed());
 
+    if (!replacedEnded) {
+        LogManager::shared().log(QStringLiteral("The instance before the restart (process %1) still runs after %2 s; "
+                                                "starting beside it")
+                                     .arg(*replaced)
+                                     .arg(replacedProcessWaitMs / 1000),
+                                 LogLevel::warning);
+    }
+
     platform::SingleInstance instance(platform::UserDefaults::applicationDomain());
     if (instance.claim() == platform::SingleInstance::Role::secondary) {
         if (!instance.reopenDelivered()) {
@@ -142,7 +214,10 @@ int AmbrixApplication::run(int argc, char** argv)
     instance.onReopen = [&delegate] { delegate.applicationShouldHandleReopen(); };
     // Launching has finished once the main loop runs.
     platform::DispatchQueue::main().async([&delegate] { delegate.applicationDidFinishLaunching(); });
+    delegateInMainLoop = &delegate;
+    handlerBeforeRun = qInstallMessageHandler(runHandler);
     const int status = QApplication::exec();
+    delegateInMainLoop = nullptr;
     // The decoders and shared tables that background work reads are destroyed at exit: that
     // work ends first. Icon loads still queued are dropped; the shared pool's queued work too,
     // and what runs there (a scan, search keys, a cache file) is waited for.

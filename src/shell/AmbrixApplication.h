@@ -19,6 +19,14 @@ public:
     static bool lacksDisplay(const QStringList& arguments, const QString& platform, const QString& display,
                              const QString& waylandDisplay);
     static const char* const lacksDisplayMessage;
+
+    // How long a restart's new instance waits for the instance it replaces to end. That one holds
+    // the launcher's keys, its taps and the store until its quit is over, which a busy machine
+    // can stretch to seconds; past this the new one starts beside it all the same.
+    static constexpr int replacedProcessWaitMs = 10000;
+    // Waits until the process `pid` has ended (a zombie counts as ended), at most `timeoutMs`;
+    // false when it still runs then.
+    static bool waitForProcessEnd(qint64 pid, int timeoutMs);
 };
 
 } // namespace ambrix

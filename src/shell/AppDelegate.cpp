@@ -175,6 +175,19 @@ bool AppDelegate::applicationShouldHandleReopen()
 
 void AppDelegate::applicationWillTerminate()
 {
+    terminate(true);
+}
+
+void AppDelegate::applicationWillExitWithoutTerminating()
+{
+    if (!terminated_) {
+        terminate(false);
+    }
+}
+
+void AppDelegate::terminate(bool stopMonitors)
+{
+    terminated_ = true;
     // A drop or merge whose settle still runs is written now: the settle's end, which writes it
     // otherwise, never comes once the main loop has been left.
     if (environment_.finishLauncherInteractions) {
@@ -185,10 +198,12 @@ void AppDelegate::applicationWillTerminate()
     if (environment_.writeUnsavedChanges) {
         environment_.writeUnsavedChanges();
     }
-    LaunchpadManager& manager = environment_.manager();
-    manager.inputEventMonitor().stopMonitoring();
-    manager.hotCornersMonitor().stopMonitoring();
-    manager.finderMonitor().stopMonitoring();
+    if (stopMonitors) {
+        LaunchpadManager& manager = environment_.manager();
+        manager.inputEventMonitor().stopMonitoring();
+        manager.hotCornersMonitor().stopMonitoring();
+        manager.finderMonitor().stopMonitoring();
+    }
     // The process quits once the background queues are idle; a sync of many applications
     // (after a restore) would otherwise hold the quit for minutes. What it had not saved is
     // discarded, and the next start syncs again.

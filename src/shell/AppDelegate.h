@@ -70,6 +70,11 @@ public:
     // Every normal end (a quit command, SIGTERM, the session's end) passes here, with the main
     // loop already left: a drop the user made is written before the process ends.
     void applicationWillTerminate();
+    // The process is about to end from inside the main loop, without the termination above: the
+    // display went away, and Qt's platform plug-in calls exit(). The same writes as the
+    // termination, in its order, then the store is closed; the monitors are left alone, their
+    // connections went with the display. Nothing once the termination has run.
+    void applicationWillExitWithoutTerminating();
     static bool applicationShouldTerminateAfterLastWindowClosed() { return false; }
 
     // Maps Qt's application state onto becoming and resigning active.
@@ -84,9 +89,12 @@ private:
     QList<QWidget*> shownWindows() const;
     void setFloatingWindowsLevel(const QList<QWidget*>& windows, int level);
     void finishResigningActive();
+    // The termination's steps; the monitors are stopped only when `stopMonitors`.
+    void terminate(bool stopMonitors);
 
     Environment environment_;
     bool active_ = false;
+    bool terminated_ = false;
 };
 
 } // namespace ambrix

@@ -82,8 +82,8 @@ public:
     // empty when it works (or when none is recorded).
     static QString refusedShortcutNotice(const GlobalShortcuts& shortcuts);
     // Tells the notice through `show`, once, when the keys are still refused after one more try
-    // `retryDelay` seconds later: a restart starts this instance while the one before may hold
-    // the keys for a moment yet.
+    // `retryDelay` seconds later: the program that held them may let go in the meantime (an
+    // instance before a restart that outlived the new one's wait for its end).
     static constexpr double retryDelay = 1.5;
     static void tellRefusedShortcutAfterRetry(GlobalShortcuts& shortcuts, std::function<void(const QString&)> show);
 

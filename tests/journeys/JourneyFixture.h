@@ -201,13 +201,16 @@ protected:
 
     QList<ShownWindow> shownWindows() const
     {
+        return isRunning() ? shownWindowsOf(app_.processId()) : QList<ShownWindow>();
+    }
+
+    // The shown windows of the process `pid` (another instance than the one the test started).
+    static QList<ShownWindow> shownWindowsOf(qint64 pid)
+    {
         QList<ShownWindow> windows;
-        if (!isRunning()) {
-            return windows;
-        }
         const QString ids = runAndRead(QStringLiteral("xdotool"),
                                        {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--pid"),
-                                        QString::number(app_.processId())});
+                                        QString::number(pid)});
         static const QRegularExpression shell(QStringLiteral("^(X|Y|WIDTH|HEIGHT)=(-?\\d+)$"),
                                               QRegularExpression::MultilineOption);
         for (const QString& id : ids.split(u'\n', Qt::SkipEmptyParts)) {

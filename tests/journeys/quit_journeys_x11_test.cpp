@@ -1,7 +1,11 @@
-// Journeys through the ends and the starts of the real program: a quit that comes while a drop
-// still settles, Ctrl+Q in the first-run guide, a second start after a start at login, and a
-// start without any display (see JourneyFixture.h for how the program is started and driven).
+// Journeys through the ends and the starts of the real program: a quit or the display's end that
+// comes while a drop still settles, Ctrl+Q in the first-run guide, a second start after a start
+// at login, a restart from the "…" menu, and a start without any display (see JourneyFixture.h
+// for how the program is started and driven).
 #include "journeys/JourneyFixture.h"
+
+#include "grid/ApplicationRestart.h"
+#include "shell/AmbrixApplication.h"
 
 #include <QFileInfo>
 #include <QThread>
@@ -29,13 +33,97 @@ protected:
     void TearDown() override
     {
         Journey::TearDown();
+        // The instance that a restart started is no child of the test's: it is ended by its id.
+        if (restarted_ > 0 && !AmbrixApplication::waitForProcessEnd(restarted_, 0)) {
+            ::kill(static_cast<pid_t>(restarted_), SIGTERM);
+            if (!AmbrixApplication::waitForProcessEnd(restarted_, 8000)) {
+                ADD_FAILURE() << "the restarted instance did not quit";
+                ::kill(static_cast<pid_t>(restarted_), SIGKILL);
+            }
+        }
         if (bus_.state() != QProcess::NotRunning) {
             bus_.terminate();
             bus_.waitForFinished(3000);
         }
+        if (display_.state() != QProcess::NotRunning) {
+            display_.terminate();
+            display_.waitForFinished(3000);
+        }
+        if (!testDisplay_.isNull()) {
+            qputenv("DISPLAY", testDisplay_);
+        }
     }
 
     QProcess bus_;
+
+    // Starts an X server of the test's own (1920 × 1080, as the test's) and makes it the display
+    // of the program and of xdotool, so that the test can end it; false when none started.
+    bool startPrivateDisplay()
+    {
+        display_.setProcessChannelMode(QProcess::SeparateChannels);
+        display_.start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
+                                                QStringLiteral("0"), QStringLiteral("1920x1080x24"),
+                                                QStringLiteral("-nolisten"), QStringLiteral("tcp")});
+        if (!display_.waitForStarted(5000)) {
+            return false;
+        }
+        waitFor([this] { return display_.canReadLine() || display_.state() != QProcess::Running; }, 10000);
+        const QByteArray number = display_.readLine().trimmed();
+        if (number.isEmpty()) {
+            return false;
+        }
+        testDisplay_ = qgetenv("DISPLAY");
+        qputenv("DISPLAY", ":" + number);
+        return true;
+    }
+
+    QProcess display_;
+    // The test's own display while the program runs on the private one.
+    QByteArray testDisplay_;
+    // The process that a restart started, once found.
+    qint64 restarted_ = 0;
+
+    // The process whose arguments include `argument`; 0 when there is none.
+    static qint64 processWithArgument(const QString& argument)
+    {
+        const QByteArray wanted = argument.toLocal8Bit();
+        for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+            bool number = false;
+            const qint64 pid = entry.toLongLong(&number);
+            if (number && readFile(QStringLiteral("/proc/%1/cmdline").arg(pid)).split('\0').contains(wanted)) {
+                return pid;
+            }
+        }
+        return 0;
+    }
+
+    static bool launcherShownBy(qint64 pid)
+    {
+        for (const ShownWindow& window : shownWindowsOf(pid)) {
+            if (window.frame.width() >= 1920 && window.frame.height() >= 1000) {
+                return true;
+            }
+        }
+        return false;
+    }
+
+    // The lines of the program's file logs, of every instance.
+    QString fileLogs() const
+    {
+        QString text;
+        const QDir logs(home_ + QStringLiteral("/.local/share/app.veltrano.Ambrix/Logs"));
+        for (const QString& name : logs.entryList({QStringLiteral("*.log")}, QDir::Files)) {
+            text += QString::fromUtf8(readFile(logs.filePath(name)));
+        }
+        return text;
+    }
+
+    void writeSettingsWith(const QVariantMap& values)
+    {
+        QFile file(settingsPath_);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(platform::PropertyList::toXml(values));
+    }
 
     // Starts the program at login: it shows nothing, so this waits until its first scan is stored.
     bool startAtLogin()
@@ -174,6 +262,87 @@ TEST_F(QuitJourney, ADropOrAMergeQuitWithinItsSettleIsStored)
         EXPECT_FALSE(QFile::exists(store + QStringLiteral("-wal"))) << "the quit left the store's log";
         EXPECT_FALSE(QFile::exists(store + QStringLiteral("-shm")));
         c.expectStored(storedApps());
+    }
+}
+
+// A merge, then the display ends within the drop's settle (the X server ending, as at a session's
+// end without a signal; Qt then ends the program with exit()): the store keeps the folder, as
+// after a quit. Before, the close at exit closed the store without writing the settling drop.
+TEST_F(QuitJourney, AMergeWhoseDisplayEndsWithinItsSettleIsStored)
+{
+    const QStringList names = appNames();
+    ASSERT_TRUE(startPrivateDisplay()) << "no Xvfb";
+    ASSERT_TRUE(start()) << log().toStdString();
+    // The test's own screen is not the program's: the grid is taken as ready once the launcher
+    // shows and the scan is stored, and a moment later.
+    ASSERT_TRUE(waitFor([&] { return launcherShown() && namesOf(storedApps()) == names; }, 30000)) << log().toStdString();
+    pause(1500);
+
+    press(cellCentre(0));
+    carry(cellCentre(0), cellCentre(1), 1200);
+    xdotool({QStringLiteral("mouseup"), QStringLiteral("1")});
+    // The release reaches the program before the server goes, as the display's events come in
+    // order; the drop then settles for 0.36 s.
+    QThread::msleep(100);
+    ::kill(static_cast<pid_t>(display_.processId()), SIGTERM);
+    ASSERT_TRUE(waitFor([this] { return !isRunning(); }, 15000)) << "the program outlived its display";
+    EXPECT_EQ(app_.exitStatus(), QProcess::NormalExit) << log().toStdString();
+    EXPECT_EQ(namesOf(storedApps(), [](const StoredApp& app) { return app.inFolder; }), (QStringList{names[1], names[0]}))
+        << log().toStdString();
+}
+
+// Restart from the "…" menu: the new instance takes the launcher's shortcut, F4 and the pinch as
+// a start does, and serves the single-instance name. Before, it started while the instance before
+// still held them: "could not be registered; another program may hold it" (and the taps
+// failed), and the keys stayed dead.
+TEST_F(QuitJourney, AfterARestartTheShortcutAndF4ToggleTheNewInstance)
+{
+    ASSERT_TRUE(startPrivateBus()) << "no dbus-daemon";
+    writeSettingsWith({{QStringLiteral("IsFirstLaunch"), false}, {QStringLiteral("EnableF4Shortcut"), true}});
+    ASSERT_TRUE(start()) << log().toStdString();
+    ASSERT_TRUE(waitForGrid()) << log().toStdString();
+    const qint64 before = app_.processId();
+
+    click(barButtonCentre);
+    ASSERT_TRUE(waitFor([this] { return otherWindow().has_value(); }, 3000)) << "the \"…\" menu did not open";
+    // The menu's last two items are "Restart" and "Quit": Up from none chosen picks the last.
+    key(QStringLiteral("Up"));
+    key(QStringLiteral("Up"));
+    key(QStringLiteral("Return"));
+    // A busy machine: the instance before is held in its quit for a while, here stopped as soon
+    // as the new one runs, while the new one starts.
+    QElapsedTimer found;
+    found.start();
+    while ((restarted_ = processWithArgument(ApplicationRestart::replacingArgument(before))) == 0
+           && !found.hasExpired(10000)) {
+        QThread::msleep(2);
+    }
+    ASSERT_GT(restarted_, 0) << "no new instance:\n" << log().toStdString();
+    ::kill(static_cast<pid_t>(before), SIGSTOP);
+    QThread::msleep(4000);
+    ::kill(static_cast<pid_t>(before), SIGCONT);
+    EXPECT_EQ(waitForExit(15000), 0) << log().toStdString();
+    // The instance before shows its launcher until it has ended.
+    QElapsedTimer offScreen;
+    offScreen.start();
+    ASSERT_TRUE(waitFor([this] { return launcherShownBy(restarted_); }, 30000)) << "the new instance showed nothing";
+    std::printf("The launcher was off screen for %lld ms\n", static_cast<long long>(offScreen.elapsed()));
+    pause(1000);
+
+    key(QStringLiteral("alt+space"));
+    EXPECT_TRUE(waitFor([this] { return !launcherShownBy(restarted_); }, 4000)) << "Alt+Space did not hide the launcher";
+    pause(800);
+    key(QStringLiteral("F4"));
+    EXPECT_TRUE(waitFor([this] { return launcherShownBy(restarted_); }, 4000)) << "F4 did not show the launcher";
+    pause(800);
+    // A further start hands its reopen to the new instance, which hides its launcher.
+    EXPECT_EQ(startAgain(), 0);
+    EXPECT_TRUE(waitFor([this] { return !launcherShownBy(restarted_); }, 4000)) << "the reopen did not reach it";
+
+    const QString logged = fileLogs();
+    for (const char* refused : {"could not be registered", "Gesture tap create failed", "Key tap not created",
+                                "Key tap create failed", "still runs after"}) {
+        EXPECT_FALSE(logged.contains(QLatin1String(refused))) << logged.toStdString();
     }
 }
 

@@ -206,6 +206,22 @@ TEST_F(AppDelegateTest, TerminationWritesTheDropStopsTheMonitorsAndTheSyncThenWa
                        "store.close"}));
 }
 
+// An exit from inside the main loop (the display went away) writes what the termination writes,
+// in its order, and closes the store; the monitors' connections went with the display. After a
+// termination it adds nothing.
+TEST_F(AppDelegateTest, AnExitWithoutTerminationWritesTheDropThenClosesTheStoreOnce)
+{
+    delegate.applicationWillExitWithoutTerminating();
+    EXPECT_EQ(world.log, (CallLog{"drop.write", "sync.stop", "store.wait", "store.close"}));
+
+    world.log.clear();
+    delegate.applicationWillTerminate();
+    delegate.applicationWillExitWithoutTerminating();
+    EXPECT_EQ(world.log,
+              (CallLog{"drop.write", "input.stop", "corner.stop", "finder.stop", "sync.stop", "store.wait",
+                       "store.close"}));
+}
+
 TEST(AppDelegateWindows, ClosingTheLastWindowNeverQuits)
 {
     EXPECT_FALSE(AppDelegate::applicationShouldTerminateAfterLastWindowClosed());
