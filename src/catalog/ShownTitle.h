@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringView>
 
 namespace ambrix {
 
@@ -11,10 +12,17 @@ namespace ambrix {
 // A cell shows a couple of dozen characters of its title; no real name comes near this.
 inline constexpr qsizetype maxTitleLength = 256;
 
-// `text` itself (shared, not copied) when it fits maxTitleLength; else its start, cut at the
-// last boundary of a user-perceived character (grapheme cluster) within the limit, so that
-// neither a surrogate pair nor a letter and its marks are split. Only the text near the cut is
-// examined, whatever the length. Safe on any thread.
+// How much of the start of `text` to keep so that it takes at most `limit` UTF-16 units: the
+// whole text when it fits; else up to the last boundary of a user-perceived character (grapheme
+// cluster) within the limit, so that neither a surrogate pair, nor a letter and its marks, nor a
+// joined emoji or a flag is split. A single character longer than the limit is cut inside, but
+// never between the halves of a surrogate pair. Only the text near the cut is examined, whatever
+// the length. The models' titles, their search keys and the rename fields are all cut here.
+// Safe on any thread.
+qsizetype titleCut(QStringView text, qsizetype limit = maxTitleLength);
+
+// `text` itself (shared, not copied) when it fits maxTitleLength; else its start as titleCut()
+// keeps it.
 QString boundedTitle(const QString& text);
 
 // What committing a rename field stores for a title whose whole text is `stored`: the typed

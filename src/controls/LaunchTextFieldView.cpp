@@ -8,6 +8,7 @@
 #include <QEvent>
 #include <QFontMetricsF>
 #include <QPainter>
+#include <QValidator>
 
 #include <algorithm>
 #include <cmath>
@@ -48,6 +49,67 @@ protected:
     }
 };
 
+// Holds a title field to maxTitleLength UTF-16 units without ending inside a character. A line
+// edit's own limit counts units and keeps half an emoji of a paste or of a key typed at the limit.
+// Every change of the field's text passes through here, typed, pasted, dropped, composed or set.
+class TitleLengthValidator : public QValidator {
+public:
+    explicit TitleLengthValidator(QLineEdit* field) : QValidator(field), field_(field) {}
+
+    State validate(QString& input, int& pos) const override
+    {
+        if (input.size() <= maxTitleLength) {
+            accepted_ = input;
+            return Acceptable;
+        }
+        pos = std::clamp(pos, 0, static_cast<int>(input.size()));
+        const QStringView tail = QStringView(input).mid(pos);
+        if (tail.size() > maxTitleLength) {
+            // Only a text set from code has the cursor this early.
+            input = boundedTitle(input);
+            pos = static_cast<int>(std::min(static_cast<qsizetype>(pos), input.size()));
+            accepted_ = input;
+            return Acceptable;
+        }
+        // An edit puts its text before the cursor: as much of it is kept as fits with the text
+        // after the cursor, up to the last whole character.
+        const qsizetype cut = titleCut(QStringView(input).left(pos), maxTitleLength - tail.size());
+        if (cut <= editStart(input, tail) && field_->isUndoAvailable()) {
+            // Not one character of the edit fits, or keeping what fits would take away text that
+            // was there before it (a joined emoji typed at the limit one code point at a time):
+            // the field takes the edit back, its undo history intact.
+            return Invalid;
+        }
+        QString kept = QStringView(input).left(cut).toString();
+        kept += tail;
+        input = std::move(kept);
+        pos = static_cast<int>(cut);
+        accepted_ = input;
+        return Acceptable;
+    }
+
+private:
+    // Where the text an edit put before the cursor begins, at the latest: the text before the
+    // edit and `input` agree up to there, and the text before it ended with `tail`.
+    qsizetype editStart(QStringView input, QStringView tail) const
+    {
+        const QStringView before(accepted_);
+        if (!before.endsWith(tail)) {
+            return 0;
+        }
+        const qsizetype most = std::min(input.size() - tail.size(), before.size() - tail.size());
+        qsizetype same = 0;
+        while (same < most && before.at(same) == input.at(same)) {
+            ++same;
+        }
+        return same;
+    }
+
+    QLineEdit* field_;
+    // The text last let through: the text before the edit being validated.
+    mutable QString accepted_;
+};
+
 } // namespace
 
 LaunchTextFieldView::LaunchTextFieldView(QWidget* parent)
@@ -57,8 +119,9 @@ LaunchTextFieldView::LaunchTextFieldView(QWidget* parent)
     setFont(LaunchpadConfig::systemFont(20, QFont::DemiBold));
     titleField_->setAlignment(Qt::AlignCenter);
     // A title is never shown longer than this, and a paste of megabytes would be laid out again
-    // at every key.
-    titleField_->setMaxLength(static_cast<int>(maxTitleLength));
+    // at every key. The line edit's own limit (32767 units) stays: it bounds what an edit brings
+    // in before the validator cuts it.
+    titleField_->setValidator(new TitleLengthValidator(titleField_));
     titleField_->onTextChanged = [this] {
         sizeChanged();
         if (onEditingChanged) {

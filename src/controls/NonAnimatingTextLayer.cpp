@@ -26,6 +26,24 @@ Qt::TextElideMode elideMode(NonAnimatingTextLayer::TruncationMode mode)
     return Qt::ElideNone;
 }
 
+// Qt's elision steps by user-perceived characters, but after a letter of an Indic or Thai script
+// it takes the emoji that follow for that script's text and may step between the halves of a
+// surrogate pair (in the middle of a title cut in the middle): the half left over is dropped.
+void dropHalfPairs(QString& text)
+{
+    qsizetype kept = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar unit = text.at(i);
+        if (unit.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) {
+            text[kept++] = unit;
+            text[kept++] = text.at(++i);
+        } else if (!unit.isSurrogate()) {
+            text[kept++] = unit;
+        }
+    }
+    text.truncate(kept);
+}
+
 // The picture without its transparent rows and columns, with a transparent rim kept, and where
 // the rest sat in the frame's picture as its offset (QImage::offset, in device pixels, added to
 // the picture's own).
@@ -189,7 +207,11 @@ QString NonAnimatingTextLayer::displayedString() const
     if (wrapped_ || truncation_ == TruncationMode::none) {
         return string_;
     }
-    return QFontMetricsF(font_).elidedText(string_, elideMode(truncation_), frame_.width());
+    QString shown = QFontMetricsF(font_).elidedText(string_, elideMode(truncation_), frame_.width());
+    if (shown != string_) {
+        dropHalfPairs(shown);
+    }
+    return shown;
 }
 
 qreal NonAnimatingTextLayer::shadowMargin() const

@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <string_view>
 #include <thread>
 
 using namespace ambrix;
@@ -86,27 +87,50 @@ TEST(LaunchpadGroupTitle, SingleCellFollowsTheAliasUntilItIsCleared)
 }
 
 // Where a long title is cut: never inside a user-perceived character, and never inside a
-// surrogate pair even where one character alone outruns the limit.
+// surrogate pair even where one character alone outruns the limit. The shown name, the text that
+// is sorted by and the search keys are made from the cut title.
 TEST(ShownTitle, CutsLongTextsAtACharacterBoundaryWithinTheLimit)
 {
-    const QString filler(maxTitleLength - 1, QLatin1Char('a'));
-    const QString smile = QString::fromUcs4(U"\U0001F600");
-    const QString family = QString::fromUcs4(U"\U0001F468\u200D\U0001F469\u200D\U0001F467");
+    const auto text = [](std::u32string_view characters) {
+        return QString::fromUcs4(characters.data(), static_cast<qsizetype>(characters.size()));
+    };
+    const auto filler = [](qsizetype units) { return QString(units, QLatin1Char('a')); };
+    const QString smile = text(U"\U0001F600");
+    const QString family = text(U"\U0001F468\u200D\U0001F469\u200D\U0001F467");
+    const QString flags = text(U"\U0001F1EB\U0001F1F7\U0001F1E9\U0001F1EA");
+    const QString ka = text(U"\u0915");
+    const QString rest = filler(maxTitleLength);
     const struct Row {
         const char* name;
         QString text;
         qsizetype kept;
     } rows[] = {
         {"short", QStringLiteral("Mail"), 4},
-        {"exactly the limit", QString(maxTitleLength, QLatin1Char('a')), maxTitleLength},
-        {"plain letters", QString(maxTitleLength * 4, QLatin1Char('a')), maxTitleLength},
-        {"a letter and its accent across the limit", filler + QStringLiteral("e\u0301") + filler, maxTitleLength - 1},
-        {"a surrogate pair across the limit", filler + smile + filler, maxTitleLength - 1},
-        {"a joined emoji across the limit", QString(maxTitleLength - 3, QLatin1Char('a')) + family + filler,
-         maxTitleLength - 3},
+        {"exactly the limit", filler(maxTitleLength), maxTitleLength},
+        {"plain letters", filler(maxTitleLength * 4), maxTitleLength},
+        {"a letter and its accent across the limit", filler(maxTitleLength - 1) + text(U"e\u0301") + rest, maxTitleLength - 1},
+        {"a letter and two marks across the limit", filler(maxTitleLength - 2) + text(U"e\u0301\u0323") + rest,
+         maxTitleLength - 2},
+        {"a surrogate pair across the limit", filler(maxTitleLength - 1) + smile + rest, maxTitleLength - 1},
+        {"a letter and three hundred emoji", QStringLiteral("a") + smile.repeated(300), maxTitleLength - 1},
+        {"a joined emoji across the limit", filler(maxTitleLength - 3) + family + rest, maxTitleLength - 3},
+        {"flags across the limit", filler(maxTitleLength - 3) + flags + rest, maxTitleLength - 3},
+        // After a letter of an Indic or Thai script, Qt reports boundaries inside the emoji.
+        {"a Devanagari letter and an emoji", filler(maxTitleLength - 2) + ka + smile + rest, maxTitleLength - 1},
+        {"a Devanagari letter and a joined emoji", filler(maxTitleLength - 8) + ka + family + rest, maxTitleLength - 7},
+        {"a Devanagari letter and a flag", filler(maxTitleLength - 4) + ka + flags + rest, maxTitleLength - 3},
+        {"a Thai letter and an emoji", filler(maxTitleLength - 2) + text(U"\u0E01") + smile + rest, maxTitleLength - 1},
+        {"a Devanagari letter and its vowel sign", filler(maxTitleLength - 1) + text(U"\u0915\u093F") + rest,
+         maxTitleLength - 1},
+        {"ideographs", text(U"\u4E2D\u6587").repeated(maxTitleLength), maxTitleLength},
+        {"an ideograph of two units across the limit", filler(maxTitleLength - 1) + text(U"\U0002000B") + rest,
+         maxTitleLength - 1},
+        {"Hangul syllables", text(U"\uD55C\uAE00").repeated(maxTitleLength), maxTitleLength},
+        {"a Hangul syllable of three jamo across the limit", filler(maxTitleLength - 2) + text(U"\u1112\u1161\u11AB") + rest,
+         maxTitleLength - 2},
         {"one endless character", QStringLiteral("e") + QString(maxTitleLength * 2, QChar(0x0301)), maxTitleLength},
         // A letter under marks written as surrogate pairs: the limit falls inside a pair.
-        {"one endless character of pairs", QStringLiteral("a") + QString::fromUcs4(U"\U000101FD").repeated(maxTitleLength),
+        {"one endless character of pairs", QStringLiteral("a") + text(U"\U000101FD").repeated(maxTitleLength),
          maxTitleLength - 1},
     };
     for (const Row& row : rows) {
@@ -114,7 +138,15 @@ TEST(ShownTitle, CutsLongTextsAtACharacterBoundaryWithinTheLimit)
         const QString cut = boundedTitle(row.text);
         EXPECT_EQ(cut.size(), row.kept);
         EXPECT_TRUE(row.text.startsWith(cut));
-        EXPECT_FALSE(cut.back().isHighSurrogate());
+        EXPECT_FALSE(test::holdsHalfAPair(cut));
+
+        const auto app = makeApp(row.text, row.text);
+        EXPECT_EQ(app->shownName(), cut);
+        EXPECT_EQ(app->boundedName(), cut);
+        for (const QString& key : {app->nameLower(), app->nameFull(), app->nameAbbr(), app->aliasFull(), app->aliasAbbr()}) {
+            EXPECT_FALSE(test::holdsHalfAPair(key)) << key.size();
+        }
+        EXPECT_EQ(makeGroup(true, row.text, {app})->displayTitle(), cut);
     }
     const QString mail = QStringLiteral("Mail");
     EXPECT_EQ(boundedTitle(mail).constData(), mail.constData()) << "a short text is shared, not copied";

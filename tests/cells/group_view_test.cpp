@@ -541,20 +541,25 @@ TEST_F(GroupViewTest, CommittedAliasIsSearchable)
 }
 
 // A title of megabytes (restored, imported, or pasted into the field) is shown cut, and the field
-// takes no more than that: a paste is cut at the field's limit and that is what is stored, while
-// a cut title committed untouched keeps the whole name or alias.
+// takes no more than that: a paste is cut at the field's limit, at the end of a whole character,
+// and that is what is stored, while a cut title committed untouched keeps the whole name or alias.
 TEST_F(GroupViewTest, MegabyteTitlesReachTheTitleAndTheFieldCut)
 {
     const QString huge = QStringLiteral("Games ").repeated(200'000);
+    const QString emoji = QStringLiteral("a") + QString::fromUcs4(U"\U0001F600").repeated(300);
     const struct Row {
         const char* name;
         bool folder;
-        bool paste;
+        QString pasted;
+        qsizetype stored; // the size of the name or alias stored
     } rows[] = {
-        {"folder committed untouched", true, false},
-        {"alias committed untouched", false, false},
-        {"paste into a folder's field", true, true},
-        {"paste into an application's field", false, true},
+        {"folder committed untouched", true, {}, huge.size()},
+        {"alias committed untouched", false, {}, huge.size()},
+        {"paste into a folder's field", true, QStringLiteral("Pasted ") + huge, maxTitleLength},
+        {"paste into an application's field", false, QStringLiteral("Pasted ") + huge, maxTitleLength},
+        // The limit falls between the halves of the 128th emoji.
+        {"paste of emoji into a folder's field", true, emoji, maxTitleLength - 1},
+        {"paste of emoji into an application's field", false, emoji, maxTitleLength - 1},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -571,25 +576,26 @@ TEST_F(GroupViewTest, MegabyteTitlesReachTheTitleAndTheFieldCut)
         cell->beginRename();
         LaunchpadTextField* field = editor->titleField();
         EXPECT_TRUE(field->text() == cell->titleText());
-        if (row.paste) {
+        if (!row.pasted.isEmpty()) {
             // What a paste does with the clipboard's text.
             field->selectAll();
-            field->insert(QStringLiteral("Pasted ") + huge);
-            EXPECT_EQ(field->text().size(), maxTitleLength);
+            field->insert(row.pasted);
+            EXPECT_EQ(field->text().size(), row.stored);
         }
         editor->endEditing(true);
 
         const QString stored = row.folder ? group->name() : app->alias();
-        if (row.paste) {
-            EXPECT_EQ(stored.size(), maxTitleLength);
-            EXPECT_TRUE(stored.startsWith(QStringLiteral("Pasted Games")));
+        EXPECT_EQ(stored.size(), row.stored);
+        if (!row.pasted.isEmpty()) {
+            EXPECT_TRUE(row.pasted.startsWith(stored));
+            EXPECT_FALSE(stored.back().isHighSurrogate());
         } else {
             EXPECT_TRUE(stored == huge) << "kept whole, " << stored.size() << " characters";
         }
         const QString call = row.folder ? QStringLiteral("rename F1=") : QStringLiteral("alias %1=").arg(app->id());
         EXPECT_TRUE(store.calls == QStringList{call + stored}) << "the store gets what the model holds";
-        EXPECT_EQ(cell->titleText().size(), maxTitleLength);
-        EXPECT_EQ(data.allGroups().first()->displayTitle().size(), maxTitleLength);
+        EXPECT_EQ(cell->titleText().size(), row.pasted.isEmpty() ? maxTitleLength : row.stored);
+        EXPECT_EQ(data.allGroups().first()->displayTitle().size(), row.pasted.isEmpty() ? maxTitleLength : row.stored);
     }
 }
 

@@ -1,6 +1,7 @@
 // The launcher's text fields: the editing keys against the clipboard, input reports with and
 // without composition, the title editor's life from begin to end, its width rule, and the small
 // views the grid builds on (overlay, vertical-only scroll view, non-animating text).
+#include "catalog/ShownTitle.h"
 #include "controls/LaunchTextFieldView.h"
 #include "controls/LaunchpadTextField.h"
 #include "controls/NonAnimatingTextLayer.h"
@@ -22,6 +23,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string_view>
 
 using namespace ambrix;
 
@@ -314,6 +316,95 @@ TEST_F(TitleEditorTest, GrabsTheEditor)
     editor->endEditing(true);
 }
 
+namespace {
+
+QString fromUcs4(std::u32string_view characters)
+{
+    return QString::fromUcs4(characters.data(), static_cast<qsizetype>(characters.size()));
+}
+
+} // namespace
+
+// A title field takes at most maxTitleLength units and never ends inside a character, whether the
+// text comes as keys (one key event for each code point, as a keyboard layout sends them), as an
+// input method's commit or as a paste: what does not fit is left out from the last whole
+// character on. A key that does not fit is refused, and what was typed before it stays.
+TEST_F(TitleEditorTest, TakesWholeCharactersUpToTheLimitTypedCommittedOrPasted)
+{
+    const QString smile = fromUcs4(U"\U0001F600");
+    const QString family = fromUcs4(U"\U0001F468\u200D\U0001F469\u200D\U0001F467");
+    const QString tail = QStringLiteral("Zz").repeated(26);
+    constexpr qsizetype notTyped = -1;
+    const struct Row {
+        const char* name;
+        qsizetype room; // units free before the edit
+        QString after;  // the text after the cursor
+        QString added;
+        qsizetype keptInOne; // units kept of a paste or a commit
+        qsizetype keptTyped; // units kept when typed key by key
+    } rows[] = {
+        {"an emoji", 1, {}, smile + smile, 0, 0},
+        {"a letter and three hundred emoji", maxTitleLength, {}, QStringLiteral("a") + smile.repeated(300), 255, 255},
+        {"emoji before text", 5, tail, smile.repeated(3), 4, 4},
+        {"a joined emoji", 7, {}, family, 0, notTyped},
+        {"flags", 7, {}, fromUcs4(U"\U0001F1EB\U0001F1F7\U0001F1E9\U0001F1EA"), 4, notTyped},
+        {"a letter and two marks", 2, {}, fromUcs4(U"e\u0301\u0323"), 0, 2},
+        {"a Devanagari letter and an emoji", 2, {}, fromUcs4(U"\u0915") + smile, 1, 1},
+        {"a Devanagari letter and a joined emoji", 8, {}, fromUcs4(U"\u0915") + family, 1, notTyped},
+        {"a Devanagari letter and its vowel sign", 1, {}, fromUcs4(U"\u0915\u093F"), 0, 1},
+        {"ideographs of one and two units", 2, tail, fromUcs4(U"\u4E2D\U0002000B"), 1, 1},
+        {"a Hangul syllable and one of three jamo", 3, {}, fromUcs4(U"\uD55C\u1112\u1161\u11AB"), 1, 3},
+    };
+    enum class Way { typed, committed, pasted };
+    LaunchpadTextField* field = editor->titleField();
+    editor->beginEditing();
+    for (const Row& row : rows) {
+        for (const Way way : {Way::typed, Way::committed, Way::pasted}) {
+            const qsizetype kept = way == Way::typed ? row.keptTyped : row.keptInOne;
+            if (kept == notTyped) {
+                continue;
+            }
+            SCOPED_TRACE(testing::Message() << row.name << (way == Way::typed ? ", typed" : way == Way::committed ? ", committed" : ", pasted"));
+            const QString before(maxTitleLength - row.after.size() - row.room, QLatin1Char('a'));
+            field->setText(before + row.after);
+            field->setCursorPosition(static_cast<int>(before.size()));
+            switch (way) {
+            case Way::typed:
+                for (const char32_t character : row.added.toUcs4()) {
+                    QTest::sendKeyEvent(QTest::Click, field, Qt::Key_unknown, fromUcs4({&character, 1}), Qt::NoModifier);
+                }
+                break;
+            case Way::committed: compose(field, QString(), row.added); break;
+            case Way::pasted:
+                QGuiApplication::clipboard()->setText(row.added);
+                QTest::keyClick(field, Qt::Key_V, Qt::ControlModifier);
+                break;
+            }
+            const QString expected = before + row.added.left(kept) + row.after;
+            EXPECT_EQ(field->text().size(), expected.size());
+            EXPECT_TRUE(field->text() == expected);
+            EXPECT_FALSE(test::holdsHalfAPair(field->text()));
+            EXPECT_EQ(field->cursorPosition(), before.size() + kept);
+        }
+    }
+    editor->endEditing(true);
+
+    // A refused key leaves the field's undo history as it was.
+    field->setText(QString());
+    editor->beginEditing();
+    type(QString(maxTitleLength - 1, QLatin1Char('b')));
+    QTest::sendKeyEvent(QTest::Click, field, Qt::Key_unknown, smile, Qt::NoModifier);
+    EXPECT_EQ(field->text(), QString(maxTitleLength - 1, QLatin1Char('b')));
+    EXPECT_TRUE(field->isUndoAvailable());
+    field->undo();
+    EXPECT_EQ(field->text(), QString());
+    editor->endEditing(true);
+
+    // Text set by code is cut the same way.
+    field->setText(QString(maxTitleLength - 2, QLatin1Char('a')) + fromUcs4(U"\u0915") + smile);
+    EXPECT_EQ(field->text(), QString(maxTitleLength - 2, QLatin1Char('a')) + fromUcs4(U"\u0915"));
+}
+
 TEST(SmallViews, OverlayStopsEveryClickAndScroll)
 {
     struct Counting : QWidget {
@@ -440,6 +531,30 @@ TEST(SmallViews, NonAnimatingTextShowsEveryChangeAtOnce)
     EXPECT_EQ(litColumns(render()).first, first - 10);
     text.setHidden(true);
     EXPECT_EQ(litColumns(render()).first, -1);
+}
+
+// A title cut in the middle, at its end or at its start shows whole characters on each side of
+// the ellipsis, also where emoji follow a Devanagari letter (which Qt's own elision splits).
+TEST(SmallViews, ACutTitleShowsNoHalfOfAnEmoji)
+{
+    NonAnimatingTextLayer text;
+    text.setFont(LaunchpadConfig::labelFont());
+    const QString smile = fromUcs4(U"\U0001F600");
+    for (const QString& title : {fromUcs4(U"\u0915") + smile.repeated(40), fromUcs4(U"a\u0915") + smile.repeated(40),
+                                 smile.repeated(40) + fromUcs4(U"\u0915") + smile.repeated(40)}) {
+        for (const auto mode : {NonAnimatingTextLayer::TruncationMode::middle, NonAnimatingTextLayer::TruncationMode::end,
+                                NonAnimatingTextLayer::TruncationMode::start}) {
+            text.setTruncationMode(mode);
+            text.setString(title);
+            for (int width = 20; width <= 200; width += 3) {
+                SCOPED_TRACE(testing::Message() << title.size() << " units, mode " << int(mode) << ", " << width << " wide");
+                text.setFrame(QRectF(0, 0, width, text.lineHeight()));
+                const QString shown = text.displayedString();
+                EXPECT_TRUE(shown.contains(QChar(0x2026)));
+                EXPECT_FALSE(test::holdsHalfAPair(shown));
+            }
+        }
+    }
 }
 
 TEST(SmallViews, ASingleLineTitleLandsOnTheSamePixelsAsOneDrawnAcrossItsWholeFrame)

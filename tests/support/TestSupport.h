@@ -4,6 +4,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <QStringView>
 
 #include <functional>
 
@@ -26,6 +27,9 @@ QString makeTempDir(const QString& name);
 // Writes `data` to `path`, creating folders; returns success.
 bool writeFile(const QString& path, const QByteArray& data);
 QByteArray readFile(const QString& path);
+
+// Whether any unit of `text` is half of a surrogate pair without its other half.
+bool holdsHalfAPair(QStringView text);
 
 // Runs xdotool with `arguments` on the tests' display (x11 tests only); whether it ran and
 // succeeded within 10 s.

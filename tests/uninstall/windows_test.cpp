@@ -227,13 +227,16 @@ TEST_F(UninstallWindows, TheListKeepsItsPlaceOnMoveToTrashAndAfterEachSheet)
 
 // A name longer than the header wraps onto more lines and is read whole there; one longer than
 // the lines hold ends in an ellipsis inside the header, and the whole title is the tool tip (a
-// title is the name's first 256 characters; the longer of the two names here has 295).
+// title is the start of the name that fits in 256 units, cut between whole characters; the
+// longer names here have 287 and 261 units, the last with an emoji across the limit).
 TEST_F(UninstallWindows, ALongTitleWrapsAndOnlyOneTooLongForItsLinesIsElided)
 {
     const QString longName = QStringLiteral("An Application With A Name Far Too Long For Any Uninstall Window Header");
     const QString tooLong = longName + QStringLiteral(" ") + longName + QStringLiteral(" ") + longName
                             + QStringLiteral(" ") + longName;
-    for (const QString& name : {longName, tooLong}) {
+    const QString emojiAcrossTheLimit =
+        tooLong.left(maxTitleLength - 2) + QString::fromUcs4(U"\u0915\U0001F600") + QStringLiteral(" Pro");
+    for (const QString& name : {longName, tooLong, emojiAcrossTheLimit}) {
         app = makeApp(name, QStringLiteral("com.example.long"), QStringLiteral("/Applications/Long.app"));
         UninstallContentView* view = open(fiveItems().mid(1));
         controller->window()->show();
@@ -242,6 +245,8 @@ TEST_F(UninstallWindows, ALongTitleWrapsAndOnlyOneTooLongForItsLinesIsElided)
         ElidedLabel* title = view->titleLabel();
         const QString whole = boundedTitle(name);
         EXPECT_EQ(title->text(), whole);
+        EXPECT_TRUE(name.startsWith(whole));
+        EXPECT_FALSE(test::holdsHalfAPair(title->text()) || test::holdsHalfAPair(title->shownText()));
         const QStringList lines = title->shownLines();
         EXPECT_GT(lines.size(), 1) << "wider than the header";
         EXPECT_LE(lines.size(), UninstallContentView::titleLineCount);
