@@ -10,10 +10,12 @@ void DropArming::arm(DragTargetAction action, std::function<void()> fire)
         return;
     }
     pending_ = action;
+    tookEffect_ = false;
     platform::cancelAndReset(task_);
     // A cancelled item never runs, and this object cancels its item when it goes.
     task_ = platform::DispatchWorkItem::make([this, action, fire = std::move(fire)] {
         if (pending_ == action) {
+            tookEffect_ = true;
             fire();
         }
     });

@@ -256,16 +256,25 @@ void LaunchpadDragController::setCellMergeHighlight(LaunchpadGroupView* cell, bo
 
 void LaunchpadDragController::scheduleDropAction(DragTargetAction action, LaunchpadGroupView* cell)
 {
-    if (arming_.pending() != action) {
+    // An arming that has taken effect gives way to the same kind of spot on another cell: the
+    // tile follows the pointer from one margin to the next. The reflow leaves the pointer over the
+    // cell it aimed at or over the carried tile itself, so a pointer at rest does not re-arm.
+    const bool again = arming_.tookEffect() && arming_.pending() == action && cell != armedCell_;
+    if (arming_.pending() != action || again) {
         armedCell_ = cell;
     }
     QPointer<LaunchpadDragController> weakSelf(this);
     QPointer<LaunchpadGroupView> weakCell(cell);
-    arming_.arm(action, [weakSelf, weakCell, action] {
+    auto fire = [weakSelf, weakCell, action] {
         if (weakSelf && weakCell) {
             weakSelf->applyDropAction(weakCell, action);
         }
-    });
+    };
+    if (again) {
+        arming_.rearm(action, std::move(fire));
+    } else {
+        arming_.arm(action, std::move(fire));
+    }
 }
 
 void LaunchpadDragController::scheduleMoveToEnd()

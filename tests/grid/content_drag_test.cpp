@@ -181,21 +181,58 @@ TEST_F(ContentDragTest, ASpotArmsAfterTheHoverDelayAndAnotherSpotWithinItCancels
     EXPECT_TRUE(store.writeBacks.empty());
 }
 
-TEST_F(ContentDragTest, TheSameKindOfSpotOnTheNextCellKeepsTheEarlierArming)
+// Two rows: a b c d / e f g h. While an arming waits, the same kind of spot on the next cell keeps
+// it; once it has taken effect (the tile moved), the same kind of spot on another cell arms anew,
+// so the tile follows the pointer from margin to margin, and a pointer at rest after the reflow
+// arms nothing more.
+TEST_F(ContentDragTest, TheSameKindOfSpotOnTheNextCellKeepsAWaitingArmingAndArmsAnewOnceItTookEffect)
 {
-    // Two rows: a b c d / e f g h. Resting in c's left margin moves a before c; going straight
-    // down into g's left margin (the same action) keeps that arming, so nothing else moves.
-    load({{"a", "b", "c", "d", "e", "f", "g", "h"}});
-    lift("a");
-    moveTo(leftOf("c"), 0.15);
-    EXPECT_EQ(titlesOfPage(0), (QStringList{"b", "a", "c", "d", "e", "f", "g", "h"}));
-    settle();
-    moveTo(leftOf("g"), 0.3);
-    EXPECT_EQ(titlesOfPage(0), (QStringList{"b", "a", "c", "d", "e", "f", "g", "h"}));
-    // Another action first, then the margin again: now it takes effect.
-    moveTo(over("g"), 0.15);
-    moveTo(leftOf("g"), 0.15);
-    EXPECT_EQ(titlesOfPage(0), (QStringList{"b", "c", "d", "e", "f", "a", "g", "h"}));
+    const struct {
+        const char* name;
+        BrowsingStyleType style;
+    } styles[] = {{"pages", BrowsingStyleType::paged}, {"sheet", BrowsingStyleType::scroll}};
+    for (const auto& s : styles) {
+        SCOPED_TRACE(s.name);
+        AppState::shared().setBrowsingStyle(s.style);
+        load({{"a", "b", "c", "d", "e", "f", "g", "h"}});
+        const auto order = [this, &s] {
+            if (s.style == BrowsingStyleType::paged) {
+                return titlesOfPage(0);
+            }
+            QStringList ids;
+            for (const LaunchpadGroupView* c : view.scrollGroupViews()) {
+                ids.append(c->group()->id());
+            }
+            return ids;
+        };
+        // The spots of the third column: the targets stay at the slots while the tiles reflow.
+        const QPointF upper = leftOf("c"), lower = leftOf("g");
+        lift("a");
+        // Into c's left margin and on into g's before the hover delay: c's arming is kept, and it
+        // takes effect 0.1 s after it began, not 0.1 s after g was reached.
+        moveTo(upper, 0.05);
+        moveTo(lower, 0.06);
+        EXPECT_EQ(order(), (QStringList{"b", "a", "c", "d", "e", "f", "g", "h"}));
+        // It took effect: g's margin under the pointer arms anew.
+        run(0.1);
+        EXPECT_EQ(order(), (QStringList{"b", "c", "d", "e", "f", "a", "g", "h"}));
+        // At rest g stays under the pointer: nothing arms again, however long it rests.
+        run(1.0);
+        EXPECT_EQ(order(), (QStringList{"b", "c", "d", "e", "f", "a", "g", "h"}));
+        // Straight up into the margin of the tile now in the third slot (d): the tile goes there,
+        // under the pointer, and rests.
+        moveTo(upper, 0.15);
+        EXPECT_EQ(order(), (QStringList{"b", "c", "a", "d", "e", "f", "g", "h"}));
+        run(1.0);
+        EXPECT_EQ(order(), (QStringList{"b", "c", "a", "d", "e", "f", "g", "h"}));
+        // And down again: the drop lands before g, where the pointer is.
+        moveTo(lower, 0.15);
+        run(1.0);
+        EXPECT_EQ(order(), (QStringList{"b", "c", "d", "e", "f", "a", "g", "h"}));
+        release(lower);
+        settle();
+        EXPECT_EQ(lastWrite(), (QStringList{"b@0.0", "c@0.1", "d@0.2", "e@0.3", "f@0.4", "a@0.5", "g@0.6", "h@0.7"}));
+    }
 }
 
 TEST_F(ContentDragTest, AMergeDropMakesAnUntitledFolderAtOnceAndWritesItAfterTheGapCloses)

@@ -263,6 +263,43 @@ TEST_F(FolderDragTest, ATileCarriedOutJoinsTheGridAndTheDropWritesTheGridOrder)
     saveGrab(view.grab().toImage(), QStringLiteral("folder-drag-carried-out"));
 }
 
+// Out of the folder the tile follows the pointer as any tile does: from a tile's left margin on
+// into the left margin of a tile of the next row, once the first spot has taken effect, and not
+// again while the pointer rests.
+TEST_F(FolderDragTest, ATileCarriedOutFollowsThePointerFromMarginToMargin)
+{
+    QList<LaunchpadGroupPtr> groups{single("a", 0, 0), folder("F", "Tools", {makeApp("x"), makeApp("y"), makeApp("z")}, 0, 1)};
+    for (const char* id : {"b", "c", "d", "e", "f", "g", "h", "i", "j", "k"}) {
+        groups.append(single(id, 0, static_cast<int>(groups.size())));
+    }
+    loadGroups(groups);
+    openFolder();
+    lift(folderCell("y"));
+    carryOut();
+    LaunchpadGroupView* carried = view.dragController().draggingItem()->source;
+    ASSERT_NE(carried, nullptr);
+    const auto place = [this, carried] { return view.pageGroupViews()[0].indexOf(carried); };
+    ASSERT_EQ(place(), 12);
+    const size_t writesBefore = store.writeBacks.size();
+
+    // The left margins of the third column, rows one to three (the spots stay at the slots while
+    // the tiles reflow). Coming from below, the tile takes the slot under the pointer; going down,
+    // it goes before the tile under the pointer, which stays there.
+    const QPointF first = leftOf(gridCell("b")), second = leftOf(gridCell("f")), third = leftOf(gridCell("j"));
+    moveTo(first, 0.15);
+    EXPECT_EQ(place(), 2);
+    moveTo(second, 0.15);
+    EXPECT_EQ(place(), 5);
+    moveTo(third, 0.15);
+    EXPECT_EQ(place(), 9);
+    run(1.0);
+    EXPECT_EQ(place(), 9);
+    release(third);
+    run(1.0);
+    ASSERT_EQ(store.writeBacks.size(), writesBefore + 1);
+    EXPECT_EQ(lastWriteNamed().value(9), QStringLiteral("new@0.9"));
+}
+
 TEST_F(FolderDragTest, OnTheScrollingSheetACarriedTileFollowsItsFolder)
 {
     AppState::shared().setBrowsingStyle(BrowsingStyleType::scroll);

@@ -177,4 +177,57 @@ TEST_F(SheetDragJourney, ATileCarriedWhileTheWheelScrollsTheSheetLandsUnderThePo
     }
 }
 
+// Press the first tile, carry it down past the bottom of the screen (the pointer stops at its
+// last row of pixels) and rest there, then carry it straight up in small steps into the left
+// margin of a tile of the fourth row, wait and release: the gap opens under the pointer, and the
+// application is stored there, as after the same drag that never reached the edge. The tile used
+// to stay in the first gap it had opened on the way: the spots after it were all of the kind
+// armed there.
+TEST_F(SheetDragJourney, ATileCarriedBackFromTheBottomEdgeLandsUnderThePointer)
+{
+    ASSERT_TRUE(start()) << log().toStdString();
+    ASSERT_TRUE(waitForGrid()) << log().toStdString();
+    ASSERT_TRUE(waitFor([this] { return storedApps().size() == applicationCount; }, 30000)) << "the scan was not stored";
+    pause(1500);
+
+    // In the left margin of the tile at 23 (fourth row, third column). The carried tile follows
+    // the pointer down and comes back from below: it goes before that tile, into its place, 23,
+    // the one under the pointer.
+    const QPoint pointer(645, 675);
+    const int slot = 23;
+    const struct {
+        const char* name;
+        int lowest;
+    } cases[] = {
+        {"without the edge", 960},
+        {"after the bottom edge", 1200},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString carried = namesOf(storedApps()).value(0);
+        const QPoint from = cellCentre(0);
+        press(from);
+        // Down in small steps, drifting into the pointer's column on the way.
+        const int bottom = std::min(c.lowest, 1079);
+        for (int y = from.y() + 10; y <= c.lowest; y += 10) {
+            const int x = from.x() + (pointer.x() - from.x()) * std::min(y - from.y(), bottom - from.y()) / (bottom - from.y());
+            moveTo({x, y});
+            pause(15);
+        }
+        pause(2000);
+        for (int y = std::min(c.lowest, 1079) - 10; y > pointer.y(); y -= 10) {
+            moveTo({pointer.x(), y});
+            pause(30);
+        }
+        moveTo(pointer);
+        pause(1500);
+        keep(screen(), QStringLiteral("journey-sheet-edge-held"));
+        release();
+        EXPECT_TRUE(waitFor([&] { return placeOf(carried) == slot; }, 5000))
+            << carried.toStdString() << " is stored at " << placeOf(carried) << ", the pointer was over " << slot;
+        ASSERT_TRUE(isRunning()) << log().toStdString();
+        pause(800);
+    }
+}
+
 } // namespace
