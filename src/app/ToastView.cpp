@@ -17,6 +17,8 @@ namespace ambrix {
 namespace {
 
 constexpr int kTextFlags = Qt::AlignLeft | Qt::AlignVCenter | Qt::TextWordWrap;
+// Nearly opaque: whatever lies behind a card may be a white title or a light icon.
+const QColor kPlate(12, 13, 17, 204);
 
 } // namespace
 
@@ -90,8 +92,11 @@ void ToastView::paintEvent(QPaintEvent*)
     painter.setOpacity(opacity_);
 
     const QRectF card = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-    GlassPainter::paint(painter, GlassPainter::roundedRect(card, cornerRadius),
-                        AssetCatalog::colorNamed(QStringLiteral("SearchGlassTint")));
+    const QPainterPath shape = GlassPainter::roundedRect(card, cornerRadius);
+    // A card lies over tiles whose white titles and light icons would show through the glass as
+    // ghosts of text between the message's own letters: the plate under the glass hides them.
+    painter.fillPath(shape, kPlate);
+    GlassPainter::paint(painter, shape, AssetCatalog::colorNamed(QStringLiteral("SearchGlassTint")));
 
     const QRectF iconFrame(horizontalPadding, (height() - iconSide) / 2.0, iconSide, iconSide);
     SystemSymbols::image(toastSymbolName(item_.type), SymbolWeight::semibold)

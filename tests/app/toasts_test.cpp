@@ -1,6 +1,7 @@
 #include "app/ToastManager.h"
 #include "app/ToastView.h"
 #include "app/ToastsView.h"
+#include "support/Contrast.h"
 #include "support/ViewGrab.h"
 #include "support/TestSupport.h"
 
@@ -405,4 +406,58 @@ TEST_F(ToastsTest, ACardRisesOnTheClockAndSettlesWhereTheLayoutPutsIt)
     stack()->setAnimationsEnabled(false);
     stack()->resize(stack()->size());
     EXPECT_EQ(card->y(), settledY);
+}
+
+// A card over the lightest and the darkest a tile may put behind it (a white title, a light icon,
+// the dark backdrop between tiles): what lies behind barely shows, and the message stands out at
+// the contrast of body text whatever it is.
+TEST(ToastLegibility, WhatLiesBehindACardBarelyShowsAndItsMessageStandsOutOverIt)
+{
+    struct Seen {
+        QColor plate;
+        QColor text;
+    };
+    const auto cardOver = [](const QColor& behind) {
+        QWidget backdrop;
+        backdrop.resize(320, 100);
+        QPalette palette = backdrop.palette();
+        palette.setColor(QPalette::Window, behind);
+        backdrop.setPalette(palette);
+        backdrop.setAutoFillBackground(true);
+        ToastItem item;
+        item.type = ToastType::warning;
+        item.message = QStringLiteral("Alt+Space is taken by another program.");
+        item.duration = 4.0;
+        auto* card = new ToastView(item, &backdrop);
+        card->move(10, 10);
+        const QImage picture = backdrop.grab().toImage();
+        const QRect frame = card->geometry();
+        Seen seen;
+        // Inside the rim, beside the symbol, where nothing of the card's own is drawn.
+        seen.plate = picture.pixelColor(frame.left() + 6, frame.center().y());
+        // The message's brightest pixel: the core of a letter.
+        const QRect text(frame.left() + int(ToastView::horizontalPadding + ToastView::iconSide + ToastView::spacing),
+                         frame.top() + int(ToastView::verticalPadding), frame.width() / 2,
+                         frame.height() - 2 * int(ToastView::verticalPadding));
+        double brightest = -1;
+        for (int y = text.top(); y <= text.bottom(); ++y) {
+            for (int x = text.left(); x <= text.right(); ++x) {
+                const QColor pixel = picture.pixelColor(x, y);
+                if (test::luminance(pixel) > brightest) {
+                    brightest = test::luminance(pixel);
+                    seen.text = pixel;
+                }
+            }
+        }
+        return seen;
+    };
+    const Seen overWhite = cardOver(Qt::white);
+    const Seen overBlack = cardOver(Qt::black);
+    EXPECT_LT(test::contrast(overWhite.plate, overBlack.plate), 1.5)
+        << "the card over white is " << overWhite.plate.name().toStdString() << ", over black "
+        << overBlack.plate.name().toStdString();
+    for (const Seen& seen : {overWhite, overBlack}) {
+        EXPECT_GE(test::contrast(seen.text, seen.plate), 7.0)
+            << seen.text.name().toStdString() << " on " << seen.plate.name().toStdString();
+    }
 }
