@@ -80,6 +80,22 @@ protected:
         }
     }
 
+    // Two single cells A and B, and a merge of A onto B made while the store takes no commit:
+    // the merge stays unsaved. Returns the cells as stored.
+    QList<Cell> mergeThatTheStoreCannotTake()
+    {
+        const QList<Cell> seeded = {{QStringLiteral("A"), 0, 0, false, {}, {QStringLiteral("a")}},
+                                    {QStringLiteral("B"), 0, 1, false, {}, {QStringLiteral("b")}}};
+        seed(seeded);
+        data->reloadFromStore();
+        drainMainQueue();
+        EXPECT_EQ(data->allGroups().size(), 2);
+        faults->fail(platform::StoreFaults::Point::commit);
+        data->mergeGroups(QStringLiteral("A"), QStringLiteral("B"));
+        settle();
+        return seeded;
+    }
+
     std::unique_ptr<ApplicationCatalogStore> catalog;
     std::unique_ptr<LaunchpadDataManager> data;
     QStringList messages;
@@ -138,16 +154,7 @@ TEST_F(LockedStoreWrites, EditsMadeWhileTheStoreIsLockedAreWrittenOnceTheLockGoe
 // lost it. Now it is written on its own a few seconds after the failure, with no action.
 TEST_F(LockedStoreWrites, WhatIsUnsavedIsWrittenOnItsOwnOnceTheStoreTakesWritesAgain)
 {
-    const QList<Cell> seeded = {{QStringLiteral("A"), 0, 0, false, {}, {QStringLiteral("a")}},
-                                {QStringLiteral("B"), 0, 1, false, {}, {QStringLiteral("b")}}};
-    seed(seeded);
-    data->reloadFromStore();
-    drainMainQueue();
-    ASSERT_EQ(data->allGroups().size(), 2);
-
-    faults->fail(platform::StoreFaults::Point::commit);
-    data->mergeGroups(QStringLiteral("A"), QStringLiteral("B"));
-    settle();
+    const QList<Cell> seeded = mergeThatTheStoreCannotTake();
     ASSERT_EQ(messages, QStringList{"The arrangement could not be saved: the disk could not be written"});
     EXPECT_EQ(cells(), seeded);
 
@@ -169,14 +176,7 @@ TEST_F(LockedStoreWrites, WhatIsUnsavedIsWrittenOnItsOwnOnceTheStoreTakesWritesA
 // and the next retry writes what is unsaved.
 TEST_F(LockedStoreWrites, ARetryRefusedWhileARestoreIsPendingIsFollowedByOneThatWrites)
 {
-    const QList<Cell> seeded = {{QStringLiteral("A"), 0, 0, false, {}, {QStringLiteral("a")}},
-                                {QStringLiteral("B"), 0, 1, false, {}, {QStringLiteral("b")}}};
-    seed(seeded);
-    data->reloadFromStore();
-    drainMainQueue();
-    faults->fail(platform::StoreFaults::Point::commit);
-    data->mergeGroups(QStringLiteral("A"), QStringLiteral("B"));
-    settle();
+    const QList<Cell> seeded = mergeThatTheStoreCannotTake();
     ASSERT_TRUE(data->hasUnsavedChanges());
 
     manager->setRestorePending(true);
