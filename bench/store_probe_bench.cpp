@@ -11,6 +11,10 @@
 //                                is a part
 //   BM_StoreCheck/10000/k        SQLite's check alone on the file: k = 0 the quick check with the
 //                                probe's small cache, 1 the full check with the default cache
+//   BM_StoreSave/10000           one rename saved through the store, as an edit is: the unit, its
+//                                save, the copy of the store that the program keeps after every
+//                                save (for a file written over under it) and the checkpoint
+//   BM_StoreImage/10000          that copy alone (SQLite's serialization of the database)
 #include "catalog/CatalogSchema.h"
 #include "platform/store/Store.h"
 #include "platform/store/StoreProbe.h"
@@ -179,9 +183,54 @@ void BM_StoreCheck(benchmark::State& state)
     }
 }
 
+void BM_StoreSave(benchmark::State& state)
+{
+    FilledStore filled(int(state.range(0)), false);
+    ambrix::platform::StoreError failure;
+    auto store = ambrix::platform::Store::open({.path = filled.path, .migrations = ambrix::CatalogSchema::migrations()},
+                                               &failure);
+    if (!store) {
+        state.SkipWithError(failure.description().toUtf8().constData());
+        return;
+    }
+    qint64 n = 0;
+    for (auto _ : state) {
+        ++n;
+        store->mainContext().performAndWait([&](StoreTransaction& unit) {
+            if (!unit.execute(QStringLiteral("UPDATE AppEntity SET name = ? WHERE pk = ?"),
+                              {QStringLiteral("Renamed %1").arg(n), 1 + n % state.range(0)})) {
+                failure = unit.save();
+            }
+        });
+        if (failure) {
+            state.SkipWithError(failure.description().toUtf8().constData());
+            return;
+        }
+    }
+    store->close();
+}
+
+void BM_StoreImage(benchmark::State& state)
+{
+    FilledStore filled(int(state.range(0)), false);
+    sqlite3* db = nullptr;
+    sqlite3_open(QFile::encodeName(filled.path).constData(), &db);
+    sqlite3_exec(db, "PRAGMA journal_mode = WAL", nullptr, nullptr, nullptr);
+    sqlite3_int64 size = 0;
+    for (auto _ : state) {
+        unsigned char* image = sqlite3_serialize(db, "main", &size, 0);
+        benchmark::DoNotOptimize(image);
+        sqlite3_free(image);
+    }
+    state.counters["imageKiB"] = double(size) / 1024;
+    sqlite3_close(db);
+}
+
 BENCHMARK(BM_StoreProbe)->ArgsProduct({{1000, 10000}, {1, 0}})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StoreProbeWithLog)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StoreOpen)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StoreCheck)->ArgsProduct({{1000, 10000}, {0, 1}})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StoreSave)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StoreImage)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 
 } // namespace

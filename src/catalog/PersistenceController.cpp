@@ -2,6 +2,7 @@
 
 #include "app/Localized.h"
 #include "app/LogManager.h"
+#include "app/ToastManager.h"
 #include "catalog/CatalogSchema.h"
 #include "platform/dispatch/DispatchQueue.h"
 #include "platform/files/StandardPaths.h"
@@ -11,6 +12,7 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QFileInfo>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
@@ -35,6 +37,8 @@ PersistenceController::Environment PersistenceController::systemEnvironment()
         box.exec();
     };
     environment.terminate = [] { QCoreApplication::exit(1); };
+    // Stays until it is closed: a start at login keeps the launcher hidden.
+    environment.tell = [](const QString& notice) { ToastManager::shared().showToast(ToastType::warning, notice); };
     return environment;
 }
 
@@ -74,6 +78,12 @@ std::shared_ptr<platform::Store> PersistenceController::container()
     }
     if (!store_) {
         reportFailure(error);
+    } else if (const QString copy = store_->openedFromCopy(); !copy.isEmpty() && environment_.tell) {
+        // The store's own line names both files in the log.
+        environment_.tell(localized("The store file was missing; the arrangement was opened from the copy %1 that "
+                                    "Ambrix kept",
+                                    "Toast")
+                              .arg(QFileInfo(copy).fileName()));
     }
     return store_;
 }

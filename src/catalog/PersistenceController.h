@@ -46,6 +46,8 @@ public:
         std::function<void(const FatalAlert& alert)> presentAlert;
         // Ends the application after the alert.
         std::function<void()> terminate;
+        // Tells the user something they should know of the store that opened (main thread).
+        std::function<void(const QString& notice)> tell;
     };
 
     static constexpr const char* containerName = "Ambrix";
@@ -63,7 +65,8 @@ public:
     PersistenceController(const PersistenceController&) = delete;
     PersistenceController& operator=(const PersistenceController&) = delete;
 
-    // The opened store; opened on the first call. Null when it could not be opened.
+    // The opened store; opened on the first call. Null when it could not be opened. A store
+    // opened from the copy that the program left beside a path where nothing stood is told.
     std::shared_ptr<platform::Store> container();
 
     // At the end of the run: the store's queued writes run, its log is folded into the file and

@@ -278,6 +278,7 @@ struct AlertRecorder {
     int terminations = 0;
     // Whether the alert had returned when the application was ended.
     bool terminatedAfterAlert = false;
+    QStringList notices;
 
     PersistenceController::Environment environment(const QString& path)
     {
@@ -288,6 +289,7 @@ struct AlertRecorder {
             ++terminations;
             terminatedAfterAlert = !alerts.isEmpty();
         };
+        environment.tell = [this](const QString& notice) { notices.append(notice); };
         return environment;
     }
 };
@@ -709,6 +711,39 @@ TEST(PersistenceControllerTest, AnEmptyOrAbsentFileOrAnEmptyDatabaseBecomesANewS
         EXPECT_EQ(cells, each.cells);
         drainMainQueue();
         EXPECT_TRUE(recorder.alerts.isEmpty());
+    }
+}
+
+// Before, a start that found no store at the path began with the default arrangement, though a
+// quit that could not write the path had left the user's arrangement beside it. Now the newest
+// copy is opened as the store, and the user is told.
+TEST(PersistenceControllerTest, AStartWithoutAStoreOpensTheCopyAQuitLeftBesideThePathAndSaysSo)
+{
+    const QString root = makeTempDir(QStringLiteral("controller-copy"));
+    const QString path = root + QStringLiteral("/Ambrix.sqlite");
+    makeCatalogueStore(root + QStringLiteral("/kept.sqlite"));
+    ASSERT_TRUE(QFile::rename(root + QStringLiteral("/kept.sqlite"), path + QStringLiteral(".rewrite-2")));
+    for (const QString& nothing : {QStringLiteral("absent"), QStringLiteral("empty")}) {
+        SCOPED_TRACE(nothing.toStdString());
+        if (nothing == QStringLiteral("empty")) {
+            ASSERT_TRUE(QFile::rename(path, path + QStringLiteral(".rewrite-2")));
+            ASSERT_TRUE(writeFile(path, QByteArray()));
+        }
+        AlertRecorder recorder;
+        PersistenceController controller(recorder.environment(path));
+        const std::shared_ptr<platform::Store> store = controller.container();
+        ASSERT_TRUE(store);
+        QString cells;
+        ASSERT_FALSE(store->mainContext().performAndWait([&](StoreTransaction& unit) {
+            auto rows = unit.query(QStringLiteral("SELECT group_concat(id) FROM GroupEntity"));
+            cells = rows.step() ? rows.text(0) : QString();
+        }));
+        EXPECT_FALSE(cells.isEmpty()) << "the kept arrangement, not a new store";
+        EXPECT_EQ(recorder.notices,
+                  QStringList{"The store file was missing; the arrangement was opened from the copy "
+                              "Ambrix.sqlite.rewrite-2 that Ambrix kept"});
+        EXPECT_TRUE(recorder.alerts.isEmpty());
+        controller.closeStore();
     }
 }
 

@@ -3,6 +3,7 @@
 #include "platform/dispatch/DispatchQueue.h"
 #include "platform/log/PlatformLog.h"
 #include "platform/store/StoreConnection.h"
+#include "platform/store/StoreCopies.h"
 #include "platform/store/StoreFaults.h"
 #include "platform/store/StoreMigrator.h"
 #include "platform/store/StoreProbe.h"
@@ -65,9 +66,20 @@ std::shared_ptr<Store> Store::open(const StoreConfiguration& configuration, Stor
     std::shared_ptr<Store> store(new Store(configuration));
     StoreError failure;
     store->queue_->sync([&] {
+        // Nothing at the path but a copy that a quit or a write left beside it: the copy is the
+        // user's arrangement, not a reason to start anew.
+        store->openedFromCopy_ = StoreCopies::putLatestInPlace(configuration.path, &failure);
+        if (!store->openedFromCopy_.isEmpty()) {
+            platformLog(PlatformLogLevel::warning,
+                        QStringLiteral("The store %1 was missing; the copy %2 that the program kept was opened in "
+                                       "its place")
+                            .arg(configuration.path, store->openedFromCopy_));
+        }
         // What is there is looked at before anything may write to it; a store this program
         // cannot use is left exactly as it is.
-        failure = StoreProbe::check(configuration.path, configuration.migrations);
+        if (!failure) {
+            failure = StoreProbe::check(configuration.path, configuration.migrations);
+        }
         if (!failure) {
             failure = store->connection_->open(configuration);
         }
@@ -125,14 +137,13 @@ void Store::closeConnection()
     if (!connection_->isOpen()) {
         return;
     }
-    if (!connection_->changedFile().isEmpty() && !rewriteAtPath(true)) {
-        // Told at error level with where a copy stays, if one could be made; what the
-        // connection holds goes with it.
-        connection_->close();
-        return;
-    }
-    if (!connection_->isOpen()) {
-        return;
+    // Files deleted, replaced or written over since the last write: what the program holds is
+    // put at the path first, as a write would.
+    const bool changed = connection_->noticeChangedFiles().isError();
+    if (changed || connection_->needsRewrite()) {
+        if (!finishRewrite(true) || !connection_->isOpen()) {
+            return;
+        }
     }
     const StoreError notFolded = connection_->checkpoint(true);
     if (notFolded) {
@@ -141,7 +152,8 @@ void Store::closeConnection()
                     QStringLiteral("The store's log could not be folded into %1 at its close: %2")
                         .arg(path_, notFolded.description()));
     }
-    const bool whole = !notFolded && connection_->changedFile().isEmpty();
+    // Noted only for the file that this program wrote and closed, as it left it.
+    const bool whole = !notFolded && connection_->changedFile().isEmpty() && connection_->fileIsAsWritten();
     connection_->close();
     if (whole && !QFileInfo::exists(path_ + QStringLiteral("-wal"))) {
         StoreProbe::noteClosed(path_);
@@ -151,43 +163,32 @@ void Store::closeConnection()
 void Store::afterUnit()
 {
     if (connection_->needsRewrite()) {
-        (void)rewriteAtPath(false);
-    } else if (connection_->savedSinceCheckpoint() && waiting_.load() == 0) {
-        // Once no other work waits, so that the checkpoint delays no load or write; it does not
-        // wait for readers of other processes either: what it cannot fold in now, a later one or
-        // the close does.
+        (void)finishRewrite(false);
+    } else if (connection_->savedSinceCheckpoint()
+               && (waiting_.load() == 0 || connection_->logFrames() >= checkpointFrames)) {
+        // Once no other work waits, so that the checkpoint delays no load or write (or once the
+        // log has grown long under a run of writes); it does not wait for readers of other
+        // processes either: what it cannot fold in now, a later one or the close does.
         (void)connection_->checkpoint(false);
     }
 }
 
-bool Store::rewriteAtPath(bool closing)
+bool Store::finishRewrite(bool closing)
 {
-    // Tried once for each write refused, not after every later unit: the next write that finds
-    // the files changed asks again.
     connection_->clearNeedsRewrite();
     const QString now = connection_->changedFile();
-    // As the refused write found it (a file put there is gone aside by now).
+    // As the refused write found it (a file put there is kept aside by now).
     const QString changed = connection_->noticedChange().isEmpty() ? now : connection_->noticedChange();
-    if (now.isEmpty()) {
-        // The files at the path are this connection's own again (their folder moved away and
-        // back): nothing it saved is missing there.
-        lastRewriteFailure_.clear();
-        return true;
-    }
-    const QString copy = path_ + QStringLiteral(".rewrite");
-    const QString log = path_ + QStringLiteral("-wal");
-    const QString index = path_ + QStringLiteral("-shm");
-    // Until the copy is in place the connection stays open and holds everything; the next write
-    // that is refused tries again.
-    const auto fail = [&](const QString& reason, bool copyKept) {
+    if (!connection_->imagePlaced()) {
+        if (now.isEmpty()) {
+            // The files at the path are this connection's own again (their folder moved away and
+            // back): nothing it saved is missing there.
+            lastRewriteFailure_.clear();
+            return true;
+        }
+        const QString reason = connection_->placementFailure();
         if (closing) {
-            platformLog(PlatformLogLevel::error,
-                        copyKept ? QStringLiteral("The store file %1; at the close what the program holds could not "
-                                                  "be written to the path (%2); it stays at %3")
-                                       .arg(changed, reason, copy)
-                                 : QStringLiteral("The store file %1; at the close what the program holds could not "
-                                                  "be written to the path (%2) and is lost")
-                                       .arg(changed, reason));
+            keepAtClose(changed, reason);
             return false;
         }
         // The write that was refused logged its own error line; this reason is told once, until
@@ -200,56 +201,54 @@ bool Store::rewriteAtPath(bool closing)
             platformLog(PlatformLogLevel::warning, line);
         }
         return false;
-    };
-
-    QString keptAs;
-    if (StoreError notKept = connection_->keepFilesPutInPlace(&keptAs)) {
-        return fail(notKept.message, false);
     }
-    const QString folder = QFileInfo(path_).absolutePath();
-    if (!QDir().mkpath(folder)) {
-        return fail(QStringLiteral("the folder %1 cannot be made").arg(folder), false);
-    }
-    // A folder where the file or its log must go: neither could be made there, and closing the
-    // connection now would keep nothing.
-    for (const QString& name : {path_, log, index}) {
-        if (QFileInfo(name).isDir()) {
-            return fail(QStringLiteral("%1 is a folder").arg(name), false);
-        }
-    }
-    QFile::remove(copy);
-    if (StoreError error = connection_->copyTo(copy)) {
-        QFile::remove(copy);
-        return fail(error.description(), false);
-    }
-    if (std::rename(QFile::encodeName(copy).constData(), QFile::encodeName(path_).constData()) != 0) {
-        const QString reason = QString::fromLocal8Bit(std::strerror(errno));
-        if (!closing) {
-            QFile::remove(copy);
-        }
-        return fail(QStringLiteral("the copy could not be put in place: %1").arg(reason), closing);
-    }
-    // The copy is at the path. Closing folds the old log into the old file, which no name leads
-    // to any more, and SQLite deletes the log and its index by their names: both are the old
-    // file's (one put there by another program was moved aside above). Any left would be
-    // applied to the copy.
-    connection_->close();
-    QFile::remove(log);
-    QFile::remove(index);
+    // The copy is at the path, and whatever stood there is kept aside.
+    connection_->closeWithoutFolding();
+    lastRewriteFailure_.clear();
     if (StoreError failure = reopen()) {
         // What the program held is in the file at the path; the next unit opens it again.
         reopenPending_ = true;
-        lastRewriteFailure_.clear();
         platformLog(PlatformLogLevel::error,
                     QStringLiteral("The store file %1; what the program held was written to the path again, but "
                                    "it cannot be opened: %2")
                         .arg(changed, failure.description()));
         return true;
     }
-    lastRewriteFailure_.clear();
     platformLog(PlatformLogLevel::warning,
                 QStringLiteral("The store file %1; what the program held was written to the path again").arg(changed));
     return true;
+}
+
+void Store::keepAtClose(const QString& changed, const QString& reason)
+{
+    // Only the log is kept from its path (a folder there): the file at the path is this
+    // program's own, and folding the log into it leaves everything there.
+    if (connection_->fileIsAsWritten() && !connection_->checkpoint(true)) {
+        connection_->close();
+        platformLog(PlatformLogLevel::warning,
+                    QStringLiteral("The store file %1; at the close its log could not be removed (%2); what the "
+                                   "program holds is in %3")
+                        .arg(changed, reason, path_));
+        return;
+    }
+    // Otherwise a copy beside the path (or beside its folder, when that is a file), which the
+    // next start opens once nothing stands at the path.
+    const QString copy = StoreCopies::placeFor(path_);
+    const StoreError notKept = copy.isEmpty()
+                                   ? StoreError::make(StoreErrorCode::cannotOpen, QStringLiteral("no folder takes a copy"))
+                                   : connection_->writeImage(copy);
+    connection_->closeWithoutFolding();
+    if (notKept) {
+        platformLog(PlatformLogLevel::error,
+                    QStringLiteral("The store file %1; at the close what the program holds could not be written to "
+                                   "the path (%2) nor kept beside it (%3) and is lost")
+                        .arg(changed, reason, notKept.message));
+        return;
+    }
+    platformLog(PlatformLogLevel::error,
+                QStringLiteral("The store file %1; at the close what the program holds could not be written to the "
+                               "path (%2); it stays at %3")
+                    .arg(changed, reason, copy));
 }
 
 StoreError Store::reopen()

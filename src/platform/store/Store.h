@@ -57,18 +57,24 @@ public:
     //
     // While open, the log is folded in and emptied once a unit of work that saved finds no other
     // work waiting (a checkpoint that waits for nobody), so that a file copied or a log deleted
-    // while the program runs misses little. A write that finds the file or its log deleted or
-    // replaced (by another program, a person cleaning up) is refused with
-    // StoreErrorCode::fileReplaced; a file put in their place is first moved aside (see
-    // StoreConnection::keepFilesPutInPlace). After that unit the store writes everything it holds
-    // into a new file at the path, opens that, and takes writes again. While that cannot be done
-    // (a folder at the path or at its log's, a full disk) the connection stays open as it was,
-    // reads go on, and each later write is refused again and tries again.
+    // while the program runs misses little. A write that finds the file or its log deleted,
+    // replaced or written over (by another program, a person cleaning up or putting back a
+    // copy) is refused with StoreErrorCode::fileReplaced, and the program's own copy of what it
+    // saved is put at the path, whatever stood there kept aside (see
+    // StoreConnection::placeImageAtPath); after that unit the store opens it and takes writes
+    // again. While that cannot be done (a folder at the path or at its log's, a full disk) the
+    // connection stays open as it was, reads go on, and each later write is refused again and
+    // tries again. A close that still cannot put it at the path folds the log into the file
+    // when only the log is kept from its path, and otherwise leaves the copy beside the path
+    // (see StoreCopies), which the next start opens while nothing stands at the path.
     void close();
     Store(const Store&) = delete;
     Store& operator=(const Store&) = delete;
 
     QString path() const { return path_; }
+    // The copy that a quit or a write left, opened because nothing stood at the path; empty
+    // when the store at the path was opened.
+    QString openedFromCopy() const { return openedFromCopy_; }
     // The schema version after opening (the last migration's version).
     int schemaVersion() const { return schemaVersion_; }
     // "wal", or what SQLite kept when the file system does not support WAL.
@@ -100,12 +106,11 @@ private:
     StoreError performAndWait(const QString& contextName, bool mainContext, const StoreContext::Work& work);
     // On the store thread: what a unit of work leaves to do (a rewrite, a checkpoint).
     void afterUnit();
-    // Writes what the connection holds to a new file at the path, after moving aside a file that
-    // another program put there, and opens that. Until the new file is in place the connection
-    // stays as it was, so that nothing it holds is lost while the path cannot be written (a
-    // folder there, a full disk). False when it could not be written; at the close the reason is
-    // an error and a copy that could be made is left beside the path.
-    bool rewriteAtPath(bool closing);
+    // After a write or the close found the files changed: opens the copy put at the path, or
+    // logs why none could be put there (once, until the reason changes). At the close, what
+    // the program holds is then kept as keepAtClose says. False when nothing was written.
+    bool finishRewrite(bool closing);
+    void keepAtClose(const QString& changed, const QString& reason);
     // Opens the file at the path as the store again, after a rewrite.
     StoreError reopen();
     void closeConnection();
@@ -124,6 +129,9 @@ private:
     bool reopenPending_ = false;
     // The last reason a rewrite failed for, logged once until it changes.
     QString lastRewriteFailure_;
+    QString openedFromCopy_;
+    // Frames in the log past which it is folded in even while work waits (SQLite's own default).
+    static constexpr int checkpointFrames = 1000;
 };
 
 } // namespace ambrix::platform

@@ -3,6 +3,7 @@
 #include "platform/dispatch/Clock.h"
 #include "platform/log/PlatformLog.h"
 #include "platform/store/StoreConfiguration.h"
+#include "platform/store/StoreCopies.h"
 #include "platform/store/StoreFaults.h"
 
 #include <QDir>
@@ -11,6 +12,7 @@
 
 #include <sqlite3.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -152,6 +154,11 @@ StoreError StoreConnection::useWriteAheadLog()
     StoreError error;
     if (step == SQLITE_ROW) {
         journalMode_ = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(statement, 0)));
+        if (isWriteAheadLog()) {
+            // In place of SQLite's own checkpoints inside a save: only the store's checkpoints
+            // write the file, each after looking that nobody else wrote into it.
+            sqlite3_wal_hook(db_, &StoreConnection::onLogWritten, this);
+        }
     } else {
         error = lastError(step, StoreErrorCode::cannotOpen);
         error.message = QStringLiteral("The store cannot switch to its write-ahead log: %1").arg(error.message);
@@ -175,6 +182,11 @@ void StoreConnection::close()
     logFile_.reset();
     needsRewrite_ = false;
     noticedChange_.clear();
+    placementFailure_.clear();
+    image_.reset();
+    imageSize_ = 0;
+    placed_.reset();
+    logFrames_ = 0;
     savedSinceCheckpoint_ = false;
     inUnit_ = false;
     inTransaction_ = false;
@@ -189,7 +201,18 @@ StoreConnection::FileIdentity StoreConnection::identityOf(const QString& path)
     if (::stat(QFile::encodeName(path).constData(), &status) != 0) {
         return {};
     }
-    return {true, quint64(status.st_dev), quint64(status.st_ino)};
+    const auto nanoseconds = [](const timespec& time) { return qint64(time.tv_sec) * 1000000000 + time.tv_nsec; };
+    return {true,
+            quint64(status.st_dev),
+            quint64(status.st_ino),
+            qint64(status.st_size),
+            nanoseconds(status.st_mtim),
+            nanoseconds(status.st_ctim)};
+}
+
+bool StoreConnection::isWriteAheadLog() const
+{
+    return journalMode_.compare(QLatin1String("wal"), Qt::CaseInsensitive) == 0;
 }
 
 void StoreConnection::rememberFiles()
@@ -197,20 +220,67 @@ void StoreConnection::rememberFiles()
     if (!db_) {
         return;
     }
+    placed_.reset();
     mainFile_ = identityOf(path_);
     logFile_.reset();
-    if (journalMode_.compare(QLatin1String("wal"), Qt::CaseInsensitive) == 0) {
+    if (isWriteAheadLog()) {
         // The log is made by the first read after the switch to it; one is made here, so that
         // the log that is remembered is the one the connection goes on to use.
         StoreError ignored;
         queryInteger(QStringLiteral("SELECT count(*) FROM sqlite_schema"), &ignored);
         logFile_ = identityOf(path_ + QStringLiteral("-wal"));
     }
+    refreshImage();
+}
+
+void StoreConnection::noteOwnWrite()
+{
+    if (mainFile_ && mainFile_->exists) {
+        const FileIdentity now = identityOf(path_);
+        if (now.sameFile(*mainFile_)) {
+            mainFile_ = now;
+        }
+    }
+}
+
+bool StoreConnection::writtenOver() const
+{
+    if (!mainFile_ || !mainFile_->exists) {
+        return false;
+    }
+    const FileIdentity now = identityOf(path_);
+    return now.sameFile(*mainFile_) && now != *mainFile_;
+}
+
+bool StoreConnection::fileIsAsWritten() const
+{
+    return mainFile_ && mainFile_->exists && identityOf(path_) == *mainFile_;
+}
+
+void StoreConnection::refreshImage()
+{
+    // Pages that are not in the log come from the file: once another program wrote into it, they
+    // would be its pages, not the ones this program saved. The last image is kept then.
+    if (!db_ || writtenOver()) {
+        return;
+    }
+    sqlite3_int64 size = 0;
+    unsigned char* bytes = sqlite3_serialize(db_, "main", &size, 0);
+    if (!bytes) {
+        return;
+    }
+    if (writtenOver()) {
+        sqlite3_free(bytes);
+        return;
+    }
+    image_.reset(bytes, [](unsigned char* image) { sqlite3_free(image); });
+    imageSize_ = size;
 }
 
 QString StoreConnection::changedFile() const
 {
-    const auto changed = [](const std::optional<FileIdentity>& remembered, const QString& path) -> QString {
+    const auto changed = [](const std::optional<FileIdentity>& remembered, const QString& path,
+                            bool contentCounts) -> QString {
         if (!remembered || !remembered->exists) {
             return {};
         }
@@ -218,94 +288,208 @@ QString StoreConnection::changedFile() const
         if (!now.exists) {
             return QStringLiteral("%1 was deleted").arg(path);
         }
-        if (now == *remembered) {
-            return QString();
+        if (now.sameFile(*remembered)) {
+            return contentCounts && now != *remembered ? QStringLiteral("%1 was written over").arg(path) : QString();
         }
         return QFileInfo(path).isDir() ? QStringLiteral("%1 was replaced by a folder").arg(path)
                                        : QStringLiteral("%1 was replaced").arg(path);
     };
-    if (QString reason = changed(mainFile_, path_); !reason.isEmpty()) {
+    if (QString reason = changed(mainFile_, path_, true); !reason.isEmpty()) {
         return reason;
     }
-    return changed(logFile_, path_ + QStringLiteral("-wal"));
+    // The log changes with every save; only which file it is counts.
+    return changed(logFile_, path_ + QStringLiteral("-wal"), false);
 }
 
-StoreError StoreConnection::keepFilesPutInPlace(QString* keptAs)
+StoreError StoreConnection::noticeChangedFiles()
+{
+    const QString changed = changedFile();
+    if (changed.isEmpty() && !placed_) {
+        return {};
+    }
+    needsRewrite_ = true;
+    StoreError refused = StoreError::make(
+        StoreErrorCode::fileReplaced,
+        QStringLiteral("The store file %1 while the program ran").arg(changed.isEmpty() ? path_ : changed));
+    if (placed_) {
+        // The copy is at the path already; the store opens it after this unit.
+        return refused;
+    }
+    QString keptAs;
+    if (StoreError notPlaced = placeImageAtPath(&keptAs)) {
+        placementFailure_ = notPlaced.message;
+        refused.message += QStringLiteral("; ") + notPlaced.message;
+    } else {
+        placementFailure_.clear();
+        if (!keptAs.isEmpty()) {
+            refused.message += QStringLiteral("; what was put there was kept as %1").arg(keptAs);
+            refused.keptAs = keptAs;
+        }
+    }
+    noticedChange_ = changed + (keptAs.isEmpty() ? QString() : QStringLiteral(" (kept as %1)").arg(keptAs));
+    return refused;
+}
+
+StoreError StoreConnection::writeImage(const QString& path) const
+{
+    if (!image_) {
+        return StoreError::make(StoreErrorCode::closed, QStringLiteral("the program holds no copy of the store"));
+    }
+    if (faults_->consume(StoreFaults::Point::writeCopy)) {
+        return StoreError::make(StoreErrorCode::cannotOpen,
+                                QStringLiteral("the copy %1 cannot be written: No space left on device").arg(path),
+                                SQLITE_FULL);
+    }
+    return StoreCopies::write(path, reinterpret_cast<const char*>(image_.get()), imageSize_);
+}
+
+StoreError StoreConnection::placeImageAtPath(QString* keptAs)
 {
     keptAs->clear();
     if (!db_) {
-        return {};
+        return StoreError::make(StoreErrorCode::closed, QStringLiteral("The store is closed"));
     }
-    // A file (or a link) that is not the one remembered; a log where this connection keeps
-    // none is another database's as well.
-    const auto putInPlace = [](const std::optional<FileIdentity>& remembered, const QString& path) {
-        const QFileInfo info(path);
-        if (!(info.isFile() || info.isSymLink()) || info.isDir()) {
-            return false;
-        }
-        return !remembered || !remembered->exists || identityOf(path) != *remembered;
-    };
     const QString log = path_ + QStringLiteral("-wal");
-    const bool file = putInPlace(mainFile_, path_);
-    const bool fileLog = putInPlace(logFile_, log);
-    if (!file && !fileLog) {
-        return {};
+    const QString index = path_ + QStringLiteral("-shm");
+    const auto blocked = [](const QString& reason) { return StoreError::make(StoreErrorCode::fileReplaced, reason); };
+
+    // What keeps the store from its path: nothing is written or moved while it stands.
+    const QString folder = QFileInfo(path_).absolutePath();
+    if (!QDir().mkpath(folder)) {
+        return blocked(QStringLiteral("the folder %1 cannot be made").arg(folder));
     }
-    const QString stamp = Clock::current().currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
-    const QString base = path_ + QStringLiteral(".replaced-") + stamp;
-    QString aside = base;
-    const auto taken = [](const QString& name) { return QFileInfo::exists(name) || QFileInfo(name).isSymLink(); };
-    for (int n = 2; taken(aside) || taken(aside + QStringLiteral("-wal")); ++n) {
-        aside = base + QLatin1Char('-') + QString::number(n);
-    }
-    QList<std::pair<QString, QString>> moves;
-    if (file) {
-        moves.append({path_, aside});
-    }
-    if (fileLog) {
-        // With the file it belongs to, under the name SQLite looks for beside it.
-        moves.append({log, aside + QStringLiteral("-wal")});
-    }
-    for (const auto& [from, to] : std::as_const(moves)) {
-        if (::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) != 0) {
-            const QString reason = QString::fromLocal8Bit(std::strerror(errno));
-            return StoreError::make(StoreErrorCode::fileReplaced,
-                                    QStringLiteral("The file %1 put in place of the store's could not be moved aside "
-                                                   "to %2 (%3); it is left as it is")
-                                        .arg(from, to, reason));
+    for (const QString& name : {path_, log, index}) {
+        if (QFileInfo(name).isDir()) {
+            return blocked(QStringLiteral("%1 is a folder").arg(name));
         }
+    }
+    // The copy is written whole before anything at the path is touched: while it cannot be (a
+    // full disk), what stands there stays as it is.
+    const QString copy = StoreCopies::freeName(path_ + QStringLiteral(".rewrite"));
+    if (StoreError notWritten = writeImage(copy)) {
+        notWritten.code = StoreErrorCode::fileReplaced;
+        return notWritten;
+    }
+    faults_->step(QStringLiteral("the copy is written"));
+
+    // What another program put or wrote at the path is kept; this connection's own file, as it
+    // left it, and its own log hold nothing the copy lacks.
+    const FileIdentity atPath = identityOf(path_);
+    const bool keepFile = atPath.exists && !(mainFile_ && atPath == *mainFile_);
+    const FileIdentity atLog = identityOf(log);
+    const bool keepLog = atLog.exists && !(logFile_ && atLog.sameFile(*logFile_));
+    QString aside;
+    if (keepFile || keepLog) {
+        aside = StoreCopies::freeName(
+            path_ + QStringLiteral(".replaced-")
+            + Clock::current().currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss")));
+    }
+    const QString logAside = aside + QStringLiteral("-wal");
+    const auto encoded = [](const QString& name) { return QFile::encodeName(name); };
+    // Kept under a second name first, so that the path holds the file until the copy replaces it
+    // in one rename. Where the file system has no hard links, the file is moved aside instead,
+    // right before the copy takes its place.
+    const bool fileLinked = keepFile && ::link(encoded(path_).constData(), encoded(aside).constData()) == 0;
+    const bool logLinked = keepLog && ::link(encoded(log).constData(), encoded(logAside).constData()) == 0;
+    if (fileLinked || logLinked) {
+        faults_->step(QStringLiteral("what stood at the path is kept under a second name"));
+    }
+    const auto undo = [&](const QString& reason) {
+        if (fileLinked) {
+            ::unlink(encoded(aside).constData());
+        }
+        if (logLinked) {
+            ::unlink(encoded(logAside).constData());
+        }
+        ::unlink(encoded(copy).constData());
+        return blocked(reason);
+    };
+    const auto moveAside = [&](const QString& from, const QString& to) {
+        return std::rename(encoded(from).constData(), encoded(to).constData()) == 0;
+    };
+    bool logMoved = false;
+    if (keepLog && !logLinked) {
+        if (!moveAside(log, logAside)) {
+            return undo(QStringLiteral("the file %1 put in place of the store's could not be moved aside to %2 (%3); "
+                                       "it is left as it is")
+                            .arg(log, logAside, QString::fromLocal8Bit(std::strerror(errno))));
+        }
+        logMoved = true;
+    }
+    bool fileMoved = false;
+    if (keepFile && !fileLinked) {
+        if (!moveAside(path_, aside)) {
+            const QString reason = QString::fromLocal8Bit(std::strerror(errno));
+            if (logMoved) {
+                moveAside(logAside, log);
+            }
+            return undo(QStringLiteral("the file %1 put in place of the store's could not be moved aside to %2 (%3); "
+                                       "it is left as it is")
+                            .arg(path_, aside, reason));
+        }
+        fileMoved = true;
+    }
+    if (logMoved || fileMoved) {
+        faults_->step(QStringLiteral("what stood at the path is moved aside"));
+    }
+    if (!moveAside(copy, path_)) {
+        const QString reason = QString::fromLocal8Bit(std::strerror(errno));
+        if (fileMoved) {
+            moveAside(aside, path_);
+        }
+        if (logMoved) {
+            moveAside(logAside, log);
+        }
+        return undo(QStringLiteral("the copy could not be put in place: %1").arg(reason));
+    }
+    faults_->step(QStringLiteral("the copy is at the path"));
+    // The log of another database must not be read with the copy; it is kept under its other name.
+    if (logLinked) {
+        ::unlink(encoded(log).constData());
+        faults_->step(QStringLiteral("the other log is gone from beside the path"));
+    }
+    placed_ = identityOf(path_);
+    if (keepFile) {
         platformLog(PlatformLogLevel::warning,
                     QStringLiteral("The file %1 put in place of the store's while the program ran was kept as %2")
-                        .arg(from, to));
+                        .arg(path_, aside));
     }
-    *keptAs = moves.first().second;
+    if (keepLog) {
+        platformLog(PlatformLogLevel::warning,
+                    QStringLiteral("The file %1 put in place of the store's while the program ran was kept as %2")
+                        .arg(log, logAside));
+    }
+    *keptAs = keepFile ? aside : keepLog ? logAside : QString();
     return {};
 }
 
-StoreError StoreConnection::copyTo(const QString& path)
+void StoreConnection::closeWithoutFolding()
 {
     if (!db_) {
-        return StoreError::make(StoreErrorCode::closed, QStringLiteral("The store is closed"));
+        return;
     }
-    sqlite3_stmt* statement = nullptr;
-    int rc = sqlite3_prepare_v2(db_, "VACUUM INTO ?", -1, &statement, nullptr);
-    if (rc == SQLITE_OK) {
-        const QByteArray name = QFile::encodeName(path);
-        sqlite3_bind_text(statement, 1, name.constData(), int(name.size()), SQLITE_TRANSIENT);
-        rc = sqlite3_step(statement);
+    const QString log = path_ + QStringLiteral("-wal");
+    const QString index = path_ + QStringLiteral("-shm");
+    const std::optional<FileIdentity> ownLog = logFile_;
+    sqlite3_db_config(db_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+    close();
+    if (ownLog && identityOf(log).sameFile(*ownLog)) {
+        QFile::remove(log);
     }
-    StoreError error;
-    if (rc != SQLITE_DONE) {
-        error = lastError(rc);
+    if (QFileInfo(index).isFile()) {
+        QFile::remove(index);
     }
-    sqlite3_finalize(statement);
-    return error;
 }
 
 StoreError StoreConnection::checkpoint(bool wait)
 {
-    if (!db_ || journalMode_.compare(QLatin1String("wal"), Qt::CaseInsensitive) != 0) {
+    if (!db_ || !isWriteAheadLog()) {
         return {};
+    }
+    if (writtenOver()) {
+        // Folding the log into a file that another program wrote would mix the two databases.
+        return StoreError::make(StoreErrorCode::fileReplaced,
+                                QStringLiteral("The store file %1 was written over").arg(path_));
     }
     if (!wait) {
         sqlite3_busy_timeout(db_, 0);
@@ -314,10 +498,12 @@ StoreError StoreConnection::checkpoint(bool wait)
     if (!wait) {
         sqlite3_busy_timeout(db_, busyTimeoutMs_);
     }
+    noteOwnWrite();
     if (rc != SQLITE_OK) {
         return lastError(rc);
     }
     savedSinceCheckpoint_ = false;
+    logFrames_ = 0;
     return {};
 }
 
@@ -470,21 +656,10 @@ StoreError StoreConnection::ensureWriteTransaction()
     if (inTransaction_) {
         return {};
     }
-    // Each write checks that the files at the path are still the ones it writes; a write into a
-    // deleted or replaced file would be lost at the quit without a word.
-    if (const QString changed = changedFile(); !changed.isEmpty()) {
-        needsRewrite_ = true;
-        StoreError refused = StoreError::make(StoreErrorCode::fileReplaced,
-                                              QStringLiteral("The store file %1 while the program ran").arg(changed));
-        // What was put there is kept before the store writes itself to the path again.
-        QString keptAs;
-        if (StoreError notKept = keepFilesPutInPlace(&keptAs)) {
-            refused.message += QStringLiteral("; ") + notKept.message;
-        } else if (!keptAs.isEmpty()) {
-            refused.message += QStringLiteral("; what was put there was kept as %1").arg(keptAs);
-            refused.keptAs = keptAs;
-        }
-        noticedChange_ = changed + (keptAs.isEmpty() ? QString() : QStringLiteral(" (kept as %1)").arg(keptAs));
+    // Each write checks that the files at the path are still the ones it writes, as it left
+    // them; a write into a deleted or replaced file would be lost at the quit without a word, and
+    // one into a file written over would mix its pages with the other program's.
+    if (StoreError refused = noticeChangedFiles()) {
         return refused;
     }
     if (StoreError error = execute(QStringLiteral("BEGIN IMMEDIATE"))) {
@@ -531,6 +706,10 @@ StoreError StoreConnection::commit(QMap<QString, TableChanges>* committed)
     savedSinceCheckpoint_ = true;
     lastFailure_ = {};
     *committed = recorder_.take();
+    if (!isWriteAheadLog()) {
+        noteOwnWrite();
+    }
+    refreshImage();
     return {};
 }
 
@@ -538,6 +717,10 @@ void StoreConnection::rollback()
 {
     if (db_ && !sqlite3_get_autocommit(db_)) {
         sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+        if (!isWriteAheadLog()) {
+            // Without a log, a rollback writes back into the file what the unit spilled there.
+            noteOwnWrite();
+        }
     }
     inTransaction_ = false;
     lost_ = false;
@@ -551,6 +734,12 @@ void StoreConnection::noteStatementFailure()
         lost_ = true;
         recorder_.clear();
     }
+}
+
+int StoreConnection::onLogWritten(void* self, sqlite3*, const char*, int frames)
+{
+    static_cast<StoreConnection*>(self)->logFrames_ = frames;
+    return SQLITE_OK;
 }
 
 void StoreConnection::onUpdate(void* self, int operation, const char* database, const char* table, long long rowid)

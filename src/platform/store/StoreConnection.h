@@ -42,30 +42,53 @@ public:
     StoreFaults& faults() { return *faults_; }
 
     // The file and its write-ahead log as they are now, to be told apart later from files put
-    // in their place (see changedFile). Called once the store is open and in its journal mode.
+    // in their place or written over (see changedFile), and the first copy of the store that the
+    // program holds (see placeImageAtPath). Called once the store is open and in its journal mode.
     void rememberFiles();
-    // Why the files at the path are no longer the ones this connection writes: "deleted" or
-    // "replaced" with the file's name; empty while they are the ones remembered. Another program
-    // that deletes or replaces the store (or only its log) while it is open leaves this
-    // connection writing into files that no name leads to any more.
+    // Why the files at the path are no longer as this connection left them: the file or its log
+    // "deleted" or "replaced", or the file "written over" (another program wrote into it: an old
+    // copy put back with cp, the file emptied), with the file's name; empty while they are as
+    // they were. Another program that deletes, replaces or writes over the store while it is
+    // open leaves this connection writing into files that no name leads to any more, or reading
+    // pages of two databases at once.
     QString changedFile() const;
-    // Moves a file that is not this connection's own but stands at the store's path or its log's
-    // (another database put in place by a person or a sync tool) aside, beside the store, as
-    // "<store>.replaced-<yyyyMMdd-HHmmss>" with its log as that name plus "-wal", so that writing
-    // the store there again loses nothing of it; logged. `keptAs` names where the file (or, alone,
-    // the log) went; empty when nothing was moved. Folders are left where they are. The reason
-    // when a file could not be moved: it is then left as it is, and nothing may be written over it.
-    StoreError keepFilesPutInPlace(QString* keptAs);
-    // Set when a write was refused because the files changed; the store then writes its content
-    // to the path again (see Store) and clears it.
+    // Whether the file at the path is this connection's own, as its last write left it (the
+    // same file, with the size and times that write left).
+    bool fileIsAsWritten() const;
+    // When the files changed (see changedFile): puts the program's own copy at the path (see
+    // placeImageAtPath) and answers a fileReplaced error that says what was found and what
+    // became of it, with keptAs set; success while nothing changed. Every write calls it first;
+    // the store calls it at its close.
+    StoreError noticeChangedFiles();
+    // Puts the program's own copy of the store at the path: the database as this connection
+    // last saved it (its image, taken after every save while the file was as it left it, so
+    // that a file written over in place is never read back for what the program held). The copy
+    // is written whole beside the path first; only then is whatever another program put or wrote
+    // at the path (and a log of another database beside it) kept aside as
+    // "<store>.replaced-<yyyyMMdd-HHmmss>" (its log as that name plus "-wal"), under a second
+    // name, and the copy takes the path in one rename, so that the path never holds nothing.
+    // `keptAs` names where the file (or, alone, the log) was kept; empty when nothing was. While
+    // a folder stands at the path or its log's, the store's folder cannot be made, or the copy
+    // cannot be written (a full disk), nothing is moved and the reason is answered. The store
+    // opens the copy after the unit of work (see imagePlaced).
+    StoreError placeImageAtPath(QString* keptAs);
+    // Whether the copy put at the path is waiting to be opened in place of this connection.
+    bool imagePlaced() const { return placed_.has_value(); }
+    // Writes the program's copy of the store to a new file at `path`.
+    StoreError writeImage(const QString& path) const;
+    // Closes without folding the log into the file, which after the copy was put at the path may
+    // be one that another program wrote and that is kept aside byte for byte; then removes this
+    // connection's own log and index at the path, which would otherwise be read with the copy.
+    void closeWithoutFolding();
+    // Set when a write was refused because the files changed; the store then opens the copy put
+    // at the path, or tells why none could be (see Store), and clears it.
     bool needsRewrite() const { return needsRewrite_; }
     void clearNeedsRewrite() { needsRewrite_ = false; }
     // What the last refused write found (changedFile's words, with where a file put in place
     // went), for the lines that tell what became of it; empty before any.
     QString noticedChange() const { return noticedChange_; }
-    // Writes the whole database as this connection sees it into a new file at `path` (which
-    // must not exist), with SQLite's VACUUM INTO.
-    StoreError copyTo(const QString& path);
+    // Why the copy could not be put at the path at the last try; empty when it was.
+    QString placementFailure() const { return placementFailure_; }
     // Folds the write-ahead log into the database file and empties the log, so that the next
     // write takes its space anew (and a full disk fails it rather than the next quit). With
     // `wait`, readers of other processes are waited for up to the busy timeout; without, it gives
@@ -74,6 +97,9 @@ public:
     StoreError checkpoint(bool wait);
     // Whether a save reached the log since the last checkpoint.
     bool savedSinceCheckpoint() const { return savedSinceCheckpoint_; }
+    // The frames in the log after the last save. The log is folded in by the store's own
+    // checkpoints only (see Store), never inside a save, so that only those write the file.
+    int logFrames() const { return logFrames_; }
 
     // Runs constant SQL text (one or several statements) without parameters; for schema steps
     // and transaction control.
@@ -119,13 +145,31 @@ private:
     StoreError lostError() const;
     void finalizeCached();
 
+    // A file as stat() sees it: which file it is, and the size and times that any write into it
+    // changes (the change time cannot be set back by another program).
     struct FileIdentity {
         bool exists = false;
         quint64 device = 0;
         quint64 inode = 0;
+        qint64 size = 0;
+        qint64 modified = 0;
+        qint64 changed = 0;
         bool operator==(const FileIdentity&) const = default;
+        bool sameFile(const FileIdentity& other) const
+        {
+            return exists && other.exists && device == other.device && inode == other.inode;
+        }
     };
     static FileIdentity identityOf(const QString& path);
+    bool isWriteAheadLog() const;
+    static int onLogWritten(void* self, sqlite3* db, const char* database, int frames);
+    // After a write of this connection's into the file itself (a checkpoint; a save without a
+    // log): remembers the size and times it left.
+    void noteOwnWrite();
+    // Takes the image anew, unless the file was written over since this connection's last write.
+    void refreshImage();
+    // Whether the file at the path is this connection's own but another program wrote into it.
+    bool writtenOver() const;
 
     std::shared_ptr<StoreFaults> faults_;
     sqlite3* db_ = nullptr;
@@ -135,6 +179,13 @@ private:
     int busyTimeoutMs_ = 0;
     bool needsRewrite_ = false;
     QString noticedChange_;
+    QString placementFailure_;
+    // The database as last saved (sqlite3_serialize), for the copy put at the path.
+    std::shared_ptr<unsigned char> image_;
+    qint64 imageSize_ = 0;
+    // The copy put at the path, until the store opens it.
+    std::optional<FileIdentity> placed_;
+    int logFrames_ = 0;
     bool savedSinceCheckpoint_ = false;
     QString journalMode_;
     QHash<QString, std::vector<sqlite3_stmt*>> idle_;

@@ -31,4 +31,22 @@ bool StoreFaults::consume(Point point)
     return true;
 }
 
+void StoreFaults::observeSteps(std::function<void(const QString& step)> observer)
+{
+    std::lock_guard lock(mutex_);
+    observer_ = std::move(observer);
+}
+
+void StoreFaults::step(const QString& name)
+{
+    std::function<void(const QString&)> observer;
+    {
+        std::lock_guard lock(mutex_);
+        observer = observer_;
+    }
+    if (observer) {
+        observer(name);
+    }
+}
+
 } // namespace ambrix::platform

@@ -1,6 +1,9 @@
 #pragma once
 
+#include <QString>
+
 #include <array>
+#include <functional>
 #include <mutex>
 
 namespace ambrix::platform {
@@ -18,6 +21,8 @@ public:
         step,
         // The COMMIT of a save fails; the transaction is rolled back as after a real failure.
         commit,
+        // Writing the program's copy of the store fails as on a full disk.
+        writeCopy,
     };
 
     // Arms `times` failures at `point` (in addition to those already armed).
@@ -28,9 +33,15 @@ public:
     // Takes one armed failure at `point`; true when there was one.
     bool consume(Point point);
 
+    // Called on the store thread at each step of putting the program's copy at the store's path,
+    // so that a test can look at the files as a kill at that moment would leave them.
+    void observeSteps(std::function<void(const QString& step)> observer);
+    void step(const QString& name);
+
 private:
     mutable std::mutex mutex_;
-    std::array<int, 4> armed_{};
+    std::array<int, 5> armed_{};
+    std::function<void(const QString&)> observer_;
 };
 
 } // namespace ambrix::platform

@@ -3,12 +3,15 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QSaveFile>
 #include <QStringList>
 #include <QTemporaryDir>
 #include <QUrl>
 
 #include <sqlite3.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <optional>
 
@@ -212,11 +215,24 @@ QString fingerprintFile(const QString& path)
 // start, or left so by one that was, and since then changed by nothing but SQLite's own writes.
 bool isAsClosed(const QString& path)
 {
-    QFile file(fingerprintFile(path));
-    if (!file.open(QIODevice::ReadOnly)) {
+    // Only a regular file is a note: anything else at its name (a pipe, a device) counts as
+    // none, and is never waited on: opening a pipe for reading blocks until a writer comes.
+    const int fd = ::open(QFile::encodeName(fingerprintFile(path)).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
         return false;
     }
-    const QByteArray recorded = file.read(256).trimmed();
+    struct stat status {};
+    QByteArray recorded(256, '\0');
+    ssize_t read = -1;
+    if (::fstat(fd, &status) == 0 && S_ISREG(status.st_mode)) {
+        read = ::read(fd, recorded.data(), size_t(recorded.size()));
+    }
+    ::close(fd);
+    if (read <= 0) {
+        return false;
+    }
+    recorded.truncate(qsizetype(read));
+    recorded = recorded.trimmed();
     return !recorded.isEmpty() && recorded == fingerprint(path);
 }
 
@@ -329,10 +345,17 @@ std::optional<QList<Table>> expectedTables(const std::vector<StoreMigration>& mi
 void StoreProbe::noteClosed(const QString& path)
 {
     const QByteArray print = fingerprint(path);
-    QFile file(fingerprintFile(path));
-    if (print.isEmpty() || !file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(print + '\n') < 0) {
+    const QString note = fingerprintFile(path);
+    // Written beside and renamed over the name, so that whatever stands there (a pipe, which
+    // an open for writing would wait on) is replaced rather than written into.
+    QSaveFile file(note);
+    file.setDirectWriteFallback(false);
+    if (print.isEmpty() || !file.open(QIODevice::WriteOnly) || file.write(print + '\n') < 0 || !file.commit()) {
         // Without it the next start checks the indexes in full.
-        file.remove();
+        file.cancelWriting();
+        if (!QFileInfo(note).isDir()) {
+            QFile::remove(note);
+        }
     }
 }
 
