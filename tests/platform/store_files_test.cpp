@@ -40,6 +40,11 @@ using ambrix::test::writeFile;
     *out << '"' << text.toStdString() << '"';
 }
 
+[[maybe_unused]] static void PrintTo(const QStringList& list, std::ostream* out)
+{
+    *out << '{' << list.join(QStringLiteral(", ")).toStdString() << '}';
+}
+
 using namespace store_test;
 
 // --- The file on disk ---
