@@ -54,7 +54,12 @@ protected:
 // Every change of the field's text passes through here, typed, pasted, dropped, composed or set.
 class TitleLengthValidator : public QValidator {
 public:
-    explicit TitleLengthValidator(QLineEdit* field) : QValidator(field), field_(field) {}
+    explicit TitleLengthValidator(QLineEdit* field) : QValidator(field), field_(field)
+    {
+        // An edit takes the selection away before its text comes here, and the field reports the
+        // change of the selection only after: the selection last reported is the one it replaced.
+        connect(field, &QLineEdit::selectionChanged, this, [this] { selectionStart_ = field_->selectionStart(); });
+    }
 
     State validate(QString& input, int& pos) const override
     {
@@ -90,7 +95,9 @@ public:
 
 private:
     // Where the text an edit put before the cursor begins, at the latest: the text before the
-    // edit and `input` agree up to there, and the text before it ended with `tail`.
+    // edit and `input` agree up to there, the text before it ended with `tail`, and the edit
+    // replaced whatever was selected. A paste over the selected title may begin as the title did,
+    // and that start is the paste's, not text kept from before it.
     qsizetype editStart(QStringView input, QStringView tail) const
     {
         const QStringView before(accepted_);
@@ -102,12 +109,14 @@ private:
         while (same < most && before.at(same) == input.at(same)) {
             ++same;
         }
-        return same;
+        return selectionStart_ < 0 ? same : std::min<qsizetype>(same, selectionStart_);
     }
 
     QLineEdit* field_;
     // The text last let through: the text before the edit being validated.
     mutable QString accepted_;
+    // Where the field's selection begins, -1 when none: before an edit, the selection it replaces.
+    int selectionStart_ = -1;
 };
 
 } // namespace

@@ -13,6 +13,8 @@
 #include "controls/LaunchpadTextField.h"
 #include "platform/anim/KeyframeAnimation.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -597,6 +599,25 @@ TEST_F(GroupViewTest, MegabyteTitlesReachTheTitleAndTheFieldCut)
         EXPECT_EQ(cell->titleText().size(), row.pasted.isEmpty() ? maxTitleLength : row.stored);
         EXPECT_EQ(data.allGroups().first()->displayTitle().size(), row.pasted.isEmpty() ? maxTitleLength : row.stored);
     }
+}
+
+// A folder's title at the limit, selected and pasted over with a longer text that begins as it
+// does: the paste replaces it cut at the limit, and keys typed after it do not fit.
+TEST_F(GroupViewTest, APasteOverAFolderTitleAtTheLimitIsCutThere)
+{
+    const QString title(maxTitleLength, QLatin1Char('a'));
+    const LaunchpadGroupPtr group = loadIntoDataManager(makeFolder({makeApp(), makeApp()}, title));
+    LaunchpadGroupView* cell = mount(group);
+    cell->beginRename();
+    LaunchpadTextField* field = cell->titleEditorView()->titleField();
+    QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+    QGuiApplication::clipboard()->setText(QString(300, QLatin1Char('a')));
+    QTest::keyClick(field, Qt::Key_V, Qt::ControlModifier);
+    QTest::keyClicks(field, QStringLiteral("bc"));
+    QTest::keyClick(field, Qt::Key_Return);
+    EXPECT_FALSE(cell->titleEditorView()->isEditing());
+    EXPECT_EQ(group->name().toStdString(), title.toStdString());
+    EXPECT_TRUE(store.calls == QStringList{QStringLiteral("rename F1=") + title}) << "the store gets what the model holds";
 }
 
 TEST_F(GroupViewTest, BeginRenameTwiceKeepsTheSession)

@@ -405,6 +405,53 @@ TEST_F(TitleEditorTest, TakesWholeCharactersUpToTheLimitTypedCommittedOrPasted)
     EXPECT_EQ(field->text(), QString(maxTitleLength - 2, QLatin1Char('a')) + fromUcs4(U"\u0915"));
 }
 
+// A paste over the whole title replaces it, also where the paste begins as the title does: it is
+// cut at the limit after its last whole character, and keys typed after it are taken as far as
+// they fit (a title at the limit, selected, pasted over with the same longer text and typed on).
+TEST_F(TitleEditorTest, APasteOverTheSelectedTitleIsCutAtTheLimit)
+{
+    const QString a = QStringLiteral("a");
+    const QString smile = fromUcs4(U"\U0001F600");
+    const QString family = fromUcs4(U"\U0001F468\u200D\U0001F469\u200D\U0001F467");
+    const QString ka = fromUcs4(U"\u0915");
+    const QString ki = fromUcs4(U"\u0915\u093F"); // a letter and its vowel sign, one character
+    const QString flag = fromUcs4(U"\U0001F1EB\U0001F1F7");
+    const struct Row {
+        const char* name;
+        QString title;
+        QString pasted;
+        qsizetype pasteKept; // units kept of the paste
+        qsizetype typedKept; // units kept of "bc" typed after it
+    } rows[] = {
+        {"letters", a.repeated(maxTitleLength), a.repeated(300), maxTitleLength, 0},
+        {"emoji", smile.repeated(maxTitleLength / 2), smile.repeated(300), maxTitleLength, 0},
+        {"emoji and a joined emoji", smile.repeated(maxTitleLength / 2), smile.repeated(maxTitleLength / 2 - 1) + family,
+         maxTitleLength - 2, 2},
+        {"Devanagari", a + ki.repeated(maxTitleLength / 2 - 1) + ka, a + ki.repeated(200), maxTitleLength - 1, 1},
+        {"letters and a flag", a.repeated(maxTitleLength - 1), a.repeated(maxTitleLength - 2) + flag, maxTitleLength - 2, 2},
+    };
+    LaunchpadTextField* field = editor->titleField();
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        finished.clear();
+        field->setText(row.title);
+        ASSERT_TRUE(field->text() == row.title);
+        editor->beginEditing();
+        QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+        QGuiApplication::clipboard()->setText(row.pasted);
+        QTest::keyClick(field, Qt::Key_V, Qt::ControlModifier);
+        const QString pasted = row.pasted.left(row.pasteKept);
+        EXPECT_TRUE(field->text() == pasted) << field->text().size() << " units: " << field->text().left(8).toStdString();
+        type(QStringLiteral("bc"));
+        QTest::keyClick(field, Qt::Key_Return);
+        EXPECT_EQ(finished, std::vector<bool>{true});
+        const QString expected = pasted + QStringLiteral("bc").left(row.typedKept);
+        EXPECT_EQ(field->text().size(), expected.size());
+        EXPECT_TRUE(field->text() == expected) << field->text().left(8).toStdString();
+        EXPECT_FALSE(test::holdsHalfAPair(field->text()));
+    }
+}
+
 TEST(SmallViews, OverlayStopsEveryClickAndScroll)
 {
     struct Counting : QWidget {
