@@ -8,6 +8,7 @@
 #include <QFontMetricsF>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QTextLayout>
 
 #include <algorithm>
 #include <cmath>
@@ -16,9 +17,31 @@ namespace ambrix {
 
 namespace {
 
-constexpr int kTextFlags = Qt::AlignLeft | Qt::AlignVCenter | Qt::TextWordWrap;
 // Nearly opaque: whatever lies behind a card may be a white title or a light icon.
 const QColor kPlate(12, 13, 17, 204);
+
+// Lays out `message` in lines `width` wide from y = 0, with the font's leading between them, and
+// returns the height they take. Lines break between words; a word longer than a line (the name
+// of a file kept aside) breaks where it must, so that none of it is cut off.
+qreal wrapMessage(QTextLayout& layout, const QString& message, qreal width)
+{
+    QTextOption option(Qt::AlignLeft);
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setText(message);
+    layout.setFont(ToastView::messageFont());
+    layout.setTextOption(option);
+    const qreal leading = QFontMetricsF(layout.font()).leading();
+    qreal height = -leading;
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(width);
+        height += leading;
+        line.setPosition(QPointF(0, height));
+        height += line.height();
+    }
+    layout.endLayout();
+    return std::max<qreal>(0.0, height);
+}
 
 } // namespace
 
@@ -54,8 +77,8 @@ QSize ToastView::cardSize() const
         fixed += spacing + closeSide;
     }
     const qreal width = std::clamp(natural + fixed, minimumWidth, maximumWidth);
-    const QRectF wrapped = metrics.boundingRect(QRectF(0, 0, textWidth(width), 100000), kTextFlags, item_.message);
-    qreal row = std::max(iconSide, std::ceil(wrapped.height()));
+    QTextLayout wrapped;
+    qreal row = std::max(iconSide, std::ceil(wrapMessage(wrapped, item_.message, textWidth(width))));
     if (item_.showsCloseButton()) {
         row = std::max(row, closeSide);
     }
@@ -66,6 +89,17 @@ QRectF ToastView::textRect() const
 {
     const qreal left = horizontalPadding + iconSide + spacing;
     return QRectF(left, verticalPadding, textWidth(width()), height() - 2 * verticalPadding);
+}
+
+void ToastView::layOutMessage(QTextLayout& layout) const
+{
+    const QRectF frame = textRect();
+    const qreal height = wrapMessage(layout, item_.message, frame.width());
+    const QPointF origin(frame.left(), frame.top() + (frame.height() - height) / 2.0);
+    for (int i = 0; i < layout.lineCount(); ++i) {
+        QTextLine line = layout.lineAt(i);
+        line.setPosition(line.position() + origin);
+    }
 }
 
 QRectF ToastView::closeButtonRect() const
@@ -102,9 +136,10 @@ void ToastView::paintEvent(QPaintEvent*)
     SystemSymbols::image(toastSymbolName(item_.type), SymbolWeight::semibold)
         .draw(painter, iconFrame.adjusted(1, 1, -1, -1), toastIconColor(item_.type));
 
-    painter.setFont(messageFont());
     painter.setPen(QColor(255, 255, 255, 235));
-    painter.drawText(textRect(), kTextFlags, item_.message);
+    QTextLayout message;
+    layOutMessage(message);
+    message.draw(&painter, QPointF(0, 0));
 
     const QRectF close = closeButtonRect();
     if (!close.isEmpty()) {

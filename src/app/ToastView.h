@@ -4,6 +4,8 @@
 
 #include <QWidget>
 
+class QTextLayout;
+
 namespace ambrix {
 
 // One toast card: the type's symbol, the message wrapped onto as many lines as it needs, and a
@@ -32,6 +34,11 @@ public:
     QSize sizeHint() const override { return cardSize(); }
     // The close button's frame in the card's coordinates; empty when the card has none.
     QRectF closeButtonRect() const;
+    // The frame the message is laid out in, beside the symbol, in the card's coordinates.
+    QRectF textRect() const;
+    // Lays out the message as the card paints it: its lines in the card's coordinates, inside
+    // textRect() and centred on it vertically.
+    void layOutMessage(QTextLayout& layout) const;
 
     qreal opacity() const { return opacity_; }
     void setOpacity(qreal opacity);
@@ -50,7 +57,6 @@ protected:
 
 private:
     qreal textWidth(qreal cardWidth) const;
-    QRectF textRect() const;
     void setCloseHovered(bool hovered);
 
     ToastItem item_;

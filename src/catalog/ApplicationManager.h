@@ -155,8 +155,9 @@ public:
     // (GroupMerge): the kept cell becomes a folder named as the result says unless it is one,
     // and holds the two cells' applications in the result's order of ids, numbered from 0 (an
     // application the store holds there that the result does not name follows in its order, so
-    // none is lost); the removed cell is deleted. A missing cell, or a result that keeps the cell
-    // it removes, changes nothing.
+    // none is lost); the removed cell is deleted. A missing cell, or an application the result
+    // names that neither cell holds, fails it (missingRow); a result that keeps the cell it
+    // removes changes nothing.
     void mergeGroups(const GroupMerge::Result<QString>& merged, WriteCompletion completion = {});
     // Moves the application to the end of the target cell on the "mergeFolder" context. Its old
     // cell is renumbered, or deleted when it was a single cell or is left empty.

@@ -259,6 +259,17 @@ void ApplicationManager::mergeGroups(const GroupMerge::Result<QString>& merged, 
                 }
             }
             QList<AppEntity> members = inOrderOf(merged.items, target->appEntities() + source->appEntities());
+            // An application the result names that neither cell holds (its row deleted under
+            // the program) would leave a smaller folder in the store than on the screen.
+            for (const QString& id : merged.items) {
+                const auto named = [&id](const AppEntity& app) { return app.id == id; };
+                if (std::none_of(members.cbegin(), members.cend(), named)) {
+                    return AppEntity::fetchEntity(unit, id)
+                               ? missingRow(QStringLiteral("the application \"%1\" in the group \"%2\" or \"%3\"")
+                                                .arg(id, merged.keptId, merged.removedId))
+                               : appNotFound(unit, id);
+                }
+            }
             if (StoreError error = renumber(unit, members)) {
                 return error;
             }

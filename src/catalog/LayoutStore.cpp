@@ -42,8 +42,9 @@ struct GroupSnapshot {
     bool isFolder = false;
     qint64 order = 0;
     qint64 page = 0;
-    QStringList appIds;
-    QStringList appAliases;
+    // The applications as the display model holds them, alias included: what a row the store
+    // lost is put back from.
+    QList<AppRecord> apps;
 };
 
 int clampedInt(qint64 value)
@@ -297,10 +298,18 @@ bool LayoutStore::syncViewDataToDatabase(const QList<LaunchpadGroupPtr>& groups,
         if (!group) {
             continue;
         }
-        GroupSnapshot value{group->id(), group->name(), group->isFolder(), group->order(), group->page(), {}, {}};
+        GroupSnapshot value{group->id(), group->name(), group->isFolder(), group->order(), group->page(), {}};
         for (const LaunchpadAppPtr& app : group->apps()) {
-            value.appIds.append(app ? app->id() : QString());
-            value.appAliases.append(app ? app->alias() : QString());
+            value.apps.append(app ? AppRecord{.id = app->id(),
+                                              .bundleId = app->bundleId(),
+                                              .bundleName = app->bundleName(),
+                                              .version = app->version(),
+                                              .build = app->build(),
+                                              .name = app->name(),
+                                              .url = app->url(),
+                                              .alias = app->alias(),
+                                              .hidden = std::nullopt}
+                                  : AppRecord());
         }
         snapshot.append(std::move(value));
     }
@@ -352,14 +361,28 @@ bool LayoutStore::syncViewDataToDatabase(const QList<LaunchpadGroupPtr>& groups,
                     return error;
                 }
                 QList<AppEntity> members;
-                for (qsizetype i = 0; i < given.appIds.size(); ++i) {
-                    const auto app = appsById.constFind(given.appIds[i]);
+                for (qsizetype i = 0; i < given.apps.size(); ++i) {
+                    const AppRecord& shown = given.apps[i];
+                    auto app = appsById.constFind(shown.id);
                     if (app == appsById.constEnd()) {
-                        // Not stored, or hidden: skipped, but its position still counts.
-                        continue;
+                        // A row deleted under the program is put back as the screen shows it:
+                        // left out, the write would count as saved while the store lacks the
+                        // application and its name. A hidden row, and one whose item is gone (a
+                        // sync removed it, and the reload after the sync takes it off the
+                        // screen), are skipped, but their positions still count.
+                        if (shown.id.isEmpty() || !isPresent(shown.url, ScannedItems::Paths())
+                            || AppEntity::fetchEntity(unit, shown.id)) {
+                            continue;
+                        }
+                        AppEntity restored = AppEntity::fromRecord(shown);
+                        if (StoreError error = restored.insert(unit)) {
+                            return error;
+                        }
+                        apps->append(std::move(restored));
+                        app = appsById.insert(shown.id, apps->size() - 1);
                     }
                     AppEntity& entity = (*apps)[*app];
-                    entity.alias = given.appAliases[i];
+                    entity.alias = shown.alias;
                     entity.order = i;
                     qint64 changes = 0;
                     if (StoreError error =

@@ -45,9 +45,11 @@ public:
     // position in the list, and their alias). A stored visible group not in the list is deleted
     // only when it is in `layoutGroupIds`, the ids of the layout the list was made from (the
     // loaded groups and those written back since): a cell stored after that layout was read
-    // (by a sync or an unhide) is the caller's to know nothing of, and stays. Hidden
-    // applications and page -1 cells are never touched. The groups are copied at once, so the
-    // caller may go on editing them.
+    // (by a sync or an unhide) is the caller's to know nothing of, and stays. An application the
+    // store holds no row of (one deleted under the program) is put back from the list's, when
+    // its item is there; one whose item is gone is left out. Hidden applications and page -1
+    // cells are never touched. The groups are copied at once, so the caller may go on editing
+    // them.
     //
     // Refused (returns false, writes nothing) while a restore is pending, and for an empty list:
     // writing an empty arrangement would delete every visible cell. A refusal completes too:

@@ -5,11 +5,13 @@
 #include "support/ViewGrab.h"
 #include "support/TestSupport.h"
 
+#include <QFontMetricsF>
 #include <QLinearGradient>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QRadialGradient>
 #include <QTest>
+#include <QTextLayout>
 
 #include <gtest/gtest.h>
 
@@ -459,5 +461,38 @@ TEST(ToastLegibility, WhatLiesBehindACardBarelyShowsAndItsMessageStandsOutOverIt
     for (const Seen& seen : {overWhite, overBlack}) {
         EXPECT_GE(test::contrast(seen.text, seen.plate), 7.0)
             << seen.text.name().toStdString() << " on " << seen.plate.name().toStdString();
+    }
+}
+
+// Before, a word longer than a line overflowed it and was cut at the text's edge: the notice of a
+// store file put aside showed "…kept as Ambrix.sqlite.replaced-2026121…", without its time. Now
+// such a word breaks where it must, and the card is as high as the lines it then takes.
+TEST(ToastWrapping, AWordLongerThanALineIsShownWhole)
+{
+    const QString name = QStringLiteral("Ambrix.sqlite.replaced-20261215-120000");
+    ToastItem item;
+    item.type = ToastType::error; // stays until closed, as the notice does: the narrowest text
+    item.message = QStringLiteral("The arrangement could not be saved: the store file was replaced; what was put there "
+                                  "is kept as ")
+                   + name;
+    const ToastView card(item);
+    ASSERT_EQ(card.width(), int(ToastView::maximumWidth));
+    ASSERT_EQ(card.size(), card.sizeHint());
+    const QRectF text = card.textRect();
+    ASSERT_GT(QFontMetricsF(ToastView::messageFont()).horizontalAdvance(name), text.width())
+        << "the name is longer than a line";
+
+    QTextLayout layout;
+    card.layOutMessage(layout);
+    const int from = int(item.message.indexOf(name));
+    for (int i = from; i < from + name.size(); ++i) {
+        const QTextLine line = layout.lineForTextPosition(i);
+        ASSERT_TRUE(line.isValid()) << i;
+        const QRectF glyph(QPointF(line.cursorToX(i, QTextLine::Leading), line.y()),
+                           QPointF(line.cursorToX(i, QTextLine::Trailing), line.y() + line.height()));
+        EXPECT_TRUE(text.contains(glyph)) << "'" << name.at(i - from).toLatin1() << "' from " << glyph.left() << ","
+                                          << glyph.top() << " to " << glyph.right() << "," << glyph.bottom()
+                                          << " leaves the text's frame, which ends at " << text.right() << ","
+                                          << text.bottom();
     }
 }

@@ -365,6 +365,11 @@ TEST_F(EditsTest, AnEditOfARecordTheStoreDoesNotHoldAnswersThatItWasNotSaved)
     const Case cases[] = {
         {"merge of a missing cell", [&] { return merge(QStringLiteral("missing"), QStringLiteral("T")); }},
         {"merge onto a missing cell", [&] { return merge(QStringLiteral("S"), QStringLiteral("missing")); }},
+        // Before, the folder was stored without it, and the merge answered as saved.
+        {"merge of an application neither cell holds",
+         [&] {
+             return store({QStringLiteral("T"), QStringLiteral("S"), false, QStringLiteral("Work"), {b, c, a, d}});
+         }},
         {"move of a missing application", [&] { return move(QStringLiteral("missing"), QStringLiteral("T")); }},
         {"move into a missing cell", [&] { return move(a, QStringLiteral("missing")); }},
         {"rename of a missing cell", [&] { return manager->renameGroup(QStringLiteral("missing"), QStringLiteral("X")); }},

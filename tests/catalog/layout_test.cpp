@@ -403,6 +403,46 @@ TEST_F(LayoutTest, WriteBackSkipsHiddenAndUnknownApplicationsButCountsTheirPosit
     EXPECT_FALSE(appRow(QStringLiteral("y")));
 }
 
+// Before, an application whose row was deleted under the program (another program writing the
+// store) was left out of the write-back, which answered as saved: the cell's application and its
+// name were stored nowhere, and the retry of an edit that had failed for it said that the
+// arrangement was saved again. Now its row is put back from what the screen holds. One whose
+// item is gone stays out (WriteBackSkipsHiddenAndUnknownApplicationsButCountsTheirPositions).
+TEST_F(LayoutTest, WriteBackPutsBackTheRowOfAnApplicationDeletedUnderTheProgram)
+{
+    seed({{QStringLiteral("A"), 0, 0, false, {}, {QStringLiteral("a")}},
+          {QStringLiteral("F"), 0, 1, true, QStringLiteral("Work"), {QStringLiteral("b"), QStringLiteral("c")}}});
+    const QUrl bundle = QUrl::fromLocalFile(folder + QStringLiteral("/b.app/"));
+    ASSERT_TRUE(writeFile(bundle.toLocalFile() + QStringLiteral("Contents/Info.plist"), QByteArray()));
+    execute(QStringLiteral("UPDATE AppEntity SET url = ?, bundleName = 'Bee', version = '2.1', build = '77' "
+                           "WHERE id = 'b'"),
+            {AppEntity::encodeUrl(bundle)});
+    const LoadedLayout loaded = load();
+    ASSERT_TRUE(loaded.ok);
+    execute(QStringLiteral("DELETE FROM AppEntity WHERE id = 'b'"));
+
+    const LaunchpadGroupPtr& work = loaded.groups[1];
+    work->apps()[0]->setAlias(QStringLiteral("Buzz"));
+    ASSERT_TRUE(writeBack(loaded.groups));
+
+    EXPECT_EQ(cells(), (QList<Cell>{{QStringLiteral("A"), 0, 0, false, {}, {QStringLiteral("a")}},
+                                    {QStringLiteral("F"), 0, 1, true, QStringLiteral("Work"),
+                                     {QStringLiteral("b"), QStringLiteral("c")}}}));
+    EXPECT_EQ(appRow(QStringLiteral("b")),
+              (AppRow{QStringLiteral("b"), 0, QStringLiteral("Buzz"), std::nullopt, QStringLiteral("F")}));
+    const LoadedLayout reloaded = load();
+    ASSERT_TRUE(reloaded.ok);
+    ASSERT_EQ(groupIds(reloaded.groups), (QStringList{"A", "F"}));
+    const LaunchpadAppPtr back = reloaded.groups[1]->apps()[0];
+    EXPECT_EQ(back->id(), QStringLiteral("b"));
+    EXPECT_EQ(back->name(), QStringLiteral("b"));
+    EXPECT_EQ(back->shownName(), QStringLiteral("Buzz"));
+    EXPECT_EQ(back->bundleId(), QStringLiteral("org.example.b"));
+    EXPECT_EQ(back->url(), bundle);
+    EXPECT_EQ(std::tuple(back->bundleName(), back->version(), back->build()),
+              std::tuple(QStringLiteral("Bee"), QStringLiteral("2.1"), QStringLiteral("77")));
+}
+
 TEST_F(LayoutTest, AFailedWriteBackSaveChangesNothing)
 {
     seed({{QStringLiteral("A"), 0, 0, false, {}, {QStringLiteral("a")}},

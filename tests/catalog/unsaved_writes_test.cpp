@@ -445,6 +445,81 @@ TEST_F(RowsTheStoreDoesNotFind, AnEditThatFindsNoRowIsAFailureToldLoggedAndRetri
     }
 }
 
+// The tile of an application whose row another program deleted while the launcher ran. Before,
+// a rename of the tile was told as failed and, at the retry 2 s later, as saved again, while the
+// store held neither the row nor the name; a drop of another tile onto it answered as saved and
+// left a folder of one in the store under the folder of two on the screen, without a word or a
+// line in the log. Now either is told and logged once, and the retry puts the row back from what
+// the screen shows: "saved again" comes once the store holds it.
+TEST_F(RowsTheStoreDoesNotFind, AnEditOfATileWhoseApplicationRowIsGoneIsSavedAgainOnlyWithTheRowBack)
+{
+    struct Case {
+        const char* what;
+        std::function<void(LaunchpadDataManager&)> edit;
+        Cell stored;
+        QString alias;
+    };
+    const Case cases[] = {
+        {"a rename of the tile",
+         [](LaunchpadDataManager& m) { m.setAppAlias(QStringLiteral("b"), QStringLiteral("Bee")); },
+         {QStringLiteral("B"), 0, 1, false, {}, {QStringLiteral("b")}}, QStringLiteral("Bee")},
+        {"a drop of another tile onto it",
+         [](LaunchpadDataManager& m) { m.mergeGroups(QStringLiteral("A"), QStringLiteral("B")); },
+         {QStringLiteral("B"), 0, 1, true, QStringLiteral("Untitled"), {QStringLiteral("b"), QStringLiteral("a")}}, {}},
+    };
+    // The row is put back only for an application that is still there.
+    const QString bundle = folder + QStringLiteral("/Apps/b.app/");
+    ASSERT_TRUE(writeFile(bundle + QStringLiteral("Contents/Info.plist"), QByteArray()));
+    const auto shown = [this] {
+        QList<Cell> result;
+        for (const LaunchpadGroupPtr& group : data->allGroups()) {
+            result.append(
+                {group->id(), group->page(), group->order(), group->isFolder(), group->name(), appIds(group)});
+        }
+        return result;
+    };
+    // The log keeps its files by their real dates: the clock must agree with them.
+    manualClock().setNow(static_cast<double>(QDateTime::currentSecsSinceEpoch()));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        execute(QStringLiteral("DELETE FROM AppEntity"));
+        execute(QStringLiteral("DELETE FROM GroupEntity"));
+        seed({{QStringLiteral("A"), 0, 0, false, {}, {QStringLiteral("a")}},
+              {QStringLiteral("B"), 0, 1, false, {}, {QStringLiteral("b")}},
+              {QStringLiteral("C"), 0, 2, false, {}, {QStringLiteral("c")}}});
+        execute(QStringLiteral("UPDATE AppEntity SET url = ? WHERE id = 'b'"),
+                {AppEntity::encodeUrl(QUrl::fromLocalFile(bundle))});
+        reload();
+        // Another program deletes the row while the launcher shows the tile.
+        sqlite3* db = openRaw();
+        exec(db, "DELETE FROM AppEntity WHERE id = 'b'");
+        sqlite3_close(db);
+        messages.clear();
+        const QList<Cell> cellsBefore = cells();
+        const qsizetype linesBefore = errorLines();
+
+        c.edit(*data);
+        settle();
+        EXPECT_EQ(messages,
+                  QStringList{"The arrangement could not be saved: the store could not find what was changed"});
+        EXPECT_EQ(errorLines() - linesBefore, 1);
+        EXPECT_TRUE(data->hasUnsavedChanges());
+        EXPECT_EQ(cells(), cellsBefore) << "nothing of the edit is stored";
+        EXPECT_FALSE(appRow(QStringLiteral("b")));
+
+        advance(LaunchpadDataManager::firstRetryDelay);
+        settle();
+        EXPECT_EQ(cell(QStringLiteral("B")), c.stored);
+        const std::optional<AppRow> row = appRow(QStringLiteral("b"));
+        EXPECT_TRUE(row) << "the retry puts the row back";
+        EXPECT_EQ(row.value_or(AppRow{}).alias.value_or(QString()), c.alias);
+        EXPECT_EQ(cells(), shown()) << "the store holds what the screen shows";
+        EXPECT_FALSE(data->hasUnsavedChanges());
+        EXPECT_EQ(messages, (QStringList{messages.value(0), QStringLiteral("The arrangement is saved again")}));
+        EXPECT_EQ(errorLines() - linesBefore, 1);
+    }
+}
+
 // A write of a row by its key counts the rows SQLite changed: none means the row is gone, and the
 // write fails; a row written with the values it holds still counts as changed, and a delete of
 // a row already gone leaves what it is for.
