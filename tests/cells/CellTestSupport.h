@@ -91,17 +91,18 @@ struct TileAppValues {
     QString id = {};
 };
 
-inline LaunchpadAppPtr makeApp(TileAppValues spec = {})
+inline LaunchpadAppPtr makeApp(TileAppValues appValues = {})
 {
     LaunchpadApp::Fields fields;
-    fields.id = spec.id.isEmpty() ? newAppId() : spec.id;
-    fields.name = spec.name;
-    fields.alias = spec.alias;
-    fields.bundleId = spec.bundleId;
-    fields.isSourceUnavailable = spec.isSourceUnavailable;
+    fields.id = appValues.id.isEmpty() ? newAppId() : appValues.id;
+    fields.name = appValues.name;
+    fields.alias = appValues.alias;
+    fields.bundleId = appValues.bundleId;
+    fields.isSourceUnavailable = appValues.isSourceUnavailable;
     // Each application at a path of its own unless asked otherwise: icons are keyed by path.
-    fields.url = QUrl::fromLocalFile(spec.path.isEmpty() ? QStringLiteral("/Applications/%1 %2.app").arg(spec.name, fields.id.left(8))
-                                                         : spec.path);
+    fields.url = QUrl::fromLocalFile(appValues.path.isEmpty()
+                                         ? QStringLiteral("/Applications/%1 %2.app").arg(appValues.name, fields.id.left(8))
+                                         : appValues.path);
     return LaunchpadApp::make(std::move(fields));
 }
 
@@ -120,9 +121,9 @@ inline QList<LaunchpadAppPtr> makeApps(int count, const QString& prefix = QStrin
 {
     QList<LaunchpadAppPtr> apps;
     for (int i = 0; i < count; ++i) {
-        TileAppValues spec;
-        spec.name = QStringLiteral("%1 %2").arg(prefix).arg(i, 2, 10, QLatin1Char('0'));
-        apps.append(makeApp(spec));
+        TileAppValues appValues;
+        appValues.name = QStringLiteral("%1 %2").arg(prefix).arg(i, 2, 10, QLatin1Char('0'));
+        apps.append(makeApp(appValues));
     }
     return apps;
 }

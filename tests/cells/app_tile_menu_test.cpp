@@ -17,9 +17,9 @@ namespace {
 
 using AppTileMenuTest = AppTileMenuFixture;
 
-LaunchpadAppPtr appWith(TileAppValues spec)
+LaunchpadAppPtr appWith(TileAppValues appValues)
 {
-    return ambrix::test::makeApp(std::move(spec));
+    return ambrix::test::makeApp(std::move(appValues));
 }
 
 LaunchpadAppPtr hiddenApp()

@@ -33,7 +33,7 @@ TEST_F(AppTileTest, UninstallableTable)
 {
     struct Row {
         const char* name;
-        TileAppValues spec;
+        TileAppValues appValues;
         bool uninstallable;
     } rows[] = {
         {"an ordinary application", {}, true},
@@ -46,7 +46,7 @@ TEST_F(AppTileTest, UninstallableTable)
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        const auto tile = makeTile(makeApp(row.spec));
+        const auto tile = makeTile(makeApp(row.appValues));
         EXPECT_EQ(tile->isUninstallable(), row.uninstallable);
         tile->setUninstallMode(true);
         advance(1);

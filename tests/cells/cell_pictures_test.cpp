@@ -15,10 +15,10 @@ namespace {
 
 class CellPicturesTest : public ::testing::Test {
 protected:
-    LaunchpadAppPtr app(const QString& name, int palette, TileAppValues spec = {})
+    LaunchpadAppPtr app(const QString& name, int palette, TileAppValues appValues = {})
     {
-        spec.name = name;
-        const LaunchpadAppPtr made = makeApp(spec);
+        appValues.name = name;
+        const LaunchpadAppPtr made = makeApp(appValues);
         icons.cache(*made, SampleAppIcon::render({palette, palette, name.left(1)}, 256));
         return made;
     }

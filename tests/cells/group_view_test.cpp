@@ -290,9 +290,9 @@ TEST_F(GroupViewTest, OpeningWithTheLauncherHiddenOpensAtOnce)
 TEST_F(GroupViewTest, UnavailableApplicationsAndEmptyGroupsDoNothing)
 {
     launcher.visible = true;
-    TileAppValues spec;
-    spec.isSourceUnavailable = true;
-    LaunchpadGroupView* cell = mount(makeAppGroup(makeApp(spec)));
+    TileAppValues appValues;
+    appValues.isSourceUnavailable = true;
+    LaunchpadGroupView* cell = mount(makeAppGroup(makeApp(appValues)));
     cell->performPrimaryAction(IconPrimaryActionSource::pointer);
     EXPECT_FALSE(cell->appView()->iconView()->imageLayer().animation(QStringLiteral("open.app.scale")));
 
@@ -374,9 +374,9 @@ TEST_F(GroupViewTest, SignatureIgnoresTheNameSort)
     // Stored as Zed, Alpha, Mid; sorted by name the folder shows Alpha, Mid, Zed.
     QList<LaunchpadAppPtr> apps;
     for (const char* name : {"Zed", "Alpha", "Mid"}) {
-        TileAppValues spec;
-        spec.name = QString::fromUtf8(name);
-        apps.append(makeApp(spec));
+        TileAppValues appValues;
+        appValues.name = QString::fromUtf8(name);
+        apps.append(makeApp(appValues));
     }
     const LaunchpadGroupPtr folder = makeFolder(apps);
     AppState& state = AppState::shared();
@@ -461,9 +461,9 @@ TEST_F(GroupViewTest, RenameTable)
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         grid = makeGrid();
-        TileAppValues spec;
-        spec.alias = row.alias;
-        const LaunchpadAppPtr app = makeApp(spec);
+        TileAppValues appValues;
+        appValues.alias = row.alias;
+        const LaunchpadAppPtr app = makeApp(appValues);
         const LaunchpadGroupPtr group =
             loadIntoDataManager(row.folder ? makeFolder({app, makeApp()}) : makeAppGroup(app));
         LaunchpadGroupView* cell = mount(group);
@@ -566,9 +566,9 @@ TEST_F(GroupViewTest, MegabyteTitlesReachTheTitleAndTheFieldCut)
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         grid = makeGrid();
-        TileAppValues spec;
-        spec.alias = row.folder ? QString() : huge;
-        const LaunchpadAppPtr app = makeApp(spec);
+        TileAppValues appValues;
+        appValues.alias = row.folder ? QString() : huge;
+        const LaunchpadAppPtr app = makeApp(appValues);
         const LaunchpadGroupPtr group =
             loadIntoDataManager(row.folder ? makeFolder({app, makeApp()}, huge) : makeAppGroup(app));
         LaunchpadGroupView* cell = mount(group);
@@ -634,9 +634,9 @@ TEST_F(GroupViewTest, BeginRenameTwiceKeepsTheSession)
 
 TEST_F(GroupViewTest, LongTitlesAreCutInTheMiddle)
 {
-    TileAppValues spec;
-    spec.name = QStringLiteral("An Application With A Remarkably Long And Winding Name");
-    LaunchpadGroupView* cell = mount(makeAppGroup(makeApp(spec)));
+    TileAppValues appValues;
+    appValues.name = QStringLiteral("An Application With A Remarkably Long And Winding Name");
+    LaunchpadGroupView* cell = mount(makeAppGroup(makeApp(appValues)));
     EXPECT_EQ(cell->titleTextFrame().width(), cell->titleLayer().frame().width());
     const QString shown = cell->titleLayer().displayedString();
     EXPECT_TRUE(shown.startsWith(QStringLiteral("An "))) << shown.toStdString();
