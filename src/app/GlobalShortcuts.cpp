@@ -290,7 +290,12 @@ void GlobalShortcuts::grab(const QString& name, Entry& entry, const std::optiona
     entry.grabId = hotKeys_.registerHotKey(wanted->chord());
     if (entry.grabId == 0) {
         entry.refusal = ShortcutRefusal::taken;
-        if (entry.loggedRefusal != wanted) {
+        // A first refusal is not blamed on another program yet: right after a restart the window
+        // system may still hold the ended instance's grab for a moment, and the retry takes the
+        // keys. Refused a second time, the keys are held by someone else.
+        if (entry.refusedOnce != wanted) {
+            entry.refusedOnce = wanted;
+        } else if (entry.loggedRefusal != wanted) {
             entry.loggedRefusal = wanted;
             LogManager::shared().log(QStringLiteral("The shortcut %1 of \"%2\" could not be registered; another program may hold it")
                                          .arg(wanted->displayText(), name),
@@ -299,6 +304,7 @@ void GlobalShortcuts::grab(const QString& name, Entry& entry, const std::optiona
         return;
     }
     entry.grabbed = wanted;
+    entry.refusedOnce.reset();
     entry.loggedRefusal.reset();
 }
 

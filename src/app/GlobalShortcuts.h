@@ -115,6 +115,9 @@ private:
         int grabId = 0;
         std::optional<Shortcut> grabbed;
         ShortcutRefusal refusal = ShortcutRefusal::none;
+        // The shortcut refused since the last grab that held, so that only a refusal of its
+        // retry is logged.
+        std::optional<Shortcut> refusedOnce;
         // The shortcut whose refusal was logged last, so that a retry logs no second warning.
         std::optional<Shortcut> loggedRefusal;
     };

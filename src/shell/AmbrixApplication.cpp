@@ -2,6 +2,7 @@
 
 #include "app/AppState.h"
 #include "app/ApplicationIcon.h"
+#include "app/CrashReporter.h"
 #include "app/LogManager.h"
 #include "catalog/AppIconRepository.h"
 #include "catalog/BundleMetadataCache.h"
@@ -53,22 +54,46 @@ void platformStartHandler(QtMsgType type, const QMessageLogContext& context, con
 AppDelegate* delegateInMainLoop = nullptr;
 QtMessageHandler handlerBeforeRun = nullptr;
 
+// The status with which the X11 plug-in ends the program once its connection broke.
+constexpr int displayGoneStatus = 1;
+
+// Ends the process at once, without the destructors of statics and the exit handlers: exit()
+// would destroy what helper threads still use (the tables of the icon decoders under an icon
+// load, the shared queues) while they run, and they would read freed memory or wait forever on
+// a lock gone from under them. Everything to be written is written by then; the log gets its
+// last lines, and the crash reporter's pending file goes as at any end without a crash.
+[[noreturn]] void endWithoutExitHandlers(int status)
+{
+    LogManager::shared().waitUntilIdle();
+    CrashReporter::shared().uninstall();
+    std::fflush(nullptr);
+    std::_Exit(status);
+}
+
 // A session that ends by taking the display away ends the program inside the platform plug-in:
 // it warns that the connection broke and calls exit() at once, on the main thread, without the
-// delegate's termination. The warning is the last moment at which everything still lives (an
+// delegate's termination (both of its exits, from its event check and from Xlib's I/O error
+// handler, warn so first). The warning is the last moment at which everything still lives (an
 // exit handler runs after the statics made since its registration are gone), so what the
-// termination writes, a drop still settling among it, is written and the store closed there.
+// termination writes, a drop still settling among it, is written and the store closed there;
+// then the process ends as the plug-in would, but before its exit() destroys what icon loads, a
+// scan or search keys still use on helper threads.
 void runHandler(QtMsgType type, const QMessageLogContext& context, const QString& message)
 {
     static bool exiting = false;
     QCoreApplication* application = QCoreApplication::instance();
-    if (!exiting && type == QtWarningMsg && message.startsWith(QLatin1String("The X11 connection broke"))
-        && delegateInMainLoop && application && QThread::currentThread() == application->thread()) {
+    const bool displayGone = !exiting && type == QtWarningMsg
+        && message.startsWith(QLatin1String("The X11 connection broke")) && delegateInMainLoop && application
+        && QThread::currentThread() == application->thread();
+    if (displayGone) {
         exiting = true;
         delegateInMainLoop->applicationWillExitWithoutTerminating();
     }
     if (handlerBeforeRun) {
         handlerBeforeRun(type, context, message);
+    }
+    if (displayGone) {
+        endWithoutExitHandlers(displayGoneStatus);
     }
 }
 

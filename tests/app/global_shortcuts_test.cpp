@@ -1,10 +1,13 @@
 #include "app/GlobalShortcuts.h"
+#include "app/LogManager.h"
 #include "platform/defaults/PropertyList.h"
 #include "platform/defaults/UserDefaults.h"
 #include "platform/input/FakeHotKeyBackend.h"
 #include "platform/input/GlobalHotKeys.h"
 #include "support/TestSupport.h"
 
+#include <QDateTime>
+#include <QDir>
 #include <QSignalSpy>
 
 #include <gtest/gtest.h>
@@ -50,6 +53,18 @@ protected:
         fake->press(chord);
         fake->release(chord);
         test::drainMainQueue();
+    }
+
+    // The lines in the file log that blame another program for refused keys.
+    static qsizetype refusalLines()
+    {
+        LogManager::shared().waitUntilIdle();
+        const QDir logs(LogManager::shared().logDirectory());
+        qsizetype count = 0;
+        for (const QString& name : logs.entryList(QDir::Files)) {
+            count += test::readFile(logs.filePath(name)).count("another program may hold it");
+        }
+        return count;
     }
 
     QString domain;
@@ -315,6 +330,41 @@ TEST_F(GlobalShortcutsTest, ARefusedShortcutSaysWhyUntilARetryFindsItFree)
     shortcuts->removeAction(GlobalShortcuts::launchApp);
     EXPECT_EQ(shortcuts->refusal(GlobalShortcuts::launchApp), ShortcutRefusal::none);
     EXPECT_EQ(changes.last()[0].toString(), GlobalShortcuts::launchApp);
+}
+
+// Keys refused once are not yet blamed on another program: right after a restart the window
+// system may hold them for the ended instance a moment longer, and the retry takes them. Keys
+// refused at the retry too are logged, once however often they are tried. Before, the first
+// refusal was logged although the retry took the keys.
+TEST_F(GlobalShortcutsTest, ARefusalIsLoggedOnlyWhenItsRetryIsRefusedToo)
+{
+    // The log keeps its files by their real dates: the clock must agree with them.
+    test::manualClock().setNow(static_cast<double>(QDateTime::currentSecsSinceEpoch()));
+    const struct {
+        const char* what;
+        bool heldAtRetry;
+        int retries;
+        qsizetype lines;
+    } cases[] = {
+        {"freed before the retry", false, 1, 0},
+        {"still held at the retry", true, 1, 1},
+        {"still held at three retries", true, 3, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const qsizetype before = refusalLines();
+        fake->setTakenByOtherProgram(altSpace, true);
+        countLaunches();
+        ASSERT_EQ(shortcuts->refusal(GlobalShortcuts::launchApp), ShortcutRefusal::taken);
+        EXPECT_EQ(refusalLines(), before) << "the first refusal was logged";
+        fake->setTakenByOtherProgram(altSpace, c.heldAtRetry);
+        for (int i = 0; i < c.retries; ++i) {
+            shortcuts->retryRefused(GlobalShortcuts::launchApp);
+        }
+        EXPECT_EQ(shortcuts->isActive(GlobalShortcuts::launchApp), !c.heldAtRetry);
+        EXPECT_EQ(refusalLines() - before, c.lines);
+        shortcuts->removeAction(GlobalShortcuts::launchApp);
+    }
 }
 
 TEST(KeyboardShortcutsShared, TheSharedComponentIsUnavailableOffscreenButKeepsItsDefault)

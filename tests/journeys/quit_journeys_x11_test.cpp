@@ -1,7 +1,7 @@
 // Journeys through the ends and the starts of the real program: a quit or the display's end that
-// comes while a drop still settles, Ctrl+Q in the first-run guide, a second start after a start
-// at login, a restart from the "…" menu, and a start without any display (see JourneyFixture.h
-// for how the program is started and driven).
+// comes while a drop still settles, the display's end while icons load, Ctrl+Q in the first-run
+// guide, a second start after a start at login, a restart from the "…" menu, and a start without
+// any display (see JourneyFixture.h for how the program is started and driven).
 #include "journeys/JourneyFixture.h"
 
 #include "grid/ApplicationRestart.h"
@@ -289,6 +289,43 @@ TEST_F(QuitJourney, AMergeWhoseDisplayEndsWithinItsSettleIsStored)
     EXPECT_EQ(app_.exitStatus(), QProcess::NormalExit) << log().toStdString();
     EXPECT_EQ(namesOf(storedApps(), [](const StoredApp& app) { return app.inFolder; }), (QStringList{names[1], names[0]}))
         << log().toStdString();
+}
+
+// The display ends while icons load: many applications with large icons, pages turned, and the X
+// server ended a moment later. The program ends as the display's end ends it (status 1), without a
+// sanitizer's report and without hanging. Before, Qt's exit() destroyed the statics that the icon
+// loads read (the .icns reader's table of entry types) while helper threads still decoded: "heap-
+// use-after-free" in the .icns reader, now and then a hang at the end.
+TEST_F(QuitJourney, TheDisplayEndingWhileIconsLoadEndsTheProgramCleanly)
+{
+    SampleAppOptions options;
+    options.count = 500;
+    options.seed = 7;
+    options.iconSizes = {1024};
+    const SampleAppSet more = makeSampleApps(home_ + QStringLiteral("/Applications"), options);
+    ASSERT_TRUE(more.ok()) << more.error.toStdString();
+    const qsizetype applications = QDir(home_ + QStringLiteral("/Applications")).entryList({QStringLiteral("*.app")}).size();
+    ASSERT_TRUE(startPrivateDisplay()) << "no Xvfb";
+    ASSERT_TRUE(start()) << log().toStdString();
+    ASSERT_TRUE(waitFor([&] { return launcherShown() && storedApps().size() == applications; }, 60000))
+        << log().toStdString();
+
+    // Each page the wheel turns asks for the icons of its page and of its neighbours; the display
+    // ends while they are decoded.
+    pause(1500);
+    moveTo(QPoint(960, 540));
+    xdotool({QStringLiteral("click"), QStringLiteral("--repeat"), QStringLiteral("10"), QStringLiteral("--delay"),
+             QStringLiteral("80"), QStringLiteral("5")});
+    QThread::msleep(50);
+    ::kill(static_cast<pid_t>(display_.processId()), SIGTERM);
+    const bool ended = waitFor([this] { return !isRunning(); }, 20000);
+    const QString said = QString::fromUtf8(readFile(root_.path() + QStringLiteral("/ambrix.log")));
+    const qsizetype report = std::max(said.indexOf(QLatin1String("AddressSanitizer")),
+                                      said.indexOf(QLatin1String("runtime error")));
+    EXPECT_LT(report, 0) << said.mid(std::max<qsizetype>(0, report - 200), 8000).toStdString();
+    ASSERT_TRUE(ended) << "the program outlived its display:\n" << said.right(4000).toStdString();
+    EXPECT_EQ(app_.exitStatus(), QProcess::NormalExit) << said.right(4000).toStdString();
+    EXPECT_EQ(app_.exitCode(), 1) << said.right(4000).toStdString();
 }
 
 // Restart from the "…" menu: the new instance takes the launcher's shortcut, F4 and the pinch as

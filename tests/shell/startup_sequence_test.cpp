@@ -1,6 +1,7 @@
 #include "StartupFakes.h"
 
 #include "app/GlobalShortcuts.h"
+#include "app/LogManager.h"
 #include "platform/input/FakeHotKeyBackend.h"
 #include "platform/input/GlobalHotKeys.h"
 
@@ -11,6 +12,8 @@
 #include "launcher/LaunchpadViewController.h"
 #include "support/TestSupport.h"
 
+#include <QDateTime>
+#include <QDir>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QWidget>
@@ -344,9 +347,21 @@ TEST(StartupNotice, RefusedShortcutKeysAreToldByNameUntilTheyWork)
 }
 
 // Keys refused at start are tried once more before the notice: the instance before a restart may
-// hold them for a moment yet. Keys that stay taken are told once.
+// hold them for a moment yet. Keys that stay taken are told once, and so logged; keys the retry
+// takes leave no line that blames another program.
 TEST(StartupNotice, TheNoticeWaitsForOneMoreTryAndIsToldOnlyWhenItFailsToo)
 {
+    // The log keeps its files by their real dates: the clock must agree with them.
+    test::manualClock().setNow(static_cast<double>(QDateTime::currentSecsSinceEpoch()));
+    const auto refusalLines = [] {
+        LogManager::shared().waitUntilIdle();
+        const QDir logs(LogManager::shared().logDirectory());
+        qsizetype count = 0;
+        for (const QString& name : logs.entryList(QDir::Files)) {
+            count += test::readFile(logs.filePath(name)).count("another program may hold it");
+        }
+        return count;
+    };
     const auto defaults = test::makeTestDefaults("startup-retry");
     auto backend = std::make_unique<platform::FakeHotKeyBackend>();
     platform::FakeHotKeyBackend& fake = *backend;
@@ -359,14 +374,17 @@ TEST(StartupNotice, TheNoticeWaitsForOneMoreTryAndIsToldOnlyWhenItFailsToo)
     for (const bool freedMeanwhile : {true, false}) {
         SCOPED_TRACE(freedMeanwhile);
         told.clear();
+        const qsizetype linesBefore = refusalLines();
         fake.setTakenByOtherProgram(altSpace, true);
         shortcuts.onKeyUp(GlobalShortcuts::launchApp, [] {});
         LaunchpadManager::tellRefusedShortcutAfterRetry(shortcuts, tell);
         test::advance(LaunchpadManager::retryDelay - 0.1);
         EXPECT_TRUE(told.isEmpty());
+        EXPECT_EQ(refusalLines(), linesBefore);
         fake.setTakenByOtherProgram(altSpace, !freedMeanwhile);
         test::advance(0.2);
         EXPECT_EQ(told.size(), freedMeanwhile ? 0 : 1);
+        EXPECT_EQ(refusalLines() - linesBefore, freedMeanwhile ? 0 : 1);
         EXPECT_EQ(shortcuts.isActive(GlobalShortcuts::launchApp), freedMeanwhile);
         shortcuts.removeAction(GlobalShortcuts::launchApp);
     }
