@@ -27,6 +27,9 @@
 
 #include <QCoreApplication>
 #include <QPointer>
+#include <QUuid>
+
+#include <memory>
 
 namespace ambrix {
 
@@ -50,7 +53,7 @@ LaunchpadManager::Collaborators LaunchpadManager::Collaborators::standard()
     // notice waits there for its first show.
     c.tellRefusedShortcut = [] {
         tellRefusedShortcutAfterRetry(GlobalShortcuts::shared(), [](const QString& notice) {
-            ToastManager::shared().showToast(ToastType::warning, notice);
+            showRefusedShortcutNotice(GlobalShortcuts::shared(), ToastManager::shared(), notice);
         });
     };
     c.startCrashReporting = [] {
@@ -191,6 +194,27 @@ void LaunchpadManager::tellRefusedShortcutAfterRetry(GlobalShortcuts& shortcuts,
             show(notice);
         }
     });
+}
+
+void LaunchpadManager::showRefusedShortcutNotice(GlobalShortcuts& shortcuts, ToastManager& toasts, const QString& notice)
+{
+    const std::optional<QUuid> id = toasts.showToast(ToastType::warning, notice);
+    if (!id || shortcuts.refusal(GlobalShortcuts::launchApp) != ShortcutRefusal::taken) {
+        return;
+    }
+    // Keys recorded again, or a reset to the same default, leave the notice true; other keys that
+    // are taken too are told under the recorder in the settings, not by a second notice.
+    const std::optional<Shortcut> toldKeys = shortcuts.shortcut(GlobalShortcuts::launchApp);
+    auto watch = std::make_shared<QMetaObject::Connection>();
+    *watch = QObject::connect(&shortcuts, &GlobalShortcuts::shortcutChanged, &toasts,
+                              [&shortcuts, &toasts, toldKeys, id = *id, watch](const QString& name) {
+                                  if (name != GlobalShortcuts::launchApp ||
+                                      shortcuts.shortcut(GlobalShortcuts::launchApp) == toldKeys) {
+                                      return;
+                                  }
+                                  toasts.removeToast(id);
+                                  QObject::disconnect(*watch);
+                              });
 }
 
 bool LaunchpadManager::launchedAsLoginItem() const

@@ -15,6 +15,7 @@ class GlobalShortcuts;
 class HotCornersMonitor;
 class InputEventMonitor;
 class MenuBarManager;
+class ToastManager;
 struct UninstallEnvironment;
 
 // Starts the application's background machinery in a fixed order once the application has
@@ -86,6 +87,10 @@ public:
     // instance before a restart that outlived the new one's wait for its end).
     static constexpr double retryDelay = 1.5;
     static void tellRefusedShortcutAfterRetry(GlobalShortcuts& shortcuts, std::function<void(const QString&)> show);
+    // Shows the notice as a toast that stays until it is closed. A notice of keys that another
+    // program holds goes by itself once those keys are no longer the shortcut (other keys chosen,
+    // or none): it would send the user looking for a fault already mended.
+    static void showRefusedShortcutNotice(GlobalShortcuts& shortcuts, ToastManager& toasts, const QString& notice);
 
     // Whether the program's arguments mark a launch at login.
     static bool argumentsMarkLoginLaunch(const QStringList& arguments);

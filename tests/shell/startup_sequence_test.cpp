@@ -2,6 +2,7 @@
 
 #include "app/GlobalShortcuts.h"
 #include "app/LogManager.h"
+#include "app/ToastManager.h"
 #include "platform/input/FakeHotKeyBackend.h"
 #include "platform/input/GlobalHotKeys.h"
 
@@ -395,4 +396,63 @@ TEST(StartupNotice, TheNoticeWaitsForOneMoreTryAndIsToldOnlyWhenItFailsToo)
     LaunchpadManager::tellRefusedShortcutAfterRetry(shortcuts, tell);
     test::advance(3);
     EXPECT_TRUE(told.isEmpty());
+}
+
+// The notice of taken keys is about those keys: it goes once they are no longer the shortcut, and
+// stays while they are, however the setting was touched.
+namespace {
+struct KeysChange {
+    const char* name;
+    std::function<void(GlobalShortcuts&)> change;
+    bool noticeStays;
+};
+} // namespace
+
+TEST(StartupNotice, TheNoticeOfTakenKeysGoesOnceTheyAreNoLongerTheShortcut)
+{
+    const platform::KeyChord altSpace(Qt::Key_Space, Qt::AltModifier);
+    const Shortcut ctrlK(Qt::Key_K, Qt::ControlModifier);
+    const Shortcut ctrlJ(Qt::Key_J, Qt::ControlModifier); // taken too
+    const std::vector<KeysChange> cases{
+        {"free keys", [&](GlobalShortcuts& s) { s.setShortcut(GlobalShortcuts::launchApp, ctrlK); }, false},
+        {"keys taken too", [&](GlobalShortcuts& s) { s.setShortcut(GlobalShortcuts::launchApp, ctrlJ); }, false},
+        {"no shortcut", [](GlobalShortcuts& s) { s.setShortcut(GlobalShortcuts::launchApp, std::nullopt); }, false},
+        {"the same keys recorded",
+         [](GlobalShortcuts& s) { s.setShortcut(GlobalShortcuts::launchApp, Shortcut(Qt::Key_Space, Qt::AltModifier)); },
+         true},
+        {"reset to the same default", [](GlobalShortcuts& s) { s.reset(GlobalShortcuts::launchApp); }, true},
+    };
+    for (const KeysChange& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto defaults = test::makeTestDefaults("startup-notice-keys");
+        auto backend = std::make_unique<platform::FakeHotKeyBackend>();
+        platform::FakeHotKeyBackend& fake = *backend;
+        fake.setTakenByOtherProgram(altSpace, true);
+        fake.setTakenByOtherProgram(ctrlJ.chord(), true);
+        platform::GlobalHotKeys hotKeys(std::move(backend));
+        GlobalShortcuts shortcuts(*defaults, hotKeys);
+        shortcuts.onKeyUp(GlobalShortcuts::launchApp, [] {});
+        QWidget root;
+        ToastManager toasts;
+        toasts.attach(&root, &root);
+
+        LaunchpadManager::tellRefusedShortcutAfterRetry(shortcuts, [&](const QString& notice) {
+            LaunchpadManager::showRefusedShortcutNotice(shortcuts, toasts, notice);
+        });
+        test::advance(LaunchpadManager::retryDelay + 0.1);
+        ASSERT_EQ(toasts.toasts().size(), 1);
+        const ToastItem told = toasts.toasts().first();
+        ASSERT_TRUE(told.message.startsWith(QStringLiteral("Alt+Space is taken"))) << told.message.toStdString();
+
+        c.change(shortcuts);
+        EXPECT_EQ(toasts.toasts().contains(told), c.noticeStays);
+        // The recorder's row tells of other keys taken too; no second notice does.
+        EXPECT_LE(toasts.toasts().size(), 1);
+        if (c.noticeStays) {
+            // Still watched: keys that work afterwards take it away.
+            shortcuts.setShortcut(GlobalShortcuts::launchApp, ctrlK);
+            EXPECT_TRUE(fake.isGrabbed(ctrlK.chord()));
+            EXPECT_TRUE(toasts.toasts().isEmpty());
+        }
+    }
 }
