@@ -4,6 +4,7 @@
 #include "platform/store/StoreFaults.h"
 #include "platform/store/StoreStatement.h"
 #include "platform/store/StoreTransaction.h"
+#include "StoreFileTestSupport.h"
 #include "StoreTestSupport.h"
 #include "support/TestSupport.h"
 
@@ -159,39 +160,6 @@ TEST_F(StoreTest, AFileDeletedAfterTheLastWriteIsWrittenAgainAtTheClose)
 
 namespace {
 
-// The store's own log lines while it lives, from any thread.
-struct StoreLogLines {
-    std::mutex mutex;
-    QList<std::pair<PlatformLogLevel, QString>> lines;
-
-    StoreLogLines()
-    {
-        setPlatformLogHandler([this](PlatformLogLevel level, const QString& message) {
-            std::lock_guard lock(mutex);
-            lines.append({level, message});
-        });
-    }
-    ~StoreLogLines() { setPlatformLogHandler({}); }
-
-    QStringList containing(const QString& text)
-    {
-        std::lock_guard lock(mutex);
-        QStringList found;
-        for (const auto& [level, message] : std::as_const(lines)) {
-            if (message.contains(text)) {
-                found.append(message);
-            }
-        }
-        return found;
-    }
-    int errors()
-    {
-        std::lock_guard lock(mutex);
-        return int(std::count_if(lines.begin(), lines.end(),
-                                 [](const auto& line) { return line.first == PlatformLogLevel::error; }));
-    }
-};
-
 // A database of another program at `file`, with a row "kept"; with `inItsLog`, in WAL mode with
 // that row only in its log beside it (copied while its connection was open, as a sync tool
 // copying a program's live files does).
@@ -282,18 +250,16 @@ TEST_F(StoreTest, AFilePutInPlaceOfTheStoreOrItsLogIsKeptAsideBeforeTheStoreIsWr
 // rewrite closed the connection, could not put its copy in place nor open one there, and every
 // later unit found the store closed; the quit left an empty file at the path. Nor did a failed
 // copy stop being tried: every later unit, reads too, logged an error, and once the data folder
-// was back the store was written again for nothing, with a line that named no file. Now the
-// connection stays as it was while the path cannot be written, each refused write tries again
-// with the reason logged once, and once the path is free the next one writes the store there.
+// was back the store was written again for nothing, with a line that named no file. Then the
+// writes refused meanwhile lived only on the screen. Now, while the path cannot be written, the
+// units go on in memory from what the program saved (each write refused all the same, with the
+// reason logged once), and once the path is free the next write puts all of it there.
 TEST_F(StoreTest, WhileAFolderStandsAtThePathTheStoreKeepsWhatItHoldsAndWritesItOnceThePathIsFree)
 {
     struct Case {
         const char* what;
         std::function<void(const QString& folder, const QString& path)> act;
         std::function<void(const QString& folder, const QString& path)> undo;
-        // Whether the files at the path are new ones once undone (the store is written there
-        // again), rather than the store's own moved back.
-        bool writtenAgain;
     };
     const Case cases[] = {
         {"a folder in place of the file",
@@ -301,13 +267,13 @@ TEST_F(StoreTest, WhileAFolderStandsAtThePathTheStoreKeepsWhatItHoldsAndWritesIt
              ASSERT_TRUE(QFile::remove(file));
              ASSERT_TRUE(QDir().mkdir(file));
          },
-         [](const QString&, const QString& file) { ASSERT_TRUE(QDir().rmdir(file)); }, true},
+         [](const QString&, const QString& file) { ASSERT_TRUE(QDir().rmdir(file)); }},
         {"a folder in place of the log",
          [](const QString&, const QString& file) {
              ASSERT_TRUE(QFile::remove(file + QStringLiteral("-wal")));
              ASSERT_TRUE(QDir().mkdir(file + QStringLiteral("-wal")));
          },
-         [](const QString&, const QString& file) { ASSERT_TRUE(QDir().rmdir(file + QStringLiteral("-wal"))); }, true},
+         [](const QString&, const QString& file) { ASSERT_TRUE(QDir().rmdir(file + QStringLiteral("-wal"))); }},
         {"the data folder replaced by a file and put back",
          [](const QString& data, const QString&) {
              ASSERT_TRUE(QDir().rename(data, data + QStringLiteral(".away")));
@@ -316,8 +282,7 @@ TEST_F(StoreTest, WhileAFolderStandsAtThePathTheStoreKeepsWhatItHoldsAndWritesIt
          [](const QString& data, const QString&) {
              ASSERT_TRUE(QFile::remove(data));
              ASSERT_TRUE(QDir().rename(data + QStringLiteral(".away"), data));
-         },
-         false},
+         }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -330,12 +295,14 @@ TEST_F(StoreTest, WhileAFolderStandsAtThePathTheStoreKeepsWhatItHoldsAndWritesIt
         StoreLogLines log;
 
         c.act(folder, path);
-        // The first write and two retries: each refused, the store still read as it was.
+        // The first write and two retries: each refused, what they saved read back all the same.
+        QStringList held{QStringLiteral("g-before")};
         for (int attempt = 0; attempt < 3; ++attempt) {
             const StoreError refused = insertGroup(store, QStringLiteral("g-refused"));
             EXPECT_EQ(refused.code, StoreErrorCode::fileReplaced) << describe(refused);
-            EXPECT_EQ(textColumn(store->mainContext(), QStringLiteral("SELECT id FROM GroupEntity")),
-                      QStringList{"g-before"});
+            EXPECT_FALSE(refused.writtenAgain);
+            held << QStringLiteral("g-refused");
+            EXPECT_EQ(sorted(textColumn(store->mainContext(), QStringLiteral("SELECT id FROM GroupEntity"))), held);
         }
         EXPECT_EQ(log.containing(QStringLiteral("written to the path again")), QStringList());
         EXPECT_EQ(log.errors(), 0);
@@ -344,94 +311,24 @@ TEST_F(StoreTest, WhileAFolderStandsAtThePathTheStoreKeepsWhatItHoldsAndWritesIt
 
         c.undo(folder, path);
         const StoreError first = insertGroup(store, QStringLiteral("g-after"));
-        if (c.writtenAgain) {
-            EXPECT_EQ(first.code, StoreErrorCode::fileReplaced) << describe(first);
-            EXPECT_EQ(groupsInFileAlone(path), QStringList{"g-before"}) << "written at the path after that write";
-            EXPECT_FALSE(insertGroup(store, QStringLiteral("g-after")));
-        } else {
-            EXPECT_FALSE(first) << describe(first);
-        }
+        EXPECT_EQ(first.code, StoreErrorCode::fileReplaced) << describe(first);
+        EXPECT_TRUE(first.writtenAgain);
+        EXPECT_EQ(groupsInFileAlone(path), held) << "written at the path by that write";
+        EXPECT_FALSE(insertGroup(store, QStringLiteral("g-after")));
+        held << QStringLiteral("g-after");
         const QStringList written = log.containing(QStringLiteral("written to the path again"));
-        EXPECT_EQ(written.size(), c.writtenAgain ? 1 : 0) << written.join(u'\n').toStdString();
+        EXPECT_EQ(written.size(), 1) << written.join(u'\n').toStdString();
         for (const QString& line : written) {
             EXPECT_TRUE(line.startsWith(QStringLiteral("The store file ") + path)) << line.toStdString();
         }
         store->close();
-        EXPECT_EQ(groupsInFileAlone(path), (QStringList{"g-after", "g-before"}));
+        EXPECT_EQ(groupsInFileAlone(path), sorted(held));
         EXPECT_FALSE(QFileInfo::exists(path + QStringLiteral(".rewrite")));
         EXPECT_EQ(log.errors(), 0);
     }
 }
 
 // --- Files changed in place, paths blocked at the quit, and the copies the program keeps ---
-
-namespace {
-
-// The first column of a query on the file at `path` as a start reads it (with its log).
-QStringList column(const QString& path, const char* sql)
-{
-    QStringList values;
-    sqlite3* db = nullptr;
-    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
-        sqlite3_stmt* rows = nullptr;
-        if (sqlite3_prepare_v2(db, sql, -1, &rows, nullptr) == SQLITE_OK) {
-            while (sqlite3_step(rows) == SQLITE_ROW) {
-                values << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(rows, 0)));
-            }
-        }
-        sqlite3_finalize(rows);
-    }
-    sqlite3_close(db);
-    return values;
-}
-
-// `count` groups "<prefix>-<n>", each with an application, in one save; the ids in order.
-QStringList addGroups(const std::shared_ptr<Store>& store, const QString& prefix, int count)
-{
-    QStringList ids;
-    const StoreError notRun = store->mainContext().performAndWait([&](StoreTransaction& unit) {
-        for (int n = 0; n < count; ++n) {
-            const QString id = QStringLiteral("%1-%2").arg(prefix).arg(n, 4, 10, QLatin1Char('0'));
-            ASSERT_FALSE(unit.execute(QStringLiteral("INSERT INTO GroupEntity (id, name, \"order\") VALUES (?, ?, ?)"),
-                                      {id, QString(40, QLatin1Char('n')), n}));
-            ASSERT_FALSE(unit.execute(QStringLiteral("INSERT INTO AppEntity (id, name, \"group\") VALUES (?, ?, ?)"),
-                                      {id, id, unit.lastInsertRowId()}));
-            ids << id;
-        }
-        ASSERT_FALSE(unit.save());
-    });
-    EXPECT_FALSE(notRun) << describe(notRun);
-    return ids;
-}
-
-QString keptName(const QString& path)
-{
-    return path + QStringLiteral(".replaced-")
-           + Clock::current().currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
-}
-
-// Writes `bytes` into the file at `path` itself, as cp or a shell's ": >" do: the same file,
-// other content.
-void writeInPlace(const QString& path, const QByteArray& bytes)
-{
-    struct stat before {};
-    ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &before), 0);
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    ASSERT_EQ(file.write(bytes), bytes.size());
-    file.close();
-    struct stat after {};
-    ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &after), 0);
-    ASSERT_EQ(before.st_ino, after.st_ino) << "written in place";
-}
-
-QStringList sorted(QStringList list)
-{
-    list.sort();
-    return list;
-}
-
-} // namespace
 
 // Before, a store written over inside its own file while the program ran (an earlier copy put
 // back with cp, the file emptied) was never noticed: the next writes mixed the program's pages
@@ -506,7 +403,8 @@ TEST_F(StoreTest, AFileWrittenOverInPlaceIsKeptAsideAndWhatTheProgramSavedIsWrit
 // start began anew; it also deleted a copy that an earlier quit had left. Now the quit keeps a
 // copy beside the path (beside the data folder when that is a file) under a name nothing stands
 // at, or, when only the log is kept from its path, folds the log into the file at the path;
-// once the path is free, the next start opens the copy, and says so.
+// once the path is free, the next start opens the copy, and says so. The copy held only what was
+// saved before the path was blocked; now it also holds the writes refused while it was.
 TEST_F(StoreTest, AQuitThatCannotWriteThePathKeepsACopyThatTheNextStartOpens)
 {
     struct Case {
@@ -578,20 +476,26 @@ TEST_F(StoreTest, AQuitThatCannotWriteThePathKeepsACopyThatTheNextStartOpens)
         store = openStore();
         ASSERT_TRUE(store);
         EXPECT_EQ(store->openedFromCopy(), c.copy.isEmpty() ? QString() : root + QLatin1Char('/') + c.copy);
-        EXPECT_EQ(sorted(textColumn(store->mainContext(), QStringLiteral("SELECT id FROM GroupEntity"))), saved);
+        // The write refused while the path was blocked is in what the quit kept.
+        EXPECT_EQ(sorted(textColumn(store->mainContext(), QStringLiteral("SELECT id FROM GroupEntity"))),
+                  sorted(saved + QStringList{QStringLiteral("g-refused")}));
         if (!c.copy.isEmpty()) {
             EXPECT_FALSE(QFileInfo::exists(root + QLatin1Char('/') + c.copy)) << "it is the store now";
-            EXPECT_EQ(log.containing(QStringLiteral("was opened in its place")).size(), 1);
+            EXPECT_EQ(log.containing(QStringLiteral("was opened in its place")).size(), 1)
+                << log.containing(QStringLiteral("in its place")).join(u'\n').toStdString();
         }
     }
 }
 
 // Before, the file put at the path was moved aside at once and the program's copy made after:
 // a kill in between, or a full disk, left nothing at the path, and the next start began anew.
-// Now the copy is written first, what stood there is kept under a second name, and the copy
-// takes the path in one rename: a start at any step finds a whole store at the path, and while
-// the copy cannot be written, what was put there stays where it is.
-TEST_F(StoreTest, AtEveryStepOfPuttingTheCopyInPlaceAStartFindsAWholeStoreAtThePath)
+// Then the file put there was kept under a second name (a hard link) until the copy took the
+// path: a kill in between left the store and the "kept" file one file, and the start opened the
+// file put there without a word of the program's copy beside it. Now a note names the copy and
+// where the file is kept before anything is written, the two trade places in one rename, and a
+// start finishes a placement that a kill cut short: at every step once the copy is whole, a
+// start finds what the program saved at the path, and the kept file is never the store's.
+TEST_F(StoreTest, AtEveryStepOfPuttingTheCopyInPlaceAStartFindsWhatTheProgramSaved)
 {
     struct Case {
         const char* what;
@@ -608,7 +512,7 @@ TEST_F(StoreTest, AtEveryStepOfPuttingTheCopyInPlaceAStartFindsAWholeStoreAtTheP
         ASSERT_TRUE(store) << describe(error);
         const QStringList early = addGroups(store, QStringLiteral("early"), 20);
         const QByteArray earlier = readFile(path);
-        const QStringList all = early + addGroups(store, QStringLiteral("late"), 20);
+        QStringList programs = early + addGroups(store, QStringLiteral("late"), 20);
 
         if (c.inPlace) {
             writeInPlace(path, earlier);
@@ -619,40 +523,64 @@ TEST_F(StoreTest, AtEveryStepOfPuttingTheCopyInPlaceAStartFindsAWholeStoreAtTheP
                       0);
         }
 
-        // While the copy cannot be written (a full disk), nothing at the path is touched.
+        // While the copy cannot be written (a full disk), nothing at the path is touched; what
+        // the refused writes saved is held in memory.
         faults->fail(StoreFaults::Point::writeCopy, 2);
         for (int attempt = 0; attempt < 2; ++attempt) {
             const StoreError refused = insertGroup(store, QStringLiteral("g-refused"));
             EXPECT_EQ(refused.code, StoreErrorCode::fileReplaced) << describe(refused);
             EXPECT_TRUE(refused.keptAs.isEmpty());
+            EXPECT_FALSE(refused.writtenAgain);
             EXPECT_EQ(readFile(path), earlier);
+            programs << QStringLiteral("g-refused");
         }
-        EXPECT_TRUE(QDir(folder).entryList({QStringLiteral("*.re*")}, QDir::Files).isEmpty())
-            << QDir(folder).entryList().join(u' ').toStdString();
+        programs = sorted(programs);
+        EXPECT_EQ(QDir(folder).entryList({QStringLiteral("*.re*"), QStringLiteral("*-placing")}, QDir::Files), QStringList());
 
         // A start at each step, on a copy of the folder as a kill at that moment leaves it.
         QStringList steps;
+        bool copyWhole = false;
         faults->observeSteps([&](const QString& step) {
+            copyWhole = copyWhole || step == QStringLiteral("the copy is written");
+            for (const QString& kept : QDir(folder).entryList({QStringLiteral("*.replaced-*")}, QDir::Files)) {
+                struct stat atPath {};
+                struct stat keptFile {};
+                ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &atPath), 0) << step.toStdString();
+                ASSERT_EQ(::stat(QFile::encodeName(folder + QLatin1Char('/') + kept).constData(), &keptFile), 0);
+                EXPECT_NE(atPath.st_ino, keptFile.st_ino) << step.toStdString() << ": the kept file is the store";
+            }
             const QString snapshot = makeTempDir(QStringLiteral("store-step"));
             for (const QString& name : QDir(folder).entryList(QDir::Files)) {
                 QFile::copy(folder + QLatin1Char('/') + name, snapshot + QLatin1Char('/') + name);
             }
+            StoreLogLines startLog;
             StoreError notOpened;
             auto started = Store::open({.path = snapshot + QStringLiteral("/Ambrix.sqlite"), .migrations = schema},
                                        &notOpened);
             ASSERT_TRUE(started) << step.toStdString() << ": " << describe(notOpened);
             const QStringList ids = sorted(textColumn(started->mainContext(), QStringLiteral("SELECT id FROM GroupEntity")));
-            EXPECT_TRUE(ids == early || ids == all) << step.toStdString() << ": " << ids.join(u' ').toStdString();
             started->close();
-            steps << step + QStringLiteral(": ") + (ids == all ? QStringLiteral("the program's") : QStringLiteral("put there"));
+            if (copyWhole) {
+                EXPECT_EQ(ids, programs) << step.toStdString() << "\n" << startLog.containing(QString()).join(u'\n').toStdString();
+            } else {
+                EXPECT_EQ(ids, early) << step.toStdString();
+            }
+            EXPECT_FALSE(QFileInfo::exists(snapshot + QStringLiteral("/Ambrix.sqlite-placing"))) << step.toStdString();
+            steps << step + QStringLiteral(": ") + (ids == programs ? QStringLiteral("the program's") : QStringLiteral("put there"))
+                         + (startLog.containing(QStringLiteral("was cut short")).isEmpty() ? QString() : QStringLiteral(", told"));
         });
         const StoreError refused = insertGroup(store, QStringLiteral("g-refused"));
         EXPECT_EQ(refused.keptAs, keptName(path)) << describe(refused);
+        EXPECT_TRUE(refused.writtenAgain);
         faults->observeSteps({});
-        EXPECT_TRUE(steps.contains(QStringLiteral("the copy is at the path: the program's"))) << steps.join(u'\n').toStdString();
+        EXPECT_EQ(steps, (QStringList{"the placement is noted: put there, told", "the copy is written: the program's, told",
+                                      "the copy is at the path: the program's, told",
+                                      "what stood at the path is kept aside: the program's, told",
+                                      "the placement is done: the program's"}))
+            << steps.join(u'\n').toStdString();
         EXPECT_EQ(readFile(keptName(path)), earlier);
         store->close();
-        EXPECT_EQ(sorted(column(path, "SELECT id FROM GroupEntity")), all);
+        EXPECT_EQ(sorted(column(path, "SELECT id FROM GroupEntity")), programs);
     }
 }
 

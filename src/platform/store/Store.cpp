@@ -6,6 +6,7 @@
 #include "platform/store/StoreCopies.h"
 #include "platform/store/StoreFaults.h"
 #include "platform/store/StoreMigrator.h"
+#include "platform/store/StorePlacement.h"
 #include "platform/store/StoreProbe.h"
 #include "platform/store/StoreTransaction.h"
 
@@ -66,15 +67,14 @@ std::shared_ptr<Store> Store::open(const StoreConfiguration& configuration, Stor
     std::shared_ptr<Store> store(new Store(configuration));
     StoreError failure;
     store->queue_->sync([&] {
+        // A placement of the program's copy that a kill cut short is finished first: the copy,
+        // once whole, is what the program saved.
+        if (const QString finished = StorePlacement::finishInterrupted(configuration.path); !finished.isEmpty()) {
+            platformLog(PlatformLogLevel::warning, finished);
+        }
         // Nothing at the path but a copy that a quit or a write left beside it: the copy is the
         // user's arrangement, not a reason to start anew.
-        store->openedFromCopy_ = StoreCopies::putLatestInPlace(configuration.path, &failure);
-        if (!store->openedFromCopy_.isEmpty()) {
-            platformLog(PlatformLogLevel::warning,
-                        QStringLiteral("The store %1 was missing; the copy %2 that the program kept was opened in "
-                                       "its place")
-                            .arg(configuration.path, store->openedFromCopy_));
-        }
+        store->openedFromCopy_ = StoreCopies::putLatestInPlace(configuration.path, configuration.migrations, &failure);
         // What is there is looked at before anything may write to it; a store this program
         // cannot use is left exactly as it is.
         if (!failure) {
@@ -93,9 +93,21 @@ std::shared_ptr<Store> Store::open(const StoreConfiguration& configuration, Stor
         }
         if (failure) {
             store->connection_->close();
+            if (!store->openedFromCopy_.isEmpty()) {
+                platformLog(PlatformLogLevel::error,
+                            QStringLiteral("The store %1 was missing; the copy %2 that the program kept was put in "
+                                           "its place but cannot be opened: %3")
+                                .arg(configuration.path, store->openedFromCopy_, failure.description()));
+            }
         } else {
             store->journalMode_ = store->connection_->journalMode();
             store->connection_->rememberFiles();
+            if (!store->openedFromCopy_.isEmpty()) {
+                platformLog(PlatformLogLevel::warning,
+                            QStringLiteral("The store %1 was missing; the copy %2 that the program kept was opened "
+                                           "in its place")
+                                .arg(configuration.path, store->openedFromCopy_));
+            }
         }
     });
     if (error) {
@@ -180,7 +192,7 @@ bool Store::finishRewrite(bool closing)
     // As the refused write found it (a file put there is kept aside by now).
     const QString changed = connection_->noticedChange().isEmpty() ? now : connection_->noticedChange();
     if (!connection_->imagePlaced()) {
-        if (now.isEmpty()) {
+        if (now.isEmpty() && !connection_->inMemory()) {
             // The files at the path are this connection's own again (their folder moved away and
             // back): nothing it saved is missing there.
             lastRewriteFailure_.clear();
@@ -196,8 +208,8 @@ bool Store::finishRewrite(bool closing)
         const QString line = QStringLiteral("The store file %1; what the program holds cannot be written there "
                                             "yet (%2); the next write tries again")
                                  .arg(changed, reason);
-        if (line != lastRewriteFailure_) {
-            lastRewriteFailure_ = line;
+        if (reason != lastRewriteFailure_) {
+            lastRewriteFailure_ = reason;
             platformLog(PlatformLogLevel::warning, line);
         }
         return false;
@@ -222,9 +234,16 @@ bool Store::finishRewrite(bool closing)
 void Store::keepAtClose(const QString& changed, const QString& reason)
 {
     // Only the log is kept from its path (a folder there): the file at the path is this
-    // program's own, and folding the log into it leaves everything there.
-    if (connection_->fileIsAsWritten() && !connection_->checkpoint(true)) {
-        connection_->close();
+    // program's own, and folding the log into it leaves everything there; or, once the units went
+    // on in memory, the copy put at the path (nothing opens it before the next start).
+    QString keptAs;
+    if (connection_->inMemory() ? !connection_->placeImageAtPath(&keptAs, true)
+                                : connection_->fileIsAsWritten() && !connection_->checkpoint(true)) {
+        if (connection_->inMemory()) {
+            connection_->closeWithoutFolding();
+        } else {
+            connection_->close();
+        }
         platformLog(PlatformLogLevel::warning,
                     QStringLiteral("The store file %1; at the close its log could not be removed (%2); what the "
                                    "program holds is in %3")

@@ -5,6 +5,7 @@
 #include "platform/store/StoreConfiguration.h"
 #include "platform/store/StoreCopies.h"
 #include "platform/store/StoreFaults.h"
+#include "platform/store/StorePlacement.h"
 
 #include <QDir>
 #include <QFile>
@@ -17,6 +18,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 namespace ambrix::platform {
 
@@ -178,7 +180,9 @@ void StoreConnection::close()
     }
     journalMode_.clear();
     path_.clear();
+    file_.clear();
     mainFile_.reset();
+    mainDigest_.clear();
     logFile_.reset();
     needsRewrite_ = false;
     noticedChange_.clear();
@@ -186,6 +190,8 @@ void StoreConnection::close()
     image_.reset();
     imageSize_ = 0;
     placed_.reset();
+    inMemory_ = false;
+    refusedInMemory_ = {};
     logFrames_ = 0;
     savedSinceCheckpoint_ = false;
     inUnit_ = false;
@@ -193,21 +199,6 @@ void StoreConnection::close()
     lost_ = false;
     lastFailure_ = {};
     recorder_.clear();
-}
-
-StoreConnection::FileIdentity StoreConnection::identityOf(const QString& path)
-{
-    struct stat status {};
-    if (::stat(QFile::encodeName(path).constData(), &status) != 0) {
-        return {};
-    }
-    const auto nanoseconds = [](const timespec& time) { return qint64(time.tv_sec) * 1000000000 + time.tv_nsec; };
-    return {true,
-            quint64(status.st_dev),
-            quint64(status.st_ino),
-            qint64(status.st_size),
-            nanoseconds(status.st_mtim),
-            nanoseconds(status.st_ctim)};
 }
 
 bool StoreConnection::isWriteAheadLog() const
@@ -221,75 +212,155 @@ void StoreConnection::rememberFiles()
         return;
     }
     placed_.reset();
-    mainFile_ = identityOf(path_);
+    // SQLite follows a link at the path: its log lies beside the file it leads to.
+    const char* opened = sqlite3_db_filename(db_, "main");
+    file_ = opened && *opened ? QFile::decodeName(opened) : path_;
+    mainFile_ = StoreFileState::of(path_);
+    mainDigest_ = StoreFileState::digestOf(path_);
     logFile_.reset();
     if (isWriteAheadLog()) {
         // The log is made by the first read after the switch to it; one is made here, so that
         // the log that is remembered is the one the connection goes on to use.
         StoreError ignored;
         queryInteger(QStringLiteral("SELECT count(*) FROM sqlite_schema"), &ignored);
-        logFile_ = identityOf(path_ + QStringLiteral("-wal"));
+        logFile_ = StoreFileState::of(logPath());
     }
-    refreshImage();
+    (void)refreshImage();
 }
 
 void StoreConnection::noteOwnWrite()
 {
-    if (mainFile_ && mainFile_->exists) {
-        const FileIdentity now = identityOf(path_);
+    if (mainFile_ && mainFile_->exists && !inMemory_) {
+        const StoreFileState now = StoreFileState::of(path_);
         if (now.sameFile(*mainFile_)) {
             mainFile_ = now;
+            mainDigest_ = StoreFileState::digestOf(path_);
         }
     }
 }
 
-bool StoreConnection::writtenOver() const
+bool StoreConnection::holdsOwnContent(const StoreFileState& now)
+{
+    if (!mainFile_ || !now.sameFile(*mainFile_)) {
+        return false;
+    }
+    if (now == *mainFile_) {
+        return true;
+    }
+    // Touched, its mode or owner changed, linked to, or the same bytes written again: only
+    // what it holds tells.
+    if (mainDigest_.isEmpty() || StoreFileState::digestOf(path_) != mainDigest_) {
+        return false;
+    }
+    // Read again after the digest: what it holds did not move while it was read.
+    if (StoreFileState::of(path_) != now) {
+        return false;
+    }
+    mainFile_ = now;
+    return true;
+}
+
+bool StoreConnection::writtenOver()
 {
     if (!mainFile_ || !mainFile_->exists) {
         return false;
     }
-    const FileIdentity now = identityOf(path_);
-    return now.sameFile(*mainFile_) && now != *mainFile_;
+    const StoreFileState now = StoreFileState::of(path_);
+    return now.sameFile(*mainFile_) && !holdsOwnContent(now);
 }
 
-bool StoreConnection::fileIsAsWritten() const
+bool StoreConnection::fileIsAsWritten()
 {
-    return mainFile_ && mainFile_->exists && identityOf(path_) == *mainFile_;
+    return mainFile_ && mainFile_->exists && !inMemory_ && holdsOwnContent(StoreFileState::of(path_));
 }
 
-void StoreConnection::refreshImage()
+StoreError StoreConnection::refreshImage()
 {
+    if (!db_) {
+        return {};
+    }
     // Pages that are not in the log come from the file: once another program wrote into it, they
-    // would be its pages, not the ones this program saved. The last image is kept then.
-    if (!db_ || writtenOver()) {
-        return;
+    // would be its pages, not the ones this program saved.
+    const auto notHeld = [](const QString& why, int code) {
+        return StoreError::make(code == SQLITE_NOMEM ? StoreErrorCode::sql : StoreErrorCode::fileReplaced,
+                                QStringLiteral("The program's copy of the store could not be taken: %1").arg(why),
+                                code);
+    };
+    if (!inMemory_ && writtenOver()) {
+        return notHeld(QStringLiteral("%1 was written over").arg(path_), 0);
     }
     sqlite3_int64 size = 0;
-    unsigned char* bytes = sqlite3_serialize(db_, "main", &size, 0);
+    unsigned char* bytes = faults_->consume(StoreFaults::Point::serialize) ? nullptr
+                                                                          : sqlite3_serialize(db_, "main", &size, 0);
     if (!bytes) {
-        return;
+        return notHeld(QStringLiteral("out of memory"), SQLITE_NOMEM);
     }
-    if (writtenOver()) {
+    if (!inMemory_ && writtenOver()) {
         sqlite3_free(bytes);
-        return;
+        return notHeld(QStringLiteral("%1 was written over").arg(path_), 0);
+    }
+    if (inMemory_ && size >= 20) {
+        // The database as a file with a write-ahead log, as it is opened after it is placed.
+        bytes[18] = 2;
+        bytes[19] = 2;
     }
     image_.reset(bytes, [](unsigned char* image) { sqlite3_free(image); });
     imageSize_ = size;
+    return {};
 }
 
-QString StoreConnection::changedFile() const
+bool StoreConnection::continueInMemory()
 {
-    const auto changed = [](const std::optional<FileIdentity>& remembered, const QString& path,
-                            bool contentCounts) -> QString {
+    if (inMemory_) {
+        return true;
+    }
+    if (!image_ || imageSize_ < 100 || !sqlite3_get_autocommit(db_)) {
+        return false;
+    }
+    auto* bytes = static_cast<unsigned char*>(sqlite3_malloc64(sqlite3_uint64(imageSize_)));
+    if (!bytes) {
+        return false;
+    }
+    std::memcpy(bytes, image_.get(), size_t(imageSize_));
+    // An in-memory database has no write-ahead log: the header says a rollback journal.
+    bytes[18] = 1;
+    bytes[19] = 1;
+    // Leaving the file must not fold the log into it: it may be one another program wrote.
+    sqlite3_db_config(db_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+    finalizeCached();
+    const int rc = sqlite3_deserialize(db_, "main", bytes, imageSize_, imageSize_,
+                                       SQLITE_DESERIALIZE_FREEONCLOSE | SQLITE_DESERIALIZE_RESIZEABLE);
+    if (rc != SQLITE_OK) {
+        platformLog(PlatformLogLevel::error,
+                    QStringLiteral("The store %1 cannot go on in memory: %2").arg(path_, QString::fromUtf8(sqlite3_errstr(rc))));
+        return false;
+    }
+    inMemory_ = true;
+    // The program's own log holds nothing that the image lacks; left beside the path, it would
+    // be read with whatever file is put there next.
+    if (logFile_ && StoreFileState::of(logPath()).sameFile(*logFile_)) {
+        QFile::remove(logPath());
+    }
+    platformLog(PlatformLogLevel::warning,
+                QStringLiteral("The store %1 cannot be written; what the program saves is kept in memory until it can "
+                               "be written there")
+                    .arg(path_));
+    return true;
+}
+
+QString StoreConnection::changedFile()
+{
+    const auto changed = [this](const std::optional<StoreFileState>& remembered, const QString& path,
+                                bool contentCounts) -> QString {
         if (!remembered || !remembered->exists) {
             return {};
         }
-        const FileIdentity now = identityOf(path);
+        const StoreFileState now = StoreFileState::of(path);
         if (!now.exists) {
             return QStringLiteral("%1 was deleted").arg(path);
         }
         if (now.sameFile(*remembered)) {
-            return contentCounts && now != *remembered ? QStringLiteral("%1 was written over").arg(path) : QString();
+            return contentCounts && !holdsOwnContent(now) ? QStringLiteral("%1 was written over").arg(path) : QString();
         }
         return QFileInfo(path).isDir() ? QStringLiteral("%1 was replaced by a folder").arg(path)
                                        : QStringLiteral("%1 was replaced").arg(path);
@@ -297,22 +368,28 @@ QString StoreConnection::changedFile() const
     if (QString reason = changed(mainFile_, path_, true); !reason.isEmpty()) {
         return reason;
     }
+    if (inMemory_) {
+        // The log was this connection's, and is gone with the file it belonged to.
+        return {};
+    }
     // The log changes with every save; only which file it is counts.
-    return changed(logFile_, path_ + QStringLiteral("-wal"), false);
+    return changed(logFile_, logPath(), false);
 }
 
 StoreError StoreConnection::noticeChangedFiles()
 {
     const QString changed = changedFile();
-    if (changed.isEmpty() && !placed_) {
+    if (changed.isEmpty() && !placed_ && !inMemory_) {
         return {};
     }
     needsRewrite_ = true;
     StoreError refused = StoreError::make(
         StoreErrorCode::fileReplaced,
-        QStringLiteral("The store file %1 while the program ran").arg(changed.isEmpty() ? path_ : changed));
+        changed.isEmpty() ? QStringLiteral("The store file %1 is written again while the program runs").arg(path_)
+                          : QStringLiteral("The store file %1 while the program ran").arg(changed));
     if (placed_) {
         // The copy is at the path already; the store opens it after this unit.
+        refused.writtenAgain = true;
         return refused;
     }
     QString keptAs;
@@ -321,12 +398,14 @@ StoreError StoreConnection::noticeChangedFiles()
         refused.message += QStringLiteral("; ") + notPlaced.message;
     } else {
         placementFailure_.clear();
+        refused.writtenAgain = true;
         if (!keptAs.isEmpty()) {
             refused.message += QStringLiteral("; what was put there was kept as %1").arg(keptAs);
             refused.keptAs = keptAs;
         }
     }
-    noticedChange_ = changed + (keptAs.isEmpty() ? QString() : QStringLiteral(" (kept as %1)").arg(keptAs));
+    noticedChange_ = (changed.isEmpty() ? path_ + QStringLiteral(" could not be written") : changed)
+                     + (keptAs.isEmpty() ? QString() : QStringLiteral(" (kept as %1)").arg(keptAs));
     return refused;
 }
 
@@ -340,126 +419,48 @@ StoreError StoreConnection::writeImage(const QString& path) const
                                 QStringLiteral("the copy %1 cannot be written: No space left on device").arg(path),
                                 SQLITE_FULL);
     }
-    return StoreCopies::write(path, reinterpret_cast<const char*>(image_.get()), imageSize_);
+    return StoreCopies::write(path, reinterpret_cast<const char*>(image_.get()), imageSize_,
+                              mainFile_ && mainFile_->exists ? mainFile_->mode : 0644);
 }
 
-StoreError StoreConnection::placeImageAtPath(QString* keptAs)
+StoreError StoreConnection::placeImageAtPath(QString* keptAs, bool closing)
 {
     keptAs->clear();
     if (!db_) {
         return StoreError::make(StoreErrorCode::closed, QStringLiteral("The store is closed"));
     }
-    const QString log = path_ + QStringLiteral("-wal");
-    const QString index = path_ + QStringLiteral("-shm");
-    const auto blocked = [](const QString& reason) { return StoreError::make(StoreErrorCode::fileReplaced, reason); };
-
-    // What keeps the store from its path: nothing is written or moved while it stands.
-    const QString folder = QFileInfo(path_).absolutePath();
-    if (!QDir().mkpath(folder)) {
-        return blocked(QStringLiteral("the folder %1 cannot be made").arg(folder));
+    if (!image_) {
+        return StoreError::make(StoreErrorCode::fileReplaced, QStringLiteral("the program holds no copy of the store"));
     }
-    for (const QString& name : {path_, log, index}) {
-        if (QFileInfo(name).isDir()) {
-            return blocked(QStringLiteral("%1 is a folder").arg(name));
-        }
+    // What another program put or wrote at the path is kept; this connection's own file, holding
+    // what it left, and its own log hold nothing the copy lacks.
+    const StoreFileState atPath = StoreFileState::of(path_);
+    const StoreFileState atLog = StoreFileState::of(logPath());
+    StorePlacement::Request request;
+    request.path = path_;
+    request.data = reinterpret_cast<const char*>(image_.get());
+    request.size = imageSize_;
+    request.keepFile = atPath.exists && !(mainFile_ && mainFile_->exists && holdsOwnContent(atPath));
+    request.keepLog = atLog.exists && !(logFile_ && atLog.sameFile(*logFile_));
+    request.mode = mainFile_ && mainFile_->exists ? mainFile_->mode : 0644;
+    request.closing = closing;
+    request.faults = faults_.get();
+    const StorePlacement::Result placed = StorePlacement::place(request);
+    if (placed.error) {
+        return placed.error;
     }
-    // The copy is written whole before anything at the path is touched: while it cannot be (a
-    // full disk), what stands there stays as it is.
-    const QString copy = StoreCopies::freeName(path_ + QStringLiteral(".rewrite"));
-    if (StoreError notWritten = writeImage(copy)) {
-        notWritten.code = StoreErrorCode::fileReplaced;
-        return notWritten;
-    }
-    faults_->step(QStringLiteral("the copy is written"));
-
-    // What another program put or wrote at the path is kept; this connection's own file, as it
-    // left it, and its own log hold nothing the copy lacks.
-    const FileIdentity atPath = identityOf(path_);
-    const bool keepFile = atPath.exists && !(mainFile_ && atPath == *mainFile_);
-    const FileIdentity atLog = identityOf(log);
-    const bool keepLog = atLog.exists && !(logFile_ && atLog.sameFile(*logFile_));
-    QString aside;
-    if (keepFile || keepLog) {
-        aside = StoreCopies::freeName(
-            path_ + QStringLiteral(".replaced-")
-            + Clock::current().currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss")));
-    }
-    const QString logAside = aside + QStringLiteral("-wal");
-    const auto encoded = [](const QString& name) { return QFile::encodeName(name); };
-    // Kept under a second name first, so that the path holds the file until the copy replaces it
-    // in one rename. Where the file system has no hard links, the file is moved aside instead,
-    // right before the copy takes its place.
-    const bool fileLinked = keepFile && ::link(encoded(path_).constData(), encoded(aside).constData()) == 0;
-    const bool logLinked = keepLog && ::link(encoded(log).constData(), encoded(logAside).constData()) == 0;
-    if (fileLinked || logLinked) {
-        faults_->step(QStringLiteral("what stood at the path is kept under a second name"));
-    }
-    const auto undo = [&](const QString& reason) {
-        if (fileLinked) {
-            ::unlink(encoded(aside).constData());
-        }
-        if (logLinked) {
-            ::unlink(encoded(logAside).constData());
-        }
-        ::unlink(encoded(copy).constData());
-        return blocked(reason);
-    };
-    const auto moveAside = [&](const QString& from, const QString& to) {
-        return std::rename(encoded(from).constData(), encoded(to).constData()) == 0;
-    };
-    bool logMoved = false;
-    if (keepLog && !logLinked) {
-        if (!moveAside(log, logAside)) {
-            return undo(QStringLiteral("the file %1 put in place of the store's could not be moved aside to %2 (%3); "
-                                       "it is left as it is")
-                            .arg(log, logAside, QString::fromLocal8Bit(std::strerror(errno))));
-        }
-        logMoved = true;
-    }
-    bool fileMoved = false;
-    if (keepFile && !fileLinked) {
-        if (!moveAside(path_, aside)) {
-            const QString reason = QString::fromLocal8Bit(std::strerror(errno));
-            if (logMoved) {
-                moveAside(logAside, log);
-            }
-            return undo(QStringLiteral("the file %1 put in place of the store's could not be moved aside to %2 (%3); "
-                                       "it is left as it is")
-                            .arg(path_, aside, reason));
-        }
-        fileMoved = true;
-    }
-    if (logMoved || fileMoved) {
-        faults_->step(QStringLiteral("what stood at the path is moved aside"));
-    }
-    if (!moveAside(copy, path_)) {
-        const QString reason = QString::fromLocal8Bit(std::strerror(errno));
-        if (fileMoved) {
-            moveAside(aside, path_);
-        }
-        if (logMoved) {
-            moveAside(logAside, log);
-        }
-        return undo(QStringLiteral("the copy could not be put in place: %1").arg(reason));
-    }
-    faults_->step(QStringLiteral("the copy is at the path"));
-    // The log of another database must not be read with the copy; it is kept under its other name.
-    if (logLinked) {
-        ::unlink(encoded(log).constData());
-        faults_->step(QStringLiteral("the other log is gone from beside the path"));
-    }
-    placed_ = identityOf(path_);
-    if (keepFile) {
+    placed_ = StoreFileState::of(path_);
+    if (!placed.keptAs.isEmpty()) {
         platformLog(PlatformLogLevel::warning,
                     QStringLiteral("The file %1 put in place of the store's while the program ran was kept as %2")
-                        .arg(path_, aside));
+                        .arg(StorePlacement::fileAt(path_), placed.keptAs));
     }
-    if (keepLog) {
+    if (!placed.logKeptAs.isEmpty()) {
         platformLog(PlatformLogLevel::warning,
                     QStringLiteral("The file %1 put in place of the store's while the program ran was kept as %2")
-                        .arg(log, logAside));
+                        .arg(logPath(), placed.logKeptAs));
     }
-    *keptAs = keepFile ? aside : keepLog ? logAside : QString();
+    *keptAs = !placed.keptAs.isEmpty() ? placed.keptAs : placed.logKeptAs;
     return {};
 }
 
@@ -468,22 +469,23 @@ void StoreConnection::closeWithoutFolding()
     if (!db_) {
         return;
     }
-    const QString log = path_ + QStringLiteral("-wal");
-    const QString index = path_ + QStringLiteral("-shm");
-    const std::optional<FileIdentity> ownLog = logFile_;
+    const QString log = logPath();
+    const QString index = file_ + QStringLiteral("-shm");
+    const std::optional<StoreFileState> ownLog = logFile_;
+    const bool placedCopy = placed_.has_value();
     sqlite3_db_config(db_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
     close();
-    if (ownLog && identityOf(log).sameFile(*ownLog)) {
+    if (ownLog && StoreFileState::of(log).sameFile(*ownLog)) {
         QFile::remove(log);
     }
-    if (QFileInfo(index).isFile()) {
+    if (placedCopy && QFileInfo(index).isFile() && !QFileInfo::exists(log)) {
         QFile::remove(index);
     }
 }
 
 StoreError StoreConnection::checkpoint(bool wait)
 {
-    if (!db_ || !isWriteAheadLog()) {
+    if (!db_ || !isWriteAheadLog() || inMemory_) {
         return {};
     }
     if (writtenOver()) {
@@ -659,8 +661,15 @@ StoreError StoreConnection::ensureWriteTransaction()
     // Each write checks that the files at the path are still the ones it writes, as it left
     // them; a write into a deleted or replaced file would be lost at the quit without a word, and
     // one into a file written over would mix its pages with the other program's.
+    refusedInMemory_ = {};
     if (StoreError refused = noticeChangedFiles()) {
-        return refused;
+        // While the copy cannot be put at the path, the unit goes on in memory, so that what it
+        // saves is in what a later placement or the close writes; it is refused all the same,
+        // as it is not on the disk.
+        if (refused.writtenAgain || !continueInMemory()) {
+            return refused;
+        }
+        refusedInMemory_ = refused;
     }
     if (StoreError error = execute(QStringLiteral("BEGIN IMMEDIATE"))) {
         return error;
@@ -703,13 +712,30 @@ StoreError StoreConnection::commit(QMap<QString, TableChanges>* committed)
         return error;
     }
     inTransaction_ = false;
-    savedSinceCheckpoint_ = true;
-    lastFailure_ = {};
-    *committed = recorder_.take();
+    faults_->step(QStringLiteral("the save is committed"));
     if (!isWriteAheadLog()) {
         noteOwnWrite();
     }
-    refreshImage();
+    savedSinceCheckpoint_ = !inMemory_;
+    // A save is done once what the program would write at the path holds it.
+    StoreError notHeld = refreshImage();
+    if (!notHeld && refusedInMemory_) {
+        notHeld = std::exchange(refusedInMemory_, {});
+    } else if (notHeld && notHeld.code == StoreErrorCode::fileReplaced) {
+        // Written over while the unit saved: the copy of the last save is put at the path, and
+        // this unit is done again by whoever made it.
+        if (StoreError refused = noticeChangedFiles()) {
+            refused.message = notHeld.message + QStringLiteral("; ") + refused.message;
+            notHeld = refused;
+        }
+    }
+    if (notHeld) {
+        recorder_.clear();
+        lastFailure_ = notHeld;
+        return notHeld;
+    }
+    lastFailure_ = {};
+    *committed = recorder_.take();
     return {};
 }
 
@@ -717,7 +743,7 @@ void StoreConnection::rollback()
 {
     if (db_ && !sqlite3_get_autocommit(db_)) {
         sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
-        if (!isWriteAheadLog()) {
+        if (!isWriteAheadLog() && !inMemory_) {
             // Without a log, a rollback writes back into the file what the unit spilled there.
             noteOwnWrite();
         }

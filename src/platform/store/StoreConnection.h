@@ -2,6 +2,7 @@
 
 #include "platform/store/StoreChanges.h"
 #include "platform/store/StoreError.h"
+#include "platform/store/StoreFileState.h"
 
 #include <QHash>
 #include <QString>
@@ -46,36 +47,40 @@ public:
     // program holds (see placeImageAtPath). Called once the store is open and in its journal mode.
     void rememberFiles();
     // Why the files at the path are no longer as this connection left them: the file or its log
-    // "deleted" or "replaced", or the file "written over" (another program wrote into it: an old
-    // copy put back with cp, the file emptied), with the file's name; empty while they are as
-    // they were. Another program that deletes, replaces or writes over the store while it is
-    // open leaves this connection writing into files that no name leads to any more, or reading
-    // pages of two databases at once.
-    QString changedFile() const;
-    // Whether the file at the path is this connection's own, as its last write left it (the
-    // same file, with the size and times that write left).
-    bool fileIsAsWritten() const;
-    // When the files changed (see changedFile): puts the program's own copy at the path (see
-    // placeImageAtPath) and answers a fileReplaced error that says what was found and what
-    // became of it, with keptAs set; success while nothing changed. Every write calls it first;
-    // the store calls it at its close.
+    // "deleted" or "replaced", or the file "written over" (another program wrote other content
+    // into it: an old copy put back with cp, the file emptied), with the file's name; empty while
+    // they are as they were. The file's size, times and mode only tell that nothing changed;
+    // where they moved, its content is compared with what this connection's last write left,
+    // and a file that still holds that (touched, its mode changed, linked, copied back byte for
+    // byte) is its own, its new metadata taken as such.
+    QString changedFile();
+    // Whether the file at the path is this connection's own, holding what its last write left.
+    bool fileIsAsWritten();
+    // When the files changed (see changedFile), or while the connection holds what it saved in
+    // memory (see inMemory): puts the program's own copy at the path (see placeImageAtPath) and
+    // answers a fileReplaced error that says what was found and what became of it, with keptAs
+    // set and writtenAgain once the copy is there; success while nothing changed. Every write
+    // calls it first; the store calls it at its close.
     StoreError noticeChangedFiles();
-    // Puts the program's own copy of the store at the path: the database as this connection
-    // last saved it (its image, taken after every save while the file was as it left it, so
-    // that a file written over in place is never read back for what the program held). The copy
-    // is written whole beside the path first; only then is whatever another program put or wrote
-    // at the path (and a log of another database beside it) kept aside as
-    // "<store>.replaced-<yyyyMMdd-HHmmss>" (its log as that name plus "-wal"), under a second
-    // name, and the copy takes the path in one rename, so that the path never holds nothing.
-    // `keptAs` names where the file (or, alone, the log) was kept; empty when nothing was. While
-    // a folder stands at the path or its log's, the store's folder cannot be made, or the copy
-    // cannot be written (a full disk), nothing is moved and the reason is answered. The store
-    // opens the copy after the unit of work (see imagePlaced).
-    StoreError placeImageAtPath(QString* keptAs);
+    // Puts the program's own copy of the store at the path: the database as the program last
+    // saved it (its image, taken after every save while the file held what this connection
+    // wrote, so that a file written over in place is never read back for what the program held),
+    // with whatever another program put or wrote there kept aside as
+    // "<store>.replaced-<yyyyMMdd-HHmmss>" (see StorePlacement). `keptAs` names where the file
+    // (or, alone, the log) was kept; empty when nothing was. While a folder stands at the path or
+    // its log's, the store's folder cannot be made, or the copy cannot be written (a full disk),
+    // nothing is moved and the reason is answered. The store opens the copy after the unit of
+    // work (see imagePlaced). At the close (`closing`), a folder at the log's path does not keep
+    // the copy from the path.
+    StoreError placeImageAtPath(QString* keptAs, bool closing = false);
     // Whether the copy put at the path is waiting to be opened in place of this connection.
     bool imagePlaced() const { return placed_.has_value(); }
     // Writes the program's copy of the store to a new file at `path`.
     StoreError writeImage(const QString& path) const;
+    // While the files at the path cannot be used and the copy cannot be put there, the units go
+    // on in memory, on a database made from the image: what they save is what a later placement
+    // or the close writes, though each is refused (it is not on the disk yet).
+    bool inMemory() const { return inMemory_; }
     // Closes without folding the log into the file, which after the copy was put at the path may
     // be one that another program wrote and that is kept aside byte for byte; then removes this
     // connection's own log and index at the path, which would otherwise be read with the copy.
@@ -145,37 +150,33 @@ private:
     StoreError lostError() const;
     void finalizeCached();
 
-    // A file as stat() sees it: which file it is, and the size and times that any write into it
-    // changes (the change time cannot be set back by another program).
-    struct FileIdentity {
-        bool exists = false;
-        quint64 device = 0;
-        quint64 inode = 0;
-        qint64 size = 0;
-        qint64 modified = 0;
-        qint64 changed = 0;
-        bool operator==(const FileIdentity&) const = default;
-        bool sameFile(const FileIdentity& other) const
-        {
-            return exists && other.exists && device == other.device && inode == other.inode;
-        }
-    };
-    static FileIdentity identityOf(const QString& path);
     bool isWriteAheadLog() const;
     static int onLogWritten(void* self, sqlite3* db, const char* database, int frames);
     // After a write of this connection's into the file itself (a checkpoint; a save without a
-    // log): remembers the size and times it left.
+    // log): remembers the metadata and the content it left.
     void noteOwnWrite();
-    // Takes the image anew, unless the file was written over since this connection's last write.
-    void refreshImage();
-    // Whether the file at the path is this connection's own but another program wrote into it.
-    bool writtenOver() const;
+    // Whether `now` (the file at the path) is this connection's own file holding what its last
+    // write left; its metadata is taken as its own when only that moved.
+    bool holdsOwnContent(const StoreFileState& now);
+    // Takes the image anew after a save; an error when it cannot be (the file was written over
+    // since this connection's last write, or no memory): the save is then not reported done.
+    StoreError refreshImage();
+    // Whether the file at the path is this connection's own but another program wrote other
+    // content into it.
+    bool writtenOver();
+    // Goes on in memory (see inMemory); false when the image cannot be loaded.
+    bool continueInMemory();
+    QString logPath() const { return file_ + QStringLiteral("-wal"); }
 
     std::shared_ptr<StoreFaults> faults_;
     sqlite3* db_ = nullptr;
     QString path_;
-    std::optional<FileIdentity> mainFile_;
-    std::optional<FileIdentity> logFile_;
+    // The file SQLite opened: the path, or the file a link there leads to; its log is beside it.
+    QString file_;
+    std::optional<StoreFileState> mainFile_;
+    // The content that this connection's last write into the file left.
+    QByteArray mainDigest_;
+    std::optional<StoreFileState> logFile_;
     int busyTimeoutMs_ = 0;
     bool needsRewrite_ = false;
     QString noticedChange_;
@@ -184,7 +185,10 @@ private:
     std::shared_ptr<unsigned char> image_;
     qint64 imageSize_ = 0;
     // The copy put at the path, until the store opens it.
-    std::optional<FileIdentity> placed_;
+    std::optional<StoreFileState> placed_;
+    bool inMemory_ = false;
+    // The refusal that a unit running in memory answers at its save.
+    StoreError refusedInMemory_;
     int logFrames_ = 0;
     bool savedSinceCheckpoint_ = false;
     QString journalMode_;

@@ -1,5 +1,9 @@
 #include "platform/store/StoreCopies.h"
 
+#include "platform/dispatch/Clock.h"
+#include "platform/log/PlatformLog.h"
+#include "platform/store/StoreProbe.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -7,6 +11,7 @@
 
 #include <fcntl.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -30,19 +35,122 @@ QString reasonOf(int error)
     return QString::fromLocal8Bit(std::strerror(error));
 }
 
-// The copies in `folder` of the store named `name`: "<name>.rewrite" and "<name>.rewrite-<n>".
-QFileInfoList copiesIn(const QString& folder, const QString& name)
+// A name in the folder where copies go that may hold one: the program's copies are regular
+// files; anything else there (a link, which could lead out of the folder, a folder, a pipe)
+// is passed over.
+struct Candidate {
+    QString path;
+    qint64 modified = 0; // nanoseconds since 1970
+    bool regular = false;
+};
+
+// What stands in `folder` under the names of copies of the store named `name`: "<name>.rewrite"
+// and "<name>.rewrite-<n>", as they are, links not followed. An empty file holds nothing.
+QList<Candidate> candidatesIn(const QString& folder, const QString& name)
 {
     const QRegularExpression pattern(QRegularExpression::anchoredPattern(
         QRegularExpression::escape(name + QStringLiteral(".rewrite")) + QStringLiteral("(-[0-9]+)?")));
-    QFileInfoList found;
-    const QFileInfoList entries = QDir(folder).entryInfoList({name + QStringLiteral(".rewrite*")}, QDir::Files);
-    for (const QFileInfo& entry : entries) {
-        if (pattern.match(entry.fileName()).hasMatch() && entry.size() > 0) {
-            found.append(entry);
+    QList<Candidate> found;
+    const QStringList entries = QDir(folder).entryList(
+        {name + QStringLiteral(".rewrite*")}, QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot);
+    for (const QString& entry : entries) {
+        if (!pattern.match(entry).hasMatch()) {
+            continue;
         }
+        const QString path = folder + QLatin1Char('/') + entry;
+        struct stat status {};
+        if (::lstat(QFile::encodeName(path).constData(), &status) != 0) {
+            continue;
+        }
+        const bool regular = S_ISREG(status.st_mode);
+        if (regular && status.st_size == 0) {
+            continue;
+        }
+        found.append({path, qint64(status.st_mtim.tv_sec) * 1'000'000'000 + qint64(status.st_mtim.tv_nsec), regular});
     }
     return found;
+}
+
+// Beside the store and beside its folder, newest first.
+QList<Candidate> candidatesFor(const QString& storePath)
+{
+    const QFileInfo store(storePath);
+    const QString folder = store.absolutePath();
+    QList<Candidate> found = candidatesIn(folder, store.fileName());
+    found += candidatesIn(QFileInfo(folder).absolutePath(), store.fileName());
+    std::stable_sort(found.begin(), found.end(),
+                     [](const Candidate& a, const Candidate& b) { return a.modified > b.modified; });
+    return found;
+}
+
+// Renames `from` to `to` unless something stands at `to` (even one that came meanwhile): 0, or
+// the reason. Where the file system has no rename that refuses to replace, a second link that
+// refuses just as well, and the first name removed.
+int moveWithoutReplacing(const QByteArray& from, const QByteArray& to)
+{
+    if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) == 0) {
+        return 0;
+    }
+    if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP && errno != EOPNOTSUPP) {
+        return errno;
+    }
+    if (::link(from.constData(), to.constData()) != 0) {
+        return errno;
+    }
+    ::unlink(from.constData());
+    return 0;
+}
+
+// Flushes the names in the folder that holds `path` (a rename is only lasting once its folder
+// is on the disk). File systems that cannot flush a folder have nothing to flush.
+void flushFolderOf(const QString& path)
+{
+    const int fd = ::open(QFile::encodeName(QFileInfo(path).absolutePath()).constData(),
+                          O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
+}
+
+// What lies beside a store's path that SQLite would read with whatever file is put there: its
+// write-ahead log with the log's index, and a rollback journal.
+bool keepAside(const QString& storePath, const QString& copy, StoreError* error)
+{
+    const QString log = storePath + QStringLiteral("-wal");
+    QStringList suffixes;
+    if (taken(log)) {
+        suffixes << QStringLiteral("-wal");
+        if (taken(storePath + QStringLiteral("-shm"))) {
+            suffixes << QStringLiteral("-shm");
+        }
+    }
+    if (taken(storePath + QStringLiteral("-journal"))) {
+        suffixes << QStringLiteral("-journal");
+    }
+    if (suffixes.isEmpty()) {
+        return true;
+    }
+    const QString aside = StoreCopies::freeName(
+        storePath + QStringLiteral(".replaced-")
+        + Clock::current().currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss")));
+    for (const QString& suffix : std::as_const(suffixes)) {
+        const QString from = storePath + suffix;
+        const QString to = aside + suffix;
+        if (const int failure = moveWithoutReplacing(QFile::encodeName(from), QFile::encodeName(to))) {
+            *error = StoreError::make(StoreErrorCode::cannotOpen,
+                                      QStringLiteral("The store %1 is missing and the copy %2 that the program kept "
+                                                     "cannot be put there: the file %3 beside it cannot be kept "
+                                                     "aside as %4: %5")
+                                          .arg(storePath, copy, from, to, reasonOf(failure)));
+            return false;
+        }
+        platformLog(PlatformLogLevel::warning,
+                    QStringLiteral("The file %1 left beside the missing store was kept as %2; it is not read with "
+                                   "the copy %3 put in the store's place")
+                        .arg(from, to, copy));
+    }
+    return true;
 }
 
 } // namespace
@@ -56,15 +164,37 @@ QString StoreCopies::freeName(const QString& base)
     return name;
 }
 
-StoreError StoreCopies::write(const QString& path, const char* data, qint64 size)
+StoreError StoreCopies::write(const QString& path, const char* data, qint64 size, mode_t mode)
 {
     const QByteArray name = QFile::encodeName(path);
-    const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-    if (fd < 0) {
+    const auto cannotMake = [&](int reason) {
         return StoreError::make(StoreErrorCode::cannotOpen,
-                                QStringLiteral("the copy %1 cannot be made: %2").arg(path, reasonOf(errno)));
+                                QStringLiteral("the copy %1 cannot be made: %2").arg(path, reasonOf(reason)));
+    };
+    if (taken(path)) {
+        return cannotMake(EEXIST);
     }
-    int failure = 0;
+    // Written under another name until whole, so that a kill or a crash mid-write never leaves a
+    // short file under a copy's name, which a later start would take for the store.
+    const QByteArray part = name + ".part";
+    const auto openPart = [&] {
+        return ::open(part.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    };
+    int fd = openPart();
+    if (fd < 0 && errno == EEXIST) {
+        // What an earlier write left when it was stopped: never whole, never a copy.
+        struct stat status {};
+        if (::lstat(part.constData(), &status) == 0 && !S_ISDIR(status.st_mode) && ::unlink(part.constData()) == 0) {
+            fd = openPart();
+        } else {
+            errno = EEXIST;
+        }
+    }
+    if (fd < 0) {
+        return cannotMake(errno);
+    }
+    // Exactly the mode asked for: the copy stands in for a store file with the same permissions.
+    int failure = ::fchmod(fd, mode) == 0 ? 0 : errno;
     qint64 done = 0;
     while (done < size && failure == 0) {
         const ssize_t written = ::write(fd, data + done, size_t(size - done));
@@ -81,12 +211,16 @@ StoreError StoreCopies::write(const QString& path, const char* data, qint64 size
     if (::close(fd) != 0 && failure == 0) {
         failure = errno;
     }
+    if (failure == 0) {
+        failure = moveWithoutReplacing(part, name);
+    }
     if (failure != 0) {
-        ::unlink(name.constData());
+        ::unlink(part.constData());
         return StoreError::make(StoreErrorCode::cannotOpen,
                                 QStringLiteral("the copy %1 cannot be written: %2").arg(path, reasonOf(failure)),
                                 failure == ENOSPC ? SQLITE_FULL : SQLITE_IOERR);
     }
+    flushFolderOf(path);
     return {};
 }
 
@@ -106,38 +240,65 @@ QString StoreCopies::placeFor(const QString& storePath)
 
 QStringList StoreCopies::left(const QString& storePath)
 {
-    const QFileInfo store(storePath);
-    const QString folder = store.absolutePath();
-    QFileInfoList copies = copiesIn(folder, store.fileName());
-    copies += copiesIn(QFileInfo(folder).absolutePath(), store.fileName());
-    std::stable_sort(copies.begin(), copies.end(), [](const QFileInfo& a, const QFileInfo& b) {
-        return a.lastModified() > b.lastModified();
-    });
     QStringList names;
-    for (const QFileInfo& copy : std::as_const(copies)) {
-        names.append(copy.absoluteFilePath());
+    for (const Candidate& candidate : candidatesFor(storePath)) {
+        if (candidate.regular) {
+            names.append(candidate.path);
+        }
     }
     return names;
 }
 
-QString StoreCopies::putLatestInPlace(const QString& storePath, StoreError* error)
+QString StoreCopies::putLatestInPlace(const QString& storePath, const std::vector<StoreMigration>& migrations,
+                                      StoreError* error)
 {
     *error = {};
     const QFileInfo store(storePath);
     if (taken(storePath) && !(store.isFile() && store.size() == 0)) {
         return {};
     }
-    const QStringList copies = left(storePath);
-    if (copies.isEmpty()) {
+    const QList<Candidate> candidates = candidatesFor(storePath);
+    if (candidates.isEmpty()) {
         return {};
     }
-    const QString& latest = copies.first();
+    // The newest copy that opens as a store of this program: one cut short by a kill, damaged,
+    // or not the program's own file would take the path and fail every start after.
+    QString latest;
+    StoreError newestRefusal;
+    QStringList passedOver;
+    for (const Candidate& candidate : candidates) {
+        const StoreError refused =
+            candidate.regular ? StoreProbe::checkCopy(candidate.path, migrations)
+                              : StoreError::make(StoreErrorCode::cannotOpen, QStringLiteral("it is not a regular file"));
+        if (!refused) {
+            latest = candidate.path;
+            break;
+        }
+        platformLog(PlatformLogLevel::warning,
+                    QStringLiteral("The copy %1 that the program kept was passed over and left where it is: %2")
+                        .arg(candidate.path, refused.message));
+        if (passedOver.isEmpty()) {
+            newestRefusal = refused;
+        }
+        passedOver.append(candidate.path);
+    }
+    if (latest.isEmpty()) {
+        *error = StoreError::make(newestRefusal.code,
+                                  QStringLiteral("The store %1 is missing and no copy that the program kept can be "
+                                                 "opened in its place; each is left where it is (%2). The newest: %3")
+                                      .arg(storePath, passedOver.join(QStringLiteral(", ")), newestRefusal.message),
+                                  newestRefusal.sqliteCode);
+        return {};
+    }
     const QString folder = store.absolutePath();
     if (!QDir().mkpath(folder)) {
         *error = StoreError::make(StoreErrorCode::cannotOpen,
                                   QStringLiteral("The store %1 is missing and the copy %2 that the program kept cannot "
                                                  "be put there: the folder %3 cannot be made")
                                       .arg(storePath, latest, folder));
+        return {};
+    }
+    if (!keepAside(storePath, latest, error)) {
         return {};
     }
     if (std::rename(QFile::encodeName(latest).constData(), QFile::encodeName(storePath).constData()) != 0) {

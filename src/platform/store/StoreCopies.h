@@ -1,9 +1,14 @@
 #pragma once
 
+#include "platform/store/StoreConfiguration.h"
 #include "platform/store/StoreError.h"
 
 #include <QString>
 #include <QStringList>
+
+#include <sys/types.h>
+
+#include <vector>
 
 namespace ambrix::platform {
 
@@ -19,9 +24,12 @@ public:
     // The first of `base`, `base-2`, `base-3`… at which nothing stands (nor at its "-wal").
     static QString freeName(const QString& base);
 
-    // Writes `size` bytes to a new file at `path` (which must not exist) and flushes them to the
-    // disk. A file that could not be written whole is removed.
-    static StoreError write(const QString& path, const char* data, qint64 size);
+    // Writes `size` bytes to a new file at `path` (which must not exist), with exactly the
+    // permissions `mode` (not narrowed by the umask): under "<path>.part" first, flushed to the
+    // disk, then renamed to `path` (never over a file that came to stand there meanwhile), and
+    // the folder flushed, so that a kill or a full disk at any moment leaves nothing at `path`
+    // or a whole copy. A file that could not be written whole is removed.
+    static StoreError write(const QString& path, const char* data, qint64 size, mode_t mode = 0644);
 
     // Where a copy of the store at `storePath` goes: beside it, or beside its folder when that
     // folder cannot be made. Empty when neither can take one.
@@ -31,10 +39,16 @@ public:
     static QStringList left(const QString& storePath);
 
     // When nothing usable stands at `storePath` (no file, or an empty one) but a copy that the
-    // program left does: puts the newest copy there and answers its former name. Empty when
-    // there is none. A copy that cannot be put there is reported in `error`, so that the store
-    // is not started anew while the user's arrangement lies beside it.
-    static QString putLatestInPlace(const QString& storePath, StoreError* error);
+    // program left does: puts the newest copy that is a store of these `migrations` there (see
+    // StoreProbe::checkCopy) and answers its former name. Empty when there is none. A copy
+    // passed over (damaged, cut short, not a regular file) stays where it is, named in a
+    // warning. A log or journal left beside the path is kept aside first as
+    // "<store>.replaced-<yyyyMMdd-HHmmss>-wal" (and "-shm", "-journal"), never read with the
+    // copy. When copies are there but none can be opened, or the newest good one cannot be put
+    // there, `error` says so, so that the store is not started anew while the user's
+    // arrangement lies beside it.
+    static QString putLatestInPlace(const QString& storePath, const std::vector<StoreMigration>& migrations,
+                                    StoreError* error);
 };
 
 } // namespace ambrix::platform

@@ -41,6 +41,9 @@ struct StoreError {
     // fileReplaced: where the file that another program put at the store's path (or at its
     // log's) was moved aside to, so that nothing of it is lost; empty when there was none.
     QString keptAs;
+    // fileReplaced: the program's own copy of what it saved is at the path again, so the write
+    // can be made again at once; false while the path cannot take it (the write waits).
+    bool writtenAgain = false;
 
     static StoreError make(StoreErrorCode code, const QString& message, int sqliteCode = 0);
     // Maps an SQLite result code to the nearest code above: "not a database" and damage to

@@ -23,6 +23,8 @@ public:
         commit,
         // Writing the program's copy of the store fails as on a full disk.
         writeCopy,
+        // Taking the program's copy of the store after a save fails as without memory.
+        serialize,
     };
 
     // Arms `times` failures at `point` (in addition to those already armed).
@@ -40,7 +42,7 @@ public:
 
 private:
     mutable std::mutex mutex_;
-    std::array<int, 5> armed_{};
+    std::array<int, 6> armed_{};
     std::function<void(const QString&)> observer_;
 };
 

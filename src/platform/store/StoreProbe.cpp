@@ -1,5 +1,7 @@
 #include "platform/store/StoreProbe.h"
 
+#include "platform/log/PlatformLog.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -7,6 +9,7 @@
 #include <QStringList>
 #include <QTemporaryDir>
 #include <QUrl>
+#include <QtEndian>
 
 #include <sqlite3.h>
 #include <fcntl.h>
@@ -236,6 +239,35 @@ bool isAsClosed(const QString& path)
     return !recorded.isEmpty() && recorded == fingerprint(path);
 }
 
+// Whether the write-ahead log at `log` holds a frame as SQLite reads it: a header that SQLite
+// takes (its magic number, a page size) and one whole frame after it. A log without one (what a
+// kill between writing the header and the first frame leaves, or bytes that are no log) adds
+// nothing to the file; yet read through an index that may not be written, SQLite cannot tell
+// such a log from one that a writer started anew meanwhile, and retries for about ten seconds
+// before failing with "locking protocol".
+bool logHasFrames(const QString& log)
+{
+    constexpr qint64 headerSize = 32;
+    constexpr qint64 frameHeaderSize = 24;
+    const int fd = ::open(QFile::encodeName(log).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        return false;
+    }
+    struct stat status {};
+    uchar header[headerSize] = {};
+    const bool read = ::fstat(fd, &status) == 0 && S_ISREG(status.st_mode)
+                      && ::pread(fd, header, sizeof header, 0) == ssize_t(sizeof header);
+    ::close(fd);
+    if (!read) {
+        return false;
+    }
+    const quint32 magic = qFromBigEndian<quint32>(header);
+    const quint32 pageSize = qFromBigEndian<quint32>(header + 8);
+    const bool taken = (magic & 0xFFFFFFFEu) == 0x377F0682u && pageSize >= 512 && pageSize <= 65536
+                       && (pageSize & (pageSize - 1)) == 0;
+    return taken && qint64(status.st_size) >= headerSize + frameHeaderSize + qint64(pageSize);
+}
+
 // Reads the file as it would be opened, without touching it or its logs.
 StoreError readInPlaceOrCopy(const QString& path, Contents* contents)
 {
@@ -255,7 +287,7 @@ StoreError readInPlaceOrCopy(const QString& path, Contents* contents)
                        : connection.look(contents,
                                          isAsClosed(path) ? Connection::Depth::pages : Connection::Depth::indexes);
     }
-    if (!unfinished && QFileInfo(index).isFile()) {
+    if (!unfinished && QFileInfo(index).isFile() && logHasFrames(log)) {
         // The log's frames through its index, which is only read (SQLite rebuilds a stale one
         // in its own memory).
         Connection connection;
@@ -267,10 +299,14 @@ StoreError readInPlaceOrCopy(const QString& path, Contents* contents)
         if (!failure) {
             return {};
         }
+        platformLog(PlatformLogLevel::info,
+                    QStringLiteral("The store %1 could not be read in place with its log (%2); a private copy of it "
+                                   "is read instead")
+                        .arg(path, failure.message));
         *contents = {};
     }
-    // A log without its index (reading would make one), or a journal to roll back: the same on
-    // a private copy, where SQLite may do both.
+    // A log without its index (reading would make one) or without frames, or a journal to roll
+    // back: the same on a private copy, where SQLite may do all of it.
     QTemporaryDir folder;
     if (!folder.isValid()) {
         return StoreError::make(StoreErrorCode::cannotOpen,
@@ -340,47 +376,9 @@ std::optional<QList<Table>> expectedTables(const std::vector<StoreMigration>& mi
     return contents.tables;
 }
 
-} // namespace
-
-void StoreProbe::noteClosed(const QString& path)
+// What a store read as `contents` is to a program with these `migrations`: usable, or why not.
+StoreError judge(const QString& path, const Contents& contents, const std::vector<StoreMigration>& migrations)
 {
-    const QByteArray print = fingerprint(path);
-    const QString note = fingerprintFile(path);
-    // Written beside and renamed over the name, so that whatever stands there (a pipe, which
-    // an open for writing would wait on) is replaced rather than written into.
-    QSaveFile file(note);
-    file.setDirectWriteFallback(false);
-    if (print.isEmpty() || !file.open(QIODevice::WriteOnly) || file.write(print + '\n') < 0 || !file.commit()) {
-        // Without it the next start checks the indexes in full.
-        file.cancelWriting();
-        if (!QFileInfo(note).isDir()) {
-            QFile::remove(note);
-        }
-    }
-}
-
-StoreError StoreProbe::check(const QString& path, const std::vector<StoreMigration>& migrations)
-{
-    if (path.isEmpty() || !hasContent(path)) {
-        // Nothing to keep: an absent or empty file becomes a new store (and a folder or an
-        // unreadable path is reported by the open itself).
-        return {};
-    }
-    StoreError refused = checkContents(path, migrations);
-    if (refused.code == StoreErrorCode::corrupt || refused.code == StoreErrorCode::incompatible) {
-        refused.message += besideNote(path);
-    }
-    return refused;
-}
-
-StoreError StoreProbe::checkContents(const QString& path, const std::vector<StoreMigration>& migrations)
-{
-    Contents contents;
-    if (StoreError failure = readInPlaceOrCopy(path, &contents)) {
-        failure.message = QStringLiteral("The store %1 cannot be read: %2").arg(path, failure.message);
-        return failure;
-    }
-
     const qint64 newest = migrations.empty() ? 0 : migrations.back().version;
     if (contents.version < 0) {
         return StoreError::make(StoreErrorCode::incompatible,
@@ -429,6 +427,71 @@ StoreError StoreProbe::checkContents(const QString& path, const std::vector<Stor
                                          missing.mid(0, 8).join(QStringLiteral(", "))));
     }
     return {};
+}
+
+} // namespace
+
+void StoreProbe::noteClosed(const QString& path)
+{
+    const QByteArray print = fingerprint(path);
+    const QString note = fingerprintFile(path);
+    // Written beside and renamed over the name, so that whatever stands there (a pipe, which
+    // an open for writing would wait on) is replaced rather than written into.
+    QSaveFile file(note);
+    file.setDirectWriteFallback(false);
+    if (print.isEmpty() || !file.open(QIODevice::WriteOnly) || file.write(print + '\n') < 0 || !file.commit()) {
+        // Without it the next start checks the indexes in full.
+        file.cancelWriting();
+        if (!QFileInfo(note).isDir()) {
+            QFile::remove(note);
+        }
+    }
+}
+
+StoreError StoreProbe::check(const QString& path, const std::vector<StoreMigration>& migrations)
+{
+    if (path.isEmpty() || !hasContent(path)) {
+        // Nothing to keep: an absent or empty file becomes a new store (and a folder or an
+        // unreadable path is reported by the open itself).
+        return {};
+    }
+    StoreError refused = checkContents(path, migrations);
+    if (refused.code == StoreErrorCode::corrupt || refused.code == StoreErrorCode::incompatible) {
+        refused.message += besideNote(path);
+    }
+    return refused;
+}
+
+StoreError StoreProbe::checkContents(const QString& path, const std::vector<StoreMigration>& migrations)
+{
+    Contents contents;
+    if (StoreError failure = readInPlaceOrCopy(path, &contents)) {
+        failure.message = QStringLiteral("The store %1 cannot be read: %2").arg(path, failure.message);
+        return failure;
+    }
+    return judge(path, contents, migrations);
+}
+
+StoreError StoreProbe::checkCopy(const QString& path, const std::vector<StoreMigration>& migrations)
+{
+    // Nothing of the copy changes while it is read, and a link is not followed out of its folder.
+    // An empty file would read as a new store, but holds none of the arrangement.
+    Contents contents;
+    Connection connection;
+    StoreError failure = hasContent(path) ? StoreError()
+                                          : StoreError::make(StoreErrorCode::cannotOpen, QStringLiteral("it is empty"));
+    if (!failure) {
+        failure = connection.open(uri(path, "mode=ro&immutable=1"),
+                                  SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOFOLLOW);
+    }
+    if (!failure) {
+        failure = connection.look(&contents, Connection::Depth::indexes);
+    }
+    if (failure) {
+        failure.message = QStringLiteral("The copy %1 cannot be read: %2").arg(path, failure.message);
+        return failure;
+    }
+    return judge(path, contents, migrations);
 }
 
 } // namespace ambrix::platform

@@ -22,8 +22,8 @@ namespace ambrix::platform {
 // of every page and of every index against its table, or only the quick check of the pages when
 // the file alone is exactly as the store's last close left it (see noteClosed). The file and its
 // `-wal` and `-shm` are left exactly as they were: without a log the file is read as immutable;
-// with a log and its index the index is used read-only; in every other case a private copy of the
-// file and its logs, in a temporary folder, is opened and read instead.
+// with a log that holds frames and its index the index is used read-only; in every other case a
+// private copy of the file and its logs, in a temporary folder, is opened and read instead.
 class StoreProbe {
 public:
     // Success when the file is absent or empty (a new store is made there), or holds a database
@@ -39,6 +39,11 @@ public:
     // A file refused as damaged or not this program's while a journal or a log lies beside it
     // names that file in the reason.
     static StoreError check(const QString& path, const std::vector<StoreMigration>& migrations);
+
+    // Looks at a copy of the store that the program kept, as it would be once put in place of
+    // the store: the file alone (nothing beside it is read), never through a link, checked in
+    // full, and judged as check() judges a store. Unlike check(), an absent or empty file fails.
+    static StoreError checkCopy(const QString& path, const std::vector<StoreMigration>& migrations);
 
     // Called once the store is closed with its log folded in: notes the file's identity, size
     // and times in "<path>-closed", so that the next check, finding the file unchanged since,
