@@ -342,8 +342,7 @@ void LaunchpadDataManager::finishWrite(quint64 sequence, bool wholeArrangement, 
         if (!unsavedSince_ || sequence > *unsavedSince_) {
             unsavedSince_ = sequence;
         }
-        tellFailure(failure);
-        scheduleRetry();
+        handleFailure(failure);
         return;
     }
     // Only a whole write-back asked for after the failure holds every edit made since.
@@ -383,6 +382,30 @@ bool LaunchpadDataManager::writeEditWithArrangement()
     return true;
 }
 
+void LaunchpadDataManager::handleFailure(const platform::StoreError& failure)
+{
+    if (!failure.writtenAgain) {
+        tellFailure(failure);
+        scheduleRetry();
+        return;
+    }
+    if (didWriteAgain_) {
+        const auto handler = didWriteAgain_;
+        handler(failure);
+    }
+    // The store takes writes again now: what was refused is written at once, not after the
+    // wait that a store which cannot be written asks for.
+    platform::cancelAndReset(retryWorkItem_);
+    QPointer<LaunchpadDataManager> self(this);
+    retryWorkItem_ = platform::DispatchWorkItem::make([self] {
+        if (self) {
+            self->retryWorkItem_.reset();
+            self->writeUnsavedChanges();
+        }
+    });
+    platform::DispatchQueue::main().async(retryWorkItem_);
+}
+
 void LaunchpadDataManager::tellFailure(const platform::StoreError& failure)
 {
     if (!failureTold_ && didFailToSave_) {
@@ -401,8 +424,7 @@ void LaunchpadDataManager::setHiddenInStore(const QString& appId, bool hidden, s
             // Completions come in the order of the calls: the last one tells the stored state.
             if (failure) {
                 self->unsavedHides_.insert(appId, UnsavedHide{hidden, false});
-                self->tellFailure(failure);
-                self->scheduleRetry();
+                self->handleFailure(failure);
             } else {
                 self->unsavedHides_.remove(appId);
                 self->endUnsavedSpellIfSaved();

@@ -209,6 +209,13 @@ public:
     {
         didFailToSave_ = std::move(handler);
     }
+    // Called when a write was refused because the store file was changed under the program and
+    // the program's own copy was written at the path at once (StoreError::writtenAgain): nothing
+    // waits, so no spell begins; the write is made again at once.
+    void setDidWriteAgain(std::function<void(const platform::StoreError& failure)> handler)
+    {
+        didWriteAgain_ = std::move(handler);
+    }
     // Called once everything unsaved of a spell that was told has been saved.
     void setDidSaveAfterFailure(std::function<void()> handler) { didSaveAfterFailure_ = std::move(handler); }
     // Called when what was unsaved of a spell that was told is given up (forgetUnsavedChanges).
@@ -257,6 +264,9 @@ private:
     CatalogStore::WriteCompletion trackWrite(bool wholeArrangement);
     void finishWrite(quint64 sequence, bool wholeArrangement, const platform::StoreError& failure);
     void tellFailure(const platform::StoreError& failure);
+    // A failed write: told (tellFailure) and written again later (scheduleRetry), or, when the
+    // store's own copy was written at the path at once, told as such and written again at once.
+    void handleFailure(const platform::StoreError& failure);
     // Makes sure a write of what is unsaved comes on its own (see hasUnsavedChanges).
     void scheduleRetry();
     // While the arrangement is unsaved: asks for a write-back of it, which holds the edit just
@@ -328,6 +338,7 @@ private:
     bool failureTold_ = false;
     std::function<void(const platform::StoreError& failure)> didFailToSave_;
     std::function<void()> didSaveAfterFailure_;
+    std::function<void(const platform::StoreError& failure)> didWriteAgain_;
     std::function<void()> didGiveUpUnsavedChanges_;
     // The last write asked for before forgetUnsavedChanges: the outcomes up to it count for
     // nothing.

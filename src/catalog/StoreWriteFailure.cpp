@@ -6,12 +6,20 @@
 
 #include <QFileInfo>
 
+#include <algorithm>
+
 #include <sqlite3.h>
 
 namespace ambrix {
 
 void logStoreWriteFailure(const QString& contextName, const platform::StoreError& error)
 {
+    if (error.writtenAgain) {
+        LogManager::shared().log(
+            QStringLiteral("A write of the arrangement (%1) was refused and is made again: %2").arg(contextName, error.description()),
+            LogLevel::warning);
+        return;
+    }
     LogManager::shared().log(
         QStringLiteral("The arrangement could not be saved (%1): %2").arg(contextName, error.description()),
         LogLevel::error);
@@ -91,6 +99,25 @@ QString storeWriteFailureReason(const platform::StoreError& error)
 QString arrangementNotSavedMessage(const platform::StoreError& error)
 {
     return localized("The arrangement could not be saved: %1", "Toast").arg(storeWriteFailureReason(error));
+}
+
+QString arrangementWrittenAgainMessage(const platform::StoreError& error)
+{
+    if (!error.keptAs.isEmpty()) {
+        return localized("The store file was replaced while Ambrix ran; what was put there is kept as %1, and the "
+                         "arrangement was written again",
+                         "Toast")
+            .arg(QFileInfo(error.keptAs).fileName());
+    }
+    return localized("The store file was deleted or replaced while Ambrix ran; the arrangement was written again",
+                     "Toast");
+}
+
+double noticeReadingDuration(const QString& message)
+{
+    // About fifteen characters a second, after a moment to notice it, never shorter than a
+    // short notice stays.
+    return std::max(4.0, 2.0 + double(message.size()) / 15.0);
 }
 
 QString arrangementSavedAgainMessage()

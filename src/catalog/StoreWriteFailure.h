@@ -42,6 +42,12 @@ QString storeWriteFailureReason(const platform::StoreError& error);
 QString arrangementNotSavedMessage(const platform::StoreError& error);
 
 // "The arrangement is saved again": what could not be saved has been written since.
+// A write refused because the store file was changed under the program, whose own copy was
+// written at the path at once: what was put there and where it is kept, and that the
+// arrangement was written again.
+QString arrangementWrittenAgainMessage(const platform::StoreError& error);
+// Seconds a notice of `message` stays on screen: long enough to read it.
+double noticeReadingDuration(const QString& message);
 QString arrangementSavedAgainMessage();
 
 } // namespace ambrix

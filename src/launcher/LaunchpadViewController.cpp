@@ -121,6 +121,12 @@ LaunchpadViewController::LaunchpadViewController(QWidget* parent, Environment en
         }
     }
 
+    if (!env_.showWrittenAgain) {
+        env_.showWrittenAgain = [](const QString& message) {
+            ToastManager::shared().showToast(ToastType::info, message, noticeReadingDuration(message));
+        };
+    }
+
     // The root view: a plain view that the window controller fits to the panel.
     root_ = new QWidget(parent);
     root_->setObjectName(QStringLiteral("LaunchpadRootView"));
@@ -160,6 +166,9 @@ void LaunchpadViewController::viewDidLoad()
     env_.dataManager->setDidSaveAfterFailure(
         [show = env_.showSaveRecovered] { show(arrangementSavedAgainMessage()); });
     env_.dataManager->setDidGiveUpUnsavedChanges(env_.dismissSaveFailure);
+    env_.dataManager->setDidWriteAgain([show = env_.showWrittenAgain](const platform::StoreError& failure) {
+        show(arrangementWrittenAgainMessage(failure));
+    });
     registerObservers();
     performInitialScan();
 }

@@ -69,6 +69,10 @@ public:
         // Takes back what told of the failure when what could not be saved is given up for an
         // import or a restore. Empty: the toast of the failure goes.
         std::function<void()> dismissSaveFailure;
+        // Tells the user that the store file was changed under the program and the arrangement
+        // written again at once (see LaunchpadDataManager::setDidWriteAgain). Empty: a notice
+        // that stays as long as its text needs to be read.
+        std::function<void(const QString& message)> showWrittenAgain;
     };
 
     // Seconds between a show or a hide and its work.

@@ -11,6 +11,7 @@
 
 #include <QDateTime>
 #include <QDir>
+#include <QFile>
 
 #include <sqlite3.h>
 
@@ -43,6 +44,9 @@ protected:
             messages.append(arrangementNotSavedMessage(failure));
         });
         data->setDidSaveAfterFailure([this] { messages.append(arrangementSavedAgainMessage()); });
+        data->setDidWriteAgain([this](const platform::StoreError& failure) {
+            messages.append(arrangementWrittenAgainMessage(failure));
+        });
     }
 
     void TearDown() override
@@ -168,6 +172,40 @@ TEST_F(LockedStoreWrites, WhatIsUnsavedIsWrittenOnItsOwnOnceTheStoreTakesWritesA
     EXPECT_FALSE(data->hasUnsavedChanges());
     EXPECT_EQ(messages.size(), 2);
     EXPECT_EQ(messages.last(), QStringLiteral("The arrangement is saved again"));
+}
+
+// Before, a store file written over while the program ran made a drop say "The arrangement
+// could not be saved: the store file was replaced; …", though the program wrote its arrangement
+// at the path at once, and a few seconds later "The arrangement is saved again" took its place
+// before it could be read. Now one notice says what happened, and the drop is written at once.
+TEST_F(LockedStoreWrites, AStoreFileWrittenOverIsToldOnceAndTheEditWrittenAtOnce)
+{
+    seed({{QStringLiteral("A"), 0, 0, false, {}, {QStringLiteral("a")}},
+          {QStringLiteral("B"), 0, 1, false, {}, {QStringLiteral("b")}}});
+    data->reloadFromStore();
+    drainMainQueue();
+    settle();
+    QFile file(path());
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    const QByteArray bytes = file.readAll();
+    // Another program writes other content into the file itself.
+    QByteArray other = bytes;
+    other[other.size() - 1] = char(other[other.size() - 1] ^ 0x5a);
+    ASSERT_TRUE(file.seek(0));
+    ASSERT_EQ(file.write(other), other.size());
+    file.close();
+
+    data->mergeGroups(QStringLiteral("A"), QStringLiteral("B"));
+    settle();
+    settle();
+    ASSERT_EQ(messages.size(), 1) << messages.join(u'\n').toStdString();
+    EXPECT_TRUE(messages[0].startsWith(QStringLiteral("The store file was replaced while Ambrix ran; what was put there "
+                                                      "is kept as Ambrix.sqlite.replaced-")))
+        << messages[0].toStdString();
+    EXPECT_TRUE(messages[0].endsWith(QStringLiteral(", and the arrangement was written again"))) << messages[0].toStdString();
+    EXPECT_FALSE(data->hasUnsavedChanges()) << "written at once, without waiting for a retry";
+    EXPECT_EQ(cells(), (QList<Cell>{{QStringLiteral("B"), 0, 1, true, QStringLiteral("Untitled"),
+                                     {QStringLiteral("b"), QStringLiteral("a")}}}));
 }
 
 // A retry made while a restore was under way (which then failed, leaving the store as it was)
