@@ -58,14 +58,15 @@ public:
     {
         // An edit takes the selection away before its text comes here, and the field reports the
         // change of the selection only after: the selection last reported is the one it replaced.
+        // Undo and redo bring a selection back with their text and report no change of it: the
+        // selection is also taken with every text let through (see accept).
         connect(field, &QLineEdit::selectionChanged, this, [this] { selectionStart_ = field_->selectionStart(); });
     }
 
     State validate(QString& input, int& pos) const override
     {
         if (input.size() <= maxTitleLength) {
-            accepted_ = input;
-            return Acceptable;
+            return accept(input);
         }
         pos = std::clamp(pos, 0, static_cast<int>(input.size()));
         const QStringView tail = QStringView(input).mid(pos);
@@ -73,8 +74,7 @@ public:
             // Only a text set from code has the cursor this early.
             input = boundedTitle(input);
             pos = static_cast<int>(std::min(static_cast<qsizetype>(pos), input.size()));
-            accepted_ = input;
-            return Acceptable;
+            return accept(input);
         }
         // An edit puts its text before the cursor: as much of it is kept as fits with the text
         // after the cursor, up to the last whole character.
@@ -89,11 +89,19 @@ public:
         kept += tail;
         input = std::move(kept);
         pos = static_cast<int>(cut);
-        accepted_ = input;
-        return Acceptable;
+        return accept(input);
     }
 
 private:
+    State accept(const QString& input) const
+    {
+        accepted_ = input;
+        // The field's selection as it goes with this text: none after an edit, and after an undo
+        // the one it brought back.
+        selectionStart_ = field_->selectionStart();
+        return Acceptable;
+    }
+
     // Where the text an edit put before the cursor begins, at the latest: the text before the
     // edit and `input` agree up to there, the text before it ended with `tail`, and the edit
     // replaced whatever was selected. A paste over the selected title may begin as the title did,
@@ -116,8 +124,24 @@ private:
     // The text last let through: the text before the edit being validated.
     mutable QString accepted_;
     // Where the field's selection begins, -1 when none: before an edit, the selection it replaces.
-    int selectionStart_ = -1;
+    mutable int selectionStart_ = -1;
 };
+
+// What a title field takes of `inserted` put in place of the units [from, to) of `text`: as much
+// of its start as fits with the rest of the text, up to the last whole character; nothing when
+// not one character fits, or when what fits would end inside a character that was there before
+// (a mark pasted after a letter at the limit).
+QString fittingTitleInsertion(QStringView text, int from, int to, const QString& inserted)
+{
+    const QStringView tail = text.mid(to);
+    if (from + inserted.size() + tail.size() <= maxTitleLength) {
+        return inserted;
+    }
+    QString head = text.left(from).toString();
+    head += inserted;
+    const qsizetype cut = titleCut(head, maxTitleLength - tail.size());
+    return cut > from ? inserted.left(cut - from) : QString();
+}
 
 } // namespace
 
@@ -131,6 +155,11 @@ LaunchTextFieldView::LaunchTextFieldView(QWidget* parent)
     // at every key. The line edit's own limit (32767 units) stays: it bounds what an edit brings
     // in before the validator cuts it.
     titleField_->setValidator(new TitleLengthValidator(titleField_));
+    // A paste or a drop is cut before it reaches the line edit, so that it stays one step of the
+    // field's undo history; the validator still holds every other change to the limit.
+    titleField_->fitInsertion = [this](const QString& inserted, int from, int to) {
+        return fittingTitleInsertion(titleField_->text(), from, to, inserted);
+    };
     titleField_->onTextChanged = [this] {
         sizeChanged();
         if (onEditingChanged) {
@@ -158,6 +187,7 @@ LaunchTextFieldView::~LaunchTextFieldView()
     titleField_->onEditingEnded = nullptr;
     titleField_->onTextChanged = nullptr;
     titleField_->onCommand = nullptr;
+    titleField_->fitInsertion = nullptr;
     // Let no one reach this editor as the current one while its widgets are torn down.
     if (currentEditorPointer() == this) {
         currentEditorPointer() = nullptr;

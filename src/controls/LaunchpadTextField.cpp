@@ -2,9 +2,12 @@
 
 #include "controls/LaunchpadFieldEditor.h"
 
+#include <QContextMenuEvent>
 #include <QGuiApplication>
 #include <QInputMethod>
 #include <QKeyEvent>
+#include <QMenu>
+#include <QMimeData>
 #include <QPalette>
 
 #include <algorithm>
@@ -148,6 +151,11 @@ bool LaunchpadTextField::event(QEvent* event)
 
 void LaunchpadTextField::keyPressEvent(QKeyEvent* event)
 {
+    if ((keyEquivalentAction(*event) == EditAction::paste || event->matches(QKeySequence::Paste))
+        && pasteCutShort(QClipboard::Clipboard)) {
+        event->accept();
+        return;
+    }
     if (performKeyEquivalent(*this, *event)) {
         event->accept();
         return;
@@ -166,6 +174,73 @@ void LaunchpadTextField::inputMethodEvent(QInputMethodEvent* event)
 {
     QLineEdit::inputMethodEvent(event);
     markedText_ = event->preeditString();
+}
+
+void LaunchpadTextField::contextMenuEvent(QContextMenuEvent* event)
+{
+    QMenu* menu = createStandardContextMenu();
+    // The menu's Paste goes the way of the paste keys. The line edit ties it to its paste slot,
+    // by the slot's name in the Qt of Debian 12.
+    for (QAction* action : menu->actions()) {
+        if (disconnect(action, SIGNAL(triggered()), this, SLOT(paste()))
+            || disconnect(action, &QAction::triggered, this, &QLineEdit::paste)) {
+            connect(action, &QAction::triggered, this, [this] {
+                if (!pasteCutShort(QClipboard::Clipboard)) {
+                    paste();
+                }
+            });
+        }
+    }
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->popup(event->globalPos());
+}
+
+void LaunchpadTextField::dropEvent(QDropEvent* event)
+{
+    // A drop goes in at the drop point, whatever is selected; what fits of it is dropped instead.
+    const QString dropped = event->mimeData()->text();
+    const int at = cursorPositionAt(event->position().toPoint());
+    const QString kept = isReadOnly() ? dropped : fittingPart(dropped, at, at);
+    if (kept.size() == dropped.size()) {
+        QLineEdit::dropEvent(event);
+        return;
+    }
+    if (kept.isEmpty()) {
+        event->ignore();
+        return;
+    }
+    QMimeData cut;
+    cut.setText(kept);
+    QDropEvent fitting(event->position(), event->possibleActions(), &cut, event->buttons(), event->modifiers());
+    fitting.setDropAction(event->dropAction());
+    QLineEdit::dropEvent(&fitting);
+    event->setDropAction(fitting.dropAction());
+    event->setAccepted(fitting.isAccepted());
+}
+
+QString LaunchpadTextField::fittingPart(const QString& inserted, int from, int to) const
+{
+    return fitInsertion && !inserted.isEmpty() ? fitInsertion(inserted, from, to) : inserted;
+}
+
+bool LaunchpadTextField::pasteCutShort(QClipboard::Mode mode)
+{
+    if (isReadOnly()) {
+        return false;
+    }
+    const QString pasted = QGuiApplication::clipboard()->text(mode);
+    const int from = hasSelectedText() ? selectionStart() : cursorPosition();
+    const int to = hasSelectedText() ? selectionEnd() : cursorPosition();
+    const QString kept = fittingPart(pasted, from, to);
+    if (kept.size() == pasted.size()) {
+        return false;
+    }
+    // The line edit's own insert records the edit in its undo history. (Handing it a changed text
+    // afterwards, as a validator does, would set the text afresh and empty that history.)
+    if (!kept.isEmpty()) {
+        insert(kept);
+    }
+    return true;
 }
 
 void LaunchpadTextField::focusOutEvent(QFocusEvent* event)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QClipboard>
 #include <QLineEdit>
 
 #include <functional>
@@ -37,6 +38,11 @@ public:
     // the command. Unhandled commands take the field's usual course (Escape and Return go on to
     // the widgets around the field).
     std::function<bool(Command)> onCommand;
+    // Offered the text that a paste or a drop is about to put in place of the units [from, to)
+    // of the field's text; returns the start of it that the field takes. Unset, it takes all.
+    // What is cut short goes in as one edit of the field, which one undo takes back whole;
+    // nothing kept refuses the paste or drop.
+    std::function<QString(const QString& inserted, int from, int to)> fitInsertion;
 
     // The text shown, with the marked text of a composition in progress at its place.
     QString stringValue() const;
@@ -63,9 +69,15 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
     void inputMethodEvent(QInputMethodEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
     std::optional<Command> commandFor(const QKeyEvent& event) const;
+    QString fittingPart(const QString& inserted, int from, int to) const;
+    // Pastes what fits of the clipboard's text over the selection (or at the cursor) when it must
+    // be cut short, and returns true; false leaves a paste that fits to the line edit's course.
+    bool pasteCutShort(QClipboard::Mode mode);
 
     LaunchpadFieldEditor* fieldEditor_;
     QString markedText_;
