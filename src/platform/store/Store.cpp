@@ -157,7 +157,16 @@ void Store::closeConnection()
             return;
         }
     }
-    const StoreError notFolded = connection_->checkpoint(true);
+    StoreError notFolded = connection_->checkpoint(true);
+    if (notFolded.code == StoreErrorCode::fileReplaced) {
+        // Written over while the log was folded in: what the program holds goes to the path, as
+        // at any other change.
+        (void)connection_->noticeChangedFiles();
+        if (!finishRewrite(true) || !connection_->isOpen()) {
+            return;
+        }
+        notFolded = connection_->checkpoint(true);
+    }
     if (notFolded) {
         // The log stays beside the file and SQLite applies it at the next start.
         platformLog(PlatformLogLevel::warning,
@@ -169,6 +178,30 @@ void Store::closeConnection()
     connection_->close();
     if (whole && !QFileInfo::exists(path_ + QStringLiteral("-wal"))) {
         StoreProbe::noteClosed(path_);
+    }
+}
+
+void Store::lookBeforeUnit()
+{
+    if (!connection_->isOpen() || connection_->inMemory() || connection_->changedFile().isEmpty()) {
+        return;
+    }
+    // A unit reads before it writes, and reads through the log's index into whatever file stands
+    // at the path: once another program put or wrote a file there, its pages would be read as the
+    // program's (and a write made from them saved). So the files are looked at before a unit's
+    // first statement, and what the program holds is put at the path and opened, or, while it
+    // cannot be, read from memory. The unit's first write is refused as a write that found the
+    // files changed is, so that it is told once and made again.
+    StoreError refused = connection_->noticeChangedFiles();
+    if (!refused) {
+        return;
+    }
+    if (refused.writtenAgain) {
+        (void)finishRewrite(false);
+        pendingRefusal_ = refused;
+    } else if (connection_->continueInMemory()) {
+        // The unit's write does not try the placement again: it goes on in memory and is refused.
+        connection_->refuseNextWrite(refused);
     }
 }
 
@@ -215,9 +248,10 @@ bool Store::finishRewrite(bool closing)
         return false;
     }
     // The copy is at the path, and whatever stood there is kept aside.
+    StoreImage placed = connection_->image();
     connection_->closeWithoutFolding();
     lastRewriteFailure_.clear();
-    if (StoreError failure = reopen()) {
+    if (StoreError failure = reopen(std::move(placed))) {
         // What the program held is in the file at the path; the next unit opens it again.
         reopenPending_ = true;
         platformLog(PlatformLogLevel::error,
@@ -270,7 +304,7 @@ void Store::keepAtClose(const QString& changed, const QString& reason)
                     .arg(changed, reason, copy));
 }
 
-StoreError Store::reopen()
+StoreError Store::reopen(StoreImage placed)
 {
     StoreError failure = connection_->open(configuration_);
     int version = 0;
@@ -285,7 +319,7 @@ StoreError Store::reopen()
         return failure;
     }
     reopenPending_ = false;
-    connection_->rememberFiles();
+    connection_->rememberFiles(std::move(placed));
     return {};
 }
 
@@ -327,14 +361,18 @@ StoreFaults& Store::faults()
 StoreError Store::runWork(const QString& contextName, bool mainContext, const StoreContext::Work& work)
 {
     if (!connection_->isOpen() && reopenPending_) {
-        if (StoreError failure = reopen()) {
+        if (StoreError failure = reopen(StoreImage())) {
             failure.message = QStringLiteral("The store written again at %1 cannot be opened: %2")
                                   .arg(path_, failure.message);
             return failure;
         }
     }
+    lookBeforeUnit();
     if (!connection_->isOpen()) {
         return StoreError::make(StoreErrorCode::closed, QStringLiteral("The store is closed"));
+    }
+    if (pendingRefusal_) {
+        connection_->refuseNextWrite(std::exchange(pendingRefusal_, {}));
     }
     std::weak_ptr<Observers> observers = observers_;
     StoreTransaction unit(*connection_, contextName, mainContext, [observers](StoreChanges changes) {

@@ -16,6 +16,7 @@ namespace ambrix::platform {
 
 class DispatchQueue;
 class StoreConnection;
+struct StoreImage;
 class StoreFaults;
 
 // An object store over one SQLite file: a connection in WAL mode owned by one serial store
@@ -111,8 +112,11 @@ private:
     // the program holds is then kept as keepAtClose says. False when nothing was written.
     bool finishRewrite(bool closing);
     void keepAtClose(const QString& changed, const QString& reason);
-    // Opens the file at the path as the store again, after a rewrite.
-    StoreError reopen();
+    // Opens the file at the path as the store again, after a rewrite; `placed` is the copy put
+    // there (see StoreConnection::rememberFiles).
+    StoreError reopen(StoreImage placed);
+    // Before a unit: files changed at the path are dealt with before anything reads them.
+    void lookBeforeUnit();
     void closeConnection();
 
     StoreConfiguration configuration_;
@@ -127,6 +131,8 @@ private:
     std::atomic<int> waiting_{0};
     // The file written again at the path could not be opened: the next unit tries.
     bool reopenPending_ = false;
+    // What the next write is refused with after the files were found changed before a unit.
+    StoreError pendingRefusal_;
     // The last reason a rewrite failed for, logged once until it changes.
     QString lastRewriteFailure_;
     QString openedFromCopy_;

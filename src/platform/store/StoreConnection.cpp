@@ -187,11 +187,12 @@ void StoreConnection::close()
     needsRewrite_ = false;
     noticedChange_.clear();
     placementFailure_.clear();
-    image_.reset();
-    imageSize_ = 0;
+    image_ = {};
+    imageBehind_ = false;
     placed_.reset();
     inMemory_ = false;
     refusedInMemory_ = {};
+    refuseNextWrite_ = {};
     logFrames_ = 0;
     savedSinceCheckpoint_ = false;
     inUnit_ = false;
@@ -206,7 +207,7 @@ bool StoreConnection::isWriteAheadLog() const
     return journalMode_.compare(QLatin1String("wal"), Qt::CaseInsensitive) == 0;
 }
 
-void StoreConnection::rememberFiles()
+void StoreConnection::rememberFiles(StoreImage placed)
 {
     if (!db_) {
         return;
@@ -225,18 +226,44 @@ void StoreConnection::rememberFiles()
         queryInteger(QStringLiteral("SELECT count(*) FROM sqlite_schema"), &ignored);
         logFile_ = StoreFileState::of(logPath());
     }
+    if (placed) {
+        image_ = std::move(placed);
+        if (mainDigest_ != image_.digest && mainFile_->exists) {
+            // Not the copy that was put there: what the program holds stays the copy, and the
+            // file (read again at the next look, whatever its metadata says) is written over.
+            mainDigest_ = image_.digest;
+            mainFile_->modified = -1;
+        }
+        return;
+    }
     (void)refreshImage();
 }
 
-void StoreConnection::noteOwnWrite()
+void StoreConnection::takeFileAsIs()
 {
-    if (mainFile_ && mainFile_->exists && !inMemory_) {
-        const StoreFileState now = StoreFileState::of(path_);
-        if (now.sameFile(*mainFile_)) {
-            mainFile_ = now;
-            mainDigest_ = StoreFileState::digestOf(path_);
-        }
+    const StoreFileState now = StoreFileState::of(path_);
+    if (mainFile_ && now.sameFile(*mainFile_)) {
+        mainFile_ = now;
+        mainDigest_ = StoreFileState::digestOf(path_);
     }
+}
+
+bool StoreConnection::adoptWrittenFile(const QByteArray& expected)
+{
+    if (!mainFile_ || !mainFile_->exists || inMemory_ || expected.isEmpty()) {
+        return false;
+    }
+    const StoreFileState now = StoreFileState::of(path_);
+    if (!now.sameFile(*mainFile_)) {
+        return false;
+    }
+    // Read again after the digest: what it holds did not move while it was read.
+    if (StoreFileState::digestOf(path_) != expected || StoreFileState::of(path_) != now) {
+        return false;
+    }
+    mainFile_ = now;
+    mainDigest_ = expected;
+    return true;
 }
 
 bool StoreConnection::holdsOwnContent(const StoreFileState& now)
@@ -279,33 +306,39 @@ StoreError StoreConnection::refreshImage()
     if (!db_) {
         return {};
     }
-    // Pages that are not in the log come from the file: once another program wrote into it, they
-    // would be its pages, not the ones this program saved.
     const auto notHeld = [](const QString& why, int code) {
         return StoreError::make(code == SQLITE_NOMEM ? StoreErrorCode::sql : StoreErrorCode::fileReplaced,
                                 QStringLiteral("The program's copy of the store could not be taken: %1").arg(why),
                                 code);
     };
-    if (!inMemory_ && writtenOver()) {
-        return notHeld(QStringLiteral("%1 was written over").arg(path_), 0);
+    const auto writtenOverNow = [&] { return notHeld(QStringLiteral("%1 was written over").arg(path_), 0); };
+    // Without a log the save wrote the file itself, which must then hold exactly the copy taken.
+    // With one, pages that are not in the log come from the file: once another program wrote
+    // into it, they would be its pages, not the ones this program saved.
+    const bool saveWroteFile = !inMemory_ && !isWriteAheadLog();
+    if (!inMemory_ && !saveWroteFile && writtenOver()) {
+        return writtenOverNow();
     }
     sqlite3_int64 size = 0;
     unsigned char* bytes = faults_->consume(StoreFaults::Point::serialize) ? nullptr
                                                                           : sqlite3_serialize(db_, "main", &size, 0);
     if (!bytes) {
+        imageBehind_ = true;
         return notHeld(QStringLiteral("out of memory"), SQLITE_NOMEM);
-    }
-    if (!inMemory_ && writtenOver()) {
-        sqlite3_free(bytes);
-        return notHeld(QStringLiteral("%1 was written over").arg(path_), 0);
     }
     if (inMemory_ && size >= 20) {
         // The database as a file with a write-ahead log, as it is opened after it is placed.
         bytes[18] = 2;
         bytes[19] = 2;
     }
-    image_.reset(bytes, [](unsigned char* image) { sqlite3_free(image); });
-    imageSize_ = size;
+    StoreImage taken{std::shared_ptr<unsigned char>(bytes, [](unsigned char* image) { sqlite3_free(image); }), size,
+                StoreFileState::digestOf(reinterpret_cast<const char*>(bytes), size)};
+    if (!inMemory_ && (saveWroteFile ? !adoptWrittenFile(taken.digest) : writtenOver())) {
+        // The copy of the last save stays what the program holds.
+        return writtenOverNow();
+    }
+    image_ = std::move(taken);
+    imageBehind_ = false;
     return {};
 }
 
@@ -314,21 +347,21 @@ bool StoreConnection::continueInMemory()
     if (inMemory_) {
         return true;
     }
-    if (!image_ || imageSize_ < 100 || !sqlite3_get_autocommit(db_)) {
+    if (!image_ || image_.size < 100 || !sqlite3_get_autocommit(db_)) {
         return false;
     }
-    auto* bytes = static_cast<unsigned char*>(sqlite3_malloc64(sqlite3_uint64(imageSize_)));
+    auto* bytes = static_cast<unsigned char*>(sqlite3_malloc64(sqlite3_uint64(image_.size)));
     if (!bytes) {
         return false;
     }
-    std::memcpy(bytes, image_.get(), size_t(imageSize_));
+    std::memcpy(bytes, image_.bytes.get(), size_t(image_.size));
     // An in-memory database has no write-ahead log: the header says a rollback journal.
     bytes[18] = 1;
     bytes[19] = 1;
     // Leaving the file must not fold the log into it: it may be one another program wrote.
     sqlite3_db_config(db_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
     finalizeCached();
-    const int rc = sqlite3_deserialize(db_, "main", bytes, imageSize_, imageSize_,
+    const int rc = sqlite3_deserialize(db_, "main", bytes, image_.size, image_.size,
                                        SQLITE_DESERIALIZE_FREEONCLOSE | SQLITE_DESERIALIZE_RESIZEABLE);
     if (rc != SQLITE_OK) {
         platformLog(PlatformLogLevel::error,
@@ -409,6 +442,19 @@ StoreError StoreConnection::noticeChangedFiles()
     return refused;
 }
 
+StoreError StoreConnection::judgeFailure(StoreError failure)
+{
+    const int primary = failure.sqliteCode & 0xff;
+    if ((primary != SQLITE_CORRUPT && primary != SQLITE_NOTADB) || !db_ || inMemory_ || changedFile().isEmpty()) {
+        return failure;
+    }
+    // Pages of another program's file were read through this connection's log index: not damage
+    // of the store, which the program still holds, but a file to keep aside and write again.
+    StoreError refused = noticeChangedFiles();
+    refused.message = failure.message + QStringLiteral("; ") + refused.message;
+    return refused;
+}
+
 StoreError StoreConnection::writeImage(const QString& path) const
 {
     if (!image_) {
@@ -419,7 +465,7 @@ StoreError StoreConnection::writeImage(const QString& path) const
                                 QStringLiteral("the copy %1 cannot be written: No space left on device").arg(path),
                                 SQLITE_FULL);
     }
-    return StoreCopies::write(path, reinterpret_cast<const char*>(image_.get()), imageSize_,
+    return StoreCopies::write(path, reinterpret_cast<const char*>(image_.bytes.get()), image_.size,
                               mainFile_ && mainFile_->exists ? mainFile_->mode : 0644);
 }
 
@@ -438,8 +484,8 @@ StoreError StoreConnection::placeImageAtPath(QString* keptAs, bool closing)
     const StoreFileState atLog = StoreFileState::of(logPath());
     StorePlacement::Request request;
     request.path = path_;
-    request.data = reinterpret_cast<const char*>(image_.get());
-    request.size = imageSize_;
+    request.data = reinterpret_cast<const char*>(image_.bytes.get());
+    request.size = image_.size;
     request.keepFile = atPath.exists && !(mainFile_ && mainFile_->exists && holdsOwnContent(atPath));
     request.keepLog = atLog.exists && !(logFile_ && atLog.sameFile(*logFile_));
     request.mode = mainFile_ && mainFile_->exists ? mainFile_->mode : 0644;
@@ -493,14 +539,36 @@ StoreError StoreConnection::checkpoint(bool wait)
         return StoreError::make(StoreErrorCode::fileReplaced,
                                 QStringLiteral("The store file %1 was written over").arg(path_));
     }
+    faults_->step(QStringLiteral("the log is to be folded in"));
     if (!wait) {
         sqlite3_busy_timeout(db_, 0);
     }
-    const int rc = sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
+    int inLog = 0;
+    int folded = 0;
+    const int rc = sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_TRUNCATE, &inLog, &folded);
     if (!wait) {
         sqlite3_busy_timeout(db_, busyTimeoutMs_);
     }
-    noteOwnWrite();
+    faults_->step(QStringLiteral("the log is folded in"));
+    // The look above does not cover the fold itself: a write that landed while the log was folded
+    // in would otherwise be taken for this connection's own. Only a file that holds exactly what
+    // the program saved is. (A truncating fold that succeeds reports no frames: it folded all.)
+    const bool foldedAll = rc == SQLITE_OK || (folded > 0 && folded == inLog);
+    if (foldedAll && imageBehind_) {
+        // The last save's copy could not be taken: nothing to hold the file against.
+        takeFileAsIs();
+    } else if (foldedAll) {
+        if (!adoptWrittenFile(image_.digest) && writtenOver()) {
+            return StoreError::make(StoreErrorCode::fileReplaced,
+                                    QStringLiteral("The store file %1 was written over while the log was folded in")
+                                        .arg(path_));
+        }
+    } else if (folded > 0) {
+        // Readers of another process cut the fold short at their older view: the file holds a
+        // state that no copy of the program's matches, and is taken as it is, as nothing else
+        // can tell it from another program's write.
+        takeFileAsIs();
+    }
     if (rc != SQLITE_OK) {
         return lastError(rc);
     }
@@ -595,9 +663,10 @@ sqlite3_stmt* StoreConnection::acquire(const QString& sql, StoreError* error)
     const int rc = sqlite3_prepare_v3(db_, utf8.constData(), int(utf8.size()), SQLITE_PREPARE_PERSISTENT,
                                       &statement, &tail);
     if (rc != SQLITE_OK) {
-        *error = lastError(rc);
-        error->message += QStringLiteral(" in: ") + sql;
+        StoreError failure = lastError(rc);
+        failure.message += QStringLiteral(" in: ") + sql;
         sqlite3_finalize(statement);
+        *error = judgeFailure(failure);
         return nullptr;
     }
     const char* end = utf8.constData() + utf8.size();
@@ -637,6 +706,10 @@ void StoreConnection::endUnit()
 {
     rollback();
     inUnit_ = false;
+    if (inMemory_) {
+        // The next unit's write tries to put the copy at the path again.
+        refuseNextWrite_ = {};
+    }
 }
 
 StoreError StoreConnection::lostError() const
@@ -660,9 +733,17 @@ StoreError StoreConnection::ensureWriteTransaction()
     }
     // Each write checks that the files at the path are still the ones it writes, as it left
     // them; a write into a deleted or replaced file would be lost at the quit without a word, and
-    // one into a file written over would mix its pages with the other program's.
+    // one into a file written over would mix its pages with the other program's. Where the unit's
+    // own look found them changed already, its answer stands.
     refusedInMemory_ = {};
-    if (StoreError refused = noticeChangedFiles()) {
+    StoreError refused = std::exchange(refuseNextWrite_, {});
+    if (refused && !inMemory_) {
+        return refused;
+    }
+    if (!refused) {
+        refused = noticeChangedFiles();
+    }
+    if (refused) {
         // While the copy cannot be put at the path, the unit goes on in memory, so that what it
         // saves is in what a later placement or the close writes; it is refused all the same,
         // as it is not on the disk.
@@ -698,7 +779,11 @@ StoreError StoreConnection::commit(QMap<QString, TableChanges>* committed)
         return {};
     }
     StoreError error;
-    if (faults_->consume(StoreFaults::Point::commit)) {
+    if (!isWriteAheadLog() && !inMemory_ && writtenOver()) {
+        // Without a log the save writes into the file itself: into one that another program
+        // wrote, it would mix the two databases.
+        error = noticeChangedFiles();
+    } else if (faults_->consume(StoreFaults::Point::commit)) {
         error = StoreError::make(StoreErrorCode::sql, QStringLiteral("Injected failure while saving"), SQLITE_IOERR);
     } else {
         error = execute(QStringLiteral("COMMIT"));
@@ -713,9 +798,6 @@ StoreError StoreConnection::commit(QMap<QString, TableChanges>* committed)
     }
     inTransaction_ = false;
     faults_->step(QStringLiteral("the save is committed"));
-    if (!isWriteAheadLog()) {
-        noteOwnWrite();
-    }
     savedSinceCheckpoint_ = !inMemory_;
     // A save is done once what the program would write at the path holds it.
     StoreError notHeld = refreshImage();
@@ -745,7 +827,7 @@ void StoreConnection::rollback()
         sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
         if (!isWriteAheadLog() && !inMemory_) {
             // Without a log, a rollback writes back into the file what the unit spilled there.
-            noteOwnWrite();
+            adoptWrittenFile(image_.digest);
         }
     }
     inTransaction_ = false;

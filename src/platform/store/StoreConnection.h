@@ -22,6 +22,16 @@ struct StoreConfiguration;
 // The one SQLite connection of a store, used only on the store thread. It keeps the prepared
 // statements for reuse, the state of the current unit of work (its transaction is begun by the
 // first write and ended by a save or a discard) and the rows that the transaction changed.
+// The database as the program last saved it (sqlite3_serialize), with the digest of its bytes:
+// what a placement writes at the path, and what the file must hold once the connection wrote it
+// itself.
+struct StoreImage {
+    std::shared_ptr<unsigned char> bytes;
+    qint64 size = 0;
+    QByteArray digest;
+    explicit operator bool() const { return bool(bytes); }
+};
+
 class StoreConnection {
 public:
     explicit StoreConnection(std::shared_ptr<StoreFaults> faults);
@@ -45,7 +55,13 @@ public:
     // The file and its write-ahead log as they are now, to be told apart later from files put
     // in their place or written over (see changedFile), and the first copy of the store that the
     // program holds (see placeImageAtPath). Called once the store is open and in its journal mode.
-    void rememberFiles();
+    // After a placement, `placed` is the copy that was put at the path: when the file opened
+    // does not hold it (another program wrote into it between the placement and the open), the
+    // copy stays what the program holds and the file counts as written over, so that the next
+    // unit keeps it aside and places the copy again.
+    void rememberFiles(StoreImage placed = StoreImage());
+    // The program's copy of the store, kept across a reopen (see rememberFiles).
+    StoreImage image() const { return image_; }
     // Why the files at the path are no longer as this connection left them: the file or its log
     // "deleted" or "replaced", or the file "written over" (another program wrote other content
     // into it: an old copy put back with cp, the file emptied), with the file's name; empty while
@@ -81,6 +97,18 @@ public:
     // on in memory, on a database made from the image: what they save is what a later placement
     // or the close writes, though each is refused (it is not on the disk yet).
     bool inMemory() const { return inMemory_; }
+    // Goes on in memory (see inMemory); false when the image cannot be loaded or a transaction
+    // is open.
+    bool continueInMemory();
+    // The next write is refused with `refusal`: the files were found changed before a unit
+    // began, and that is answered to the first write, as if that write had found it (see Store).
+    // A write while the units go on in memory is made there all the same, and refused at its
+    // save; that refusal lasts only for the unit.
+    void refuseNextWrite(StoreError refusal) { refuseNextWrite_ = std::move(refusal); }
+    // A statement's failure as the caller should see it: damage met while the file at the path
+    // is not as this connection left it is another program's write, not damage of the store;
+    // it is handled as a write that found the file changed (see noticeChangedFiles).
+    StoreError judgeFailure(StoreError failure);
     // Closes without folding the log into the file, which after the copy was put at the path may
     // be one that another program wrote and that is kept aside byte for byte; then removes this
     // connection's own log and index at the path, which would otherwise be read with the copy.
@@ -152,9 +180,15 @@ private:
 
     bool isWriteAheadLog() const;
     static int onLogWritten(void* self, sqlite3* db, const char* database, int frames);
-    // After a write of this connection's into the file itself (a checkpoint; a save without a
-    // log): remembers the metadata and the content it left.
-    void noteOwnWrite();
+    // After a write of this connection's into the file itself (a checkpoint; a save or a
+    // rollback without a log): the file is this connection's own, and its new metadata and
+    // content taken as such, only while it holds exactly `expected` (the program's copy). A file
+    // that holds anything else was written by another program meanwhile, and stays "written
+    // over" for the next look.
+    bool adoptWrittenFile(const QByteArray& expected);
+    // Takes the file's new metadata and content as this connection's own, unchecked: for a write
+    // of its own that no copy of the program's can be held against.
+    void takeFileAsIs();
     // Whether `now` (the file at the path) is this connection's own file holding what its last
     // write left; its metadata is taken as its own when only that moved.
     bool holdsOwnContent(const StoreFileState& now);
@@ -164,8 +198,6 @@ private:
     // Whether the file at the path is this connection's own but another program wrote other
     // content into it.
     bool writtenOver();
-    // Goes on in memory (see inMemory); false when the image cannot be loaded.
-    bool continueInMemory();
     QString logPath() const { return file_ + QStringLiteral("-wal"); }
 
     std::shared_ptr<StoreFaults> faults_;
@@ -181,14 +213,17 @@ private:
     bool needsRewrite_ = false;
     QString noticedChange_;
     QString placementFailure_;
-    // The database as last saved (sqlite3_serialize), for the copy put at the path.
-    std::shared_ptr<unsigned char> image_;
-    qint64 imageSize_ = 0;
+    // The database as last saved, for the copy put at the path.
+    StoreImage image_;
+    // A save reached the database but its copy could not be taken (no memory): the image is the
+    // save before.
+    bool imageBehind_ = false;
     // The copy put at the path, until the store opens it.
     std::optional<StoreFileState> placed_;
     bool inMemory_ = false;
     // The refusal that a unit running in memory answers at its save.
     StoreError refusedInMemory_;
+    StoreError refuseNextWrite_;
     int logFrames_ = 0;
     bool savedSinceCheckpoint_ = false;
     QString journalMode_;

@@ -183,7 +183,7 @@ bool StoreStatement::step()
     StoreError error = connection_->lastError(rc);
     error.message += QStringLiteral(" in: ") + sql_;
     sqlite3_reset(statement_);
-    fail(error);
+    fail(connection_->judgeFailure(std::move(error)));
     connection_->noteStatementFailure();
     return false;
 }
