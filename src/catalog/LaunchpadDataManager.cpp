@@ -6,6 +6,7 @@
 #include "catalog/DisplayDataStructureSnapshot.h"
 #include "catalog/LocalizedCompare.h"
 #include "catalog/PageCapacity.h"
+#include "catalog/PersistenceController.h"
 #include "platform/dispatch/DispatchQueue.h"
 #include "platform/system/NotificationCenter.h"
 
@@ -127,7 +128,13 @@ CompactedPages compactEmptyPages(const QList<LaunchpadGroupPtr>& groups)
 
 LaunchpadDataManager& LaunchpadDataManager::shared()
 {
-    static auto* manager = new LaunchpadDataManager(applicationCatalogStore(), AppState::shared());
+    static auto* manager = [] {
+        auto* made = new LaunchpadDataManager(applicationCatalogStore(), AppState::shared());
+        // A store that opened but cannot be read gets the alert of one that cannot be opened.
+        made->setDidFailFirstLoad(
+            [](const platform::StoreError& failure) { PersistenceController::shared().reportUnreadable(failure); });
+        return made;
+    }();
     return *manager;
 }
 
@@ -213,8 +220,12 @@ void LaunchpadDataManager::applyLoadedGroups(LoadedLayout loaded)
         if (allGroups_.isEmpty() && !groupsBeforeRestore_.isEmpty()) {
             allGroups_ = groupsBeforeRestore_;
         }
+        if (!loadedOnce_ && didFailFirstLoad_) {
+            didFailFirstLoad_(loaded.error);
+        }
         return;
     }
+    loadedOnce_ = true;
     if (hasUnsavedChanges()) {
         // The store lacks what the screen shows; loading it would undo the user's edits on
         // screen and leave nothing to write once the store can take writes again.

@@ -216,6 +216,12 @@ public:
     {
         didWriteAgain_ = std::move(handler);
     }
+    // Called when the first load of a run fails: nothing of the store was ever shown, and the
+    // launcher would wait for it for ever.
+    void setDidFailFirstLoad(std::function<void(const platform::StoreError& failure)> handler)
+    {
+        didFailFirstLoad_ = std::move(handler);
+    }
     // Called once everything unsaved of a spell that was told has been saved.
     void setDidSaveAfterFailure(std::function<void()> handler) { didSaveAfterFailure_ = std::move(handler); }
     // Called when what was unsaved of a spell that was told is given up (forgetUnsavedChanges).
@@ -340,6 +346,9 @@ private:
     std::function<void()> didSaveAfterFailure_;
     std::function<void(const platform::StoreError& failure)> didWriteAgain_;
     std::function<void()> didGiveUpUnsavedChanges_;
+    std::function<void(const platform::StoreError& failure)> didFailFirstLoad_;
+    // A load of the store succeeded in this run.
+    bool loadedOnce_ = false;
     // The last write asked for before forgetUnsavedChanges: the outcomes up to it count for
     // nothing.
     quint64 forgottenThrough_ = 0;

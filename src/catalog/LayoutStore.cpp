@@ -193,7 +193,8 @@ LoadedLayout LayoutStore::loadDisplayGroups()
     const int capacity = ApplicationManager::currentCapacity();
     const bool scroll = ApplicationManager::currentStyleIsScroll();
     const std::shared_ptr<const ScannedItems::Paths> listed = ScannedItems::shared().snapshot();
-    const StoreError notRun = newBackgroundContext(ApplicationManager::loadContextName).performAndWait([&](StoreTransaction& unit) {
+    StoreError failure;
+    const auto read = [&](StoreTransaction& unit) {
         const QStringList unavailable = ApplicationSources::unavailableSourcePaths(unit);
         const std::optional<QList<GroupEntity>> fetched =
             GroupEntity::fetch(unit, FetchRequest{.sortBy = QStringLiteral("\"order\""), .prefetchApps = true});
@@ -242,16 +243,37 @@ LoadedLayout LayoutStore::loadDisplayGroups()
             loaded.append(std::move(value));
         }
         ok = true;
-    });
-    if (notRun) {
-        ok = false;
+    };
+    // A read that met the store file written over by another program finds the program's own
+    // copy at the path once more at its second try.
+    for (int attempt = 0; attempt < 2 && !ok; ++attempt) {
+        loaded.clear();
+        failure = {};
+        const StoreError notRun =
+            newBackgroundContext(ApplicationManager::loadContextName).performAndWait([&](StoreTransaction& unit) {
+                read(unit);
+                if (!ok) {
+                    failure = unit.lastFailure();
+                }
+            });
+        if (notRun) {
+            ok = false;
+            failure = notRun;
+        }
+        if (!failure.writtenAgain) {
+            break;
+        }
     }
     lastLoadSucceeded_ = ok;
     if (!ok) {
-        return LoadedLayout{{}, false};
+        if (!failure) {
+            failure = StoreError::make(platform::StoreErrorCode::sql, QStringLiteral("The layout could not be read"));
+        }
+        return LoadedLayout{{}, false, failure};
     }
 
-    LoadedLayout result{{}, true};
+    LoadedLayout result;
+    result.ok = true;
     result.groups.reserve(loaded.size());
     for (const LoadedGroup& group : loaded) {
         QList<LaunchpadAppPtr> apps;

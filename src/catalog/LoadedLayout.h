@@ -1,10 +1,13 @@
 #pragma once
 
 #include "catalog/LaunchpadGroup.h"
+#include "platform/store/StoreError.h"
 
 #include <QList>
 #include <QSet>
 #include <QString>
+
+#include <utility>
 
 namespace ambrix {
 
@@ -13,8 +16,15 @@ namespace ambrix {
 // arrangement, so that the display model keeps what it has instead of showing (and later
 // writing back) an empty layout.
 struct LoadedLayout {
+    LoadedLayout(QList<LaunchpadGroupPtr> groups = {}, bool ok = false, platform::StoreError error = {})
+        : groups(std::move(groups)), ok(ok), error(std::move(error))
+    {
+    }
+
     QList<LaunchpadGroupPtr> groups;
     bool ok = false;
+    // Why a failed load failed.
+    platform::StoreError error;
 
     // The groups' ids: what a write-back made from this layout may delete.
     QSet<QString> groupIds() const

@@ -88,6 +88,13 @@ std::shared_ptr<platform::Store> PersistenceController::container()
     return store_;
 }
 
+void PersistenceController::reportUnreadable(const platform::StoreError& error)
+{
+    if (store_) {
+        reportFailure(error);
+    }
+}
+
 void PersistenceController::closeStore()
 {
     if (store_) {

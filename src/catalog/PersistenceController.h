@@ -75,6 +75,11 @@ public:
     // it closed. Any thread but the store's.
     void closeStore();
 
+    // The store opened, but the arrangement in it cannot be read (damage that the check at the
+    // start cannot see): the same alert and quit as a store that cannot be opened. Nothing when
+    // the store did not open, which was told already.
+    void reportUnreadable(const platform::StoreError& error);
+
     // The alert's informative text: "Store Path: …", "Domain: …", "Code: …", "Description: …",
     // "UserInfo: …", joined by line feeds.
     static QString alertDetails(const QString& storePath, const platform::StoreError& error);

@@ -9,6 +9,7 @@
 #include "platform/system/NotificationCenter.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <limits>
 #include <memory>
@@ -395,4 +396,31 @@ TEST_F(DataManagerTest, NothingIsWrittenBackBeforeTheFirstGoodLoad)
     drainMainQueue();
     manager.relayoutAllGroups();
     EXPECT_EQ(store.writeBacks.size(), 1u);
+}
+
+// Before, a store that opened but could not be read (damage that the check at the start does not
+// see) left the launcher on "Initializing" for ever, with one line in the log. Now the first
+// load's failure is told, as a store that cannot be opened is; a failed reload after the
+// arrangement was shown keeps what is shown, as before.
+TEST_F(DataManagerTest, AFirstLoadThatFailsIsToldAndALaterOneKeepsWhatIsShown)
+{
+    std::vector<platform::StoreError> told;
+    manager.setDidFailFirstLoad([&](const platform::StoreError& failure) { told.push_back(failure); });
+    const platform::StoreError damaged = platform::StoreError::make(
+        platform::StoreErrorCode::sql, QStringLiteral("database disk image is malformed"), SQLITE_CORRUPT);
+    store.load = {{}, false, damaged};
+    manager.reloadFromStore();
+    drainMainQueue();
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_EQ(told[0].sqliteCode, SQLITE_CORRUPT);
+    EXPECT_TRUE(updates.empty()) << "nothing was shown";
+
+    store.load = {groupsAt({{"Shown", 0, 0}}), true};
+    manager.reloadFromStore();
+    drainMainQueue();
+    store.load = {{}, false, damaged};
+    manager.reloadFromStore();
+    drainMainQueue();
+    EXPECT_EQ(told.size(), 1u) << "a later failed load is not a start that cannot show anything";
+    EXPECT_EQ(ids(manager.allGroups()), QStringList{"Shown"});
 }
