@@ -181,8 +181,7 @@ void StoreConnection::close()
     journalMode_.clear();
     path_.clear();
     file_.clear();
-    mainFile_.reset();
-    mainDigest_.clear();
+    mainFile_.forget();
     logFile_.reset();
     needsRewrite_ = false;
     noticedChange_.clear();
@@ -216,8 +215,7 @@ void StoreConnection::rememberFiles(StoreImage placed)
     // SQLite follows a link at the path: its log lies beside the file it leads to.
     const char* opened = sqlite3_db_filename(db_, "main");
     file_ = opened && *opened ? QFile::decodeName(opened) : path_;
-    mainFile_ = StoreFileState::of(path_);
-    mainDigest_ = StoreFileState::digestOf(path_);
+    mainFile_.remember(path_);
     logFile_.reset();
     if (isWriteAheadLog()) {
         // The log is made by the first read after the switch to it; one is made here, so that
@@ -227,78 +225,23 @@ void StoreConnection::rememberFiles(StoreImage placed)
         logFile_ = StoreFileState::of(logPath());
     }
     if (placed) {
+        // When the file opened is not the copy that was put there, what the program holds stays
+        // the copy, and the file is written over.
         image_ = std::move(placed);
-        if (mainDigest_ != image_.digest && mainFile_->exists) {
-            // Not the copy that was put there: what the program holds stays the copy, and the
-            // file (read again at the next look, whatever its metadata says) is written over.
-            mainDigest_ = image_.digest;
-            mainFile_->modified = -1;
-        }
+        mainFile_.expect(image_.digest);
         return;
     }
     (void)refreshImage();
 }
 
-void StoreConnection::takeFileAsIs()
-{
-    const StoreFileState now = StoreFileState::of(path_);
-    if (mainFile_ && now.sameFile(*mainFile_)) {
-        mainFile_ = now;
-        mainDigest_ = StoreFileState::digestOf(path_);
-    }
-}
-
 bool StoreConnection::adoptWrittenFile(const QByteArray& expected)
 {
-    if (!mainFile_ || !mainFile_->exists || inMemory_ || expected.isEmpty()) {
-        return false;
-    }
-    const StoreFileState now = StoreFileState::of(path_);
-    if (!now.sameFile(*mainFile_)) {
-        return false;
-    }
-    // Read again after the digest: what it holds did not move while it was read.
-    if (StoreFileState::digestOf(path_) != expected || StoreFileState::of(path_) != now) {
-        return false;
-    }
-    mainFile_ = now;
-    mainDigest_ = expected;
-    return true;
-}
-
-bool StoreConnection::holdsOwnContent(const StoreFileState& now)
-{
-    if (!mainFile_ || !now.sameFile(*mainFile_)) {
-        return false;
-    }
-    if (now == *mainFile_) {
-        return true;
-    }
-    // Touched, its mode or owner changed, linked to, or the same bytes written again: only
-    // what it holds tells.
-    if (mainDigest_.isEmpty() || StoreFileState::digestOf(path_) != mainDigest_) {
-        return false;
-    }
-    // Read again after the digest: what it holds did not move while it was read.
-    if (StoreFileState::of(path_) != now) {
-        return false;
-    }
-    mainFile_ = now;
-    return true;
-}
-
-bool StoreConnection::writtenOver()
-{
-    if (!mainFile_ || !mainFile_->exists) {
-        return false;
-    }
-    const StoreFileState now = StoreFileState::of(path_);
-    return now.sameFile(*mainFile_) && !holdsOwnContent(now);
+    return !inMemory_ && mainFile_.adopt(expected);
 }
 
 bool StoreConnection::fileIsAsWritten()
 {
-    return mainFile_ && mainFile_->exists && !inMemory_ && holdsOwnContent(StoreFileState::of(path_));
+    return mainFile_.known() && !inMemory_ && mainFile_.holdsNow();
 }
 
 StoreError StoreConnection::refreshImage()
@@ -316,7 +259,7 @@ StoreError StoreConnection::refreshImage()
     // With one, pages that are not in the log come from the file: once another program wrote
     // into it, they would be its pages, not the ones this program saved.
     const bool saveWroteFile = !inMemory_ && !isWriteAheadLog();
-    if (!inMemory_ && !saveWroteFile && writtenOver()) {
+    if (!inMemory_ && !saveWroteFile && mainFile_.writtenOver()) {
         return writtenOverNow();
     }
     sqlite3_int64 size = 0;
@@ -333,7 +276,7 @@ StoreError StoreConnection::refreshImage()
     }
     StoreImage taken{std::shared_ptr<unsigned char>(bytes, [](unsigned char* image) { sqlite3_free(image); }), size,
                 StoreFileState::digestOf(reinterpret_cast<const char*>(bytes), size)};
-    if (!inMemory_ && (saveWroteFile ? !adoptWrittenFile(taken.digest) : writtenOver())) {
+    if (!inMemory_ && (saveWroteFile ? !adoptWrittenFile(taken.digest) : mainFile_.writtenOver())) {
         // The copy of the last save stays what the program holds.
         return writtenOverNow();
     }
@@ -393,12 +336,12 @@ QString StoreConnection::changedFile()
             return QStringLiteral("%1 was deleted").arg(path);
         }
         if (now.sameFile(*remembered)) {
-            return contentCounts && !holdsOwnContent(now) ? QStringLiteral("%1 was written over").arg(path) : QString();
+            return contentCounts && !mainFile_.holds(now) ? QStringLiteral("%1 was written over").arg(path) : QString();
         }
         return QFileInfo(path).isDir() ? QStringLiteral("%1 was replaced by a folder").arg(path)
                                        : QStringLiteral("%1 was replaced").arg(path);
     };
-    if (QString reason = changed(mainFile_, path_, true); !reason.isEmpty()) {
+    if (QString reason = changed(mainFile_.state(), path_, true); !reason.isEmpty()) {
         return reason;
     }
     if (inMemory_) {
@@ -466,7 +409,7 @@ StoreError StoreConnection::writeImage(const QString& path) const
                                 SQLITE_FULL);
     }
     return StoreCopies::write(path, reinterpret_cast<const char*>(image_.bytes.get()), image_.size,
-                              mainFile_ && mainFile_->exists ? mainFile_->mode : 0644);
+                              mainFile_.mode());
 }
 
 StoreError StoreConnection::placeImageAtPath(QString* keptAs, bool closing)
@@ -486,9 +429,9 @@ StoreError StoreConnection::placeImageAtPath(QString* keptAs, bool closing)
     request.path = path_;
     request.data = reinterpret_cast<const char*>(image_.bytes.get());
     request.size = image_.size;
-    request.keepFile = atPath.exists && !(mainFile_ && mainFile_->exists && holdsOwnContent(atPath));
+    request.keepFile = atPath.exists && !(mainFile_.known() && mainFile_.holds(atPath));
     request.keepLog = atLog.exists && !(logFile_ && atLog.sameFile(*logFile_));
-    request.mode = mainFile_ && mainFile_->exists ? mainFile_->mode : 0644;
+    request.mode = mainFile_.mode();
     request.closing = closing;
     request.faults = faults_.get();
     const StorePlacement::Result placed = StorePlacement::place(request);
@@ -534,7 +477,7 @@ StoreError StoreConnection::checkpoint(bool wait)
     if (!db_ || !isWriteAheadLog() || inMemory_) {
         return {};
     }
-    if (writtenOver()) {
+    if (mainFile_.writtenOver()) {
         // Folding the log into a file that another program wrote would mix the two databases.
         return StoreError::make(StoreErrorCode::fileReplaced,
                                 QStringLiteral("The store file %1 was written over").arg(path_));
@@ -556,9 +499,9 @@ StoreError StoreConnection::checkpoint(bool wait)
     const bool foldedAll = rc == SQLITE_OK || (folded > 0 && folded == inLog);
     if (foldedAll && imageBehind_) {
         // The last save's copy could not be taken: nothing to hold the file against.
-        takeFileAsIs();
+        mainFile_.takeAsIs();
     } else if (foldedAll) {
-        if (!adoptWrittenFile(image_.digest) && writtenOver()) {
+        if (!adoptWrittenFile(image_.digest) && mainFile_.writtenOver()) {
             return StoreError::make(StoreErrorCode::fileReplaced,
                                     QStringLiteral("The store file %1 was written over while the log was folded in")
                                         .arg(path_));
@@ -567,7 +510,7 @@ StoreError StoreConnection::checkpoint(bool wait)
         // Readers of another process cut the fold short at their older view: the file holds a
         // state that no copy of the program's matches, and is taken as it is, as nothing else
         // can tell it from another program's write.
-        takeFileAsIs();
+        mainFile_.takeAsIs();
     }
     if (rc != SQLITE_OK) {
         return lastError(rc);
@@ -779,7 +722,7 @@ StoreError StoreConnection::commit(QMap<QString, TableChanges>* committed)
         return {};
     }
     StoreError error;
-    if (!isWriteAheadLog() && !inMemory_ && writtenOver()) {
+    if (!isWriteAheadLog() && !inMemory_ && mainFile_.writtenOver()) {
         // Without a log the save writes into the file itself: into one that another program
         // wrote, it would mix the two databases.
         error = noticeChangedFiles();

@@ -3,6 +3,7 @@
 #include "platform/store/StoreChanges.h"
 #include "platform/store/StoreError.h"
 #include "platform/store/StoreFileState.h"
+#include "platform/store/StoreOwnFile.h"
 
 #include <QHash>
 #include <QString>
@@ -181,23 +182,11 @@ private:
     bool isWriteAheadLog() const;
     static int onLogWritten(void* self, sqlite3* db, const char* database, int frames);
     // After a write of this connection's into the file itself (a checkpoint; a save or a
-    // rollback without a log): the file is this connection's own, and its new metadata and
-    // content taken as such, only while it holds exactly `expected` (the program's copy). A file
-    // that holds anything else was written by another program meanwhile, and stays "written
-    // over" for the next look.
+    // rollback without a log): see StoreOwnFile::adopt. Never while the units go on in memory.
     bool adoptWrittenFile(const QByteArray& expected);
-    // Takes the file's new metadata and content as this connection's own, unchecked: for a write
-    // of its own that no copy of the program's can be held against.
-    void takeFileAsIs();
-    // Whether `now` (the file at the path) is this connection's own file holding what its last
-    // write left; its metadata is taken as its own when only that moved.
-    bool holdsOwnContent(const StoreFileState& now);
     // Takes the image anew after a save; an error when it cannot be (the file was written over
     // since this connection's last write, or no memory): the save is then not reported done.
     StoreError refreshImage();
-    // Whether the file at the path is this connection's own but another program wrote other
-    // content into it.
-    bool writtenOver();
     QString logPath() const { return file_ + QStringLiteral("-wal"); }
 
     std::shared_ptr<StoreFaults> faults_;
@@ -205,9 +194,8 @@ private:
     QString path_;
     // The file SQLite opened: the path, or the file a link there leads to; its log is beside it.
     QString file_;
-    std::optional<StoreFileState> mainFile_;
-    // The content that this connection's last write into the file left.
-    QByteArray mainDigest_;
+    // The file at the path as this connection's last write left it.
+    StoreOwnFile mainFile_;
     std::optional<StoreFileState> logFile_;
     int busyTimeoutMs_ = 0;
     bool needsRewrite_ = false;
