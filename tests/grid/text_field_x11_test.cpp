@@ -1,4 +1,5 @@
-// The title editor against the clipboards of a real X server.
+// The title editor against the clipboards of a real X server: the primary selection that a middle
+// click pastes exists only there.
 #include "TitleEditorFixture.h"
 
 #include "catalog/ShownTitle.h"
@@ -14,11 +15,13 @@
 #include <gtest/gtest.h>
 
 using namespace ambrix;
+using test::compose;
 using test::fromUcs4;
 using test::TitleEditorTest;
 
-// A paste or a drop that the limit cuts short is one edit: Ctrl+Z gives the title back as it was.
-TEST_F(TitleEditorTest, OneUndoTakesBackAPasteCutAtTheLimit)
+// Text put in past the limit, however it comes, is cut as one edit: Ctrl+Z gives the title back as
+// it was.
+TEST_F(TitleEditorTest, OneUndoTakesBackAnInsertionCutAtTheLimit)
 {
     const QString title = QStringLiteral("Utilities");
     const QString smile = fromUcs4(U"\U0001F600");
@@ -27,38 +30,51 @@ TEST_F(TitleEditorTest, OneUndoTakesBackAPasteCutAtTheLimit)
         QStringLiteral("Ab ") + (smile + fromUcs4(U"e\u0301\u4E2D\U0001F468\u200D\U0001F469\u200D\U0001F467")).repeated(22);
     const struct Row {
         const char* name;
-        QString pasted;
-        qsizetype keptOver;  // units kept of it over the selected title
+        QString added;
+        qsizetype keptOver;   // units kept of it over the selected title
         qsizetype keptBeside; // units kept of it before or after the title
     } rows[] = {
         {"letters", QStringLiteral("a").repeated(300), maxTitleLength, maxTitleLength - title.size()},
         {"emoji", smile.repeated(130), maxTitleLength, maxTitleLength - title.size() - 1},
         {"mixed text", mixed, maxTitleLength - 1, maxTitleLength - title.size() - 5},
     };
-    enum class Way { ctrlV, ctrlVAfter, shiftInsertAfter, menu, dropBefore };
+    enum class Way { ctrlV, shiftInsert, menu, drop, middleClick, commit };
+    enum class Where { over, before, after };
+    const struct {
+        Way way;
+        Where where;
+        const char* name;
+    } ways[] = {
+        {Way::ctrlV, Where::over, "Ctrl+V over the title"},
+        {Way::ctrlV, Where::after, "Ctrl+V after it"},
+        {Way::shiftInsert, Where::after, "Shift+Insert after it"},
+        {Way::menu, Where::over, "the menu's Paste over it"},
+        {Way::drop, Where::before, "a drop before it"},
+        {Way::middleClick, Where::after, "a middle click after it"},
+        {Way::commit, Where::over, "an input method's commit over it"},
+        {Way::commit, Where::after, "an input method's commit after it"},
+    };
     LaunchpadTextField* field = editor->titleField();
     for (const Row& row : rows) {
-        for (const Way way : {Way::ctrlV, Way::ctrlVAfter, Way::shiftInsertAfter, Way::menu, Way::dropBefore}) {
-            const char* names[] = {"Ctrl+V over the title", "Ctrl+V after it", "Shift+Insert after it", "the menu's Paste over it", "a drop before it"};
-            SCOPED_TRACE(testing::Message() << row.name << ", " << names[int(way)]);
-            const bool over = way == Way::ctrlV || way == Way::menu;
+        for (const auto& way : ways) {
+            SCOPED_TRACE(testing::Message() << row.name << ", " << way.name);
             finished.clear();
             field->setText(title);
             editor->beginEditing();
-            if (!over) {
+            if (way.where == Where::after) {
                 QTest::keyClick(field, Qt::Key_End);
             }
-            QGuiApplication::clipboard()->setText(row.pasted);
+            QGuiApplication::clipboard()->setText(row.added);
+            QGuiApplication::clipboard()->setText(row.added, QClipboard::Selection);
             QMimeData dropped;
-            dropped.setText(row.pasted);
+            dropped.setText(row.added);
             const QPoint start(1, field->height() / 2);
             QDragEnterEvent enter(start, Qt::CopyAction, &dropped, Qt::LeftButton, {});
             QDropEvent drop(start, Qt::CopyAction, &dropped, Qt::LeftButton, {});
             QContextMenuEvent menuKey(QContextMenuEvent::Keyboard, QPoint(4, 4), field->mapToGlobal(QPoint(4, 4)));
-            switch (way) {
-            case Way::ctrlV:
-            case Way::ctrlVAfter: QTest::keyClick(field, Qt::Key_V, Qt::ControlModifier); break;
-            case Way::shiftInsertAfter: QTest::keyClick(field, Qt::Key_Insert, Qt::ShiftModifier); break;
+            switch (way.way) {
+            case Way::ctrlV: QTest::keyClick(field, Qt::Key_V, Qt::ControlModifier); break;
+            case Way::shiftInsert: QTest::keyClick(field, Qt::Key_Insert, Qt::ShiftModifier); break;
             case Way::menu:
                 QCoreApplication::sendEvent(field, &menuKey);
                 ASSERT_NE(field->findChild<QMenu*>(), nullptr);
@@ -69,20 +85,23 @@ TEST_F(TitleEditorTest, OneUndoTakesBackAPasteCutAtTheLimit)
                 }
                 delete field->findChild<QMenu*>();
                 break;
-            case Way::dropBefore:
+            case Way::drop:
                 QCoreApplication::sendEvent(field, &enter);
                 QCoreApplication::sendEvent(field, &drop);
                 break;
+            case Way::middleClick:
+                QTest::mouseClick(field, Qt::MiddleButton, {}, QPoint(field->width() - 1, field->height() / 2));
+                break;
+            case Way::commit: compose(field, QString(), row.added); break;
             }
-            const QString kept = row.pasted.left(over ? row.keptOver : row.keptBeside);
-            const QString pasted = over ? kept : way == Way::dropBefore ? kept + title : title + kept;
-            EXPECT_TRUE(field->text() == pasted) << field->text().size() << " units: " << field->text().left(12).toStdString();
+            const QString kept = row.added.left(way.where == Where::over ? row.keptOver : row.keptBeside);
+            const QString added = way.where == Where::over ? kept : way.where == Where::before ? kept + title : title + kept;
+            EXPECT_TRUE(field->text() == added) << field->text().size() << " units: " << field->text().left(12).toStdString();
             QTest::keyClick(field, Qt::Key_Z, Qt::ControlModifier);
-            EXPECT_EQ(field->text().toStdString(), "Utilities") << "one undo takes the whole paste back";
+            EXPECT_TRUE(field->text() == title) << "one undo takes the whole insertion back, not " << field->text().size() << " units";
             QTest::keyClick(field, Qt::Key_Return);
             EXPECT_EQ(finished, std::vector<bool>{true});
-            EXPECT_EQ(field->text().toStdString(), "Utilities") << "stored";
+            EXPECT_TRUE(field->text() == title) << "stored: " << field->text().size() << " units";
         }
     }
 }
-
