@@ -155,8 +155,9 @@ LaunchTextFieldView::LaunchTextFieldView(QWidget* parent)
     // at every key. The line edit's own limit (32767 units) stays: it bounds what an edit brings
     // in before the validator cuts it.
     titleField_->setValidator(new TitleLengthValidator(titleField_));
-    // A paste or a drop is cut before it reaches the line edit, so that it stays one step of the
-    // field's undo history; the validator still holds every other change to the limit.
+    // A paste, a drop or an input method's commit is cut before it reaches the line edit, so that
+    // it stays one step of the field's undo history; the validator still holds every other change
+    // (keys, above all) to the limit.
     titleField_->fitInsertion = [this](const QString& inserted, int from, int to) {
         return fittingTitleInsertion(titleField_->text(), from, to, inserted);
     };

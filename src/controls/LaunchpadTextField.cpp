@@ -8,6 +8,7 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMimeData>
+#include <QMouseEvent>
 #include <QPalette>
 
 #include <algorithm>
@@ -172,8 +173,34 @@ void LaunchpadTextField::keyPressEvent(QKeyEvent* event)
 
 void LaunchpadTextField::inputMethodEvent(QInputMethodEvent* event)
 {
-    QLineEdit::inputMethodEvent(event);
+    const QString kept = fittingCommit(*event);
+    if (kept.size() == event->commitString().size()) {
+        QLineEdit::inputMethodEvent(event);
+    } else {
+        // Nothing kept refuses the commit, the units it would have replaced included.
+        QInputMethodEvent fitting(event->preeditString(), event->attributes());
+        const bool replaces = !kept.isEmpty();
+        fitting.setCommitString(kept, replaces ? event->replacementStart() : 0,
+                                replaces ? event->replacementLength() : 0);
+        QLineEdit::inputMethodEvent(&fitting);
+        event->setAccepted(fitting.isAccepted());
+    }
     markedText_ = event->preeditString();
+}
+
+void LaunchpadTextField::mouseReleaseEvent(QMouseEvent* event)
+{
+    // A middle click pastes the primary selection at the point the press put the cursor, and goes
+    // the way of the paste keys. (In a composition the input method may want the click.)
+    if (event->button() == Qt::MiddleButton && markedText_.isEmpty() && !isReadOnly()
+        && QGuiApplication::clipboard()->supportsSelection()) {
+        deselect();
+        if (pasteCutShort(QClipboard::Selection)) {
+            event->accept();
+            return;
+        }
+    }
+    QLineEdit::mouseReleaseEvent(event);
 }
 
 void LaunchpadTextField::contextMenuEvent(QContextMenuEvent* event)
@@ -221,6 +248,24 @@ void LaunchpadTextField::dropEvent(QDropEvent* event)
 QString LaunchpadTextField::fittingPart(const QString& inserted, int from, int to) const
 {
     return fitInsertion && !inserted.isEmpty() ? fitInsertion(inserted, from, to) : inserted;
+}
+
+QString LaunchpadTextField::fittingCommit(const QInputMethodEvent& event) const
+{
+    const QString committed = event.commitString();
+    const int start = event.replacementStart();
+    const int length = event.replacementLength();
+    // A selection and a range together are left to the validator: the line edit takes the range
+    // in the text without the selection.
+    if (isReadOnly() || (hasSelectedText() && (start != 0 || length != 0))) {
+        return committed;
+    }
+    // A commit takes the place of the selection, or else of the units the input method names
+    // around the cursor.
+    const int size = static_cast<int>(text().size());
+    const int from = hasSelectedText() ? selectionStart() : std::clamp(cursorPosition() + start, 0, size);
+    const int to = hasSelectedText() ? selectionEnd() : std::clamp(from + length, from, size);
+    return fittingPart(committed, from, to);
 }
 
 bool LaunchpadTextField::pasteCutShort(QClipboard::Mode mode)

@@ -6,7 +6,9 @@
 #include <functional>
 #include <optional>
 
+class QInputMethodEvent;
 class QKeyEvent;
+class QMouseEvent;
 
 namespace ambrix {
 
@@ -38,10 +40,10 @@ public:
     // the command. Unhandled commands take the field's usual course (Escape and Return go on to
     // the widgets around the field).
     std::function<bool(Command)> onCommand;
-    // Offered the text that a paste or a drop is about to put in place of the units [from, to)
-    // of the field's text; returns the start of it that the field takes. Unset, it takes all.
-    // What is cut short goes in as one edit of the field, which one undo takes back whole;
-    // nothing kept refuses the paste or drop.
+    // Offered the text that a paste (keys, menu or middle click), a drop or an input method's
+    // commit is about to put in place of the units [from, to) of the field's text; returns the
+    // start of it that the field takes. Unset, it takes all. What is cut short goes in as one
+    // edit of the field, which one undo takes back whole; nothing kept refuses the insertion.
     std::function<QString(const QString& inserted, int from, int to)> fitInsertion;
 
     // The text shown, with the marked text of a composition in progress at its place.
@@ -68,6 +70,7 @@ protected:
     bool event(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void inputMethodEvent(QInputMethodEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
     void dropEvent(QDropEvent* event) override;
@@ -75,6 +78,8 @@ protected:
 private:
     std::optional<Command> commandFor(const QKeyEvent& event) const;
     QString fittingPart(const QString& inserted, int from, int to) const;
+    // What fits of an input method's commit.
+    QString fittingCommit(const QInputMethodEvent& event) const;
     // Pastes what fits of the clipboard's text over the selection (or at the cursor) when it must
     // be cut short, and returns true; false leaves a paste that fits to the line edit's course.
     bool pasteCutShort(QClipboard::Mode mode);
