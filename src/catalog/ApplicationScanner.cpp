@@ -139,14 +139,11 @@ std::optional<BundleLookup> bundleInfoAt(const QString& target)
 }
 
 // The name the file manager shows for an item: its file name, with the extension of an
-// application bundle hidden.
+// application bundle hidden. That is the one extension taken off: any other dot belongs to the
+// name ("Tool 2.5").
 QString shownFileName(const QString& path)
 {
-    const QString name = BundlePaths::lastComponent(path);
-    if (BundleReader::hasApplicationExtension(name)) {
-        return BundlePaths::deletingPathExtension(name);
-    }
-    return name;
+    return BundlePaths::deletingApplicationExtension(BundlePaths::lastComponent(path)).toString();
 }
 
 // The display-name rule for an item on which a bundle could be opened.
@@ -309,7 +306,9 @@ LaunchpadAppPtr makeAppFromBundle(const BundleMetadataCache::Info& bundle, const
     LaunchpadApp::Fields fields;
     // The standard upper-case form; the text is ASCII, so the byte form is upper-cased cheaply.
     fields.id = QString::fromLatin1(QUuid::createUuid().toByteArray(QUuid::WithoutBraces).toUpper());
-    fields.name = BundlePaths::deletingPathExtension(displayNameWithBundle(localPath(foundUrl), bundle));
+    // Taken as the rule gives it: the file name has lost its ".app" already, and a second cut
+    // would take a version ("Reader 2.5") for an extension.
+    fields.name = displayNameWithBundle(localPath(foundUrl), bundle);
     fields.url = foundUrl;
     fields.bundleId = bundle.bundleId;
     fields.bundleName = bundle.bundleName;

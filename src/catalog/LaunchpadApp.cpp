@@ -4,6 +4,7 @@
 #include "catalog/SearchKeys.h"
 #include "catalog/ShownTitle.h"
 #include "platform/dispatch/DispatchQueue.h"
+#include "platform/files/BundlePaths.h"
 #include "platform/workspace/Workspace.h"
 
 #include <QFileInfo>
@@ -15,7 +16,9 @@ namespace ambrix {
 
 namespace {
 
-// The file-system name of what lies at the URL, without its extension; empty when nothing is
+namespace BundlePaths = platform::BundlePaths;
+
+// The file-system name of what lies at the URL, without ".app"; empty when nothing is
 // there (a dangling symbolic link still has a name). A path in `listed` is known to be there.
 // Runs for every application of every layout load, so it works on views of the path and makes
 // one string at the end.
@@ -39,12 +42,8 @@ QString defaultNameAt(const QUrl& url, const QSet<QString>* listed)
         return {};
     }
     QStringView name = trimmed.mid(trimmed.lastIndexOf(QLatin1Char('/')) + 1);
-    // The extension goes, as a file name's does: not a leading dot, not a trailing one.
-    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
-    if (dot > 0 && dot < name.size() - 1) {
-        name = name.left(dot);
-    }
-    return name.toString();
+    // The same name the scan gives: a link named "Reader 2.5" keeps its ".5".
+    return BundlePaths::deletingApplicationExtension(name).toString();
 }
 
 int clampedInt(qint64 value)

@@ -501,22 +501,50 @@ TEST(FeedUpdaterChecks, AFailedRequestLogsTheNetworksReasonWithTheHostOnly)
     }
 }
 
-TEST(FeedUpdaterChecks, TheInterfaceCheckShowsAMarkedModalAlert)
+// The user's check ends in one marked modal alert that tells what was checked: "up to date" only
+// after a feed said so, and without a feed, which setting to set and in which file.
+TEST(FeedUpdaterChecks, TheInterfaceCheckShowsAMarkedModalAlertOfWhatWasChecked)
 {
-    FeedUpdater updater(feedOptions(QString()));
-    RecordingCallbacks callbacks;
-    updater.setCallbacks(&callbacks);
-    ASSERT_TRUE(updater.start());
+    const QString settingsFile = QStringLiteral("/home/user/.config/Ambrix/Preferences/app.veltrano.Ambrix.plist");
+    const struct {
+        const char* name;
+        QString feed; // empty: none set
+        const char* title;
+        QStringList inText;
+    } cases[] = {
+        {"no feed set", QString(), "No update feed is set",
+         {QStringLiteral("\"UpdateFeedURL\""), settingsFile}},
+        {"a feed with nothing newer", QStringLiteral("https://updates.veltrano.example/feed.json"),
+         "You're up to date!", {QStringLiteral("newest version")}},
+    };
+    for (const auto& c : cases) {
+        ScriptedTransport transport;
+        FeedUpdater::Options options = feedOptions(c.feed);
+        options.settingsFile = settingsFile;
+        options.transport = &transport;
+        FeedUpdater updater(options);
+        RecordingCallbacks callbacks;
+        updater.setCallbacks(&callbacks);
+        ASSERT_TRUE(updater.start());
 
-    updater.checkForUpdates();
-    test::drainMainQueue();
-    EXPECT_EQ(callbacks.events, (CallLog{"notFound", "willShowModal", "didShowModal"}));
-    const QList<QWidget*> windows = updaterWindows();
-    ASSERT_EQ(windows.size(), 1);
-    EXPECT_EQ(QApplication::activeModalWidget(), windows.front());
-    windows.front()->close();
-    test::drainMainQueue();
-    EXPECT_TRUE(updaterWindows().isEmpty());
+        updater.checkForUpdates();
+        transport.answer({R"({"version":"150","displayVersion":"1.5","url":"https://dl.veltrano.example/a"})", QString()});
+        test::drainMainQueue();
+        EXPECT_EQ(callbacks.events, (CallLog{"notFound", "willShowModal", "didShowModal"})) << c.name;
+        const QList<QWidget*> windows = updaterWindows();
+        ASSERT_EQ(windows.size(), 1) << c.name;
+        EXPECT_EQ(QApplication::activeModalWidget(), windows.front()) << c.name;
+        const auto* alert = qobject_cast<QMessageBox*>(windows.front());
+        ASSERT_TRUE(alert) << c.name;
+        EXPECT_EQ(alert->icon(), QMessageBox::Information) << c.name;
+        EXPECT_EQ(alert->windowTitle().toStdString(), c.title) << c.name;
+        for (const QString& part : c.inText) {
+            EXPECT_TRUE(alert->text().contains(part)) << c.name << ": " << alert->text().toStdString();
+        }
+        windows.front()->close();
+        test::drainMainQueue();
+        EXPECT_TRUE(updaterWindows().isEmpty()) << c.name;
+    }
 }
 
 TEST(FeedUpdaterChecks, AnUpdaterWithoutAVersionToCompareDoesNotStart)

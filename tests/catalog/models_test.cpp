@@ -338,18 +338,20 @@ TEST_F(LaunchpadAppFromRecord, TakesTheRowAndFillsTheRest)
     EXPECT_FALSE(plain->isSourceUnavailable());
 }
 
-TEST_F(LaunchpadAppFromRecord, DefaultNameIsTheBundleFileNameWithoutItsExtension)
+// The file name loses its ".app" as the scan's names do, and nothing else: a version stays.
+TEST_F(LaunchpadAppFromRecord, DefaultNameIsTheFileNameWithoutTheApplicationExtension)
 {
-    const QString folder = test::makeTempDir(QStringLiteral("default-name"));
-    ASSERT_TRUE(QDir().mkpath(folder + QStringLiteral("/Foo.app/Contents")));
-    const auto app = LaunchpadApp::make(record(QUrl::fromLocalFile(folder + QStringLiteral("/Foo.app"))), false);
-    EXPECT_EQ(app->defaultName(), QStringLiteral("Foo"));
-    EXPECT_EQ(app->name(), QStringLiteral("Writer Deluxe"));
-    EXPECT_EQ(app->defaultFull(), makeSearchKeys(QStringLiteral("Foo")).full);
-
-    // A folder URL with its trailing "/" names the same bundle.
-    const auto slashed = LaunchpadApp::make(record(QUrl::fromLocalFile(folder + QStringLiteral("/Foo.app/"))), false);
-    EXPECT_EQ(slashed->defaultName(), QStringLiteral("Foo"));
+    struct Case {
+        const char* path;
+        const char* defaultName;
+    };
+    for (const Case& c : {Case{"/apps/Foo.app", "Foo"}, Case{"/apps/Foo.app/", "Foo"},
+                          Case{"/apps/Cewo Reader 2.5.app/", "Cewo Reader 2.5"}, Case{"/apps/Viewer 3.1", "Viewer 3.1"}}) {
+        const QString path = QString::fromUtf8(c.path);
+        const QSet<QString> listed{path}; // there, without a look at the disk
+        const auto app = LaunchpadApp::make(record(QUrl::fromLocalFile(path)), false, &listed);
+        EXPECT_EQ(app->defaultName(), QString::fromUtf8(c.defaultName)) << c.path;
+    }
 }
 
 TEST_F(LaunchpadAppFromRecord, AddedFallsBackToCreationAndLastOpenedIsLastUsed)

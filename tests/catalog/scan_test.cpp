@@ -108,14 +108,14 @@ TEST(FolderScan, FindsBundlesUpToThreeLevelsAndPassesOverEverythingElse)
 
     EXPECT_EQ(names(apps), (QStringList{QStringLiteral("Alpha"), QStringLiteral("Bravo"), QStringLiteral("Charlie"),
                                         QStringLiteral("Echo"), QStringLiteral("Hotel"), QStringLiteral("India"),
-                                        QStringLiteral("Kilo Shortcut"), QStringLiteral("Mike"), QStringLiteral("November 1")}));
-    for (const QString& silent : {QStringLiteral("Hotel"), QStringLiteral("India"), QStringLiteral("Mike"), QStringLiteral("November 1")}) {
+                                        QStringLiteral("Kilo Shortcut"), QStringLiteral("Mike"), QStringLiteral("November 1.5")}));
+    for (const QString& silent : {QStringLiteral("Hotel"), QStringLiteral("India"), QStringLiteral("Mike"), QStringLiteral("November 1.5")}) {
         SCOPED_TRACE(silent.toStdString());
         const LaunchpadAppPtr app = named(apps, silent);
         ASSERT_TRUE(app);
         EXPECT_TRUE(app->bundleId().isEmpty() && app->bundleName().isEmpty() && app->version().isEmpty()
                     && app->build().isEmpty() && app->categoryType().isEmpty());
-        EXPECT_EQ(app->url(), QUrl::fromLocalFile(root + QLatin1Char('/') + (silent == QStringLiteral("November 1") ? QStringLiteral("November 1.5") : silent) + QStringLiteral(".app/")));
+        EXPECT_EQ(app->url(), QUrl::fromLocalFile(root + QLatin1Char('/') + silent + QStringLiteral(".app/")));
     }
     // The bundle found in place wins over the link to it, whichever came first.
     EXPECT_EQ(named(apps, QStringLiteral("Alpha"))->url(), QUrl::fromLocalFile(root + QStringLiteral("/Alpha.app/")));
@@ -136,9 +136,8 @@ TEST(FolderScan, FillsEveryFieldOfAScannedApplication)
     const QList<LaunchpadAppPtr> second = ApplicationManager::scanApplications({root});
     ASSERT_EQ(first.size(), 1);
     const LaunchpadApp& app = *first.first();
-    // The shown name "Tool 2.5" loses what looks like an extension.
-    EXPECT_EQ(app.name(), QStringLiteral("Tool 2"));
-    EXPECT_EQ(app.nameFull(), QStringLiteral("tool2"));
+    EXPECT_EQ(app.name(), QStringLiteral("Tool 2.5"));
+    EXPECT_EQ(app.nameFull(), QStringLiteral("tool25"));
     EXPECT_TRUE(app.alias().isEmpty());
     EXPECT_TRUE(app.defaultName().isEmpty());
     EXPECT_EQ(app.bundleId(), QStringLiteral("com.example.tool"));
@@ -152,6 +151,41 @@ TEST(FolderScan, FillsEveryFieldOfAScannedApplication)
     EXPECT_EQ(app.id(), app.id().toUpper());
     EXPECT_FALSE(QUuid::fromString(app.id()).isNull());
     EXPECT_NE(app.id(), second.first()->id());
+}
+
+// A name is the file name as the file manager shows it: only ".app" goes, and only once, on a
+// bundle and on a link to one alike.
+TEST(FolderScan, NameLosesOnlyTheApplicationExtension)
+{
+    const QString root = makeTempDir(QStringLiteral("scan-names"));
+    const QString outside = makeTempDir(QStringLiteral("scan-names-outside"));
+    struct Case {
+        const char* item;
+        bool link;
+        const char* name;
+    };
+    const Case cases[] = {{"Reader.app", false, "Reader"},
+                          {"Cewo Reader 2.5.app", false, "Cewo Reader 2.5"},
+                          {"Name.app.app", false, "Name.app"},
+                          {"Viewer 3.1", true, "Viewer 3.1"}};
+    for (const Case& c : cases) {
+        const QString item = root + QLatin1Char('/') + QString::fromUtf8(c.item);
+        const InfoPlistValues info{QStringLiteral("com.example.") + QString::number(&c - cases)};
+        if (c.link) {
+            ASSERT_TRUE(makeLink(writeBundle(outside + QStringLiteral("/Target.app"), info), item));
+        } else {
+            writeBundle(item, info);
+        }
+    }
+
+    const QList<LaunchpadAppPtr> apps = ApplicationManager::scanApplications({root});
+    ASSERT_EQ(apps.size(), std::size(cases));
+    for (const Case& c : cases) {
+        const QString item = root + QLatin1Char('/') + QString::fromUtf8(c.item);
+        const qsizetype at = paths(apps).indexOf(item);
+        ASSERT_GE(at, 0) << c.item;
+        EXPECT_EQ(apps[at]->name(), QString::fromUtf8(c.name)) << c.item;
+    }
 }
 
 TEST(FolderScan, SampleSetListsEveryRegularBundleOnceInNameOrder)

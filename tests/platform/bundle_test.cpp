@@ -266,7 +266,7 @@ TEST_F(BundleFixture, LongChainsStopAtTheHopLimit)
 
 // --- Paths ---------------------------------------------------------------------------------
 
-TEST(BundlePaths, StandardizeFoldsLexicallyAndExtensionsFollowFileNameRules)
+TEST(BundlePaths, StandardizeFoldsLexicallyAndNamesLoseOnlyTheApplicationExtension)
 {
     using namespace BundlePaths;
     EXPECT_EQ(standardized(QStringLiteral("/a//b/./c/../d/")), QStringLiteral("/a/b/d"));
@@ -276,14 +276,15 @@ TEST(BundlePaths, StandardizeFoldsLexicallyAndExtensionsFollowFileNameRules)
     EXPECT_EQ(standardized(QStringLiteral("rel")), QDir::currentPath() + QStringLiteral("/rel"));
     EXPECT_EQ(standardized(QUrl(QStringLiteral("https://example.org/a"))), QString());
 
+    // Only ".app" goes, once: a version or any other dot stays part of the name.
     struct Case {
-        const char* path;
-        const char* withoutExtension;
+        const char* name;
+        const char* shown;
     };
-    for (const Case& c : {Case{"Foo.app", "Foo"}, Case{"/Applications/Foo.app/", "/Applications/Foo"},
-                          Case{"Tool 2.5", "Tool 2"}, Case{".hidden", ".hidden"}, Case{"Foo.", "Foo."},
-                          Case{"a.b.c", "a.b"}, Case{"/dir.d/file", "/dir.d/file"}, Case{"plain", "plain"}}) {
-        EXPECT_EQ(deletingPathExtension(QString::fromUtf8(c.path)), QString::fromUtf8(c.withoutExtension)) << c.path;
+    for (const Case& c : {Case{"Foo.app", "Foo"}, Case{"Tool 2.5.app", "Tool 2.5"}, Case{"Tool 2.5", "Tool 2.5"},
+                          Case{"Name.app.app", "Name.app"}, Case{"Foo.APP", "Foo.APP"}, Case{".app", ".app"},
+                          Case{"a.b.c", "a.b.c"}, Case{"plain", "plain"}}) {
+        EXPECT_EQ(deletingApplicationExtension(QString::fromUtf8(c.name)), QString::fromUtf8(c.shown)) << c.name;
     }
     EXPECT_TRUE(isSameOrInside(QStringLiteral("/a/b"), QStringLiteral("/a/b")));
     EXPECT_TRUE(isSameOrInside(QStringLiteral("/a/b/c"), QStringLiteral("/a/b")));

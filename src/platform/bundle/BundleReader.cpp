@@ -17,8 +17,6 @@ namespace ambrix::platform {
 
 namespace {
 
-const QString kApplicationExtension = QStringLiteral(".app");
-
 // A name that stays inside the folder it is joined to.
 bool isPlainFileName(const QString& name)
 {
@@ -52,7 +50,7 @@ QString BundleInfo::executablePath() const
     if (!infoDictionary.contains(QString::fromLatin1(InfoKeys::executable))) {
         // Without the key the executable carries the bundle's own name.
         const QString bundleFolder = ordinary ? QFileInfo(folder).path() : folder;
-        name = BundlePaths::deletingPathExtension(BundlePaths::lastComponent(bundleFolder));
+        name = BundlePaths::deletingApplicationExtension(BundlePaths::lastComponent(bundleFolder)).toString();
     }
     if (!isPlainFileName(name)) {
         return {};
@@ -80,7 +78,7 @@ namespace BundleReader {
 bool hasApplicationExtension(const QString& path)
 {
     const QString name = BundlePaths::lastComponent(path);
-    return name.size() > kApplicationExtension.size() && name.endsWith(kApplicationExtension, Qt::CaseSensitive);
+    return BundlePaths::deletingApplicationExtension(name).size() < name.size();
 }
 
 bool isBundle(const QString& path)

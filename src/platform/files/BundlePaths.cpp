@@ -60,18 +60,13 @@ QString pathExtension(const QString& path)
     return name.mid(dot + 1);
 }
 
-QString deletingPathExtension(const QString& path)
+QStringView deletingApplicationExtension(QStringView name)
 {
-    const QString extension = pathExtension(path);
-    if (extension.isEmpty()) {
-        return path;
+    const QLatin1String extension(".app");
+    if (name.size() <= extension.size() || !name.endsWith(extension, Qt::CaseSensitive)) {
+        return name;
     }
-    QString trimmed = path;
-    while (trimmed.size() > 1 && trimmed.endsWith(QLatin1Char('/'))) {
-        trimmed.chop(1);
-    }
-    trimmed.chop(extension.size() + 1);
-    return trimmed;
+    return name.chopped(extension.size());
 }
 
 QUrl fileUrl(const QString& path, bool isDirectory)

@@ -25,8 +25,10 @@ QString lastComponent(const QString& path);
 // The text after the last "." of the last component, when that dot is not its first character
 // and something follows it ("Tool 2.5" → "5", ".hidden" → "", "Foo." → "").
 QString pathExtension(const QString& path);
-// `path` without "." and its extension; unchanged when it has none.
-QString deletingPathExtension(const QString& path);
+// `name` without the ".app" that ends it (case-sensitive, as the scan's test for a bundle);
+// unchanged when it has none or is nothing but ".app". Only the extension of an application is
+// ever taken off a name: the ".5" of "Tool 2.5" is part of the name, not a file type.
+QStringView deletingApplicationExtension(QStringView name);
 
 // A file URL for a path; folders get the trailing "/" that file URLs of folders carry.
 QUrl fileUrl(const QString& path, bool isDirectory);

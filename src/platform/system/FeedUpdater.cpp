@@ -56,6 +56,7 @@ FeedUpdater::Options FeedUpdater::Options::standard()
 {
     Options options;
     options.feedAddress = [] { return UserDefaults::standard().stringValue(feedUrlKey, QString()); };
+    options.settingsFile = UserDefaults::standard().filePath();
     options.currentVersion = QStringLiteral(AMBRIX_BUILD);
     options.openDownload = [](const QUrl& url) { QDesktopServices::openUrl(url); };
     return options;
@@ -176,7 +177,7 @@ void FeedUpdater::check(bool withInterface)
         // No feed, or a refused one: answer in a later turn, like a check that went out.
         FeedResult result;
         if (address.error.isEmpty()) {
-            result.kind = FeedResult::Kind::upToDate;
+            result.kind = FeedResult::Kind::noFeed;
         } else {
             result.error = address.error;
         }
@@ -299,6 +300,16 @@ void FeedUpdater::finish(const FeedResult& result, bool withInterface)
             showNoUpdate();
         }
         return;
+    case FeedResult::Kind::noFeed:
+        // There is no update to announce, but "up to date" would claim a check that never
+        // happened: the user learns what to set instead.
+        if (events) {
+            events->didNotFindUpdate();
+        }
+        if (withInterface) {
+            showNoFeed();
+        }
+        return;
     case FeedResult::Kind::found:
         if (events) {
             events->didFindValidUpdate(result.item);
@@ -335,6 +346,15 @@ void FeedUpdater::showNoUpdate()
 {
     showAlert(QMessageBox::Information, text("You're up to date!", "Update alert title"),
               text("Ambrix is the newest version available.", "Update alert text"));
+}
+
+void FeedUpdater::showNoFeed()
+{
+    showAlert(QMessageBox::Information, text("No update feed is set", "Update alert title"),
+              text("Ambrix looks for updates only at the address in the setting \"%1\", which is empty, so "
+                   "nothing was checked. Settings are kept in %2.",
+                   "Update alert text")
+                  .arg(feedUrlKey, options_.settingsFile));
 }
 
 void FeedUpdater::showError(const QString& message)

@@ -21,8 +21,9 @@ class FeedTransport;
 //   {"version": "151", "displayVersion": "1.5.1", "url": "https://…/Ambrix-1.5.1.tar.gz"}
 // "version" is the build version compared with the running build; "url" is where the user
 // downloads it (opened in the browser; nothing is installed by the program). The feed address
-// is the setting "UpdateFeedURL" of the application's defaults; without one every check finds
-// no update, and an address that is not https is refused without any request. The request goes
+// is the setting "UpdateFeedURL" of the application's defaults; without one nothing is checked:
+// a silent check reports no update, and one the user asked for says that no feed is set and
+// where to set it. An address that is not https is refused without any request. The request goes
 // through the network module (ambrix-network, a FeedTransport), loaded at the first check that
 // goes out, from its place beside the program.
 class FeedUpdater final : public Updater {
@@ -42,6 +43,8 @@ public:
         QString currentVersion;
         // Opens a download page; by default in the user's browser.
         std::function<void(const QUrl&)> openDownload;
+        // The settings file that holds "UpdateFeedURL", named when a check finds none set.
+        QString settingsFile;
         // The network module's file; empty for the one of this program (standardTransportModule()).
         QString transportModule;
         // A transport to use in place of the module (not owned), for tests.
@@ -52,7 +55,8 @@ public:
 
     // What a feed says compared with the running version.
     struct FeedResult {
-        enum class Kind { upToDate, found, invalid } kind = Kind::invalid;
+        // noFeed: no address is set, so nothing was asked of anyone.
+        enum class Kind { upToDate, found, invalid, noFeed } kind = Kind::invalid;
         UpdateItem item;
         QUrl downloadUrl;
         QString error;
@@ -92,6 +96,7 @@ private:
     void finish(const FeedResult& result, bool withInterface);
     void setChecking(bool checking);
     void showNoUpdate();
+    void showNoFeed();
     void showUpdate(const FeedResult& result);
     void showError(const QString& message);
     void showAlert(QMessageBox::Icon icon, const QString& title, const QString& message);
