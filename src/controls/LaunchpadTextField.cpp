@@ -283,9 +283,23 @@ bool LaunchpadTextField::pasteCutShort(QClipboard::Mode mode)
     // The line edit's own insert records the edit in its undo history. (Handing it a changed text
     // afterwards, as a validator does, would set the text afresh and empty that history.)
     if (!kept.isEmpty()) {
+        separateUndoStep();
         insert(kept);
     }
     return true;
+}
+
+void LaunchpadTextField::separateUndoStep()
+{
+    // The line edit ends an undo step when its cursor moves (its own paste ends one outright):
+    // moved there and back, what was typed just before is not undone with the insertion. With a
+    // selection the insertion replaces it, which is a step of its own already.
+    if (hasSelectedText() || text().isEmpty()) {
+        return;
+    }
+    const int at = cursorPosition();
+    setCursorPosition(at > 0 ? at - 1 : at + 1);
+    setCursorPosition(at);
 }
 
 void LaunchpadTextField::focusOutEvent(QFocusEvent* event)

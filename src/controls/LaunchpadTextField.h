@@ -83,6 +83,8 @@ private:
     // Pastes what fits of the clipboard's text over the selection (or at the cursor) when it must
     // be cut short, and returns true; false leaves a paste that fits to the line edit's course.
     bool pasteCutShort(QClipboard::Mode mode);
+    // Ends the undo step before an insertion of the field's own, as the line edit's paste does.
+    void separateUndoStep();
 
     LaunchpadFieldEditor* fieldEditor_;
     QString markedText_;

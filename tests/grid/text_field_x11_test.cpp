@@ -20,7 +20,7 @@ using test::fromUcs4;
 using test::TitleEditorTest;
 
 // Text put in past the limit, however it comes, is cut as one edit: Ctrl+Z gives the title back as
-// it was.
+// it was, with what was typed just before the paste (a paste is an edit of its own).
 TEST_F(TitleEditorTest, OneUndoTakesBackAnInsertionCutAtTheLimit)
 {
     const QString title = QStringLiteral("Utilities");
@@ -39,7 +39,7 @@ TEST_F(TitleEditorTest, OneUndoTakesBackAnInsertionCutAtTheLimit)
         {"mixed text", mixed, maxTitleLength - 1, maxTitleLength - title.size() - 5},
     };
     enum class Way { ctrlV, shiftInsert, menu, drop, middleClick, commit };
-    enum class Where { over, before, after };
+    enum class Where { over, before, after, afterTyping };
     const struct {
         Way way;
         Where where;
@@ -53,6 +53,9 @@ TEST_F(TitleEditorTest, OneUndoTakesBackAnInsertionCutAtTheLimit)
         {Way::middleClick, Where::after, "a middle click after it"},
         {Way::commit, Where::over, "an input method's commit over it"},
         {Way::commit, Where::after, "an input method's commit after it"},
+        {Way::ctrlV, Where::afterTyping, "Ctrl+V after typing"},
+        {Way::menu, Where::afterTyping, "the menu's Paste after typing"},
+        {Way::middleClick, Where::afterTyping, "a middle click after typing"},
     };
     LaunchpadTextField* field = editor->titleField();
     for (const Row& row : rows) {
@@ -61,8 +64,12 @@ TEST_F(TitleEditorTest, OneUndoTakesBackAnInsertionCutAtTheLimit)
             finished.clear();
             field->setText(title);
             editor->beginEditing();
-            if (way.where == Where::after) {
+            if (way.where == Where::after || way.where == Where::afterTyping) {
                 QTest::keyClick(field, Qt::Key_End);
+            }
+            const QString before = way.where == Where::afterTyping ? title + QStringLiteral("xy") : title;
+            if (way.where == Where::afterTyping) {
+                QTest::keyClicks(field, QStringLiteral("xy"));
             }
             QGuiApplication::clipboard()->setText(row.added);
             QGuiApplication::clipboard()->setText(row.added, QClipboard::Selection);
@@ -94,14 +101,21 @@ TEST_F(TitleEditorTest, OneUndoTakesBackAnInsertionCutAtTheLimit)
                 break;
             case Way::commit: compose(field, QString(), row.added); break;
             }
-            const QString kept = row.added.left(way.where == Where::over ? row.keptOver : row.keptBeside);
-            const QString added = way.where == Where::over ? kept : way.where == Where::before ? kept + title : title + kept;
-            EXPECT_TRUE(field->text() == added) << field->text().size() << " units: " << field->text().left(12).toStdString();
+            if (way.where == Where::afterTyping) {
+                EXPECT_TRUE(field->text().startsWith(before) && field->text().size() > maxTitleLength - 4)
+                    << field->text().size() << " units";
+            } else {
+                const QString kept = row.added.left(way.where == Where::over ? row.keptOver : row.keptBeside);
+                const QString added =
+                    way.where == Where::over ? kept : way.where == Where::before ? kept + title : title + kept;
+                EXPECT_TRUE(field->text() == added) << field->text().size() << " units: " << field->text().left(12).toStdString();
+            }
             QTest::keyClick(field, Qt::Key_Z, Qt::ControlModifier);
-            EXPECT_TRUE(field->text() == title) << "one undo takes the whole insertion back, not " << field->text().size() << " units";
+            EXPECT_TRUE(field->text() == before) << "one undo takes the whole insertion back, and only it, not "
+                                                 << field->text().size() << " units";
             QTest::keyClick(field, Qt::Key_Return);
             EXPECT_EQ(finished, std::vector<bool>{true});
-            EXPECT_TRUE(field->text() == title) << "stored: " << field->text().size() << " units";
+            EXPECT_TRUE(field->text() == before) << "stored: " << field->text().size() << " units";
         }
     }
 }
