@@ -30,16 +30,6 @@ using namespace store_test;
 using ambrix::test::readFile;
 using ambrix::test::writeFile;
 
-[[maybe_unused]] static void PrintTo(const QString& text, std::ostream* out)
-{
-    *out << '"' << text.toStdString() << '"';
-}
-
-[[maybe_unused]] static void PrintTo(const QStringList& list, std::ostream* out)
-{
-    *out << '{' << list.join(QStringLiteral(", ")).toStdString() << '}';
-}
-
 namespace {
 
 // The platform layer's log lines while it lives, from any thread.

@@ -36,16 +36,6 @@ using ambrix::test::readFile;
 using ambrix::test::waitUntil;
 using ambrix::test::writeFile;
 
-[[maybe_unused]] static void PrintTo(const QString& text, std::ostream* out)
-{
-    *out << '"' << text.toStdString() << '"';
-}
-
-[[maybe_unused]] static void PrintTo(const QStringList& list, std::ostream* out)
-{
-    *out << '{' << list.join(QStringLiteral(", ")).toStdString() << '}';
-}
-
 using namespace store_test;
 
 // --- The file on disk ---
