@@ -23,6 +23,9 @@ namespace ambrix::platform {
 
 namespace {
 
+// Names tried for a copy's temporary file before the write gives up.
+constexpr int maxTemporaryNames = 1000;
+
 // Something stands at the name: a file, a folder, or a link, even one that leads nowhere.
 bool taken(const QString& name)
 {
@@ -175,19 +178,16 @@ StoreError StoreCopies::write(const QString& path, const char* data, qint64 size
         return cannotMake(EEXIST);
     }
     // Written under another name until whole, so that a kill or a crash mid-write never leaves a
-    // short file under a copy's name, which a later start would take for the store.
-    const QByteArray part = name + ".part";
-    const auto openPart = [&] {
-        return ::open(part.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    };
-    int fd = openPart();
-    if (fd < 0 && errno == EEXIST) {
-        // What an earlier write left when it was stopped: never whole, never a copy.
-        struct stat status {};
-        if (::lstat(part.constData(), &status) == 0 && !S_ISDIR(status.st_mode) && ::unlink(part.constData()) == 0) {
-            fd = openPart();
-        } else {
-            errno = EEXIST;
+    // short file under a copy's name, which a later start would take for the store. Whatever
+    // stands at a temporary name (a folder, a link, what an earlier write left, which a note of a
+    // placement may name) is left as it is, and the next free name taken.
+    QByteArray part;
+    int fd = -1;
+    for (int n = 1; n <= maxTemporaryNames; ++n) {
+        part = name + ".part" + (n == 1 ? QByteArray() : "-" + QByteArray::number(n));
+        fd = ::open(part.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd >= 0 || errno != EEXIST) {
+            break;
         }
     }
     if (fd < 0) {

@@ -25,10 +25,11 @@ public:
     static QString freeName(const QString& base);
 
     // Writes `size` bytes to a new file at `path` (which must not exist), with exactly the
-    // permissions `mode` (not narrowed by the umask): under "<path>.part" first, flushed to the
-    // disk, then renamed to `path` (never over a file that came to stand there meanwhile), and
-    // the folder flushed, so that a kill or a full disk at any moment leaves nothing at `path`
-    // or a whole copy. A file that could not be written whole is removed.
+    // permissions `mode` (not narrowed by the umask): under "<path>.part" first (or "-2", "-3"…
+    // after it, where something stands there), flushed to the disk, then renamed to `path` (never
+    // over a file that came to stand there meanwhile), and the folder flushed, so that a kill or
+    // a full disk at any moment leaves nothing at `path` or a whole copy. A file that could not be
+    // written whole is removed; nothing that stood at a temporary name is.
     static StoreError write(const QString& path, const char* data, qint64 size, mode_t mode = 0644);
 
     // Where a copy of the store at `storePath` goes: beside it, or beside its folder when that
