@@ -72,7 +72,149 @@ struct Placing {
     }
 };
 
+// What the next start of the store at `path` finds, sorted.
+QStringList groupsAtStart(const QString& path)
+{
+    StoreError error;
+    auto started = Store::open({.path = path, .migrations = schema}, &error);
+    EXPECT_TRUE(started) << describe(error);
+    if (!started) {
+        return {};
+    }
+    const QStringList ids = sorted(textColumn(started->mainContext(), QStringLiteral("SELECT id FROM GroupEntity")));
+    started->close();
+    return ids;
+}
+
+QStringList temporaryCopies(const QString& folder)
+{
+    return QDir(folder).entryList({QStringLiteral("*.part*")}, QDir::AllEntries | QDir::System | QDir::Hidden);
+}
+
+QList<QByteArray> keptContents(const QString& folder)
+{
+    QList<QByteArray> kept;
+    for (const QString& name : QDir(folder).entryList({QStringLiteral("*.replaced-*")}, QDir::Files)) {
+        kept << readFile(folder + QLatin1Char('/') + name);
+    }
+    return kept;
+}
+
+void moveFile(const QString& from, const QString& to)
+{
+    ASSERT_EQ(std::rename(encoded(from).constData(), encoded(to).constData()), 0) << from.toStdString();
+}
+
 } // namespace
+
+// Before, a kill after the copy was whole, with the program's own file at the path, then a
+// backup put back there by hand, let the start rename the copy over the backup. Now a start
+// finishes from the whole copy and keeps whatever stands at the path that the placement did not
+// check.
+TEST(StorePlacementTest, AStartAfterAKillFinishesFromTheWholeCopyAndKeepsWhatItDidNotCheck)
+{
+    struct Case {
+        const char* what;
+        // The program's own log is deleted before the save (the file at the path is its own);
+        // otherwise an earlier copy is put back over the file.
+        bool ownFile;
+        // Changes the folder as a kill, and whatever came after it, left it.
+        std::function<void(const QString& snapshot, const Placing&)> after;
+        bool finished;
+        // What is kept aside after the start, besides what the placement kept itself.
+        std::function<QByteArray(const Placing&)> kept;
+    };
+    const QByteArray brought = otherStore(QStringLiteral("brought"), 5);
+    const auto copyIn = [](const QString& snapshot) { return snapshot + QStringLiteral("/Ambrix.sqlite.rewrite"); };
+    const Case cases[] = {
+        {"killed before the copy took the path, a backup then put back there", true,
+         [&](const QString& snapshot, const Placing&) {
+             ASSERT_TRUE(writeFile(snapshot + QStringLiteral("/backup"), brought));
+             moveFile(snapshot + QStringLiteral("/backup"), snapshot + QStringLiteral("/Ambrix.sqlite"));
+         },
+         true, [&](const Placing&) { return brought; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Placing p;
+        ASSERT_TRUE(p.store);
+        if (c.ownFile) {
+            ASSERT_TRUE(QFile::remove(p.path + QStringLiteral("-wal")));
+        } else {
+            writeInPlace(p.path, p.earlier);
+        }
+        QString snapshot;
+        p.atStep(QStringLiteral("the copy is written"), [&] { snapshot = copyOfFolder(p.folder); });
+        EXPECT_TRUE(insertGroup(p.store, QStringLiteral("g-refused")).writtenAgain);
+        ASSERT_FALSE(snapshot.isEmpty());
+        c.after(snapshot, p);
+        StoreLogLines log;
+
+        EXPECT_EQ(groupsAtStart(snapshot + QStringLiteral("/Ambrix.sqlite")), c.finished ? p.programs : p.early)
+            << log.containing(QString()).join(u'\n').toStdString();
+        EXPECT_EQ(temporaryCopies(snapshot), QStringList());
+        if (!c.finished) {
+            EXPECT_EQ(log.containing(copyIn(snapshot) + QStringLiteral(".part")).size(), 1)
+                << log.containing(QString()).join(u'\n').toStdString();
+        }
+        const QByteArray kept = c.kept(p);
+        EXPECT_EQ(keptContents(snapshot), kept.isEmpty() ? QList<QByteArray>() : QList<QByteArray>{kept});
+    }
+}
+
+// Before, with the program's own log deleted, the placement renamed its copy over the path
+// without a look: another store moved or copied there while the copy was written was gone. And a
+// store copied into the copy just put at the path was opened as the program's own. Now only the
+// file the placement checked is replaced; whatever else stands at the path is kept aside byte for
+// byte.
+TEST(StorePlacementTest, WhatComesToThePathWhileTheCopyIsPutThereIsKeptAside)
+{
+    struct Case {
+        const char* what;
+        bool ownFile;
+        const char* step;
+        bool moved;
+    };
+    const Case cases[] = {
+        {"another store moved there while the copy is written", true, "the copy is written", true},
+        {"another store copied there while the copy is written", true, "the copy is written", false},
+        {"another store copied into the copy put at the path", false, "the copy is at the path", false},
+    };
+    const QByteArray brought = otherStore(QStringLiteral("brought"), 5);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Placing p;
+        ASSERT_TRUE(p.store);
+        if (c.ownFile) {
+            ASSERT_TRUE(QFile::remove(p.path + QStringLiteral("-wal")));
+        } else {
+            writeInPlace(p.path, p.earlier);
+        }
+        p.atStep(QString::fromLatin1(c.step), [&] {
+            if (c.moved) {
+                ASSERT_TRUE(writeFile(p.folder + QStringLiteral("/brought"), brought));
+                moveFile(p.folder + QStringLiteral("/brought"), p.path);
+            } else {
+                writeInPlace(p.path, brought);
+            }
+        });
+        EXPECT_TRUE(insertGroup(p.store, QStringLiteral("g-refused")).writtenAgain);
+        // Until a write is taken at once: a later write may find what came there.
+        StoreError again;
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            again = insertGroup(p.store, QStringLiteral("g-again"));
+            if (!again) {
+                break;
+            }
+        }
+        ASSERT_FALSE(again) << describe(again);
+        p.store->close();
+
+        EXPECT_TRUE(keptContents(p.folder).contains(brought)) << "kept byte for byte";
+        EXPECT_EQ(sorted(column(p.path, "SELECT id FROM GroupEntity")),
+                  sorted(p.programs + QStringList{QStringLiteral("g-again")}));
+    }
+}
 
 // Before, anything at the name of the copy's temporary file (a folder, a link) made every
 // placement and the quit's copy fail ("cannot be made: File exists"), and the quit lost what the

@@ -224,6 +224,11 @@ StoreError StoreCopies::write(const QString& path, const char* data, qint64 size
     return {};
 }
 
+int StoreCopies::moveWithoutReplacing(const QString& from, const QString& to)
+{
+    return ::ambrix::platform::moveWithoutReplacing(QFile::encodeName(from), QFile::encodeName(to));
+}
+
 QString StoreCopies::placeFor(const QString& storePath)
 {
     const QFileInfo store(storePath);

@@ -32,6 +32,10 @@ public:
     // written whole is removed; nothing that stood at a temporary name is.
     static StoreError write(const QString& path, const char* data, qint64 size, mode_t mode = 0644);
 
+    // Renames `from` to `to` unless something stands at `to`, even something that came there
+    // meanwhile: 0, or the reason (errno), EEXIST when something stands there.
+    static int moveWithoutReplacing(const QString& from, const QString& to);
+
     // Where a copy of the store at `storePath` goes: beside it, or beside its folder when that
     // folder cannot be made. Empty when neither can take one.
     static QString placeFor(const QString& storePath);

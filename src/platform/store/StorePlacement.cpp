@@ -88,23 +88,155 @@ QString keptNameFor(const QString& file)
                                  + Clock::current().currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss")));
 }
 
-bool writeNote(const QString& file, const QString& copy, const QString& keptAs, const QByteArray& digest)
-{
-    // Names within the file's folder, so that a folder moved or copied whole keeps its meaning.
-    QJsonObject note;
-    note.insert(QStringLiteral("copy"), QFileInfo(copy).fileName());
-    note.insert(QStringLiteral("keptAs"), keptAs.isEmpty() ? QString() : QFileInfo(keptAs).fileName());
-    note.insert(QStringLiteral("digest"), QString::fromLatin1(digest.toHex()));
-    QSaveFile out(noteOf(file));
-    return out.open(QIODevice::WriteOnly) && out.write(QJsonDocument(note).toJson(QJsonDocument::Compact)) >= 0
-        && out.commit();
-}
-
 void step(StoreFaults* faults, const char* name)
 {
     if (faults) {
         faults->step(QString::fromLatin1(name));
     }
+}
+
+// The one file that a placement may replace: the program's own file at the path, as it was
+// checked, holding what the program's last write left. Whatever else stands at the path when
+// the copy goes in (even that file, written over since) is kept aside.
+struct Replaceable {
+    quint64 device = 0;
+    quint64 inode = 0;
+    qint64 size = -1;
+    QByteArray digest;
+};
+
+bool isReplaceable(const QString& name, const Replaceable& replaces)
+{
+    struct stat status {};
+    if (replaces.digest.isEmpty() || ::lstat(encoded(name).constData(), &status) != 0 || !S_ISREG(status.st_mode)
+        || quint64(status.st_dev) != replaces.device || quint64(status.st_ino) != replaces.inode
+        || qint64(status.st_size) != replaces.size) {
+        return false;
+    }
+    return StoreFileState::digestOf(name) == replaces.digest;
+}
+
+// What a start needs to finish a placement: the copy, its digest, where what stands at the path
+// is kept, and the file that the placement may replace.
+struct Note {
+    QString copy;
+    QString keptAs;
+    QByteArray digest;
+    Replaceable replaces;
+};
+
+bool writeNote(const QString& file, const Note& note)
+{
+    // Names within the file's folder, so that a folder moved or copied whole keeps its meaning.
+    QJsonObject json;
+    json.insert(QStringLiteral("copy"), QFileInfo(note.copy).fileName());
+    json.insert(QStringLiteral("keptAs"), QFileInfo(note.keptAs).fileName());
+    json.insert(QStringLiteral("digest"), QString::fromLatin1(note.digest.toHex()));
+    if (!note.replaces.digest.isEmpty()) {
+        // Device and inode numbers as text: a JSON number holds no more than 53 bits exactly.
+        json.insert(QStringLiteral("replaces"),
+                    QJsonObject{{QStringLiteral("device"), QString::number(note.replaces.device)},
+                                {QStringLiteral("inode"), QString::number(note.replaces.inode)},
+                                {QStringLiteral("size"), note.replaces.size},
+                                {QStringLiteral("digest"), QString::fromLatin1(note.replaces.digest.toHex())}});
+    }
+    QSaveFile out(noteOf(file));
+    return out.open(QIODevice::WriteOnly) && out.write(QJsonDocument(json).toJson(QJsonDocument::Compact)) >= 0
+        && out.commit();
+}
+
+// The note as written; names are as the note gives them (checked by the caller). A note of an
+// older program names no file to replace: whatever stands at the path is then kept.
+Note readNote(const QString& notePath)
+{
+    QFile in(notePath);
+    QJsonObject json;
+    if (in.open(QIODevice::ReadOnly)) {
+        json = QJsonDocument::fromJson(in.read(64 * 1024)).object();
+    }
+    Note note;
+    note.copy = json.value(QStringLiteral("copy")).toString();
+    note.keptAs = json.value(QStringLiteral("keptAs")).toString();
+    note.digest = QByteArray::fromHex(json.value(QStringLiteral("digest")).toString().toLatin1());
+    const QJsonObject replaces = json.value(QStringLiteral("replaces")).toObject();
+    note.replaces.device = replaces.value(QStringLiteral("device")).toString().toULongLong();
+    note.replaces.inode = replaces.value(QStringLiteral("inode")).toString().toULongLong();
+    note.replaces.size = qint64(replaces.value(QStringLiteral("size")).toDouble(-1));
+    note.replaces.digest = QByteArray::fromHex(replaces.value(QStringLiteral("digest")).toString().toLatin1());
+    return note;
+}
+
+// What came out of the path when the copy went in: removed when it is the file the placement
+// may replace, else kept aside, under `keptAs` while nothing else took that name. Where it is
+// kept; empty when it was removed.
+QString settle(const QString& cameOut, const QString& file, const QString& keptAs, const Replaceable& replaces,
+               StoreFaults* faults)
+{
+    if (isReplaceable(cameOut, replaces)) {
+        ::unlink(encoded(cameOut).constData());
+        return {};
+    }
+    QString kept = cameOut;
+    if (cameOut != keptAs) {
+        const QString name = taken(keptAs) ? keptNameFor(file) : keptAs;
+        if (StoreCopies::moveWithoutReplacing(cameOut, name) == 0) {
+            kept = name;
+        }
+    }
+    step(faults, "what stood at the path is kept aside");
+    return kept;
+}
+
+struct Trade {
+    int failure = 0;
+    // Where what stood at the path is kept; empty when nothing was.
+    QString keptAs;
+};
+
+// Puts `copy` at `file`: into an empty path by a rename that replaces nothing, and into an
+// occupied one only by trading places with what stands there, which is then settled (see
+// settle), so that nothing that came to the path after it was checked is ever lost.
+Trade putInPlace(const QString& copy, const QString& file, const QString& keptAs, const Replaceable& replaces,
+                 StoreFaults* faults)
+{
+    Trade trade;
+    if (!taken(file)) {
+        trade.failure = StoreCopies::moveWithoutReplacing(copy, file);
+        if (trade.failure == 0) {
+            step(faults, "the copy is at the path");
+            return trade;
+        }
+        if (trade.failure != EEXIST) {
+            return trade;
+        }
+        // Something came to the path meanwhile: traded like anything else there.
+    }
+    if (exchanged(copy, file)) {
+        trade.failure = 0;
+        step(faults, "the copy is at the path");
+        trade.keptAs = settle(copy, file, keptAs, replaces, faults);
+        return trade;
+    }
+    if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) {
+        trade.failure = errno;
+        return trade;
+    }
+    // A file system that cannot trade two names: what stands there is moved aside first; the note
+    // lets a start finish a placement cut short between the two renames.
+    const QString aside = taken(keptAs) ? keptNameFor(file) : keptAs;
+    trade.failure = StoreCopies::moveWithoutReplacing(file, aside);
+    if (trade.failure != 0) {
+        return trade;
+    }
+    step(faults, "what stood at the path is moved aside");
+    trade.failure = StoreCopies::moveWithoutReplacing(copy, file);
+    if (trade.failure != 0) {
+        StoreCopies::moveWithoutReplacing(aside, file);
+        return trade;
+    }
+    step(faults, "the copy is at the path");
+    trade.keptAs = settle(aside, file, aside, replaces, faults);
+    return trade;
 }
 
 } // namespace
@@ -147,11 +279,14 @@ StorePlacement::Result StorePlacement::place(const Request& request)
     }
 
     const StoreFileState standing = StoreFileState::of(file);
-    const bool keepFile = request.keepFile && standing.exists;
     const bool keepLog = request.keepLog && isRegularFile(log);
-    const QString keptAs = keepFile || keepLog ? keptNameFor(file) : QString();
+    const QString keptAs = keptNameFor(file);
     const QString logKeptAs = keptAs + QStringLiteral("-wal");
     const QString copy = StoreCopies::freeName(file + QStringLiteral(".rewrite"));
+    Note note{copy, keptAs, StoreFileState::digestOf(request.data, request.size), {}};
+    if (request.ownFile.exists && !request.ownDigest.isEmpty()) {
+        note.replaces = {request.ownFile.device, request.ownFile.inode, request.ownFile.size, request.ownDigest};
+    }
     const auto undo = [&](const QString& reason) {
         ::unlink(encoded(copy).constData());
         ::unlink(encoded(noteOf(file)).constData());
@@ -159,15 +294,11 @@ StorePlacement::Result StorePlacement::place(const Request& request)
     };
 
     // 1. The note that lets a start finish the placement, written before the copy, so that a
-    // copy that is whole is never left without it while another file holds the path.
-    const bool noted = standing.exists;
-    if (noted) {
-        if (!writeNote(file, copy, keepFile ? keptAs : QString(),
-                       StoreFileState::digestOf(request.data, request.size))) {
-            return undo(QStringLiteral("the note %1 cannot be written").arg(noteOf(file)));
-        }
-        step(request.faults, "the placement is noted");
+    // copy that is whole is never left without it.
+    if (!writeNote(file, note)) {
+        return undo(QStringLiteral("the note %1 cannot be written").arg(noteOf(file)));
     }
+    step(request.faults, "the placement is noted");
 
     // 2. The copy, whole, with the mode of the file it takes the place of. While it cannot be
     // written (a full disk), what stands at the path stays as it is.
@@ -200,47 +331,15 @@ StorePlacement::Result StorePlacement::place(const Request& request)
         ::unlink(encoded(index).constData());
     }
 
-    // 4. The copy takes the path.
-    if (keepFile) {
-        if (exchanged(copy, file)) {
-            step(request.faults, "the copy is at the path");
-            if (!renamed(copy, keptAs)) {
-                // The file that stood there stays under the copy's name, which the log names.
-                result.keptAs = copy;
-            } else {
-                result.keptAs = keptAs;
-            }
-        } else if (errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP) {
-            // A file system that cannot trade two names: the file is moved aside first; the note
-            // lets a start finish a placement cut short between the two renames.
-            if (!renamed(file, keptAs)) {
-                return undo(QStringLiteral("the file %1 put in place of the store's could not be moved aside to %2 "
-                                           "(%3); it is left as it is")
-                                .arg(file, keptAs, reasonOf(errno)));
-            }
-            step(request.faults, "what stood at the path is moved aside");
-            if (!renamed(copy, file)) {
-                const int failure = errno;
-                renamed(keptAs, file);
-                return undo(QStringLiteral("the copy could not be put in place: %1").arg(reasonOf(failure)));
-            }
-            result.keptAs = keptAs;
-            step(request.faults, "the copy is at the path");
-        } else {
-            return undo(QStringLiteral("the copy could not be put in place: %1").arg(reasonOf(errno)));
-        }
-        step(request.faults, "what stood at the path is kept aside");
-    } else {
-        if (!renamed(copy, file)) {
-            return undo(QStringLiteral("the copy could not be put in place: %1").arg(reasonOf(errno)));
-        }
-        step(request.faults, "the copy is at the path");
+    // 4. The copy takes the path; what stood there is kept aside unless it is the file checked.
+    const Trade trade = putInPlace(copy, file, keptAs, note.replaces, request.faults);
+    if (trade.failure != 0) {
+        return undo(QStringLiteral("the copy could not be put in place: %1").arg(reasonOf(trade.failure)));
     }
+    result.keptAs = trade.keptAs;
 
     // 5. Done.
-    if (noted) {
-        ::unlink(encoded(noteOf(file)).constData());
-    }
+    ::unlink(encoded(noteOf(file)).constData());
     syncFolder(folder);
     step(request.faults, "the placement is done");
     return result;
@@ -253,71 +352,44 @@ QString StorePlacement::finishInterrupted(const QString& path)
     if (!isRegularFile(notePath)) {
         return {};
     }
-    QFile noteFile(notePath);
-    QJsonObject note;
-    if (noteFile.open(QIODevice::ReadOnly)) {
-        note = QJsonDocument::fromJson(noteFile.read(64 * 1024)).object();
-    }
-    noteFile.close();
+    const Note note = readNote(notePath);
     const QString folder = QFileInfo(file).absolutePath();
     // Only names beside the file, of the shapes a placement gives them, are acted on.
     const auto besideFile = [&](const QString& name, const QString& prefix) {
         return !name.contains(QLatin1Char('/')) && name.startsWith(QFileInfo(file).fileName() + prefix);
     };
-    const QString copyName = note.value(QStringLiteral("copy")).toString();
-    const QString keptName = note.value(QStringLiteral("keptAs")).toString();
-    const QString copy = copyName.isEmpty() ? QString() : folder + QLatin1Char('/') + copyName;
-    const QString keptAs = keptName.isEmpty() ? QString() : folder + QLatin1Char('/') + keptName;
-    const QByteArray digest = QByteArray::fromHex(note.value(QStringLiteral("digest")).toString().toLatin1());
+    const QString copy = note.copy.isEmpty() ? QString() : folder + QLatin1Char('/') + note.copy;
+    const QString keptAs = note.keptAs.isEmpty() ? keptNameFor(file) : folder + QLatin1Char('/') + note.keptAs;
     QString line;
-    if (copy.isEmpty() || digest.isEmpty() || !besideFile(copyName, QStringLiteral(".rewrite"))
-        || (!keptName.isEmpty() && !besideFile(keptName, QStringLiteral(".replaced-")))) {
+    if (copy.isEmpty() || note.digest.isEmpty() || !besideFile(note.copy, QStringLiteral(".rewrite"))
+        || (!note.keptAs.isEmpty() && !besideFile(note.keptAs, QStringLiteral(".replaced-")))) {
         line = QStringLiteral("A note %1 of a placement that a kill cut short could not be read; nothing was changed")
                    .arg(notePath);
-    } else if (isRegularFile(copy) && StoreFileState::digestOf(copy) == digest) {
+    } else if (isRegularFile(copy) && StoreFileState::digestOf(copy) == note.digest) {
         // Cut short before the copy took the path: a log beside the file is the other file's.
-        const QString kept = keptAs.isEmpty() ? keptNameFor(file) : keptAs;
         const QString log = file + QStringLiteral("-wal");
-        if (isRegularFile(log) && !taken(kept + QStringLiteral("-wal"))) {
-            renamed(log, kept + QStringLiteral("-wal"));
+        if (isRegularFile(log) && !taken(keptAs + QStringLiteral("-wal"))) {
+            renamed(log, keptAs + QStringLiteral("-wal"));
         }
-        bool done = false;
-        QString keptNow;
-        if (!keptAs.isEmpty() && taken(file)) {
-            keptNow = taken(keptAs) ? keptNameFor(file) : keptAs;
-            if (exchanged(copy, file)) {
-                done = true;
-                if (!renamed(copy, keptNow)) {
-                    keptNow = copy;
-                }
-            } else if (renamed(file, keptNow)) {
-                done = renamed(copy, file);
-                if (!done) {
-                    renamed(keptNow, file);
-                }
+        const Trade trade = putInPlace(copy, file, keptAs, note.replaces, nullptr);
+        line = trade.failure == 0
+                   ? QStringLiteral("A placement of the program's copy %1 at %2 was cut short; it was finished")
+                         .arg(copy, file)
+                   : QStringLiteral("A placement of the program's copy %1 at %2 was cut short and could not be "
+                                    "finished (%3); the copy stays at %1")
+                         .arg(copy, file, reasonOf(trade.failure));
+        if (trade.failure == 0 && !trade.keptAs.isEmpty()) {
+            line += QStringLiteral("; what stood there is kept as %1").arg(trade.keptAs);
+        }
+    } else if (isRegularFile(file) && StoreFileState::digestOf(file) == note.digest) {
+        // Cut short after the copy took the path: what stands at the copy's name is what stood
+        // there.
+        line = QStringLiteral("A placement of the program's copy at %1 was cut short after the copy took the path")
+                   .arg(file);
+        if (taken(copy)) {
+            if (const QString kept = settle(copy, file, keptAs, note.replaces, nullptr); !kept.isEmpty()) {
+                line += QStringLiteral("; what stood there is kept as %1").arg(kept);
             }
-        } else {
-            done = renamed(copy, file);
-        }
-        line = done ? QStringLiteral("A placement of the program's copy %1 at %2 was cut short; it was finished")
-                          .arg(copy, file)
-                    : QStringLiteral("A placement of the program's copy %1 at %2 was cut short and could not be "
-                                     "finished (%3); the copy stays at %1")
-                          .arg(copy, file, reasonOf(errno));
-        if (done && !keptNow.isEmpty()) {
-            line += QStringLiteral("; what stood there is kept as %1").arg(keptNow);
-        }
-    } else if (isRegularFile(file) && StoreFileState::digestOf(file) == digest) {
-        // Cut short after the copy took the path: what stands at the copy's name is the file
-        // that stood there.
-        if (!keptAs.isEmpty() && isRegularFile(copy) && !taken(keptAs) && renamed(copy, keptAs)) {
-            line = QStringLiteral("A placement of the program's copy at %1 was cut short after the copy took the "
-                                  "path; what stood there is kept as %2")
-                       .arg(file, keptAs);
-        } else {
-            line = QStringLiteral("A placement of the program's copy at %1 was cut short after the copy took the "
-                                  "path")
-                       .arg(file);
         }
     } else {
         line = QStringLiteral("A placement of the program's copy %1 at %2 was cut short before the copy was whole; "
