@@ -91,11 +91,14 @@ QStringList temporaryCopies(const QString& folder)
     return QDir(folder).entryList({QStringLiteral("*.part*")}, QDir::AllEntries | QDir::System | QDir::Hidden);
 }
 
+// What the files kept aside in `folder` hold (their logs apart).
 QList<QByteArray> keptContents(const QString& folder)
 {
     QList<QByteArray> kept;
     for (const QString& name : QDir(folder).entryList({QStringLiteral("*.replaced-*")}, QDir::Files)) {
-        kept << readFile(folder + QLatin1Char('/') + name);
+        if (!name.endsWith(QStringLiteral("-wal")) && !name.endsWith(QStringLiteral("-shm"))) {
+            kept << readFile(folder + QLatin1Char('/') + name);
+        }
     }
     return kept;
 }
@@ -107,10 +110,13 @@ void moveFile(const QString& from, const QString& to)
 
 } // namespace
 
-// Before, a kill after the copy was whole, with the program's own file at the path, then a
-// backup put back there by hand, let the start rename the copy over the backup. Now a start
-// finishes from the whole copy and keeps whatever stands at the path that the placement did not
-// check.
+// Before, a kill after the copy was written whole but before it took its name left it under its
+// temporary name: the next start opened the file the program had found written over, said the
+// copy was never whole, and left the temporary copy for ever. And a kill after the copy was whole
+// with the program's own file at the path, then a backup put back there by hand, let the start
+// rename the copy over the backup. Now a start finishes from the whole copy under either name,
+// keeps whatever stands at the path that the placement did not check, and removes a temporary
+// copy that its note shows was never whole, saying so.
 TEST(StorePlacementTest, AStartAfterAKillFinishesFromTheWholeCopyAndKeepsWhatItDidNotCheck)
 {
     struct Case {
@@ -127,6 +133,16 @@ TEST(StorePlacementTest, AStartAfterAKillFinishesFromTheWholeCopyAndKeepsWhatItD
     const QByteArray brought = otherStore(QStringLiteral("brought"), 5);
     const auto copyIn = [](const QString& snapshot) { return snapshot + QStringLiteral("/Ambrix.sqlite.rewrite"); };
     const Case cases[] = {
+        {"killed before the whole copy took its name", false,
+         [&](const QString& snapshot, const Placing&) { moveFile(copyIn(snapshot), copyIn(snapshot) + ".part"); }, true,
+         [](const Placing& p) { return p.earlier; }},
+        {"killed while the copy was written", false,
+         [&](const QString& snapshot, const Placing&) {
+             const QByteArray whole = readFile(copyIn(snapshot));
+             ASSERT_TRUE(QFile::remove(copyIn(snapshot)));
+             ASSERT_TRUE(writeFile(copyIn(snapshot) + ".part", whole.left(whole.size() / 2)));
+         },
+         false, [](const Placing&) { return QByteArray(); }},
         {"killed before the copy took the path, a backup then put back there", true,
          [&](const QString& snapshot, const Placing&) {
              ASSERT_TRUE(writeFile(snapshot + QStringLiteral("/backup"), brought));
@@ -160,6 +176,23 @@ TEST(StorePlacementTest, AStartAfterAKillFinishesFromTheWholeCopyAndKeepsWhatItD
         const QByteArray kept = c.kept(p);
         EXPECT_EQ(keptContents(snapshot), kept.isEmpty() ? QList<QByteArray>() : QList<QByteArray>{kept});
     }
+}
+
+// Before, a copy whose write a kill cut short before it took its name lay beside the store for
+// ever, unmentioned. Now a start that finds one that no placement names says where it is and
+// leaves it: a quit writes its copy without a note, and that copy may be the only one.
+TEST(StorePlacementTest, ATemporaryCopyThatNoNoteNamesIsToldAndLeft)
+{
+    Placing p;
+    ASSERT_TRUE(p.store);
+    p.store->close();
+    const QString left = p.copy + QStringLiteral("-2.part");
+    ASSERT_TRUE(writeFile(left, p.earlier));
+    StoreLogLines log;
+
+    EXPECT_EQ(groupsAtStart(p.path), p.programs);
+    EXPECT_EQ(log.containing(left).size(), 1) << log.containing(QString()).join(u'\n').toStdString();
+    EXPECT_EQ(readFile(left), p.earlier);
 }
 
 // Before, with the program's own log deleted, the placement renamed its copy over the path

@@ -86,6 +86,26 @@ QList<Candidate> candidatesFor(const QString& storePath)
     return found;
 }
 
+// The regular files in `folder` whose names match `pattern` in whole.
+QStringList regularFilesIn(const QString& folder, const QString& glob, const QString& pattern)
+{
+    const QRegularExpression whole(QRegularExpression::anchoredPattern(pattern));
+    QStringList found;
+    for (const QString& entry :
+         QDir(folder).entryList({glob}, QDir::Files | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot)) {
+        const QString path = folder + QLatin1Char('/') + entry;
+        struct stat status {};
+        if (whole.match(entry).hasMatch() && ::lstat(QFile::encodeName(path).constData(), &status) == 0
+            && S_ISREG(status.st_mode)) {
+            found.append(path);
+        }
+    }
+    return found;
+}
+
+// The suffixes of the temporary names under which a copy is written (see StoreCopies::write).
+constexpr QLatin1String temporarySuffix("\\.part(-[0-9]+)?");
+
 // Renames `from` to `to` unless something stands at `to` (even one that came meanwhile): 0, or
 // the reason. Where the file system has no rename that refuses to replace, a second link that
 // refuses just as well, and the first name removed.
@@ -222,6 +242,24 @@ StoreError StoreCopies::write(const QString& path, const char* data, qint64 size
     }
     flushFolderOf(path);
     return {};
+}
+
+QStringList StoreCopies::temporariesOf(const QString& copy)
+{
+    const QFileInfo info(copy);
+    return regularFilesIn(info.absolutePath(), info.fileName() + QStringLiteral(".part*"),
+                          QRegularExpression::escape(info.fileName()) + temporarySuffix);
+}
+
+QStringList StoreCopies::unfinished(const QString& storePath)
+{
+    const QFileInfo store(storePath);
+    const QString folder = store.absolutePath();
+    const QString glob = store.fileName() + QStringLiteral(".rewrite*.part*");
+    const QString pattern =
+        QRegularExpression::escape(store.fileName() + QStringLiteral(".rewrite")) + QStringLiteral("(-[0-9]+)?")
+        + temporarySuffix;
+    return regularFilesIn(folder, glob, pattern) + regularFilesIn(QFileInfo(folder).absolutePath(), glob, pattern);
 }
 
 int StoreCopies::moveWithoutReplacing(const QString& from, const QString& to)

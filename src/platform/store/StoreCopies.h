@@ -32,6 +32,12 @@ public:
     // written whole is removed; nothing that stood at a temporary name is.
     static StoreError write(const QString& path, const char* data, qint64 size, mode_t mode = 0644);
 
+    // The files that a write of `copy` left under its temporary names, whole or not.
+    static QStringList temporariesOf(const QString& copy);
+    // The files that writes of copies of the store at `storePath` left under their temporary
+    // names, where copies go (see placeFor).
+    static QStringList unfinished(const QString& storePath);
+
     // Renames `from` to `to` unless something stands at `to`, even something that came there
     // meanwhile: 0, or the reason (errno), EEXIST when something stands there.
     static int moveWithoutReplacing(const QString& from, const QString& to);

@@ -1,6 +1,7 @@
 #include "platform/store/StorePlacement.h"
 
 #include "platform/dispatch/Clock.h"
+#include "platform/log/PlatformLog.h"
 #include "platform/store/StoreCopies.h"
 #include "platform/store/StoreFaults.h"
 #include "platform/store/StoreFileState.h"
@@ -239,6 +240,79 @@ Trade putInPlace(const QString& copy, const QString& file, const QString& keptAs
     return trade;
 }
 
+// Finishes or abandons the placement that the note beside `file` names; the line for the log.
+// `handled` receives the temporary copies that it put in place or removed.
+QString finishNoted(const QString& file, QStringList* handled)
+{
+    const QString notePath = noteOf(file);
+    const Note note = readNote(notePath);
+    const QString folder = QFileInfo(file).absolutePath();
+    // Only names beside the file, of the shapes a placement gives them, are acted on.
+    const auto besideFile = [&](const QString& name, const QString& prefix) {
+        return !name.contains(QLatin1Char('/')) && name.startsWith(QFileInfo(file).fileName() + prefix);
+    };
+    if (note.copy.isEmpty() || note.digest.isEmpty() || !besideFile(note.copy, QStringLiteral(".rewrite"))
+        || (!note.keptAs.isEmpty() && !besideFile(note.keptAs, QStringLiteral(".replaced-")))) {
+        return QStringLiteral("A note %1 of a placement that a kill cut short could not be read; nothing was changed")
+            .arg(notePath);
+    }
+    const QString copy = folder + QLatin1Char('/') + note.copy;
+    const QString keptAs = note.keptAs.isEmpty() ? keptNameFor(file) : folder + QLatin1Char('/') + note.keptAs;
+    // The copy under its name, or under a temporary one when a kill came before it took its name.
+    const QStringList temporaries = StoreCopies::temporariesOf(copy);
+    QString whole;
+    for (const QString& name : QStringList{copy} + temporaries) {
+        if (isRegularFile(name) && StoreFileState::digestOf(name) == note.digest) {
+            whole = name;
+            break;
+        }
+    }
+    if (!whole.isEmpty()) {
+        // Cut short before the copy took the path: a log beside the file is the other file's.
+        const QString log = file + QStringLiteral("-wal");
+        if (isRegularFile(log) && !taken(keptAs + QStringLiteral("-wal"))) {
+            renamed(log, keptAs + QStringLiteral("-wal"));
+        }
+        const Trade trade = putInPlace(whole, file, keptAs, note.replaces, nullptr);
+        if (trade.failure != 0) {
+            return QStringLiteral("A placement of the program's copy %1 at %2 was cut short and could not be "
+                                  "finished (%3); the copy stays at %1")
+                .arg(whole, file, reasonOf(trade.failure));
+        }
+        handled->append(whole);
+        QString line =
+            QStringLiteral("A placement of the program's copy %1 at %2 was cut short; it was finished").arg(whole, file);
+        if (!trade.keptAs.isEmpty()) {
+            line += QStringLiteral("; what stood there is kept as %1").arg(trade.keptAs);
+        }
+        return line;
+    }
+    if (isRegularFile(file) && StoreFileState::digestOf(file) == note.digest) {
+        // Cut short after the copy took the path: what stands at the copy's name is what stood
+        // there.
+        QString line =
+            QStringLiteral("A placement of the program's copy at %1 was cut short after the copy took the path")
+                .arg(file);
+        if (taken(copy)) {
+            if (const QString kept = settle(copy, file, keptAs, note.replaces, nullptr); !kept.isEmpty()) {
+                line += QStringLiteral("; what stood there is kept as %1").arg(kept);
+            }
+        }
+        return line;
+    }
+    // Cut short while the copy was written: what its temporary names hold is not the copy.
+    QString line = QStringLiteral("A placement of the program's copy %1 at %2 was cut short before the copy was "
+                                  "whole; the file at the path was opened")
+                       .arg(copy, file);
+    for (const QString& unfinished : temporaries) {
+        if (::unlink(encoded(unfinished).constData()) == 0) {
+            handled->append(unfinished);
+            line += QStringLiteral("; the unfinished copy %1 was removed").arg(unfinished);
+        }
+    }
+    return line;
+}
+
 } // namespace
 
 QString StorePlacement::fileAt(const QString& path)
@@ -349,55 +423,23 @@ QString StorePlacement::finishInterrupted(const QString& path)
 {
     const QString file = fileAt(path);
     const QString notePath = noteOf(file);
-    if (!isRegularFile(notePath)) {
-        return {};
-    }
-    const Note note = readNote(notePath);
-    const QString folder = QFileInfo(file).absolutePath();
-    // Only names beside the file, of the shapes a placement gives them, are acted on.
-    const auto besideFile = [&](const QString& name, const QString& prefix) {
-        return !name.contains(QLatin1Char('/')) && name.startsWith(QFileInfo(file).fileName() + prefix);
-    };
-    const QString copy = note.copy.isEmpty() ? QString() : folder + QLatin1Char('/') + note.copy;
-    const QString keptAs = note.keptAs.isEmpty() ? keptNameFor(file) : folder + QLatin1Char('/') + note.keptAs;
     QString line;
-    if (copy.isEmpty() || note.digest.isEmpty() || !besideFile(note.copy, QStringLiteral(".rewrite"))
-        || (!note.keptAs.isEmpty() && !besideFile(note.keptAs, QStringLiteral(".replaced-")))) {
-        line = QStringLiteral("A note %1 of a placement that a kill cut short could not be read; nothing was changed")
-                   .arg(notePath);
-    } else if (isRegularFile(copy) && StoreFileState::digestOf(copy) == note.digest) {
-        // Cut short before the copy took the path: a log beside the file is the other file's.
-        const QString log = file + QStringLiteral("-wal");
-        if (isRegularFile(log) && !taken(keptAs + QStringLiteral("-wal"))) {
-            renamed(log, keptAs + QStringLiteral("-wal"));
-        }
-        const Trade trade = putInPlace(copy, file, keptAs, note.replaces, nullptr);
-        line = trade.failure == 0
-                   ? QStringLiteral("A placement of the program's copy %1 at %2 was cut short; it was finished")
-                         .arg(copy, file)
-                   : QStringLiteral("A placement of the program's copy %1 at %2 was cut short and could not be "
-                                    "finished (%3); the copy stays at %1")
-                         .arg(copy, file, reasonOf(trade.failure));
-        if (trade.failure == 0 && !trade.keptAs.isEmpty()) {
-            line += QStringLiteral("; what stood there is kept as %1").arg(trade.keptAs);
-        }
-    } else if (isRegularFile(file) && StoreFileState::digestOf(file) == note.digest) {
-        // Cut short after the copy took the path: what stands at the copy's name is what stood
-        // there.
-        line = QStringLiteral("A placement of the program's copy at %1 was cut short after the copy took the path")
-                   .arg(file);
-        if (taken(copy)) {
-            if (const QString kept = settle(copy, file, keptAs, note.replaces, nullptr); !kept.isEmpty()) {
-                line += QStringLiteral("; what stood there is kept as %1").arg(kept);
-            }
-        }
-    } else {
-        line = QStringLiteral("A placement of the program's copy %1 at %2 was cut short before the copy was whole; "
-                              "the file at the path was opened")
-                   .arg(copy, file);
+    QStringList handled;
+    if (isRegularFile(notePath)) {
+        line = finishNoted(file, &handled);
+        ::unlink(encoded(notePath).constData());
+        syncFolder(QFileInfo(file).absolutePath());
     }
-    ::unlink(encoded(notePath).constData());
-    syncFolder(folder);
+    // A copy that a kill cut short before it took its name, and that no note names: it may be a
+    // copy that a quit left (there is no note for those) and is never deleted unseen.
+    for (const QString& unfinished : StoreCopies::unfinished(path)) {
+        if (!handled.contains(unfinished)) {
+            platformLog(PlatformLogLevel::warning,
+                        QStringLiteral("The file %1 is a copy of the store whose write was cut short before it "
+                                       "took its name; no placement names it, and it is left where it is")
+                            .arg(unfinished));
+        }
+    }
     return line;
 }
 

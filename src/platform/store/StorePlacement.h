@@ -66,8 +66,10 @@ public:
     static QString fileAt(const QString& path);
 
     // Run before the store at `path` is opened: where a kill cut a placement short, finishes it
-    // (the copy takes the path, what stood there its kept name) and answers a line for the log
-    // that says what was done; empty when there was nothing to finish.
+    // from the whole copy, under its name or a temporary one (the copy takes the path, what
+    // stood there its kept name), and answers a line for the log that says what was done; empty
+    // when there was nothing to finish. A temporary copy that the note shows was never whole is
+    // removed; one that no note names is named in the log and left.
     static QString finishInterrupted(const QString& path);
 };
 
