@@ -11,10 +11,13 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
 
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -107,6 +110,25 @@ void moveFile(const QString& from, const QString& to)
 {
     ASSERT_EQ(std::rename(encoded(from).constData(), encoded(to).constData()), 0) << from.toStdString();
 }
+
+
+// Reads of a file while it lives, by whatever process.
+class ReadsOf {
+public:
+    explicit ReadsOf(const QString& path) : fd_(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC))
+    {
+        EXPECT_GE(::inotify_add_watch(fd_, encoded(path).constData(), IN_ACCESS), 0) << path.toStdString();
+    }
+    ~ReadsOf() { ::close(fd_); }
+    bool any() const
+    {
+        char events[4096];
+        return ::read(fd_, events, sizeof events) > 0;
+    }
+
+private:
+    int fd_;
+};
 
 } // namespace
 
@@ -299,5 +321,47 @@ TEST(StorePlacementTest, ANameInTheProgramsWayIsPassedForTheNextFreeOne)
         } else {
             EXPECT_TRUE(after.isDir()) << "left as it was";
         }
+    }
+}
+
+// Before, a start hashed whatever file a note named, however large (a 2 GB sparse file was read
+// whole). Now a note carries its copy's size, and a copy of another size is passed over unread;
+// a note without one (an older program's) trusts no copy larger than any store.
+TEST(StorePlacementTest, AStartReadsNoCopyOfAnotherSizeThanItsNote)
+{
+    struct Case {
+        const char* what;
+        qint64 size;
+        bool withoutSize;
+    };
+    const Case cases[] = {
+        {"a copy of another size than its note says", 0, false},
+        {"a copy beyond any store's size, its note without one", qint64(1) << 30, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Placing p;
+        ASSERT_TRUE(p.store);
+        writeInPlace(p.path, p.earlier);
+        QString snapshot;
+        p.atStep(QStringLiteral("the copy is written"), [&] { snapshot = copyOfFolder(p.folder); });
+        EXPECT_TRUE(insertGroup(p.store, QStringLiteral("g-refused")).writtenAgain);
+        ASSERT_FALSE(snapshot.isEmpty());
+        const QString copy = snapshot + QStringLiteral("/Ambrix.sqlite.rewrite");
+        const qint64 size = c.size ? c.size : QFileInfo(copy).size() + 4096;
+        ASSERT_EQ(::truncate(encoded(copy).constData(), off_t(size)), 0);
+        if (c.withoutSize) {
+            const QString notePath = snapshot + QStringLiteral("/Ambrix.sqlite-placing");
+            QJsonObject note = QJsonDocument::fromJson(readFile(notePath)).object();
+            ASSERT_TRUE(note.contains(QStringLiteral("size")));
+            note.remove(QStringLiteral("size"));
+            ASSERT_TRUE(writeFile(notePath, QJsonDocument(note).toJson()));
+        }
+        const ReadsOf reads(copy);
+
+        EXPECT_EQ(groupsAtStart(snapshot + QStringLiteral("/Ambrix.sqlite")), p.early);
+        EXPECT_FALSE(reads.any());
+        EXPECT_EQ(QFileInfo(copy).size(), size) << "left where it was";
+        QFile::remove(copy);
     }
 }

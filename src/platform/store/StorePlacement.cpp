@@ -123,8 +123,27 @@ struct Note {
     QString copy;
     QString keptAs;
     QByteArray digest;
+    // The copy's size; -1 in a note of an older program, which wrote none.
+    qint64 size = -1;
     Replaceable replaces;
 };
+
+// A note without a size is taken for no file beyond this: a launcher's arrangement is a few
+// megabytes, and hashing whatever a note names (a sparse file claims any size) would hold up
+// the start.
+constexpr qint64 largestCopyOfAnOldNote = qint64(256) << 20;
+
+// Whether `name` is a regular file that holds the copy the note names, read only when its size
+// is the copy's.
+bool holdsCopy(const QString& name, const Note& note)
+{
+    struct stat status {};
+    if (::lstat(encoded(name).constData(), &status) != 0 || !S_ISREG(status.st_mode)
+        || (note.size >= 0 ? qint64(status.st_size) != note.size : qint64(status.st_size) > largestCopyOfAnOldNote)) {
+        return false;
+    }
+    return StoreFileState::digestOf(name) == note.digest;
+}
 
 bool writeNote(const QString& file, const Note& note)
 {
@@ -133,6 +152,7 @@ bool writeNote(const QString& file, const Note& note)
     json.insert(QStringLiteral("copy"), QFileInfo(note.copy).fileName());
     json.insert(QStringLiteral("keptAs"), QFileInfo(note.keptAs).fileName());
     json.insert(QStringLiteral("digest"), QString::fromLatin1(note.digest.toHex()));
+    json.insert(QStringLiteral("size"), note.size);
     if (!note.replaces.digest.isEmpty()) {
         // Device and inode numbers as text: a JSON number holds no more than 53 bits exactly.
         json.insert(QStringLiteral("replaces"),
@@ -159,6 +179,7 @@ Note readNote(const QString& notePath)
     note.copy = json.value(QStringLiteral("copy")).toString();
     note.keptAs = json.value(QStringLiteral("keptAs")).toString();
     note.digest = QByteArray::fromHex(json.value(QStringLiteral("digest")).toString().toLatin1());
+    note.size = qint64(json.value(QStringLiteral("size")).toDouble(-1));
     const QJsonObject replaces = json.value(QStringLiteral("replaces")).toObject();
     note.replaces.device = replaces.value(QStringLiteral("device")).toString().toULongLong();
     note.replaces.inode = replaces.value(QStringLiteral("inode")).toString().toULongLong();
@@ -262,7 +283,7 @@ QString finishNoted(const QString& file, QStringList* handled)
     const QStringList temporaries = StoreCopies::temporariesOf(copy);
     QString whole;
     for (const QString& name : QStringList{copy} + temporaries) {
-        if (isRegularFile(name) && StoreFileState::digestOf(name) == note.digest) {
+        if (holdsCopy(name, note)) {
             whole = name;
             break;
         }
@@ -287,7 +308,7 @@ QString finishNoted(const QString& file, QStringList* handled)
         }
         return line;
     }
-    if (isRegularFile(file) && StoreFileState::digestOf(file) == note.digest) {
+    if (holdsCopy(file, note)) {
         // Cut short after the copy took the path: what stands at the copy's name is what stood
         // there.
         QString line =
@@ -357,7 +378,7 @@ StorePlacement::Result StorePlacement::place(const Request& request)
     const QString keptAs = keptNameFor(file);
     const QString logKeptAs = keptAs + QStringLiteral("-wal");
     const QString copy = StoreCopies::freeName(file + QStringLiteral(".rewrite"));
-    Note note{copy, keptAs, StoreFileState::digestOf(request.data, request.size), {}};
+    Note note{copy, keptAs, StoreFileState::digestOf(request.data, request.size), request.size, {}};
     if (request.ownFile.exists && !request.ownDigest.isEmpty()) {
         note.replaces = {request.ownFile.device, request.ownFile.inode, request.ownFile.size, request.ownDigest};
     }

@@ -15,9 +15,9 @@ class StoreFaults;
 // Puts the program's copy of a store (a database image) at the store's path in place of what
 // stands there, in steps that a kill may cut at any point:
 //
-// 1. a note "<file>-placing" names the copy, its digest, where what stands at the path is kept
-//    and the one file there that may be replaced, so that a start can finish what a kill cut
-//    short;
+// 1. a note "<file>-placing" names the copy, its size and digest, where what stands at the path
+//    is kept and the one file there that may be replaced, so that a start can finish what a
+//    kill cut short;
 // 2. the copy is written whole beside the file, under a name of its own (see StoreCopies);
 // 3. a log of another database beside the file goes aside with it ("<kept>-wal"), and the
 //    program's own log and index go, so that neither is ever read with the copy;
