@@ -365,3 +365,57 @@ TEST(StorePlacementTest, AStartReadsNoCopyOfAnotherSizeThanItsNote)
         QFile::remove(copy);
     }
 }
+
+// Before, a copy that was a second name of a file elsewhere (a hard link) was put at the path by
+// a start, and the program's later saves went into that file. Now a copy with another link is
+// never put at the path, whether a note names it or it lies beside a missing path.
+TEST(StorePlacementTest, ACopyThatIsAlsoAFileElsewhereIsNeverPutAtThePath)
+{
+    struct Case {
+        const char* what;
+        // Leaves the copy as a hard link to `outside`; the path that a start then opens.
+        std::function<QString(const QString& outside)> leave;
+    };
+    const Case cases[] = {
+        {"the copy a note names",
+         [](const QString& outside) {
+             Placing p;
+             EXPECT_TRUE(p.store);
+             writeInPlace(p.path, p.earlier);
+             QString snapshot;
+             p.atStep(QStringLiteral("the copy is written"), [&] { snapshot = copyOfFolder(p.folder); });
+             EXPECT_TRUE(insertGroup(p.store, QStringLiteral("g-refused")).writtenAgain);
+             const QString copy = snapshot + QStringLiteral("/Ambrix.sqlite.rewrite");
+             moveFile(copy, outside);
+             EXPECT_EQ(::link(encoded(outside).constData(), encoded(copy).constData()), 0);
+             return snapshot + QStringLiteral("/Ambrix.sqlite");
+         }},
+        {"a copy beside a missing path",
+         [](const QString& outside) {
+             Placing p;
+             EXPECT_TRUE(p.store);
+             p.store->close();
+             moveFile(p.path, outside);
+             EXPECT_EQ(::link(encoded(outside).constData(), encoded(p.copy).constData()), 0);
+             return p.path;
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString outside = makeTempDir(QStringLiteral("store-outside")) + QStringLiteral("/Elsewhere.sqlite");
+        const QString path = c.leave(outside);
+        const QByteArray before = readFile(outside);
+        ASSERT_FALSE(before.isEmpty());
+
+        StoreError error;
+        if (auto started = Store::open({.path = path, .migrations = schema}, &error)) {
+            EXPECT_FALSE(insertGroup(started, QStringLiteral("g-later")));
+            started->close();
+        }
+        struct stat atPath {};
+        struct stat elsewhere {};
+        ASSERT_EQ(::stat(encoded(outside).constData(), &elsewhere), 0);
+        EXPECT_TRUE(::stat(encoded(path).constData(), &atPath) != 0 || atPath.st_ino != elsewhere.st_ino);
+        EXPECT_EQ(readFile(outside), before);
+    }
+}

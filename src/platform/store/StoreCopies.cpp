@@ -45,6 +45,8 @@ struct Candidate {
     QString path;
     qint64 modified = 0; // nanoseconds since 1970
     bool regular = false;
+    // A regular file with more names is also a file elsewhere, never put at the path.
+    bool otherNames = false;
 };
 
 // What stands in `folder` under the names of copies of the store named `name`: "<name>.rewrite"
@@ -69,7 +71,8 @@ QList<Candidate> candidatesIn(const QString& folder, const QString& name)
         if (regular && status.st_size == 0) {
             continue;
         }
-        found.append({path, qint64(status.st_mtim.tv_sec) * 1'000'000'000 + qint64(status.st_mtim.tv_nsec), regular});
+        found.append({path, qint64(status.st_mtim.tv_sec) * 1'000'000'000 + qint64(status.st_mtim.tv_nsec), regular,
+                      status.st_nlink > 1});
     }
     return found;
 }
@@ -311,8 +314,11 @@ QString StoreCopies::putLatestInPlace(const QString& storePath, const std::vecto
     QStringList passedOver;
     for (const Candidate& candidate : candidates) {
         const StoreError refused =
-            candidate.regular ? StoreProbe::checkCopy(candidate.path, migrations)
-                              : StoreError::make(StoreErrorCode::cannotOpen, QStringLiteral("it is not a regular file"));
+            !candidate.regular ? StoreError::make(StoreErrorCode::cannotOpen, QStringLiteral("it is not a regular file"))
+            : candidate.otherNames
+                ? StoreError::make(StoreErrorCode::cannotOpen,
+                                   QStringLiteral("it has other names (hard links), so it is also a file elsewhere"))
+                : StoreProbe::checkCopy(candidate.path, migrations);
         if (!refused) {
             latest = candidate.path;
             break;

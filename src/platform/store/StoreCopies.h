@@ -52,10 +52,10 @@ public:
     // When nothing usable stands at `storePath` (no file, or an empty one) but a copy that the
     // program left does: puts the newest copy that is a store of these `migrations` there (see
     // StoreProbe::checkCopy) and answers its former name. Empty when there is none. A copy
-    // passed over (damaged, cut short, not a regular file) stays where it is, named in a
-    // warning. A log or journal left beside the path is kept aside first as
-    // "<store>.replaced-<yyyyMMdd-HHmmss>-wal" (and "-shm", "-journal"), never read with the
-    // copy. When copies are there but none can be opened, or the newest good one cannot be put
+    // passed over (damaged, cut short, not a regular file, or one with other names: a hard link
+    // to a file elsewhere) stays where it is, named in a warning. A log or journal left beside
+    // the path is kept aside first as "<store>.replaced-<yyyyMMdd-HHmmss>-wal" (and "-shm",
+    // "-journal"), never read with the copy. When copies are there but none can be opened, or the newest good one cannot be put
     // there, `error` says so, so that the store is not started anew while the user's
     // arrangement lies beside it.
     static QString putLatestInPlace(const QString& storePath, const std::vector<StoreMigration>& migrations,

@@ -145,6 +145,14 @@ bool holdsCopy(const QString& name, const Note& note)
     return StoreFileState::digestOf(name) == note.digest;
 }
 
+// A file with more than one name: a second name of a file elsewhere, which would take the
+// program's saves into that file once put at the path.
+bool hasOtherNames(const QString& name)
+{
+    struct stat status {};
+    return ::lstat(encoded(name).constData(), &status) == 0 && status.st_nlink > 1;
+}
+
 bool writeNote(const QString& file, const Note& note)
 {
     // Names within the file's folder, so that a folder moved or copied whole keeps its meaning.
@@ -287,6 +295,11 @@ QString finishNoted(const QString& file, QStringList* handled)
             whole = name;
             break;
         }
+    }
+    if (!whole.isEmpty() && hasOtherNames(whole)) {
+        return QStringLiteral("A placement of the program's copy %1 at %2 was cut short, but the copy has other "
+                              "names (hard links) and was not put at the path; it is left where it is")
+            .arg(whole, file);
     }
     if (!whole.isEmpty()) {
         // Cut short before the copy took the path: a log beside the file is the other file's.
