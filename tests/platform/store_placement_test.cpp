@@ -15,6 +15,7 @@
 #include <QJsonObject>
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <functional>
 #include <sys/inotify.h>
@@ -418,4 +419,41 @@ TEST(StorePlacementTest, ACopyThatIsAlsoAFileElsewhereIsNeverPutAtThePath)
         EXPECT_TRUE(::stat(encoded(path).constData(), &atPath) != 0 || atPath.st_ino != elsewhere.st_ino);
         EXPECT_EQ(readFile(outside), before);
     }
+}
+
+// Before, when the copy and the file could not trade places (a file made immutable), the log of
+// another database that the placement had moved aside stayed where it was put, and no line said
+// where. Now it is put back beside the file it belongs to, and a later placement keeps both.
+TEST(StorePlacementTest, APlacementThatCannotPutTheCopyInPutsBackTheLogItMovedAside)
+{
+    Placing p;
+    ASSERT_TRUE(p.store);
+    // Another database with its last write only in its log, copied while it is open.
+    const QString brought = makeTempDir(QStringLiteral("store-brought")) + QStringLiteral("/brought.sqlite");
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(encoded(brought).constData(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db,
+                           "PRAGMA journal_mode = WAL; PRAGMA wal_autocheckpoint = 0; "
+                           "CREATE TABLE Notes (text TEXT); INSERT INTO Notes VALUES ('kept')",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    const QByteArray file = readFile(brought);
+    const QByteArray log = readFile(brought + QStringLiteral("-wal"));
+    sqlite3_close(db);
+    ASSERT_FALSE(log.isEmpty());
+    ASSERT_TRUE(writeFile(p.folder + QStringLiteral("/brought-file"), file));
+    ASSERT_TRUE(writeFile(p.folder + QStringLiteral("/brought-log"), log));
+    moveFile(p.folder + QStringLiteral("/brought-file"), p.path);
+    moveFile(p.folder + QStringLiteral("/brought-log"), p.path + QStringLiteral("-wal"));
+
+    p.faults->fail(StoreFaults::Point::exchange);
+    const StoreError refused = insertGroup(p.store, QStringLiteral("g-refused"));
+    EXPECT_EQ(refused.code, StoreErrorCode::fileReplaced) << describe(refused);
+    EXPECT_FALSE(refused.writtenAgain);
+    EXPECT_EQ(readFile(p.path + QStringLiteral("-wal")), log) << "put back";
+    EXPECT_EQ(readFile(p.path), file);
+
+    EXPECT_TRUE(insertGroup(p.store, QStringLiteral("g-placed")).writtenAgain);
+    EXPECT_EQ(readFile(keptName(p.path)), file);
+    EXPECT_EQ(readFile(keptName(p.path) + QStringLiteral("-wal")), log);
 }

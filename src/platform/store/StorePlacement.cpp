@@ -241,6 +241,10 @@ Trade putInPlace(const QString& copy, const QString& file, const QString& keptAs
         }
         // Something came to the path meanwhile: traded like anything else there.
     }
+    if (faults && faults->consume(StoreFaults::Point::exchange)) {
+        trade.failure = EPERM;
+        return trade;
+    }
     if (exchanged(copy, file)) {
         trade.failure = 0;
         step(faults, "the copy is at the path");
@@ -442,7 +446,16 @@ StorePlacement::Result StorePlacement::place(const Request& request)
     // 4. The copy takes the path; what stood there is kept aside unless it is the file checked.
     const Trade trade = putInPlace(copy, file, keptAs, note.replaces, request.faults);
     if (trade.failure != 0) {
-        return undo(QStringLiteral("the copy could not be put in place: %1").arg(reasonOf(trade.failure)));
+        QString reason = QStringLiteral("the copy could not be put in place: %1").arg(reasonOf(trade.failure));
+        // The other database's log goes back beside its file, which stays at the path.
+        if (!result.logKeptAs.isEmpty()) {
+            if (StoreCopies::moveWithoutReplacing(logKeptAs, log) == 0) {
+                result.logKeptAs.clear();
+            } else {
+                reason += QStringLiteral("; the log %1 of the file at the path stays at %2").arg(log, logKeptAs);
+            }
+        }
+        return undo(reason);
     }
     result.keptAs = trade.keptAs;
 
