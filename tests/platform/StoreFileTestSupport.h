@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <mutex>
+#include <string>
 #include <sys/stat.h>
 
 namespace store_test {
@@ -49,6 +50,8 @@ struct StoreLogLines {
         }
         return found;
     }
+    // Every line, for a failure's message.
+    std::string all() { return containing(QString()).join(u'\n').toStdString(); }
     int errors()
     {
         std::lock_guard lock(mutex);
@@ -125,6 +128,12 @@ inline QString copyOfFolder(const QString& folder)
         QFile::copy(folder + QLatin1Char('/') + name, copy + QLatin1Char('/') + name);
     }
     return copy;
+}
+
+// The names of the files kept aside in `folder`.
+inline QStringList keptFiles(const QString& folder)
+{
+    return QDir(folder).entryList({QStringLiteral("*.replaced-*")}, QDir::Files | QDir::System | QDir::Hidden);
 }
 
 // Writes `bytes` into the file at `path` itself, as cp or a shell's ": >" do: the same file,

@@ -19,11 +19,6 @@ using namespace store_test;
 
 namespace {
 
-QStringList keptFiles(const QString& folder)
-{
-    return QDir(folder).entryList({QStringLiteral("*.replaced-*")}, QDir::Files | QDir::System | QDir::Hidden);
-}
-
 // Renames every group in one unit that reads before it writes, as a merge or a rename does; the
 // unit's failure, if any, and the names it read.
 StoreError renameAll(const std::shared_ptr<Store>& store, QStringList* read)

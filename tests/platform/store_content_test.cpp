@@ -25,11 +25,6 @@ using namespace store_test;
 
 namespace {
 
-QStringList keptFiles(const QString& folder)
-{
-    return QDir(folder).entryList({QStringLiteral("*.replaced-*")}, QDir::Files | QDir::System | QDir::Hidden);
-}
-
 mode_t modeOf(const QString& path)
 {
     struct stat status {};

@@ -99,7 +99,7 @@ QStringList temporaryCopies(const QString& folder)
 QList<QByteArray> keptContents(const QString& folder)
 {
     QList<QByteArray> kept;
-    for (const QString& name : QDir(folder).entryList({QStringLiteral("*.replaced-*")}, QDir::Files)) {
+    for (const QString& name : keptFiles(folder)) {
         if (!name.endsWith(QStringLiteral("-wal")) && !name.endsWith(QStringLiteral("-shm"))) {
             kept << readFile(folder + QLatin1Char('/') + name);
         }
@@ -190,11 +190,11 @@ TEST(StorePlacementTest, AStartAfterAKillFinishesFromTheWholeCopyAndKeepsWhatItD
         StoreLogLines log;
 
         EXPECT_EQ(groupsAtStart(snapshot + QStringLiteral("/Ambrix.sqlite")), c.finished ? p.programs : p.early)
-            << log.containing(QString()).join(u'\n').toStdString();
+            << log.all();
         EXPECT_EQ(temporaryCopies(snapshot), QStringList());
         if (!c.finished) {
             EXPECT_EQ(log.containing(copyIn(snapshot) + QStringLiteral(".part")).size(), 1)
-                << log.containing(QString()).join(u'\n').toStdString();
+                << log.all();
         }
         const QByteArray kept = c.kept(p);
         EXPECT_EQ(keptContents(snapshot), kept.isEmpty() ? QList<QByteArray>() : QList<QByteArray>{kept});
@@ -214,7 +214,7 @@ TEST(StorePlacementTest, ATemporaryCopyThatNoNoteNamesIsToldAndLeft)
     StoreLogLines log;
 
     EXPECT_EQ(groupsAtStart(p.path), p.programs);
-    EXPECT_EQ(log.containing(left).size(), 1) << log.containing(QString()).join(u'\n').toStdString();
+    EXPECT_EQ(log.containing(left).size(), 1) << log.all();
     EXPECT_EQ(readFile(left), p.earlier);
 }
 
@@ -309,7 +309,7 @@ TEST(StorePlacementTest, ANameInTheProgramsWayIsPassedForTheNextFreeOne)
         p.store->close();
         EXPECT_EQ(log.containing(QStringLiteral("is lost")), QStringList());
         const QStringList stays = log.containing(QStringLiteral("; it stays at "));
-        EXPECT_EQ(stays.size(), 1) << log.containing(QString()).join(u'\n').toStdString();
+        EXPECT_EQ(stays.size(), 1) << log.all();
         for (const QString& line : stays) {
             EXPECT_EQ(sorted(column(line.section(QStringLiteral("; it stays at "), 1), "SELECT id FROM GroupEntity")),
                       sorted(p.programs + QStringList{QStringLiteral("g-refused")}));

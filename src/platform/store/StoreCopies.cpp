@@ -17,7 +17,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 
 namespace ambrix::platform {
 
@@ -25,18 +24,6 @@ namespace {
 
 // Names tried for a copy's temporary file before the write gives up.
 constexpr int maxTemporaryNames = 1000;
-
-// Something stands at the name: a file, a folder, or a link, even one that leads nowhere.
-bool taken(const QString& name)
-{
-    const QFileInfo info(name);
-    return info.exists() || info.isSymLink();
-}
-
-QString reasonOf(int error)
-{
-    return QString::fromLocal8Bit(std::strerror(error));
-}
 
 // A name in the folder where copies go that may hold one: the program's copies are regular
 // files; anything else there (a link, which could lead out of the folder, a folder, a pipe)
@@ -127,39 +114,25 @@ int moveWithoutReplacing(const QByteArray& from, const QByteArray& to)
     return 0;
 }
 
-// Flushes the names in the folder that holds `path` (a rename is only lasting once its folder
-// is on the disk). File systems that cannot flush a folder have nothing to flush.
-void flushFolderOf(const QString& path)
-{
-    const int fd = ::open(QFile::encodeName(QFileInfo(path).absolutePath()).constData(),
-                          O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0) {
-        ::fsync(fd);
-        ::close(fd);
-    }
-}
-
 // What lies beside a store's path that SQLite would read with whatever file is put there: its
 // write-ahead log with the log's index, and a rollback journal.
 bool keepAside(const QString& storePath, const QString& copy, StoreError* error)
 {
     const QString log = storePath + QStringLiteral("-wal");
     QStringList suffixes;
-    if (taken(log)) {
+    if (StoreCopies::taken(log)) {
         suffixes << QStringLiteral("-wal");
-        if (taken(storePath + QStringLiteral("-shm"))) {
+        if (StoreCopies::taken(storePath + QStringLiteral("-shm"))) {
             suffixes << QStringLiteral("-shm");
         }
     }
-    if (taken(storePath + QStringLiteral("-journal"))) {
+    if (StoreCopies::taken(storePath + QStringLiteral("-journal"))) {
         suffixes << QStringLiteral("-journal");
     }
     if (suffixes.isEmpty()) {
         return true;
     }
-    const QString aside = StoreCopies::freeName(
-        storePath + QStringLiteral(".replaced-")
-        + Clock::current().currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss")));
+    const QString aside = StoreCopies::keptNameFor(storePath);
     for (const QString& suffix : std::as_const(suffixes)) {
         const QString from = storePath + suffix;
         const QString to = aside + suffix;
@@ -168,7 +141,7 @@ bool keepAside(const QString& storePath, const QString& copy, StoreError* error)
                                       QStringLiteral("The store %1 is missing and the copy %2 that the program kept "
                                                      "cannot be put there: the file %3 beside it cannot be kept "
                                                      "aside as %4: %5")
-                                          .arg(storePath, copy, from, to, reasonOf(failure)));
+                                          .arg(storePath, copy, from, to, StoreError::reasonOf(failure)));
             return false;
         }
         platformLog(PlatformLogLevel::warning,
@@ -180,6 +153,28 @@ bool keepAside(const QString& storePath, const QString& copy, StoreError* error)
 }
 
 } // namespace
+
+bool StoreCopies::taken(const QString& name)
+{
+    struct stat status {};
+    return ::lstat(QFile::encodeName(name).constData(), &status) == 0;
+}
+
+QString StoreCopies::keptNameFor(const QString& file)
+{
+    return freeName(file + QStringLiteral(".replaced-")
+                    + Clock::current().currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss")));
+}
+
+void StoreCopies::flushFolderOf(const QString& path)
+{
+    const int fd = ::open(QFile::encodeName(QFileInfo(path).absolutePath()).constData(),
+                          O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
+}
 
 QString StoreCopies::freeName(const QString& base)
 {
@@ -195,7 +190,8 @@ StoreError StoreCopies::write(const QString& path, const char* data, qint64 size
     const QByteArray name = QFile::encodeName(path);
     const auto cannotMake = [&](int reason) {
         return StoreError::make(StoreErrorCode::cannotOpen,
-                                QStringLiteral("the copy %1 cannot be made: %2").arg(path, reasonOf(reason)));
+                                QStringLiteral("the copy %1 cannot be made: %2")
+                                    .arg(path, StoreError::reasonOf(reason)));
     };
     if (taken(path)) {
         return cannotMake(EEXIST);
@@ -240,7 +236,8 @@ StoreError StoreCopies::write(const QString& path, const char* data, qint64 size
     if (failure != 0) {
         ::unlink(part.constData());
         return StoreError::make(StoreErrorCode::cannotOpen,
-                                QStringLiteral("the copy %1 cannot be written: %2").arg(path, reasonOf(failure)),
+                                QStringLiteral("the copy %1 cannot be written: %2")
+                                    .arg(path, StoreError::reasonOf(failure)),
                                 failure == ENOSPC ? SQLITE_FULL : SQLITE_IOERR);
     }
     flushFolderOf(path);
@@ -313,12 +310,12 @@ QString StoreCopies::putLatestInPlace(const QString& storePath, const std::vecto
     StoreError newestRefusal;
     QStringList passedOver;
     for (const Candidate& candidate : candidates) {
+        const auto notPut = [](const QString& why) { return StoreError::make(StoreErrorCode::cannotOpen, why); };
         const StoreError refused =
-            !candidate.regular ? StoreError::make(StoreErrorCode::cannotOpen, QStringLiteral("it is not a regular file"))
-            : candidate.otherNames
-                ? StoreError::make(StoreErrorCode::cannotOpen,
-                                   QStringLiteral("it has other names (hard links), so it is also a file elsewhere"))
-                : StoreProbe::checkCopy(candidate.path, migrations);
+            !candidate.regular     ? notPut(QStringLiteral("it is not a regular file"))
+            : candidate.otherNames ? notPut(QStringLiteral("it has other names (hard links), so it is also a file "
+                                                           "elsewhere"))
+                                   : StoreProbe::checkCopy(candidate.path, migrations);
         if (!refused) {
             latest = candidate.path;
             break;
@@ -354,7 +351,7 @@ QString StoreCopies::putLatestInPlace(const QString& storePath, const std::vecto
         *error = StoreError::make(StoreErrorCode::cannotOpen,
                                   QStringLiteral("The store %1 is missing and the copy %2 that the program kept cannot "
                                                  "be put there: %3")
-                                      .arg(storePath, latest, reasonOf(errno)));
+                                      .arg(storePath, latest, StoreError::reasonOf(errno)));
         return {};
     }
     return latest;

@@ -21,8 +21,19 @@ namespace ambrix::platform {
 // folder cannot hold one (a file stands in its place), "<name>.rewrite" beside that folder.
 class StoreCopies {
 public:
+    // Something stands at `name`: a file, a folder, or a link, even one that leads nowhere.
+    static bool taken(const QString& name);
+
     // The first of `base`, `base-2`, `base-3`… at which nothing stands (nor at its "-wal").
     static QString freeName(const QString& base);
+
+    // Where what stood at the store's file `file` (and a log beside it) is kept aside:
+    // "<file>.replaced-<yyyyMMdd-HHmmss>", or the next free name after it (see freeName).
+    static QString keptNameFor(const QString& file);
+
+    // Flushes the names in the folder that holds `path`: a rename is only lasting once its folder
+    // is on the disk. File systems that cannot flush a folder have nothing to flush.
+    static void flushFolderOf(const QString& path);
 
     // Writes `size` bytes to a new file at `path` (which must not exist), with exactly the
     // permissions `mode` (not narrowed by the umask): under "<path>.part" first (or "-2", "-3"…
@@ -55,9 +66,9 @@ public:
     // passed over (damaged, cut short, not a regular file, or one with other names: a hard link
     // to a file elsewhere) stays where it is, named in a warning. A log or journal left beside
     // the path is kept aside first as "<store>.replaced-<yyyyMMdd-HHmmss>-wal" (and "-shm",
-    // "-journal"), never read with the copy. When copies are there but none can be opened, or the newest good one cannot be put
-    // there, `error` says so, so that the store is not started anew while the user's
-    // arrangement lies beside it.
+    // "-journal"), never read with the copy. When copies are there but none can be opened, or
+    // the newest good one cannot be put there, `error` says so, so that the store is not started
+    // anew while the user's arrangement lies beside it.
     static QString putLatestInPlace(const QString& storePath, const std::vector<StoreMigration>& migrations,
                                     StoreError* error);
 };

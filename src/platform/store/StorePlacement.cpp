@@ -1,6 +1,5 @@
 #include "platform/store/StorePlacement.h"
 
-#include "platform/dispatch/Clock.h"
 #include "platform/log/PlatformLog.h"
 #include "platform/store/StoreCopies.h"
 #include "platform/store/StoreFaults.h"
@@ -19,8 +18,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
-#include <cstring>
 
 namespace ambrix::platform {
 
@@ -31,29 +28,12 @@ QByteArray encoded(const QString& name)
     return QFile::encodeName(name);
 }
 
-QString reasonOf(int error)
-{
-    return QString::fromLocal8Bit(std::strerror(error));
-}
-
-bool renamed(const QString& from, const QString& to)
-{
-    return std::rename(encoded(from).constData(), encoded(to).constData()) == 0;
-}
-
 // Trades the two names' files in one step; false with errno set where the file system cannot.
 bool exchanged(const QString& first, const QString& second)
 {
     return ::renameat2(AT_FDCWD, encoded(first).constData(), AT_FDCWD, encoded(second).constData(),
                        RENAME_EXCHANGE)
         == 0;
-}
-
-// Something stands at the name, even a link that leads nowhere.
-bool taken(const QString& name)
-{
-    struct stat status {};
-    return ::lstat(encoded(name).constData(), &status) == 0;
 }
 
 bool isFolder(const QString& name)
@@ -68,25 +48,9 @@ bool isRegularFile(const QString& name)
     return ::lstat(encoded(name).constData(), &status) == 0 && S_ISREG(status.st_mode);
 }
 
-// The renames of a placement are on the disk once their folder is.
-void syncFolder(const QString& folder)
-{
-    const int fd = ::open(encoded(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0) {
-        ::fsync(fd);
-        ::close(fd);
-    }
-}
-
 QString noteOf(const QString& file)
 {
     return file + QStringLiteral("-placing");
-}
-
-QString keptNameFor(const QString& file)
-{
-    return StoreCopies::freeName(file + QStringLiteral(".replaced-")
-                                 + Clock::current().currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss")));
 }
 
 void step(StoreFaults* faults, const char* name)
@@ -208,7 +172,7 @@ QString settle(const QString& cameOut, const QString& file, const QString& keptA
     }
     QString kept = cameOut;
     if (cameOut != keptAs) {
-        const QString name = taken(keptAs) ? keptNameFor(file) : keptAs;
+        const QString name = StoreCopies::taken(keptAs) ? StoreCopies::keptNameFor(file) : keptAs;
         if (StoreCopies::moveWithoutReplacing(cameOut, name) == 0) {
             kept = name;
         }
@@ -230,7 +194,7 @@ Trade putInPlace(const QString& copy, const QString& file, const QString& keptAs
                  StoreFaults* faults)
 {
     Trade trade;
-    if (!taken(file)) {
+    if (!StoreCopies::taken(file)) {
         trade.failure = StoreCopies::moveWithoutReplacing(copy, file);
         if (trade.failure == 0) {
             step(faults, "the copy is at the path");
@@ -257,7 +221,7 @@ Trade putInPlace(const QString& copy, const QString& file, const QString& keptAs
     }
     // A file system that cannot trade two names: what stands there is moved aside first; the note
     // lets a start finish a placement cut short between the two renames.
-    const QString aside = taken(keptAs) ? keptNameFor(file) : keptAs;
+    const QString aside = StoreCopies::taken(keptAs) ? StoreCopies::keptNameFor(file) : keptAs;
     trade.failure = StoreCopies::moveWithoutReplacing(file, aside);
     if (trade.failure != 0) {
         return trade;
@@ -271,6 +235,27 @@ Trade putInPlace(const QString& copy, const QString& file, const QString& keptAs
     step(faults, "the copy is at the path");
     trade.keptAs = settle(aside, file, aside, replaces, faults);
     return trade;
+}
+
+// What keeps the store from its path, where anything does: nothing is written or moved while
+// it stands. At the program's close nothing opens the store after it, so a folder at its log's
+// or index's path does not count then.
+QString blockerOf(const QString& file, bool closing)
+{
+    const QString folder = QFileInfo(file).absolutePath();
+    if (!QDir().mkpath(folder)) {
+        return QStringLiteral("the folder %1 cannot be made").arg(folder);
+    }
+    QStringList mustNotBeFolders{file};
+    if (!closing) {
+        mustNotBeFolders << file + QStringLiteral("-wal") << file + QStringLiteral("-shm");
+    }
+    for (const QString& name : std::as_const(mustNotBeFolders)) {
+        if (isFolder(name)) {
+            return QStringLiteral("%1 is a folder").arg(name);
+        }
+    }
+    return {};
 }
 
 // Finishes or abandons the placement that the note beside `file` names; the line for the log.
@@ -290,7 +275,8 @@ QString finishNoted(const QString& file, QStringList* handled)
             .arg(notePath);
     }
     const QString copy = folder + QLatin1Char('/') + note.copy;
-    const QString keptAs = note.keptAs.isEmpty() ? keptNameFor(file) : folder + QLatin1Char('/') + note.keptAs;
+    const QString keptAs =
+        note.keptAs.isEmpty() ? StoreCopies::keptNameFor(file) : folder + QLatin1Char('/') + note.keptAs;
     // The copy under its name, or under a temporary one when a kill came before it took its name.
     const QStringList temporaries = StoreCopies::temporariesOf(copy);
     QString whole;
@@ -308,18 +294,18 @@ QString finishNoted(const QString& file, QStringList* handled)
     if (!whole.isEmpty()) {
         // Cut short before the copy took the path: a log beside the file is the other file's.
         const QString log = file + QStringLiteral("-wal");
-        if (isRegularFile(log) && !taken(keptAs + QStringLiteral("-wal"))) {
-            renamed(log, keptAs + QStringLiteral("-wal"));
+        if (isRegularFile(log)) {
+            StoreCopies::moveWithoutReplacing(log, keptAs + QStringLiteral("-wal"));
         }
         const Trade trade = putInPlace(whole, file, keptAs, note.replaces, nullptr);
         if (trade.failure != 0) {
             return QStringLiteral("A placement of the program's copy %1 at %2 was cut short and could not be "
                                   "finished (%3); the copy stays at %1")
-                .arg(whole, file, reasonOf(trade.failure));
+                .arg(whole, file, StoreError::reasonOf(trade.failure));
         }
         handled->append(whole);
-        QString line =
-            QStringLiteral("A placement of the program's copy %1 at %2 was cut short; it was finished").arg(whole, file);
+        QString line = QStringLiteral("A placement of the program's copy %1 at %2 was cut short; it was finished")
+                           .arg(whole, file);
         if (!trade.keptAs.isEmpty()) {
             line += QStringLiteral("; what stood there is kept as %1").arg(trade.keptAs);
         }
@@ -331,7 +317,7 @@ QString finishNoted(const QString& file, QStringList* handled)
         QString line =
             QStringLiteral("A placement of the program's copy at %1 was cut short after the copy took the path")
                 .arg(file);
-        if (taken(copy)) {
+        if (StoreCopies::taken(copy)) {
             if (const QString kept = settle(copy, file, keptAs, note.replaces, nullptr); !kept.isEmpty()) {
                 line += QStringLiteral("; what stood there is kept as %1").arg(kept);
             }
@@ -374,25 +360,13 @@ StorePlacement::Result StorePlacement::place(const Request& request)
     const QString file = fileAt(request.path);
     const QString log = file + QStringLiteral("-wal");
     const QString index = file + QStringLiteral("-shm");
-    const QString folder = QFileInfo(file).absolutePath();
-
-    // What keeps the store from its path: nothing is written or moved while it stands.
-    if (!QDir().mkpath(folder)) {
-        return blocked(QStringLiteral("the folder %1 cannot be made").arg(folder));
-    }
-    QStringList mustNotBeFolders{file};
-    if (!request.closing) {
-        mustNotBeFolders << log << index;
-    }
-    for (const QString& name : std::as_const(mustNotBeFolders)) {
-        if (isFolder(name)) {
-            return blocked(QStringLiteral("%1 is a folder").arg(name));
-        }
+    if (const QString blocker = blockerOf(file, request.closing); !blocker.isEmpty()) {
+        return blocked(blocker);
     }
 
     const StoreFileState standing = StoreFileState::of(file);
     const bool keepLog = request.keepLog && isRegularFile(log);
-    const QString keptAs = keptNameFor(file);
+    const QString keptAs = StoreCopies::keptNameFor(file);
     const QString logKeptAs = keptAs + QStringLiteral("-wal");
     const QString copy = StoreCopies::freeName(file + QStringLiteral(".rewrite"));
     Note note{copy, keptAs, StoreFileState::digestOf(request.data, request.size), request.size, {}};
@@ -428,10 +402,10 @@ StorePlacement::Result StorePlacement::place(const Request& request)
 
     // 3. No log but the copy's own is read with it.
     if (keepLog) {
-        if (!renamed(log, logKeptAs)) {
+        if (const int failure = StoreCopies::moveWithoutReplacing(log, logKeptAs)) {
             return undo(QStringLiteral("the file %1 put in place of the store's could not be moved aside to %2 "
                                        "(%3); it is left as it is")
-                            .arg(log, logKeptAs, reasonOf(errno)));
+                            .arg(log, logKeptAs, StoreError::reasonOf(failure)));
         }
         result.logKeptAs = logKeptAs;
         step(request.faults, "the other log is kept aside");
@@ -446,7 +420,8 @@ StorePlacement::Result StorePlacement::place(const Request& request)
     // 4. The copy takes the path; what stood there is kept aside unless it is the file checked.
     const Trade trade = putInPlace(copy, file, keptAs, note.replaces, request.faults);
     if (trade.failure != 0) {
-        QString reason = QStringLiteral("the copy could not be put in place: %1").arg(reasonOf(trade.failure));
+        QString reason =
+            QStringLiteral("the copy could not be put in place: %1").arg(StoreError::reasonOf(trade.failure));
         // The other database's log goes back beside its file, which stays at the path.
         if (!result.logKeptAs.isEmpty()) {
             if (StoreCopies::moveWithoutReplacing(logKeptAs, log) == 0) {
@@ -461,7 +436,7 @@ StorePlacement::Result StorePlacement::place(const Request& request)
 
     // 5. Done.
     ::unlink(encoded(noteOf(file)).constData());
-    syncFolder(folder);
+    StoreCopies::flushFolderOf(file);
     step(request.faults, "the placement is done");
     return result;
 }
@@ -475,7 +450,7 @@ QString StorePlacement::finishInterrupted(const QString& path)
     if (isRegularFile(notePath)) {
         line = finishNoted(file, &handled);
         ::unlink(encoded(notePath).constData());
-        syncFolder(QFileInfo(file).absolutePath());
+        StoreCopies::flushFolderOf(file);
     }
     // A copy that a kill cut short before it took its name, and that no note names: it may be a
     // copy that a quit left (there is no note for those) and is never deleted unseen.
