@@ -8,6 +8,7 @@
 #include "StoreTestSupport.h"
 #include "support/TestSupport.h"
 
+#include <QDir>
 #include <QFile>
 #include <QUrl>
 
@@ -16,6 +17,7 @@
 
 #include <algorithm>
 #include <mutex>
+#include <string>
 #include <sys/stat.h>
 
 namespace store_test {
@@ -48,6 +50,8 @@ struct StoreLogLines {
         }
         return found;
     }
+    // Every line, for a failure's message.
+    std::string all() { return containing(QString()).join(u'\n').toStdString(); }
     int errors()
     {
         std::lock_guard lock(mutex);
@@ -97,6 +101,39 @@ inline QString keptName(const QString& path)
 {
     return path + QStringLiteral(".replaced-")
            + Clock::current().currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+}
+
+// Another store of the same schema whose pages lie otherwise than the program's: `count` groups
+// with long names, saved and closed, so that its file alone holds it.
+inline QByteArray otherStore(const QString& prefix, int count)
+{
+    const QString folder = ambrix::test::makeTempDir(QStringLiteral("store-other"));
+    const QString path = folder + QStringLiteral("/Other.sqlite");
+    StoreError error;
+    std::shared_ptr<Store> other = Store::open({.path = path, .migrations = schema}, &error);
+    EXPECT_TRUE(other) << describe(error);
+    if (!other) {
+        return {};
+    }
+    addGroups(other, prefix, count);
+    other->close();
+    return readFile(path);
+}
+
+// A copy of the files in `folder`, as a kill at this moment would leave them; its path.
+inline QString copyOfFolder(const QString& folder)
+{
+    const QString copy = ambrix::test::makeTempDir(QStringLiteral("store-snapshot"));
+    for (const QString& name : QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System)) {
+        QFile::copy(folder + QLatin1Char('/') + name, copy + QLatin1Char('/') + name);
+    }
+    return copy;
+}
+
+// The names of the files kept aside in `folder`.
+inline QStringList keptFiles(const QString& folder)
+{
+    return QDir(folder).entryList({QStringLiteral("*.replaced-*")}, QDir::Files | QDir::System | QDir::Hidden);
 }
 
 // Writes `bytes` into the file at `path` itself, as cp or a shell's ": >" do: the same file,

@@ -17,39 +17,7 @@ using ambrix::test::makeTempDir;
 using ambrix::test::readFile;
 using namespace store_test;
 
-[[maybe_unused]] static void PrintTo(const QString& text, std::ostream* out)
-{
-    *out << '"' << text.toStdString() << '"';
-}
-
-[[maybe_unused]] static void PrintTo(const QStringList& list, std::ostream* out)
-{
-    *out << '{' << list.join(QStringLiteral(", ")).toStdString() << '}';
-}
-
 namespace {
-
-QStringList keptFiles(const QString& folder)
-{
-    return QDir(folder).entryList({QStringLiteral("*.replaced-*")}, QDir::Files | QDir::System | QDir::Hidden);
-}
-
-// Another store of the same schema whose pages lie otherwise than the program's: `count` groups
-// with long names, saved and closed, so that its file alone holds it.
-QByteArray otherStore(const QString& prefix, int count)
-{
-    const QString folder = makeTempDir(QStringLiteral("store-other"));
-    const QString path = folder + QStringLiteral("/Other.sqlite");
-    StoreError error;
-    std::shared_ptr<Store> other = Store::open({.path = path, .migrations = schema}, &error);
-    EXPECT_TRUE(other) << describe(error);
-    if (!other) {
-        return {};
-    }
-    addGroups(other, prefix, count);
-    other->close();
-    return readFile(path);
-}
 
 // Renames every group in one unit that reads before it writes, as a merge or a rename does; the
 // unit's failure, if any, and the names it read.

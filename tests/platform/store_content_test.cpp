@@ -23,22 +23,7 @@ using ambrix::test::readFile;
 using ambrix::test::writeFile;
 using namespace store_test;
 
-[[maybe_unused]] static void PrintTo(const QString& text, std::ostream* out)
-{
-    *out << '"' << text.toStdString() << '"';
-}
-
-[[maybe_unused]] static void PrintTo(const QStringList& list, std::ostream* out)
-{
-    *out << '{' << list.join(QStringLiteral(", ")).toStdString() << '}';
-}
-
 namespace {
-
-QStringList keptFiles(const QString& folder)
-{
-    return QDir(folder).entryList({QStringLiteral("*.replaced-*")}, QDir::Files | QDir::System | QDir::Hidden);
-}
 
 mode_t modeOf(const QString& path)
 {

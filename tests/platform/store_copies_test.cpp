@@ -2,10 +2,9 @@
 // how a start that finds nothing at the path chooses one; and a start after a kill that left a
 // log without frames beside the store.
 
-#include "platform/dispatch/Clock.h"
-#include "platform/log/PlatformLog.h"
 #include "platform/store/Store.h"
 #include "platform/store/StoreCopies.h"
+#include "StoreFileTestSupport.h"
 #include "StoreTestSupport.h"
 #include "support/TestSupport.h"
 
@@ -20,7 +19,6 @@
 #include <csignal>
 #include <cstdlib>
 #include <functional>
-#include <mutex>
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -30,43 +28,7 @@ using namespace store_test;
 using ambrix::test::readFile;
 using ambrix::test::writeFile;
 
-[[maybe_unused]] static void PrintTo(const QString& text, std::ostream* out)
-{
-    *out << '"' << text.toStdString() << '"';
-}
-
-[[maybe_unused]] static void PrintTo(const QStringList& list, std::ostream* out)
-{
-    *out << '{' << list.join(QStringLiteral(", ")).toStdString() << '}';
-}
-
 namespace {
-
-// The platform layer's log lines while it lives, from any thread.
-struct LogLines {
-    std::mutex mutex;
-    QStringList lines;
-
-    LogLines()
-    {
-        setPlatformLogHandler([this](PlatformLogLevel, const QString& message) {
-            std::lock_guard lock(mutex);
-            lines.append(message);
-        });
-    }
-    ~LogLines() { setPlatformLogHandler({}); }
-
-    QStringList containing(const QString& text)
-    {
-        std::lock_guard lock(mutex);
-        return lines.filter(text);
-    }
-    std::string all()
-    {
-        std::lock_guard lock(mutex);
-        return lines.join(u'\n').toStdString();
-    }
-};
 
 QByteArray encoded(const QString& path)
 {
@@ -126,12 +88,6 @@ QByteArray randomBytes(qsizetype size)
         byte = char(generator.bounded(256));
     }
     return bytes;
-}
-
-QString keptName(const QString& path)
-{
-    return path + QStringLiteral(".replaced-")
-           + Clock::current().currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
 }
 
 // The groups of the store at `path` as a start finds them.
@@ -225,7 +181,7 @@ TEST(StoreCopiesTest, AStartOpensTheNewestGoodCopyAndLeavesABadOneWhereItIs)
         const QString left = c.leave(path);
         setModified(left, 1'700'000'100);
         const QByteArray before = standing(left);
-        LogLines log;
+        StoreLogLines log;
 
         std::shared_ptr<Store> store;
         StoreError error;
@@ -264,7 +220,7 @@ TEST(StoreCopiesTest, AStartWithOnlyBadCopiesFailsAndLeavesThemAllWhereTheyAre)
         setModified(copies[n], 1'700'000'000 + n);
         before << standing(copies[n]);
     }
-    LogLines log;
+    StoreLogLines log;
 
     StoreError error;
     EXPECT_FALSE(Store::open({.path = path, .migrations = schema}, &error)) << log.all();
@@ -291,7 +247,7 @@ TEST(StoreCopiesTest, ACopyIsSaidToBeOpenedOnlyOnceTheStoreIsOpen)
     // A store of the first version, whose next version's step fails.
     makeStore(copy, QStringLiteral("kept"), 2, {schema.front()});
     const std::vector<StoreMigration> failing = {schema.front(), {2, {QStringLiteral("CREATE TABLE Broken (")}}};
-    LogLines log;
+    StoreLogLines log;
 
     StoreError error;
     EXPECT_FALSE(Store::open({.path = path, .migrations = failing}, &error));
@@ -393,7 +349,7 @@ TEST(StoreCopiesTest, AStartAfterAKillThatLeftALogWithoutFramesReadsTheStoreAtOn
         if (c.withIndex) {
             ASSERT_TRUE(writeFile(path + QStringLiteral("-shm"), index));
         }
-        LogLines lines;
+        StoreLogLines lines;
 
         std::shared_ptr<Store> store;
         StoreError error;

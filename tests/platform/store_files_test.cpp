@@ -1,4 +1,3 @@
-#include "platform/dispatch/Clock.h"
 #include "platform/log/PlatformLog.h"
 #include "platform/store/Store.h"
 #include "platform/store/StoreFaults.h"
@@ -35,16 +34,6 @@ using ambrix::test::makeTempDir;
 using ambrix::test::readFile;
 using ambrix::test::waitUntil;
 using ambrix::test::writeFile;
-
-[[maybe_unused]] static void PrintTo(const QString& text, std::ostream* out)
-{
-    *out << '"' << text.toStdString() << '"';
-}
-
-[[maybe_unused]] static void PrintTo(const QStringList& list, std::ostream* out)
-{
-    *out << '{' << list.join(QStringLiteral(", ")).toStdString() << '}';
-}
 
 using namespace store_test;
 
@@ -227,9 +216,7 @@ TEST_F(StoreTest, AFilePutInPlaceOfTheStoreOrItsLogIsKeptAsideBeforeTheStoreIsWr
 
         const StoreError refused = insertGroup(store, QStringLiteral("g-refused"));
         EXPECT_EQ(refused.code, StoreErrorCode::fileReplaced) << describe(refused);
-        const QString aside =
-            path + QStringLiteral(".replaced-")
-            + Clock::current().currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+        const QString aside = keptName(path);
         EXPECT_EQ(refused.keptAs, aside + c.suffixes.first());
         EXPECT_TRUE(refused.message.contains(aside)) << describe(refused);
         for (const QString& suffix : c.suffixes) {
@@ -460,16 +447,16 @@ TEST_F(StoreTest, AQuitThatCannotWriteThePathKeepsACopyThatTheNextStartOpens)
         EXPECT_EQ(insertGroup(store, QStringLiteral("g-refused")).code, StoreErrorCode::fileReplaced);
         store->close();
 
-        EXPECT_TRUE(log.containing(QStringLiteral("is lost")).isEmpty()) << log.containing(QString()).join(u'\n').toStdString();
+        EXPECT_TRUE(log.containing(QStringLiteral("is lost")).isEmpty()) << log.all();
         if (!c.copy.isEmpty()) {
             EXPECT_EQ(readFile(earlier), QByteArray("an earlier copy"));
             const QString copy = root + QLatin1Char('/') + c.copy;
             EXPECT_EQ(log.containing(QStringLiteral("; it stays at ") + copy).size(), 1)
-                << log.containing(QString()).join(u'\n').toStdString();
+                << log.all();
             EXPECT_TRUE(QFile::remove(earlier)) << "the earlier copy is not a store; the newest is opened";
         } else {
             EXPECT_EQ(log.containing(QStringLiteral("what the program holds is in ") + path).size(), 1)
-                << log.containing(QString()).join(u'\n').toStdString();
+                << log.all();
         }
 
         c.free(data, path);
@@ -549,10 +536,7 @@ TEST_F(StoreTest, AtEveryStepOfPuttingTheCopyInPlaceAStartFindsWhatTheProgramSav
                 ASSERT_EQ(::stat(QFile::encodeName(folder + QLatin1Char('/') + kept).constData(), &keptFile), 0);
                 EXPECT_NE(atPath.st_ino, keptFile.st_ino) << step.toStdString() << ": the kept file is the store";
             }
-            const QString snapshot = makeTempDir(QStringLiteral("store-step"));
-            for (const QString& name : QDir(folder).entryList(QDir::Files)) {
-                QFile::copy(folder + QLatin1Char('/') + name, snapshot + QLatin1Char('/') + name);
-            }
+            const QString snapshot = copyOfFolder(folder);
             StoreLogLines startLog;
             StoreError notOpened;
             auto started = Store::open({.path = snapshot + QStringLiteral("/Ambrix.sqlite"), .migrations = schema},
@@ -561,7 +545,7 @@ TEST_F(StoreTest, AtEveryStepOfPuttingTheCopyInPlaceAStartFindsWhatTheProgramSav
             const QStringList ids = sorted(textColumn(started->mainContext(), QStringLiteral("SELECT id FROM GroupEntity")));
             started->close();
             if (copyWhole) {
-                EXPECT_EQ(ids, programs) << step.toStdString() << "\n" << startLog.containing(QString()).join(u'\n').toStdString();
+                EXPECT_EQ(ids, programs) << step.toStdString() << "\n" << startLog.all();
             } else {
                 EXPECT_EQ(ids, early) << step.toStdString();
             }

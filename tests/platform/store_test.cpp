@@ -33,11 +33,6 @@ using ambrix::test::readFile;
 using ambrix::test::waitUntil;
 using ambrix::test::writeFile;
 
-[[maybe_unused]] static void PrintTo(const QString& text, std::ostream* out)
-{
-    *out << '"' << text.toStdString() << '"';
-}
-
 using namespace store_test;
 
 namespace {

@@ -7,6 +7,20 @@
 #include <QStringView>
 
 #include <functional>
+#include <ostream>
+
+// Failures print text as text, not as a list of 2-byte objects. Every test that prints a QString
+// must see these: gtest's printer for a type is one definition in the whole executable, and the
+// one the linker keeps may come from any test file.
+inline void PrintTo(const QString& text, std::ostream* out)
+{
+    *out << '"' << text.toStdString() << '"';
+}
+
+inline void PrintTo(const QStringList& list, std::ostream* out)
+{
+    *out << '{' << list.join(QStringLiteral(", ")).toStdString() << '}';
+}
 
 namespace ambrix::test {
 

@@ -421,15 +421,18 @@ StoreError StoreConnection::placeImageAtPath(QString* keptAs, bool closing)
     if (!image_) {
         return StoreError::make(StoreErrorCode::fileReplaced, QStringLiteral("the program holds no copy of the store"));
     }
-    // What another program put or wrote at the path is kept; this connection's own file, holding
-    // what it left, and its own log hold nothing the copy lacks.
+    // What another program put or wrote at the path is kept; only this connection's own file,
+    // holding what it left, may be replaced, and its own log holds nothing the copy lacks.
     const StoreFileState atPath = StoreFileState::of(path_);
     const StoreFileState atLog = StoreFileState::of(logPath());
     StorePlacement::Request request;
     request.path = path_;
     request.data = reinterpret_cast<const char*>(image_.bytes.get());
     request.size = image_.size;
-    request.keepFile = atPath.exists && !(mainFile_.known() && mainFile_.holds(atPath));
+    if (atPath.exists && mainFile_.known() && mainFile_.holds(atPath)) {
+        request.ownFile = atPath;
+        request.ownDigest = mainFile_.digest();
+    }
     request.keepLog = atLog.exists && !(logFile_ && atLog.sameFile(*logFile_));
     request.mode = mainFile_.mode();
     request.closing = closing;

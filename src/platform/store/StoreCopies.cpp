@@ -17,23 +17,13 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 
 namespace ambrix::platform {
 
 namespace {
 
-// Something stands at the name: a file, a folder, or a link, even one that leads nowhere.
-bool taken(const QString& name)
-{
-    const QFileInfo info(name);
-    return info.exists() || info.isSymLink();
-}
-
-QString reasonOf(int error)
-{
-    return QString::fromLocal8Bit(std::strerror(error));
-}
+// Names tried for a copy's temporary file before the write gives up.
+constexpr int maxTemporaryNames = 1000;
 
 // A name in the folder where copies go that may hold one: the program's copies are regular
 // files; anything else there (a link, which could lead out of the folder, a folder, a pipe)
@@ -42,6 +32,8 @@ struct Candidate {
     QString path;
     qint64 modified = 0; // nanoseconds since 1970
     bool regular = false;
+    // A regular file with more names is also a file elsewhere, never put at the path.
+    bool otherNames = false;
 };
 
 // What stands in `folder` under the names of copies of the store named `name`: "<name>.rewrite"
@@ -66,7 +58,8 @@ QList<Candidate> candidatesIn(const QString& folder, const QString& name)
         if (regular && status.st_size == 0) {
             continue;
         }
-        found.append({path, qint64(status.st_mtim.tv_sec) * 1'000'000'000 + qint64(status.st_mtim.tv_nsec), regular});
+        found.append({path, qint64(status.st_mtim.tv_sec) * 1'000'000'000 + qint64(status.st_mtim.tv_nsec), regular,
+                      status.st_nlink > 1});
     }
     return found;
 }
@@ -82,6 +75,26 @@ QList<Candidate> candidatesFor(const QString& storePath)
                      [](const Candidate& a, const Candidate& b) { return a.modified > b.modified; });
     return found;
 }
+
+// The regular files in `folder` whose names match `pattern` in whole.
+QStringList regularFilesIn(const QString& folder, const QString& glob, const QString& pattern)
+{
+    const QRegularExpression whole(QRegularExpression::anchoredPattern(pattern));
+    QStringList found;
+    for (const QString& entry :
+         QDir(folder).entryList({glob}, QDir::Files | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot)) {
+        const QString path = folder + QLatin1Char('/') + entry;
+        struct stat status {};
+        if (whole.match(entry).hasMatch() && ::lstat(QFile::encodeName(path).constData(), &status) == 0
+            && S_ISREG(status.st_mode)) {
+            found.append(path);
+        }
+    }
+    return found;
+}
+
+// The suffixes of the temporary names under which a copy is written (see StoreCopies::write).
+constexpr QLatin1String temporarySuffix("\\.part(-[0-9]+)?");
 
 // Renames `from` to `to` unless something stands at `to` (even one that came meanwhile): 0, or
 // the reason. Where the file system has no rename that refuses to replace, a second link that
@@ -101,39 +114,25 @@ int moveWithoutReplacing(const QByteArray& from, const QByteArray& to)
     return 0;
 }
 
-// Flushes the names in the folder that holds `path` (a rename is only lasting once its folder
-// is on the disk). File systems that cannot flush a folder have nothing to flush.
-void flushFolderOf(const QString& path)
-{
-    const int fd = ::open(QFile::encodeName(QFileInfo(path).absolutePath()).constData(),
-                          O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0) {
-        ::fsync(fd);
-        ::close(fd);
-    }
-}
-
 // What lies beside a store's path that SQLite would read with whatever file is put there: its
 // write-ahead log with the log's index, and a rollback journal.
 bool keepAside(const QString& storePath, const QString& copy, StoreError* error)
 {
     const QString log = storePath + QStringLiteral("-wal");
     QStringList suffixes;
-    if (taken(log)) {
+    if (StoreCopies::taken(log)) {
         suffixes << QStringLiteral("-wal");
-        if (taken(storePath + QStringLiteral("-shm"))) {
+        if (StoreCopies::taken(storePath + QStringLiteral("-shm"))) {
             suffixes << QStringLiteral("-shm");
         }
     }
-    if (taken(storePath + QStringLiteral("-journal"))) {
+    if (StoreCopies::taken(storePath + QStringLiteral("-journal"))) {
         suffixes << QStringLiteral("-journal");
     }
     if (suffixes.isEmpty()) {
         return true;
     }
-    const QString aside = StoreCopies::freeName(
-        storePath + QStringLiteral(".replaced-")
-        + Clock::current().currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss")));
+    const QString aside = StoreCopies::keptNameFor(storePath);
     for (const QString& suffix : std::as_const(suffixes)) {
         const QString from = storePath + suffix;
         const QString to = aside + suffix;
@@ -142,7 +141,7 @@ bool keepAside(const QString& storePath, const QString& copy, StoreError* error)
                                       QStringLiteral("The store %1 is missing and the copy %2 that the program kept "
                                                      "cannot be put there: the file %3 beside it cannot be kept "
                                                      "aside as %4: %5")
-                                          .arg(storePath, copy, from, to, reasonOf(failure)));
+                                          .arg(storePath, copy, from, to, StoreError::reasonOf(failure)));
             return false;
         }
         platformLog(PlatformLogLevel::warning,
@@ -154,6 +153,28 @@ bool keepAside(const QString& storePath, const QString& copy, StoreError* error)
 }
 
 } // namespace
+
+bool StoreCopies::taken(const QString& name)
+{
+    struct stat status {};
+    return ::lstat(QFile::encodeName(name).constData(), &status) == 0;
+}
+
+QString StoreCopies::keptNameFor(const QString& file)
+{
+    return freeName(file + QStringLiteral(".replaced-")
+                    + Clock::current().currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss")));
+}
+
+void StoreCopies::flushFolderOf(const QString& path)
+{
+    const int fd = ::open(QFile::encodeName(QFileInfo(path).absolutePath()).constData(),
+                          O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
+}
 
 QString StoreCopies::freeName(const QString& base)
 {
@@ -169,25 +190,23 @@ StoreError StoreCopies::write(const QString& path, const char* data, qint64 size
     const QByteArray name = QFile::encodeName(path);
     const auto cannotMake = [&](int reason) {
         return StoreError::make(StoreErrorCode::cannotOpen,
-                                QStringLiteral("the copy %1 cannot be made: %2").arg(path, reasonOf(reason)));
+                                QStringLiteral("the copy %1 cannot be made: %2")
+                                    .arg(path, StoreError::reasonOf(reason)));
     };
     if (taken(path)) {
         return cannotMake(EEXIST);
     }
     // Written under another name until whole, so that a kill or a crash mid-write never leaves a
-    // short file under a copy's name, which a later start would take for the store.
-    const QByteArray part = name + ".part";
-    const auto openPart = [&] {
-        return ::open(part.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    };
-    int fd = openPart();
-    if (fd < 0 && errno == EEXIST) {
-        // What an earlier write left when it was stopped: never whole, never a copy.
-        struct stat status {};
-        if (::lstat(part.constData(), &status) == 0 && !S_ISDIR(status.st_mode) && ::unlink(part.constData()) == 0) {
-            fd = openPart();
-        } else {
-            errno = EEXIST;
+    // short file under a copy's name, which a later start would take for the store. Whatever
+    // stands at a temporary name (a folder, a link, what an earlier write left, which a note of a
+    // placement may name) is left as it is, and the next free name taken.
+    QByteArray part;
+    int fd = -1;
+    for (int n = 1; n <= maxTemporaryNames; ++n) {
+        part = name + ".part" + (n == 1 ? QByteArray() : "-" + QByteArray::number(n));
+        fd = ::open(part.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd >= 0 || errno != EEXIST) {
+            break;
         }
     }
     if (fd < 0) {
@@ -217,11 +236,35 @@ StoreError StoreCopies::write(const QString& path, const char* data, qint64 size
     if (failure != 0) {
         ::unlink(part.constData());
         return StoreError::make(StoreErrorCode::cannotOpen,
-                                QStringLiteral("the copy %1 cannot be written: %2").arg(path, reasonOf(failure)),
+                                QStringLiteral("the copy %1 cannot be written: %2")
+                                    .arg(path, StoreError::reasonOf(failure)),
                                 failure == ENOSPC ? SQLITE_FULL : SQLITE_IOERR);
     }
     flushFolderOf(path);
     return {};
+}
+
+QStringList StoreCopies::temporariesOf(const QString& copy)
+{
+    const QFileInfo info(copy);
+    return regularFilesIn(info.absolutePath(), info.fileName() + QStringLiteral(".part*"),
+                          QRegularExpression::escape(info.fileName()) + temporarySuffix);
+}
+
+QStringList StoreCopies::unfinished(const QString& storePath)
+{
+    const QFileInfo store(storePath);
+    const QString folder = store.absolutePath();
+    const QString glob = store.fileName() + QStringLiteral(".rewrite*.part*");
+    const QString pattern =
+        QRegularExpression::escape(store.fileName() + QStringLiteral(".rewrite")) + QStringLiteral("(-[0-9]+)?")
+        + temporarySuffix;
+    return regularFilesIn(folder, glob, pattern) + regularFilesIn(QFileInfo(folder).absolutePath(), glob, pattern);
+}
+
+int StoreCopies::moveWithoutReplacing(const QString& from, const QString& to)
+{
+    return ::ambrix::platform::moveWithoutReplacing(QFile::encodeName(from), QFile::encodeName(to));
 }
 
 QString StoreCopies::placeFor(const QString& storePath)
@@ -267,9 +310,12 @@ QString StoreCopies::putLatestInPlace(const QString& storePath, const std::vecto
     StoreError newestRefusal;
     QStringList passedOver;
     for (const Candidate& candidate : candidates) {
+        const auto notPut = [](const QString& why) { return StoreError::make(StoreErrorCode::cannotOpen, why); };
         const StoreError refused =
-            candidate.regular ? StoreProbe::checkCopy(candidate.path, migrations)
-                              : StoreError::make(StoreErrorCode::cannotOpen, QStringLiteral("it is not a regular file"));
+            !candidate.regular     ? notPut(QStringLiteral("it is not a regular file"))
+            : candidate.otherNames ? notPut(QStringLiteral("it has other names (hard links), so it is also a file "
+                                                           "elsewhere"))
+                                   : StoreProbe::checkCopy(candidate.path, migrations);
         if (!refused) {
             latest = candidate.path;
             break;
@@ -305,7 +351,7 @@ QString StoreCopies::putLatestInPlace(const QString& storePath, const std::vecto
         *error = StoreError::make(StoreErrorCode::cannotOpen,
                                   QStringLiteral("The store %1 is missing and the copy %2 that the program kept cannot "
                                                  "be put there: %3")
-                                      .arg(storePath, latest, reasonOf(errno)));
+                                      .arg(storePath, latest, StoreError::reasonOf(errno)));
         return {};
     }
     return latest;

@@ -2,6 +2,8 @@
 
 #include <sqlite3.h>
 
+#include <cstring>
+
 namespace ambrix::platform {
 
 StoreError StoreError::make(StoreErrorCode code, const QString& message, int sqliteCode)
@@ -11,6 +13,11 @@ StoreError StoreError::make(StoreErrorCode code, const QString& message, int sql
     error.message = message;
     error.sqliteCode = sqliteCode;
     return error;
+}
+
+QString StoreError::reasonOf(int error)
+{
+    return QString::fromLocal8Bit(std::strerror(error));
 }
 
 StoreError StoreError::fromSqlite(int sqliteCode, const QString& message, StoreErrorCode fallback)

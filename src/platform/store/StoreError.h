@@ -46,6 +46,8 @@ struct StoreError {
     bool writtenAgain = false;
 
     static StoreError make(StoreErrorCode code, const QString& message, int sqliteCode = 0);
+    // The system's words for an errno value ("No space left on device"), for messages.
+    static QString reasonOf(int error);
     // Maps an SQLite result code to the nearest code above: "not a database" and damage to
     // corrupt, write protection to readOnly, "cannot open" to cannotOpen, the rest to `fallback`.
     static StoreError fromSqlite(int sqliteCode, const QString& message, StoreErrorCode fallback = StoreErrorCode::sql);

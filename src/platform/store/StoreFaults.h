@@ -25,6 +25,9 @@ public:
         writeCopy,
         // Taking the program's copy of the store after a save fails as without memory.
         serialize,
+        // Trading the program's copy with the file at the store's path fails as it does on a
+        // file made immutable (EPERM).
+        exchange,
     };
 
     // Arms `times` failures at `point` (in addition to those already armed).
@@ -42,7 +45,7 @@ public:
 
 private:
     mutable std::mutex mutex_;
-    std::array<int, 6> armed_{};
+    std::array<int, 7> armed_{};
     std::function<void(const QString&)> observer_;
 };
 

@@ -23,6 +23,8 @@ public:
     const std::optional<StoreFileState>& state() const { return state_; }
     // The mode a copy put in its place gets.
     mode_t mode() const { return known() ? state_->mode : 0644; }
+    // What the file held when it was last taken as the connection's own.
+    const QByteArray& digest() const { return digest_; }
 
     // Whether `now` (the file at the path) is this file holding what it held; its new metadata
     // is taken as its own when only that moved.

@@ -1,6 +1,6 @@
 #include "platform/store/StorePlacement.h"
 
-#include "platform/dispatch/Clock.h"
+#include "platform/log/PlatformLog.h"
 #include "platform/store/StoreCopies.h"
 #include "platform/store/StoreFaults.h"
 #include "platform/store/StoreFileState.h"
@@ -18,8 +18,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
-#include <cstring>
 
 namespace ambrix::platform {
 
@@ -30,29 +28,12 @@ QByteArray encoded(const QString& name)
     return QFile::encodeName(name);
 }
 
-QString reasonOf(int error)
-{
-    return QString::fromLocal8Bit(std::strerror(error));
-}
-
-bool renamed(const QString& from, const QString& to)
-{
-    return std::rename(encoded(from).constData(), encoded(to).constData()) == 0;
-}
-
 // Trades the two names' files in one step; false with errno set where the file system cannot.
 bool exchanged(const QString& first, const QString& second)
 {
     return ::renameat2(AT_FDCWD, encoded(first).constData(), AT_FDCWD, encoded(second).constData(),
                        RENAME_EXCHANGE)
         == 0;
-}
-
-// Something stands at the name, even a link that leads nowhere.
-bool taken(const QString& name)
-{
-    struct stat status {};
-    return ::lstat(encoded(name).constData(), &status) == 0;
 }
 
 bool isFolder(const QString& name)
@@ -67,37 +48,9 @@ bool isRegularFile(const QString& name)
     return ::lstat(encoded(name).constData(), &status) == 0 && S_ISREG(status.st_mode);
 }
 
-// The renames of a placement are on the disk once their folder is.
-void syncFolder(const QString& folder)
-{
-    const int fd = ::open(encoded(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0) {
-        ::fsync(fd);
-        ::close(fd);
-    }
-}
-
 QString noteOf(const QString& file)
 {
     return file + QStringLiteral("-placing");
-}
-
-QString keptNameFor(const QString& file)
-{
-    return StoreCopies::freeName(file + QStringLiteral(".replaced-")
-                                 + Clock::current().currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss")));
-}
-
-bool writeNote(const QString& file, const QString& copy, const QString& keptAs, const QByteArray& digest)
-{
-    // Names within the file's folder, so that a folder moved or copied whole keeps its meaning.
-    QJsonObject note;
-    note.insert(QStringLiteral("copy"), QFileInfo(copy).fileName());
-    note.insert(QStringLiteral("keptAs"), keptAs.isEmpty() ? QString() : QFileInfo(keptAs).fileName());
-    note.insert(QStringLiteral("digest"), QString::fromLatin1(digest.toHex()));
-    QSaveFile out(noteOf(file));
-    return out.open(QIODevice::WriteOnly) && out.write(QJsonDocument(note).toJson(QJsonDocument::Compact)) >= 0
-        && out.commit();
 }
 
 void step(StoreFaults* faults, const char* name)
@@ -105,6 +58,283 @@ void step(StoreFaults* faults, const char* name)
     if (faults) {
         faults->step(QString::fromLatin1(name));
     }
+}
+
+// The one file that a placement may replace: the program's own file at the path, as it was
+// checked, holding what the program's last write left. Whatever else stands at the path when
+// the copy goes in (even that file, written over since) is kept aside.
+struct Replaceable {
+    quint64 device = 0;
+    quint64 inode = 0;
+    qint64 size = -1;
+    QByteArray digest;
+};
+
+bool isReplaceable(const QString& name, const Replaceable& replaces)
+{
+    struct stat status {};
+    if (replaces.digest.isEmpty() || ::lstat(encoded(name).constData(), &status) != 0 || !S_ISREG(status.st_mode)
+        || quint64(status.st_dev) != replaces.device || quint64(status.st_ino) != replaces.inode
+        || qint64(status.st_size) != replaces.size) {
+        return false;
+    }
+    return StoreFileState::digestOf(name) == replaces.digest;
+}
+
+// What a start needs to finish a placement: the copy, its digest, where what stands at the path
+// is kept, and the file that the placement may replace.
+struct Note {
+    QString copy;
+    QString keptAs;
+    QByteArray digest;
+    // The copy's size; -1 in a note of an older program, which wrote none.
+    qint64 size = -1;
+    Replaceable replaces;
+};
+
+// A note without a size is taken for no file beyond this: a launcher's arrangement is a few
+// megabytes, and hashing whatever a note names (a sparse file claims any size) would hold up
+// the start.
+constexpr qint64 largestCopyOfAnOldNote = qint64(256) << 20;
+
+// Whether `name` is a regular file that holds the copy the note names, read only when its size
+// is the copy's.
+bool holdsCopy(const QString& name, const Note& note)
+{
+    struct stat status {};
+    if (::lstat(encoded(name).constData(), &status) != 0 || !S_ISREG(status.st_mode)
+        || (note.size >= 0 ? qint64(status.st_size) != note.size : qint64(status.st_size) > largestCopyOfAnOldNote)) {
+        return false;
+    }
+    return StoreFileState::digestOf(name) == note.digest;
+}
+
+// A file with more than one name: a second name of a file elsewhere, which would take the
+// program's saves into that file once put at the path.
+bool hasOtherNames(const QString& name)
+{
+    struct stat status {};
+    return ::lstat(encoded(name).constData(), &status) == 0 && status.st_nlink > 1;
+}
+
+bool writeNote(const QString& file, const Note& note)
+{
+    // Names within the file's folder, so that a folder moved or copied whole keeps its meaning.
+    QJsonObject json;
+    json.insert(QStringLiteral("copy"), QFileInfo(note.copy).fileName());
+    json.insert(QStringLiteral("keptAs"), QFileInfo(note.keptAs).fileName());
+    json.insert(QStringLiteral("digest"), QString::fromLatin1(note.digest.toHex()));
+    json.insert(QStringLiteral("size"), note.size);
+    if (!note.replaces.digest.isEmpty()) {
+        // Device and inode numbers as text: a JSON number holds no more than 53 bits exactly.
+        json.insert(QStringLiteral("replaces"),
+                    QJsonObject{{QStringLiteral("device"), QString::number(note.replaces.device)},
+                                {QStringLiteral("inode"), QString::number(note.replaces.inode)},
+                                {QStringLiteral("size"), note.replaces.size},
+                                {QStringLiteral("digest"), QString::fromLatin1(note.replaces.digest.toHex())}});
+    }
+    QSaveFile out(noteOf(file));
+    return out.open(QIODevice::WriteOnly) && out.write(QJsonDocument(json).toJson(QJsonDocument::Compact)) >= 0
+        && out.commit();
+}
+
+// The note as written; names are as the note gives them (checked by the caller). A note of an
+// older program names no file to replace: whatever stands at the path is then kept.
+Note readNote(const QString& notePath)
+{
+    QFile in(notePath);
+    QJsonObject json;
+    if (in.open(QIODevice::ReadOnly)) {
+        json = QJsonDocument::fromJson(in.read(64 * 1024)).object();
+    }
+    Note note;
+    note.copy = json.value(QStringLiteral("copy")).toString();
+    note.keptAs = json.value(QStringLiteral("keptAs")).toString();
+    note.digest = QByteArray::fromHex(json.value(QStringLiteral("digest")).toString().toLatin1());
+    note.size = qint64(json.value(QStringLiteral("size")).toDouble(-1));
+    const QJsonObject replaces = json.value(QStringLiteral("replaces")).toObject();
+    note.replaces.device = replaces.value(QStringLiteral("device")).toString().toULongLong();
+    note.replaces.inode = replaces.value(QStringLiteral("inode")).toString().toULongLong();
+    note.replaces.size = qint64(replaces.value(QStringLiteral("size")).toDouble(-1));
+    note.replaces.digest = QByteArray::fromHex(replaces.value(QStringLiteral("digest")).toString().toLatin1());
+    return note;
+}
+
+// What came out of the path when the copy went in: removed when it is the file the placement
+// may replace, else kept aside, under `keptAs` while nothing else took that name. Where it is
+// kept; empty when it was removed.
+QString settle(const QString& cameOut, const QString& file, const QString& keptAs, const Replaceable& replaces,
+               StoreFaults* faults)
+{
+    if (isReplaceable(cameOut, replaces)) {
+        ::unlink(encoded(cameOut).constData());
+        return {};
+    }
+    QString kept = cameOut;
+    if (cameOut != keptAs) {
+        const QString name = StoreCopies::taken(keptAs) ? StoreCopies::keptNameFor(file) : keptAs;
+        if (StoreCopies::moveWithoutReplacing(cameOut, name) == 0) {
+            kept = name;
+        }
+    }
+    step(faults, "what stood at the path is kept aside");
+    return kept;
+}
+
+struct Trade {
+    int failure = 0;
+    // Where what stood at the path is kept; empty when nothing was.
+    QString keptAs;
+};
+
+// Puts `copy` at `file`: into an empty path by a rename that replaces nothing, and into an
+// occupied one only by trading places with what stands there, which is then settled (see
+// settle), so that nothing that came to the path after it was checked is ever lost.
+Trade putInPlace(const QString& copy, const QString& file, const QString& keptAs, const Replaceable& replaces,
+                 StoreFaults* faults)
+{
+    Trade trade;
+    if (!StoreCopies::taken(file)) {
+        trade.failure = StoreCopies::moveWithoutReplacing(copy, file);
+        if (trade.failure == 0) {
+            step(faults, "the copy is at the path");
+            return trade;
+        }
+        if (trade.failure != EEXIST) {
+            return trade;
+        }
+        // Something came to the path meanwhile: traded like anything else there.
+    }
+    if (faults && faults->consume(StoreFaults::Point::exchange)) {
+        trade.failure = EPERM;
+        return trade;
+    }
+    if (exchanged(copy, file)) {
+        trade.failure = 0;
+        step(faults, "the copy is at the path");
+        trade.keptAs = settle(copy, file, keptAs, replaces, faults);
+        return trade;
+    }
+    if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) {
+        trade.failure = errno;
+        return trade;
+    }
+    // A file system that cannot trade two names: what stands there is moved aside first; the note
+    // lets a start finish a placement cut short between the two renames.
+    const QString aside = StoreCopies::taken(keptAs) ? StoreCopies::keptNameFor(file) : keptAs;
+    trade.failure = StoreCopies::moveWithoutReplacing(file, aside);
+    if (trade.failure != 0) {
+        return trade;
+    }
+    step(faults, "what stood at the path is moved aside");
+    trade.failure = StoreCopies::moveWithoutReplacing(copy, file);
+    if (trade.failure != 0) {
+        StoreCopies::moveWithoutReplacing(aside, file);
+        return trade;
+    }
+    step(faults, "the copy is at the path");
+    trade.keptAs = settle(aside, file, aside, replaces, faults);
+    return trade;
+}
+
+// What keeps the store from its path, where anything does: nothing is written or moved while
+// it stands. At the program's close nothing opens the store after it, so a folder at its log's
+// or index's path does not count then.
+QString blockerOf(const QString& file, bool closing)
+{
+    const QString folder = QFileInfo(file).absolutePath();
+    if (!QDir().mkpath(folder)) {
+        return QStringLiteral("the folder %1 cannot be made").arg(folder);
+    }
+    QStringList mustNotBeFolders{file};
+    if (!closing) {
+        mustNotBeFolders << file + QStringLiteral("-wal") << file + QStringLiteral("-shm");
+    }
+    for (const QString& name : std::as_const(mustNotBeFolders)) {
+        if (isFolder(name)) {
+            return QStringLiteral("%1 is a folder").arg(name);
+        }
+    }
+    return {};
+}
+
+// Finishes or abandons the placement that the note beside `file` names; the line for the log.
+// `handled` receives the temporary copies that it put in place or removed.
+QString finishNoted(const QString& file, QStringList* handled)
+{
+    const QString notePath = noteOf(file);
+    const Note note = readNote(notePath);
+    const QString folder = QFileInfo(file).absolutePath();
+    // Only names beside the file, of the shapes a placement gives them, are acted on.
+    const auto besideFile = [&](const QString& name, const QString& prefix) {
+        return !name.contains(QLatin1Char('/')) && name.startsWith(QFileInfo(file).fileName() + prefix);
+    };
+    if (note.copy.isEmpty() || note.digest.isEmpty() || !besideFile(note.copy, QStringLiteral(".rewrite"))
+        || (!note.keptAs.isEmpty() && !besideFile(note.keptAs, QStringLiteral(".replaced-")))) {
+        return QStringLiteral("A note %1 of a placement that a kill cut short could not be read; nothing was changed")
+            .arg(notePath);
+    }
+    const QString copy = folder + QLatin1Char('/') + note.copy;
+    const QString keptAs =
+        note.keptAs.isEmpty() ? StoreCopies::keptNameFor(file) : folder + QLatin1Char('/') + note.keptAs;
+    // The copy under its name, or under a temporary one when a kill came before it took its name.
+    const QStringList temporaries = StoreCopies::temporariesOf(copy);
+    QString whole;
+    for (const QString& name : QStringList{copy} + temporaries) {
+        if (holdsCopy(name, note)) {
+            whole = name;
+            break;
+        }
+    }
+    if (!whole.isEmpty() && hasOtherNames(whole)) {
+        return QStringLiteral("A placement of the program's copy %1 at %2 was cut short, but the copy has other "
+                              "names (hard links) and was not put at the path; it is left where it is")
+            .arg(whole, file);
+    }
+    if (!whole.isEmpty()) {
+        // Cut short before the copy took the path: a log beside the file is the other file's.
+        const QString log = file + QStringLiteral("-wal");
+        if (isRegularFile(log)) {
+            StoreCopies::moveWithoutReplacing(log, keptAs + QStringLiteral("-wal"));
+        }
+        const Trade trade = putInPlace(whole, file, keptAs, note.replaces, nullptr);
+        if (trade.failure != 0) {
+            return QStringLiteral("A placement of the program's copy %1 at %2 was cut short and could not be "
+                                  "finished (%3); the copy stays at %1")
+                .arg(whole, file, StoreError::reasonOf(trade.failure));
+        }
+        handled->append(whole);
+        QString line = QStringLiteral("A placement of the program's copy %1 at %2 was cut short; it was finished")
+                           .arg(whole, file);
+        if (!trade.keptAs.isEmpty()) {
+            line += QStringLiteral("; what stood there is kept as %1").arg(trade.keptAs);
+        }
+        return line;
+    }
+    if (holdsCopy(file, note)) {
+        // Cut short after the copy took the path: what stands at the copy's name is what stood
+        // there.
+        QString line =
+            QStringLiteral("A placement of the program's copy at %1 was cut short after the copy took the path")
+                .arg(file);
+        if (StoreCopies::taken(copy)) {
+            if (const QString kept = settle(copy, file, keptAs, note.replaces, nullptr); !kept.isEmpty()) {
+                line += QStringLiteral("; what stood there is kept as %1").arg(kept);
+            }
+        }
+        return line;
+    }
+    // Cut short while the copy was written: what its temporary names hold is not the copy.
+    QString line = QStringLiteral("A placement of the program's copy %1 at %2 was cut short before the copy was "
+                                  "whole; the file at the path was opened")
+                       .arg(copy, file);
+    for (const QString& unfinished : temporaries) {
+        if (::unlink(encoded(unfinished).constData()) == 0) {
+            handled->append(unfinished);
+            line += QStringLiteral("; the unfinished copy %1 was removed").arg(unfinished);
+        }
+    }
+    return line;
 }
 
 } // namespace
@@ -130,28 +360,19 @@ StorePlacement::Result StorePlacement::place(const Request& request)
     const QString file = fileAt(request.path);
     const QString log = file + QStringLiteral("-wal");
     const QString index = file + QStringLiteral("-shm");
-    const QString folder = QFileInfo(file).absolutePath();
-
-    // What keeps the store from its path: nothing is written or moved while it stands.
-    if (!QDir().mkpath(folder)) {
-        return blocked(QStringLiteral("the folder %1 cannot be made").arg(folder));
-    }
-    QStringList mustNotBeFolders{file};
-    if (!request.closing) {
-        mustNotBeFolders << log << index;
-    }
-    for (const QString& name : std::as_const(mustNotBeFolders)) {
-        if (isFolder(name)) {
-            return blocked(QStringLiteral("%1 is a folder").arg(name));
-        }
+    if (const QString blocker = blockerOf(file, request.closing); !blocker.isEmpty()) {
+        return blocked(blocker);
     }
 
     const StoreFileState standing = StoreFileState::of(file);
-    const bool keepFile = request.keepFile && standing.exists;
     const bool keepLog = request.keepLog && isRegularFile(log);
-    const QString keptAs = keepFile || keepLog ? keptNameFor(file) : QString();
+    const QString keptAs = StoreCopies::keptNameFor(file);
     const QString logKeptAs = keptAs + QStringLiteral("-wal");
     const QString copy = StoreCopies::freeName(file + QStringLiteral(".rewrite"));
+    Note note{copy, keptAs, StoreFileState::digestOf(request.data, request.size), request.size, {}};
+    if (request.ownFile.exists && !request.ownDigest.isEmpty()) {
+        note.replaces = {request.ownFile.device, request.ownFile.inode, request.ownFile.size, request.ownDigest};
+    }
     const auto undo = [&](const QString& reason) {
         ::unlink(encoded(copy).constData());
         ::unlink(encoded(noteOf(file)).constData());
@@ -159,15 +380,11 @@ StorePlacement::Result StorePlacement::place(const Request& request)
     };
 
     // 1. The note that lets a start finish the placement, written before the copy, so that a
-    // copy that is whole is never left without it while another file holds the path.
-    const bool noted = standing.exists;
-    if (noted) {
-        if (!writeNote(file, copy, keepFile ? keptAs : QString(),
-                       StoreFileState::digestOf(request.data, request.size))) {
-            return undo(QStringLiteral("the note %1 cannot be written").arg(noteOf(file)));
-        }
-        step(request.faults, "the placement is noted");
+    // copy that is whole is never left without it.
+    if (!writeNote(file, note)) {
+        return undo(QStringLiteral("the note %1 cannot be written").arg(noteOf(file)));
     }
+    step(request.faults, "the placement is noted");
 
     // 2. The copy, whole, with the mode of the file it takes the place of. While it cannot be
     // written (a full disk), what stands at the path stays as it is.
@@ -185,10 +402,10 @@ StorePlacement::Result StorePlacement::place(const Request& request)
 
     // 3. No log but the copy's own is read with it.
     if (keepLog) {
-        if (!renamed(log, logKeptAs)) {
+        if (const int failure = StoreCopies::moveWithoutReplacing(log, logKeptAs)) {
             return undo(QStringLiteral("the file %1 put in place of the store's could not be moved aside to %2 "
                                        "(%3); it is left as it is")
-                            .arg(log, logKeptAs, reasonOf(errno)));
+                            .arg(log, logKeptAs, StoreError::reasonOf(failure)));
         }
         result.logKeptAs = logKeptAs;
         step(request.faults, "the other log is kept aside");
@@ -200,48 +417,26 @@ StorePlacement::Result StorePlacement::place(const Request& request)
         ::unlink(encoded(index).constData());
     }
 
-    // 4. The copy takes the path.
-    if (keepFile) {
-        if (exchanged(copy, file)) {
-            step(request.faults, "the copy is at the path");
-            if (!renamed(copy, keptAs)) {
-                // The file that stood there stays under the copy's name, which the log names.
-                result.keptAs = copy;
+    // 4. The copy takes the path; what stood there is kept aside unless it is the file checked.
+    const Trade trade = putInPlace(copy, file, keptAs, note.replaces, request.faults);
+    if (trade.failure != 0) {
+        QString reason =
+            QStringLiteral("the copy could not be put in place: %1").arg(StoreError::reasonOf(trade.failure));
+        // The other database's log goes back beside its file, which stays at the path.
+        if (!result.logKeptAs.isEmpty()) {
+            if (StoreCopies::moveWithoutReplacing(logKeptAs, log) == 0) {
+                result.logKeptAs.clear();
             } else {
-                result.keptAs = keptAs;
+                reason += QStringLiteral("; the log %1 of the file at the path stays at %2").arg(log, logKeptAs);
             }
-        } else if (errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP) {
-            // A file system that cannot trade two names: the file is moved aside first; the note
-            // lets a start finish a placement cut short between the two renames.
-            if (!renamed(file, keptAs)) {
-                return undo(QStringLiteral("the file %1 put in place of the store's could not be moved aside to %2 "
-                                           "(%3); it is left as it is")
-                                .arg(file, keptAs, reasonOf(errno)));
-            }
-            step(request.faults, "what stood at the path is moved aside");
-            if (!renamed(copy, file)) {
-                const int failure = errno;
-                renamed(keptAs, file);
-                return undo(QStringLiteral("the copy could not be put in place: %1").arg(reasonOf(failure)));
-            }
-            result.keptAs = keptAs;
-            step(request.faults, "the copy is at the path");
-        } else {
-            return undo(QStringLiteral("the copy could not be put in place: %1").arg(reasonOf(errno)));
         }
-        step(request.faults, "what stood at the path is kept aside");
-    } else {
-        if (!renamed(copy, file)) {
-            return undo(QStringLiteral("the copy could not be put in place: %1").arg(reasonOf(errno)));
-        }
-        step(request.faults, "the copy is at the path");
+        return undo(reason);
     }
+    result.keptAs = trade.keptAs;
 
     // 5. Done.
-    if (noted) {
-        ::unlink(encoded(noteOf(file)).constData());
-    }
-    syncFolder(folder);
+    ::unlink(encoded(noteOf(file)).constData());
+    StoreCopies::flushFolderOf(file);
     step(request.faults, "the placement is done");
     return result;
 }
@@ -250,82 +445,23 @@ QString StorePlacement::finishInterrupted(const QString& path)
 {
     const QString file = fileAt(path);
     const QString notePath = noteOf(file);
-    if (!isRegularFile(notePath)) {
-        return {};
-    }
-    QFile noteFile(notePath);
-    QJsonObject note;
-    if (noteFile.open(QIODevice::ReadOnly)) {
-        note = QJsonDocument::fromJson(noteFile.read(64 * 1024)).object();
-    }
-    noteFile.close();
-    const QString folder = QFileInfo(file).absolutePath();
-    // Only names beside the file, of the shapes a placement gives them, are acted on.
-    const auto besideFile = [&](const QString& name, const QString& prefix) {
-        return !name.contains(QLatin1Char('/')) && name.startsWith(QFileInfo(file).fileName() + prefix);
-    };
-    const QString copyName = note.value(QStringLiteral("copy")).toString();
-    const QString keptName = note.value(QStringLiteral("keptAs")).toString();
-    const QString copy = copyName.isEmpty() ? QString() : folder + QLatin1Char('/') + copyName;
-    const QString keptAs = keptName.isEmpty() ? QString() : folder + QLatin1Char('/') + keptName;
-    const QByteArray digest = QByteArray::fromHex(note.value(QStringLiteral("digest")).toString().toLatin1());
     QString line;
-    if (copy.isEmpty() || digest.isEmpty() || !besideFile(copyName, QStringLiteral(".rewrite"))
-        || (!keptName.isEmpty() && !besideFile(keptName, QStringLiteral(".replaced-")))) {
-        line = QStringLiteral("A note %1 of a placement that a kill cut short could not be read; nothing was changed")
-                   .arg(notePath);
-    } else if (isRegularFile(copy) && StoreFileState::digestOf(copy) == digest) {
-        // Cut short before the copy took the path: a log beside the file is the other file's.
-        const QString kept = keptAs.isEmpty() ? keptNameFor(file) : keptAs;
-        const QString log = file + QStringLiteral("-wal");
-        if (isRegularFile(log) && !taken(kept + QStringLiteral("-wal"))) {
-            renamed(log, kept + QStringLiteral("-wal"));
-        }
-        bool done = false;
-        QString keptNow;
-        if (!keptAs.isEmpty() && taken(file)) {
-            keptNow = taken(keptAs) ? keptNameFor(file) : keptAs;
-            if (exchanged(copy, file)) {
-                done = true;
-                if (!renamed(copy, keptNow)) {
-                    keptNow = copy;
-                }
-            } else if (renamed(file, keptNow)) {
-                done = renamed(copy, file);
-                if (!done) {
-                    renamed(keptNow, file);
-                }
-            }
-        } else {
-            done = renamed(copy, file);
-        }
-        line = done ? QStringLiteral("A placement of the program's copy %1 at %2 was cut short; it was finished")
-                          .arg(copy, file)
-                    : QStringLiteral("A placement of the program's copy %1 at %2 was cut short and could not be "
-                                     "finished (%3); the copy stays at %1")
-                          .arg(copy, file, reasonOf(errno));
-        if (done && !keptNow.isEmpty()) {
-            line += QStringLiteral("; what stood there is kept as %1").arg(keptNow);
-        }
-    } else if (isRegularFile(file) && StoreFileState::digestOf(file) == digest) {
-        // Cut short after the copy took the path: what stands at the copy's name is the file
-        // that stood there.
-        if (!keptAs.isEmpty() && isRegularFile(copy) && !taken(keptAs) && renamed(copy, keptAs)) {
-            line = QStringLiteral("A placement of the program's copy at %1 was cut short after the copy took the "
-                                  "path; what stood there is kept as %2")
-                       .arg(file, keptAs);
-        } else {
-            line = QStringLiteral("A placement of the program's copy at %1 was cut short after the copy took the "
-                                  "path")
-                       .arg(file);
-        }
-    } else {
-        line = QStringLiteral("A placement of the program's copy %1 at %2 was cut short before the copy was whole; "
-                              "the file at the path was opened")
-                   .arg(copy, file);
+    QStringList handled;
+    if (isRegularFile(notePath)) {
+        line = finishNoted(file, &handled);
+        ::unlink(encoded(notePath).constData());
+        StoreCopies::flushFolderOf(file);
     }
-    ::unlink(encoded(notePath).constData());
-    syncFolder(folder);
+    // A copy that a kill cut short before it took its name, and that no note names: it may be a
+    // copy that a quit left (there is no note for those) and is never deleted unseen.
+    for (const QString& unfinished : StoreCopies::unfinished(path)) {
+        if (!handled.contains(unfinished)) {
+            platformLog(PlatformLogLevel::warning,
+                        QStringLiteral("The file %1 is a copy of the store whose write was cut short before it "
+                                       "took its name; no placement names it, and it is left where it is")
+                            .arg(unfinished));
+        }
+    }
     return line;
 }
 
