@@ -4,6 +4,7 @@
 
 #include "platform/store/Store.h"
 #include "platform/store/StoreFaults.h"
+#include "platform/store/StorePlacement.h"
 #include "StoreFileTestSupport.h"
 #include "StoreTestSupport.h"
 #include "support/TestSupport.h"
@@ -18,6 +19,7 @@
 #include <sqlite3.h>
 
 #include <functional>
+#include <utility>
 #include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -424,23 +426,28 @@ TEST(StorePlacementTest, ACopyThatIsAlsoAFileElsewhereIsNeverPutAtThePath)
 // Before, when the copy and the file could not trade places (a file made immutable), the log of
 // another database that the placement had moved aside stayed where it was put, and no line said
 // where. Now it is put back beside the file it belongs to, and a later placement keeps both.
-TEST(StorePlacementTest, APlacementThatCannotPutTheCopyInPutsBackTheLogItMovedAside)
+// Another database with its last write only in its log, copied while it is open: its file and log.
+std::pair<QByteArray, QByteArray> databaseWithItsLastWriteInItsLog()
 {
-    Placing p;
-    ASSERT_TRUE(p.store);
-    // Another database with its last write only in its log, copied while it is open.
     const QString brought = makeTempDir(QStringLiteral("store-brought")) + QStringLiteral("/brought.sqlite");
     sqlite3* db = nullptr;
-    ASSERT_EQ(sqlite3_open(encoded(brought).constData(), &db), SQLITE_OK);
-    ASSERT_EQ(sqlite3_exec(db,
+    EXPECT_EQ(sqlite3_open(encoded(brought).constData(), &db), SQLITE_OK);
+    EXPECT_EQ(sqlite3_exec(db,
                            "PRAGMA journal_mode = WAL; PRAGMA wal_autocheckpoint = 0; "
                            "CREATE TABLE Notes (text TEXT); INSERT INTO Notes VALUES ('kept')",
                            nullptr, nullptr, nullptr),
               SQLITE_OK);
-    const QByteArray file = readFile(brought);
-    const QByteArray log = readFile(brought + QStringLiteral("-wal"));
+    std::pair<QByteArray, QByteArray> files{readFile(brought), readFile(brought + QStringLiteral("-wal"))};
     sqlite3_close(db);
-    ASSERT_FALSE(log.isEmpty());
+    EXPECT_FALSE(files.second.isEmpty());
+    return files;
+}
+
+TEST(StorePlacementTest, APlacementThatCannotPutTheCopyInPutsBackTheLogItMovedAside)
+{
+    Placing p;
+    ASSERT_TRUE(p.store);
+    const auto [file, log] = databaseWithItsLastWriteInItsLog();
     ASSERT_TRUE(writeFile(p.folder + QStringLiteral("/brought-file"), file));
     ASSERT_TRUE(writeFile(p.folder + QStringLiteral("/brought-log"), log));
     moveFile(p.folder + QStringLiteral("/brought-file"), p.path);
@@ -456,4 +463,31 @@ TEST(StorePlacementTest, APlacementThatCannotPutTheCopyInPutsBackTheLogItMovedAs
     EXPECT_TRUE(insertGroup(p.store, QStringLiteral("g-placed")).writtenAgain);
     EXPECT_EQ(readFile(keptName(p.path)), file);
     EXPECT_EQ(readFile(keptName(p.path) + QStringLiteral("-wal")), log);
+}
+
+// A start that finishes a placement moves the log beside the file at the path aside with it; when
+// the copy cannot go in after all, that file stays at the path and its log must go back to it.
+TEST(StorePlacementTest, AStartThatCannotFinishAPlacementPutsBackTheLogItMovedAside)
+{
+    Placing p;
+    ASSERT_TRUE(p.store);
+    writeInPlace(p.path, p.earlier);
+    QString snapshot;
+    p.atStep(QStringLiteral("the copy is written"), [&] { snapshot = copyOfFolder(p.folder); });
+    EXPECT_TRUE(insertGroup(p.store, QStringLiteral("g-refused")).writtenAgain);
+    ASSERT_FALSE(snapshot.isEmpty());
+    const QString path = snapshot + QStringLiteral("/Ambrix.sqlite");
+    const auto [file, log] = databaseWithItsLastWriteInItsLog();
+    ASSERT_TRUE(writeFile(snapshot + QStringLiteral("/brought-file"), file));
+    ASSERT_TRUE(writeFile(snapshot + QStringLiteral("/brought-log"), log));
+    moveFile(snapshot + QStringLiteral("/brought-file"), path);
+    moveFile(snapshot + QStringLiteral("/brought-log"), path + QStringLiteral("-wal"));
+
+    StoreFaults faults;
+    faults.fail(StoreFaults::Point::exchange);
+    const QString line = StorePlacement::finishInterrupted(path, &faults);
+    EXPECT_TRUE(line.contains(QStringLiteral("could not be finished"))) << line.toStdString();
+    EXPECT_EQ(readFile(path), file);
+    EXPECT_EQ(readFile(path + QStringLiteral("-wal")), log) << "put back: " << line.toStdString();
+    EXPECT_TRUE(QFileInfo::exists(snapshot + QStringLiteral("/Ambrix.sqlite.rewrite")));
 }

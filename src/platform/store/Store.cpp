@@ -69,7 +69,7 @@ std::shared_ptr<Store> Store::open(const StoreConfiguration& configuration, Stor
     store->queue_->sync([&] {
         // A placement of the program's copy that a kill cut short is finished first: the copy,
         // once whole, is what the program saved.
-        if (const QString finished = StorePlacement::finishInterrupted(configuration.path); !finished.isEmpty()) {
+        if (const QString finished = StorePlacement::finishInterrupted(configuration.path, store->faults_.get()); !finished.isEmpty()) {
             platformLog(PlatformLogLevel::warning, finished);
         }
         // Nothing at the path but a copy that a quit or a write left beside it: the copy is the

@@ -260,7 +260,7 @@ QString blockerOf(const QString& file, bool closing)
 
 // Finishes or abandons the placement that the note beside `file` names; the line for the log.
 // `handled` receives the temporary copies that it put in place or removed.
-QString finishNoted(const QString& file, QStringList* handled)
+QString finishNoted(const QString& file, QStringList* handled, StoreFaults* faults)
 {
     const QString notePath = noteOf(file);
     const Note note = readNote(notePath);
@@ -294,14 +294,18 @@ QString finishNoted(const QString& file, QStringList* handled)
     if (!whole.isEmpty()) {
         // Cut short before the copy took the path: a log beside the file is the other file's.
         const QString log = file + QStringLiteral("-wal");
-        if (isRegularFile(log)) {
-            StoreCopies::moveWithoutReplacing(log, keptAs + QStringLiteral("-wal"));
-        }
-        const Trade trade = putInPlace(whole, file, keptAs, note.replaces, nullptr);
+        const QString logKeptAs = keptAs + QStringLiteral("-wal");
+        const bool logMoved = isRegularFile(log) && StoreCopies::moveWithoutReplacing(log, logKeptAs) == 0;
+        const Trade trade = putInPlace(whole, file, keptAs, note.replaces, faults);
         if (trade.failure != 0) {
-            return QStringLiteral("A placement of the program's copy %1 at %2 was cut short and could not be "
-                                  "finished (%3); the copy stays at %1")
-                .arg(whole, file, StoreError::reasonOf(trade.failure));
+            QString line = QStringLiteral("A placement of the program's copy %1 at %2 was cut short and could not "
+                                          "be finished (%3); the copy stays at %1")
+                               .arg(whole, file, StoreError::reasonOf(trade.failure));
+            // The file stays at the path: its log goes back beside it, or is named.
+            if (logMoved && StoreCopies::moveWithoutReplacing(logKeptAs, log) != 0) {
+                line += QStringLiteral("; the log %1 of the file at the path stays at %2").arg(log, logKeptAs);
+            }
+            return line;
         }
         handled->append(whole);
         QString line = QStringLiteral("A placement of the program's copy %1 at %2 was cut short; it was finished")
@@ -441,14 +445,14 @@ StorePlacement::Result StorePlacement::place(const Request& request)
     return result;
 }
 
-QString StorePlacement::finishInterrupted(const QString& path)
+QString StorePlacement::finishInterrupted(const QString& path, StoreFaults* faults)
 {
     const QString file = fileAt(path);
     const QString notePath = noteOf(file);
     QString line;
     QStringList handled;
     if (isRegularFile(notePath)) {
-        line = finishNoted(file, &handled);
+        line = finishNoted(file, &handled, faults);
         ::unlink(encoded(notePath).constData());
         StoreCopies::flushFolderOf(file);
     }

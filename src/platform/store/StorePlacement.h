@@ -70,7 +70,8 @@ public:
     // stood there its kept name), and answers a line for the log that says what was done; empty
     // when there was nothing to finish. A temporary copy that the note shows was never whole is
     // removed; one that no note names is named in the log and left.
-    static QString finishInterrupted(const QString& path);
+    // `faults` lets tests fail or watch its steps.
+    static QString finishInterrupted(const QString& path, StoreFaults* faults = nullptr);
 };
 
 } // namespace ambrix::platform
