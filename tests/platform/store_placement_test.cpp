@@ -274,10 +274,10 @@ TEST(StorePlacementTest, WhatComesToThePathWhileTheCopyIsPutThereIsKeptAside)
     }
 }
 
-// Before, anything at the name of the copy's temporary file (a folder, a link) made every
-// placement and the quit's copy fail ("cannot be made: File exists"), and the quit lost what the
-// program held; a link there was deleted. Now the copy is written under the next free name and
-// what stood in the way is left as it was.
+// Anything at a name that a placement writes (the copy's temporary name, the note's), a folder or
+// a link, is left as it was and the next free name taken: otherwise every placement and the
+// quit's copy would fail, the quit would lose what the program held, and a note written through a
+// link would replace a file elsewhere. A start finds the note under the name it took.
 TEST(StorePlacementTest, ANameInTheProgramsWayIsPassedForTheNextFreeOne)
 {
     struct Case {
@@ -293,18 +293,24 @@ TEST(StorePlacementTest, ANameInTheProgramsWayIsPassedForTheNextFreeOne)
          }},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
+      for (const char* name : {".rewrite.part", "-placing"}) {
+        SCOPED_TRACE(testing::Message() << c.what << " at " << name);
         Placing p;
         ASSERT_TRUE(p.store);
-        const QString inTheWay = p.copy + QStringLiteral(".part");
+        const QString inTheWay = p.path + QLatin1String(name);
         const QString elsewhere = makeTempDir(QStringLiteral("store-elsewhere")) + QStringLiteral("/file");
         c.block(inTheWay, elsewhere);
         StoreLogLines log;
 
-        // A placement, then the quit's copy while a folder stands at the path.
+        // A placement, a start after a kill in its middle, then the quit's copy while a folder
+        // stands at the path.
         writeInPlace(p.path, p.earlier);
+        QString snapshot;
+        p.atStep(QStringLiteral("the copy is written"), [&] { snapshot = copyOfFolder(p.folder); });
         EXPECT_TRUE(insertGroup(p.store, QStringLiteral("g-placed")).writtenAgain);
         EXPECT_EQ(sorted(column(p.path, "SELECT id FROM GroupEntity")), p.programs);
+        ASSERT_FALSE(snapshot.isEmpty());
+        EXPECT_EQ(groupsAtStart(snapshot + QStringLiteral("/Ambrix.sqlite")), p.programs);
         ASSERT_TRUE(QFile::remove(p.path));
         ASSERT_TRUE(QDir().mkdir(p.path));
         EXPECT_EQ(insertGroup(p.store, QStringLiteral("g-refused")).code, StoreErrorCode::fileReplaced);
@@ -324,6 +330,7 @@ TEST(StorePlacementTest, ANameInTheProgramsWayIsPassedForTheNextFreeOne)
         } else {
             EXPECT_TRUE(after.isDir()) << "left as it was";
         }
+      }
     }
 }
 

@@ -10,14 +10,16 @@
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSaveFile>
+#include <QRegularExpression>
 
 #include <fcntl.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <utility>
 
 namespace ambrix::platform {
 
@@ -51,6 +53,30 @@ bool isRegularFile(const QString& name)
 QString noteOf(const QString& file)
 {
     return file + QStringLiteral("-placing");
+}
+
+// The notes of placements beside `file`: under its note name, or the next free one that a
+// placement took while something else stood there (see StoreCopies::freeName), in that order.
+QStringList notesOf(const QString& file)
+{
+    const QFileInfo note(noteOf(file));
+    const QRegularExpression shape(
+        QRegularExpression::anchoredPattern(QRegularExpression::escape(note.fileName()) + QStringLiteral("(-([0-9]+))?")));
+    QList<std::pair<qint64, QString>> found;
+    for (const QString& entry : note.absoluteDir().entryList({note.fileName() + QLatin1Char('*')},
+                                                             QDir::Files | QDir::System | QDir::Hidden)) {
+        const QRegularExpressionMatch match = shape.match(entry);
+        const QString path = note.absolutePath() + QLatin1Char('/') + entry;
+        if (match.hasMatch() && isRegularFile(path)) {
+            found.append({match.captured(2).isEmpty() ? 1 : match.captured(2).left(12).toLongLong(), path});
+        }
+    }
+    std::sort(found.begin(), found.end());
+    QStringList notes;
+    for (const auto& [order, path] : found) {
+        notes.append(path);
+    }
+    return notes;
 }
 
 void step(StoreFaults* faults, const char* name)
@@ -117,7 +143,8 @@ bool hasOtherNames(const QString& name)
     return ::lstat(encoded(name).constData(), &status) == 0 && status.st_nlink > 1;
 }
 
-bool writeNote(const QString& file, const Note& note)
+// 0 once the note is whole on the disk; otherwise the reason, and no note.
+int writeNote(const QString& notePath, const Note& note)
 {
     // Names within the file's folder, so that a folder moved or copied whole keeps its meaning.
     QJsonObject json;
@@ -133,9 +160,34 @@ bool writeNote(const QString& file, const Note& note)
                                 {QStringLiteral("size"), note.replaces.size},
                                 {QStringLiteral("digest"), QString::fromLatin1(note.replaces.digest.toHex())}});
     }
-    QSaveFile out(noteOf(file));
-    return out.open(QIODevice::WriteOnly) && out.write(QJsonDocument(json).toJson(QJsonDocument::Compact)) >= 0
-        && out.commit();
+    // Made new at a free name, never through whatever stands at a name (a link leads elsewhere),
+    // and on the disk before the copy is begun.
+    const QByteArray bytes = QJsonDocument(json).toJson(QJsonDocument::Compact);
+    const int fd = ::open(encoded(notePath).constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        return errno;
+    }
+    int failure = 0;
+    qint64 written = 0;
+    while (written < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.constData() + written, size_t(bytes.size() - written));
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            failure = n < 0 ? errno : EIO;
+            break;
+        }
+        written += n;
+    }
+    if (failure == 0 && ::fsync(fd) != 0) {
+        failure = errno;
+    }
+    ::close(fd);
+    if (failure != 0) {
+        ::unlink(encoded(notePath).constData());
+    }
+    return failure;
 }
 
 // The note as written; names are as the note gives them (checked by the caller). A note of an
@@ -260,9 +312,8 @@ QString blockerOf(const QString& file, bool closing)
 
 // Finishes or abandons the placement that the note beside `file` names; the line for the log.
 // `handled` receives the temporary copies that it put in place or removed.
-QString finishNoted(const QString& file, QStringList* handled, StoreFaults* faults)
+QString finishNoted(const QString& file, const QString& notePath, QStringList* handled, StoreFaults* faults)
 {
-    const QString notePath = noteOf(file);
     const Note note = readNote(notePath);
     const QString folder = QFileInfo(file).absolutePath();
     // Only names beside the file, of the shapes a placement gives them, are acted on.
@@ -377,16 +428,18 @@ StorePlacement::Result StorePlacement::place(const Request& request)
     if (request.ownFile.exists && !request.ownDigest.isEmpty()) {
         note.replaces = {request.ownFile.device, request.ownFile.inode, request.ownFile.size, request.ownDigest};
     }
+    // The note's name, passed for the next free one while anything else stands there.
+    const QString notePath = StoreCopies::freeName(noteOf(file));
     const auto undo = [&](const QString& reason) {
         ::unlink(encoded(copy).constData());
-        ::unlink(encoded(noteOf(file)).constData());
+        ::unlink(encoded(notePath).constData());
         return blocked(reason);
     };
 
     // 1. The note that lets a start finish the placement, written before the copy, so that a
     // copy that is whole is never left without it.
-    if (!writeNote(file, note)) {
-        return undo(QStringLiteral("the note %1 cannot be written").arg(noteOf(file)));
+    if (const int reason = writeNote(notePath, note)) {
+        return blocked(QStringLiteral("the note %1 cannot be written: %2").arg(notePath, StoreError::reasonOf(reason)));
     }
     step(request.faults, "the placement is noted");
 
@@ -397,7 +450,7 @@ StorePlacement::Result StorePlacement::place(const Request& request)
         return undo(QStringLiteral("the copy %1 cannot be written: No space left on device").arg(copy));
     }
     if (StoreError notWritten = StoreCopies::write(copy, request.data, request.size, mode)) {
-        ::unlink(encoded(noteOf(file)).constData());
+        ::unlink(encoded(notePath).constData());
         notWritten.code = StoreErrorCode::fileReplaced;
         result.error = notWritten;
         return result;
@@ -439,7 +492,7 @@ StorePlacement::Result StorePlacement::place(const Request& request)
     result.keptAs = trade.keptAs;
 
     // 5. Done.
-    ::unlink(encoded(noteOf(file)).constData());
+    ::unlink(encoded(notePath).constData());
     StoreCopies::flushFolderOf(file);
     step(request.faults, "the placement is done");
     return result;
@@ -448,11 +501,10 @@ StorePlacement::Result StorePlacement::place(const Request& request)
 QString StorePlacement::finishInterrupted(const QString& path, StoreFaults* faults)
 {
     const QString file = fileAt(path);
-    const QString notePath = noteOf(file);
-    QString line;
+    QStringList lines;
     QStringList handled;
-    if (isRegularFile(notePath)) {
-        line = finishNoted(file, &handled, faults);
+    for (const QString& notePath : notesOf(file)) {
+        lines.append(finishNoted(file, notePath, &handled, faults));
         ::unlink(encoded(notePath).constData());
         StoreCopies::flushFolderOf(file);
     }
@@ -466,7 +518,7 @@ QString StorePlacement::finishInterrupted(const QString& path, StoreFaults* faul
                             .arg(unfinished));
         }
     }
-    return line;
+    return lines.join(QLatin1Char('\n'));
 }
 
 } // namespace ambrix::platform
