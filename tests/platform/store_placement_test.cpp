@@ -430,9 +430,8 @@ TEST(StorePlacementTest, ACopyThatIsAlsoAFileElsewhereIsNeverPutAtThePath)
     }
 }
 
-// Before, when the copy and the file could not trade places (a file made immutable), the log of
-// another database that the placement had moved aside stayed where it was put, and no line said
-// where. Now it is put back beside the file it belongs to, and a later placement keeps both.
+namespace {
+
 // Another database with its last write only in its log, copied while it is open: its file and log.
 std::pair<QByteArray, QByteArray> databaseWithItsLastWriteInItsLog()
 {
@@ -450,6 +449,11 @@ std::pair<QByteArray, QByteArray> databaseWithItsLastWriteInItsLog()
     return files;
 }
 
+} // namespace
+
+// Before, when the copy and the file could not trade places (a file made immutable), the log of
+// another database that the placement had moved aside stayed where it was put, and no line said
+// where. Now it is put back beside the file it belongs to, and a later placement keeps both.
 TEST(StorePlacementTest, APlacementThatCannotPutTheCopyInPutsBackTheLogItMovedAside)
 {
     Placing p;
