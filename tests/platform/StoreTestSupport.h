@@ -101,6 +101,19 @@ protected:
         return opened;
     }
 
+    // A new store in a folder of its own in place of the fixture's, for a table of cases that
+    // each need a fresh one; `faults` lets a case fail or watch the store's steps.
+    bool startAfresh(const QString& name, std::shared_ptr<StoreFaults> faults = nullptr)
+    {
+        store.reset();
+        folder = makeTempDir(name);
+        path = folder + QStringLiteral("/Ambrix.sqlite");
+        StoreError error;
+        store = Store::open({.path = path, .migrations = schema, .faults = std::move(faults)}, &error);
+        EXPECT_TRUE(store) << describe(error);
+        return bool(store);
+    }
+
     // Three groups "one", "two", "three" (rowids 1-3) with one application each.
     void addThreeGroups()
     {

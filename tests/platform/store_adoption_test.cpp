@@ -65,13 +65,8 @@ TEST_F(StoreTest, AWriteThatLandsWhileTheLogIsFoldedInIsKeptAsFound)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        store.reset();
-        folder = makeTempDir(QStringLiteral("store-fold"));
-        path = folder + QStringLiteral("/Ambrix.sqlite");
         auto faults = std::make_shared<StoreFaults>();
-        StoreError error;
-        store = Store::open({.path = path, .migrations = schema, .faults = faults}, &error);
-        ASSERT_TRUE(store) << describe(error);
+        ASSERT_TRUE(startAfresh(QStringLiteral("store-fold"), faults));
         StoreLogLines log;
         QStringList saved = addGroups(store, QStringLiteral("early"), 30);
         const QByteArray written = c.otherStore ? otherStore(QStringLiteral("other"), 200) : readFile(path);
@@ -125,11 +120,7 @@ TEST_F(StoreTest, AnotherStoreCopiedOverTheFileIsNeverReadAsTheProgramsOwn)
     };
     for (const Case& c : {Case{"before the unit", false}, Case{"between the unit's reads", true}}) {
         SCOPED_TRACE(c.what);
-        store.reset();
-        folder = makeTempDir(QStringLiteral("store-copied-over"));
-        path = folder + QStringLiteral("/Ambrix.sqlite");
-        store = openStore();
-        ASSERT_TRUE(store);
+        ASSERT_TRUE(startAfresh(QStringLiteral("store-copied-over")));
         // More than the connection's page cache holds, so that reads reach the file, and a fresh
         // connection, as after a start.
         QStringList saved;
@@ -202,11 +193,7 @@ TEST_F(StoreTest, AQuitAfterTheFileWasWrittenOverLeavesTheSingleFile)
     };
     for (const Case& c : {Case{"found by the quit", false}, Case{"found by a write", true}}) {
         SCOPED_TRACE(c.what);
-        store.reset();
-        folder = makeTempDir(QStringLiteral("store-quit-single"));
-        path = folder + QStringLiteral("/Ambrix.sqlite");
-        store = openStore();
-        ASSERT_TRUE(store);
+        ASSERT_TRUE(startAfresh(QStringLiteral("store-quit-single")));
         QStringList saved = addGroups(store, QStringLiteral("early"), 20);
         const QByteArray earlier = readFile(path);
         saved += addGroups(store, QStringLiteral("late"), 20);

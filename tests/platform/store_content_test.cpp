@@ -87,13 +87,8 @@ TEST_F(StoreTest, AChangeOfTheFilesMetadataAloneIsNoChangeOfTheStore)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        store.reset();
-        folder = makeTempDir(QStringLiteral("store-metadata"));
-        path = folder + QStringLiteral("/Ambrix.sqlite");
         auto faults = std::make_shared<StoreFaults>();
-        StoreError error;
-        store = Store::open({.path = path, .migrations = schema, .faults = faults}, &error);
-        ASSERT_TRUE(store) << describe(error);
+        ASSERT_TRUE(startAfresh(QStringLiteral("store-metadata"), faults));
         ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0644), 0);
         StoreLogLines log;
         QStringList saved = addGroups(store, QStringLiteral("early"), 30);
@@ -155,13 +150,8 @@ TEST_F(StoreTest, ASaveIsReportedDoneOnlyWhenTheCopyTheProgramWouldWriteHoldsIt)
     for (const Case& c : {Case{"written over while the save commits", true, false},
                           Case{"no memory for the copy, then written over", false, true}}) {
         SCOPED_TRACE(c.what);
-        store.reset();
-        folder = makeTempDir(QStringLiteral("store-save-held"));
-        path = folder + QStringLiteral("/Ambrix.sqlite");
         auto faults = std::make_shared<StoreFaults>();
-        StoreError error;
-        store = Store::open({.path = path, .migrations = schema, .faults = faults}, &error);
-        ASSERT_TRUE(store) << describe(error);
+        ASSERT_TRUE(startAfresh(QStringLiteral("store-save-held"), faults));
         QStringList reportedSaved = addGroups(store, QStringLiteral("early"), 20);
         const QByteArray earlier = readFile(path);
         reportedSaved += addGroups(store, QStringLiteral("late"), 20);

@@ -112,11 +112,7 @@ TEST_F(StoreTest, AFileDeletedOrReplacedWhileOpenIsNoticedAtTheNextWriteAndWritt
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        store.reset();
-        folder = makeTempDir(QStringLiteral("store-file"));
-        path = folder + QStringLiteral("/Ambrix.sqlite");
-        store = openStore();
-        ASSERT_TRUE(store);
+        ASSERT_TRUE(startAfresh(QStringLiteral("store-file")));
         ASSERT_FALSE(insertGroup(store, QStringLiteral("g-before")));
 
         c.act(path);
@@ -199,11 +195,7 @@ TEST_F(StoreTest, AFilePutInPlaceOfTheStoreOrItsLogIsKeptAsideBeforeTheStoreIsWr
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        store.reset();
-        folder = makeTempDir(QStringLiteral("store-put-in-place"));
-        path = folder + QStringLiteral("/Ambrix.sqlite");
-        store = openStore();
-        ASSERT_TRUE(store);
+        ASSERT_TRUE(startAfresh(QStringLiteral("store-put-in-place")));
         ASSERT_FALSE(insertGroup(store, QStringLiteral("g-before")));
 
         const QString brought = folder + QStringLiteral("/brought.sqlite");
@@ -273,11 +265,7 @@ TEST_F(StoreTest, WhileAFolderStandsAtThePathTheStoreKeepsWhatItHoldsAndWritesIt
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        store.reset();
-        folder = makeTempDir(QStringLiteral("store-folder-at-path"));
-        path = folder + QStringLiteral("/Ambrix.sqlite");
-        store = openStore();
-        ASSERT_TRUE(store);
+        ASSERT_TRUE(startAfresh(QStringLiteral("store-folder-at-path")));
         ASSERT_FALSE(insertGroup(store, QStringLiteral("g-before")));
         StoreLogLines log;
 
@@ -339,11 +327,7 @@ TEST_F(StoreTest, AFileWrittenOverInPlaceIsKeptAsideAndWhatTheProgramSavedIsWrit
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        store.reset();
-        folder = makeTempDir(QStringLiteral("store-written-over"));
-        path = folder + QStringLiteral("/Ambrix.sqlite");
-        store = openStore();
-        ASSERT_TRUE(store);
+        ASSERT_TRUE(startAfresh(QStringLiteral("store-written-over")));
         StoreLogLines log;
 
         QStringList saved = addGroups(store, QStringLiteral("early"), 60);
@@ -490,13 +474,8 @@ TEST_F(StoreTest, AtEveryStepOfPuttingTheCopyInPlaceAStartFindsWhatTheProgramSav
     };
     for (const Case& c : {Case{"an earlier copy moved into place", false}, Case{"an earlier copy put back with cp", true}}) {
         SCOPED_TRACE(c.what);
-        store.reset();
-        folder = makeTempDir(QStringLiteral("store-steps"));
-        path = folder + QStringLiteral("/Ambrix.sqlite");
         auto faults = std::make_shared<StoreFaults>();
-        StoreError error;
-        store = Store::open({.path = path, .migrations = schema, .faults = faults}, &error);
-        ASSERT_TRUE(store) << describe(error);
+        ASSERT_TRUE(startAfresh(QStringLiteral("store-steps"), faults));
         const QStringList early = addGroups(store, QStringLiteral("early"), 20);
         const QByteArray earlier = readFile(path);
         QStringList programs = early + addGroups(store, QStringLiteral("late"), 20);

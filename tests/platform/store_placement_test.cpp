@@ -66,6 +66,17 @@ struct Placing {
         }
     }
 
+    // The folder as a kill would leave it once the copy is whole, in the placement that writing
+    // `group` makes after the files changed; the path of that copy of the folder.
+    QString killedOnceTheCopyIsWritten(const QString& group = QStringLiteral("g-refused"))
+    {
+        QString snapshot;
+        atStep(QStringLiteral("the copy is written"), [&] { snapshot = copyOfFolder(folder); });
+        EXPECT_TRUE(insertGroup(store, group).writtenAgain);
+        EXPECT_FALSE(snapshot.isEmpty());
+        return snapshot;
+    }
+
     // Runs `act` once, at the named step of the next placement.
     void atStep(const QString& name, std::function<void()> act)
     {
@@ -184,9 +195,7 @@ TEST(StorePlacementTest, AStartAfterAKillFinishesFromTheWholeCopyAndKeepsWhatItD
         } else {
             writeInPlace(p.path, p.earlier);
         }
-        QString snapshot;
-        p.atStep(QStringLiteral("the copy is written"), [&] { snapshot = copyOfFolder(p.folder); });
-        EXPECT_TRUE(insertGroup(p.store, QStringLiteral("g-refused")).writtenAgain);
+        const QString snapshot = p.killedOnceTheCopyIsWritten();
         ASSERT_FALSE(snapshot.isEmpty());
         c.after(snapshot, p);
         StoreLogLines log;
@@ -305,9 +314,7 @@ TEST(StorePlacementTest, ANameInTheProgramsWayIsPassedForTheNextFreeOne)
         // A placement, a start after a kill in its middle, then the quit's copy while a folder
         // stands at the path.
         writeInPlace(p.path, p.earlier);
-        QString snapshot;
-        p.atStep(QStringLiteral("the copy is written"), [&] { snapshot = copyOfFolder(p.folder); });
-        EXPECT_TRUE(insertGroup(p.store, QStringLiteral("g-placed")).writtenAgain);
+        const QString snapshot = p.killedOnceTheCopyIsWritten(QStringLiteral("g-placed"));
         EXPECT_EQ(sorted(column(p.path, "SELECT id FROM GroupEntity")), p.programs);
         ASSERT_FALSE(snapshot.isEmpty());
         EXPECT_EQ(groupsAtStart(snapshot + QStringLiteral("/Ambrix.sqlite")), p.programs);
@@ -353,9 +360,7 @@ TEST(StorePlacementTest, AStartReadsNoCopyOfAnotherSizeThanItsNote)
         Placing p;
         ASSERT_TRUE(p.store);
         writeInPlace(p.path, p.earlier);
-        QString snapshot;
-        p.atStep(QStringLiteral("the copy is written"), [&] { snapshot = copyOfFolder(p.folder); });
-        EXPECT_TRUE(insertGroup(p.store, QStringLiteral("g-refused")).writtenAgain);
+        const QString snapshot = p.killedOnceTheCopyIsWritten();
         ASSERT_FALSE(snapshot.isEmpty());
         const QString copy = snapshot + QStringLiteral("/Ambrix.sqlite.rewrite");
         const qint64 size = c.size ? c.size : QFileInfo(copy).size() + 4096;
@@ -392,9 +397,7 @@ TEST(StorePlacementTest, ACopyThatIsAlsoAFileElsewhereIsNeverPutAtThePath)
              Placing p;
              EXPECT_TRUE(p.store);
              writeInPlace(p.path, p.earlier);
-             QString snapshot;
-             p.atStep(QStringLiteral("the copy is written"), [&] { snapshot = copyOfFolder(p.folder); });
-             EXPECT_TRUE(insertGroup(p.store, QStringLiteral("g-refused")).writtenAgain);
+             const QString snapshot = p.killedOnceTheCopyIsWritten();
              const QString copy = snapshot + QStringLiteral("/Ambrix.sqlite.rewrite");
              moveFile(copy, outside);
              EXPECT_EQ(::link(encoded(outside).constData(), encoded(copy).constData()), 0);
@@ -483,9 +486,7 @@ TEST(StorePlacementTest, AStartThatCannotFinishAPlacementPutsBackTheLogItMovedAs
     Placing p;
     ASSERT_TRUE(p.store);
     writeInPlace(p.path, p.earlier);
-    QString snapshot;
-    p.atStep(QStringLiteral("the copy is written"), [&] { snapshot = copyOfFolder(p.folder); });
-    EXPECT_TRUE(insertGroup(p.store, QStringLiteral("g-refused")).writtenAgain);
+    const QString snapshot = p.killedOnceTheCopyIsWritten();
     ASSERT_FALSE(snapshot.isEmpty());
     const QString path = snapshot + QStringLiteral("/Ambrix.sqlite");
     const auto [file, log] = databaseWithItsLastWriteInItsLog();
