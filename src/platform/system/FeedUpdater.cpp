@@ -293,21 +293,16 @@ void FeedUpdater::finish(const FeedResult& result, bool withInterface)
     UpdaterCallbacks* events = callbacks();
     switch (result.kind) {
     case FeedResult::Kind::upToDate:
-        if (events) {
-            events->didNotFindUpdate();
-        }
-        if (withInterface) {
-            showNoUpdate();
-        }
-        return;
     case FeedResult::Kind::noFeed:
-        // There is no update to announce, but "up to date" would claim a check that never
-        // happened: the user learns what to set instead.
         if (events) {
             events->didNotFindUpdate();
         }
-        if (withInterface) {
+        // Without a feed, "up to date" would claim a check that never happened: the user learns
+        // what to set instead.
+        if (withInterface && result.kind == FeedResult::Kind::noFeed) {
             showNoFeed();
+        } else if (withInterface) {
+            showNoUpdate();
         }
         return;
     case FeedResult::Kind::found:
