@@ -190,10 +190,10 @@ void LaunchpadTextField::inputMethodEvent(QInputMethodEvent* event)
 
 void LaunchpadTextField::mouseReleaseEvent(QMouseEvent* event)
 {
-    // A middle click pastes the primary selection at the point the press put the cursor, and goes
-    // the way of the paste keys. (In a composition the input method may want the click.)
+    // A middle click released over the field pastes the primary selection at the point the press
+    // put the cursor, and goes the way of the paste keys. (In a composition the input method may want the click.)
     if (event->button() == Qt::MiddleButton && markedText_.isEmpty() && !isReadOnly()
-        && QGuiApplication::clipboard()->supportsSelection()) {
+        && rect().contains(event->position().toPoint()) && QGuiApplication::clipboard()->supportsSelection()) {
         deselect();
         if (pasteCutShort(QClipboard::Selection)) {
             event->accept();
