@@ -71,7 +71,15 @@ struct Placing {
     QString killedOnceTheCopyIsWritten(const QString& group = QStringLiteral("g-refused"))
     {
         QString snapshot;
-        atStep(QStringLiteral("the copy is written"), [&] { snapshot = copyOfFolder(folder); });
+        atStep(QStringLiteral("the copy is written"), [&] {
+            snapshot = copyOfFolder(folder);
+            // The log as the kill leaves it, the same file: the placement's note knows it by that.
+            const QString log = path + QStringLiteral("-wal");
+            if (QFileInfo::exists(log)) {
+                QFile::remove(snapshot + QStringLiteral("/Ambrix.sqlite-wal"));
+                EXPECT_EQ(::link(encoded(log).constData(), encoded(snapshot + QStringLiteral("/Ambrix.sqlite-wal")).constData()), 0);
+            }
+        });
         EXPECT_TRUE(insertGroup(store, group).writtenAgain);
         EXPECT_FALSE(snapshot.isEmpty());
         return snapshot;
@@ -146,6 +154,27 @@ private:
 
 } // namespace
 
+namespace {
+
+// Another database with its last write only in its log, copied while it is open: its file and log.
+std::pair<QByteArray, QByteArray> databaseWithItsLastWriteInItsLog()
+{
+    const QString brought = makeTempDir(QStringLiteral("store-brought")) + QStringLiteral("/brought.sqlite");
+    sqlite3* db = nullptr;
+    EXPECT_EQ(sqlite3_open(encoded(brought).constData(), &db), SQLITE_OK);
+    EXPECT_EQ(sqlite3_exec(db,
+                           "PRAGMA journal_mode = WAL; PRAGMA wal_autocheckpoint = 0; "
+                           "CREATE TABLE Notes (text TEXT); INSERT INTO Notes VALUES ('kept')",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    std::pair<QByteArray, QByteArray> files{readFile(brought), readFile(brought + QStringLiteral("-wal"))};
+    sqlite3_close(db);
+    EXPECT_FALSE(files.second.isEmpty());
+    return files;
+}
+
+} // namespace
+
 // Before, a kill after the copy was written whole but before it took its name left it under its
 // temporary name: the next start opened the file the program had found written over, said the
 // copy was never whole, and left the temporary copy for ever. And a kill after the copy was whole
@@ -163,9 +192,12 @@ TEST(StorePlacementTest, AStartAfterAKillFinishesFromTheWholeCopyAndKeepsWhatItD
         // Changes the folder as a kill, and whatever came after it, left it.
         std::function<void(const QString& snapshot, const Placing&)> after;
         bool finished;
-        // What is kept aside after the start, besides what the placement kept itself.
+        // What is kept aside after the start, besides what the placement kept itself, and the log
+        // kept with it (the program's own is never: read with the kept file it would mix the two).
         std::function<QByteArray(const Placing&)> kept;
+        QByteArray keptLog = {};
     };
+    const auto [broughtWithLog, broughtLog] = databaseWithItsLastWriteInItsLog();
     const QByteArray brought = otherStore(QStringLiteral("brought"), 5);
     const auto copyIn = [](const QString& snapshot) { return snapshot + QStringLiteral("/Ambrix.sqlite.rewrite"); };
     const Case cases[] = {
@@ -185,6 +217,14 @@ TEST(StorePlacementTest, AStartAfterAKillFinishesFromTheWholeCopyAndKeepsWhatItD
              moveFile(snapshot + QStringLiteral("/backup"), snapshot + QStringLiteral("/Ambrix.sqlite"));
          },
          true, [&](const Placing&) { return brought; }},
+        {"killed before the copy took the path, another database and its log then put there", true,
+         [&](const QString& snapshot, const Placing&) {
+             ASSERT_TRUE(writeFile(snapshot + QStringLiteral("/brought"), broughtWithLog));
+             ASSERT_TRUE(writeFile(snapshot + QStringLiteral("/brought-log"), broughtLog));
+             moveFile(snapshot + QStringLiteral("/brought"), snapshot + QStringLiteral("/Ambrix.sqlite"));
+             moveFile(snapshot + QStringLiteral("/brought-log"), snapshot + QStringLiteral("/Ambrix.sqlite-wal"));
+         },
+         true, [&](const Placing&) { return broughtWithLog; }, broughtLog},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -209,6 +249,11 @@ TEST(StorePlacementTest, AStartAfterAKillFinishesFromTheWholeCopyAndKeepsWhatItD
         }
         const QByteArray kept = c.kept(p);
         EXPECT_EQ(keptContents(snapshot), kept.isEmpty() ? QList<QByteArray>() : QList<QByteArray>{kept});
+        QList<QByteArray> keptLogs;
+        for (const QString& name : keptFiles(snapshot).filter(QStringLiteral("-wal"))) {
+            keptLogs << readFile(snapshot + QLatin1Char('/') + name);
+        }
+        EXPECT_EQ(keptLogs, c.keptLog.isEmpty() ? QList<QByteArray>() : QList<QByteArray>{c.keptLog});
     }
 }
 
@@ -433,26 +478,6 @@ TEST(StorePlacementTest, ACopyThatIsAlsoAFileElsewhereIsNeverPutAtThePath)
     }
 }
 
-namespace {
-
-// Another database with its last write only in its log, copied while it is open: its file and log.
-std::pair<QByteArray, QByteArray> databaseWithItsLastWriteInItsLog()
-{
-    const QString brought = makeTempDir(QStringLiteral("store-brought")) + QStringLiteral("/brought.sqlite");
-    sqlite3* db = nullptr;
-    EXPECT_EQ(sqlite3_open(encoded(brought).constData(), &db), SQLITE_OK);
-    EXPECT_EQ(sqlite3_exec(db,
-                           "PRAGMA journal_mode = WAL; PRAGMA wal_autocheckpoint = 0; "
-                           "CREATE TABLE Notes (text TEXT); INSERT INTO Notes VALUES ('kept')",
-                           nullptr, nullptr, nullptr),
-              SQLITE_OK);
-    std::pair<QByteArray, QByteArray> files{readFile(brought), readFile(brought + QStringLiteral("-wal"))};
-    sqlite3_close(db);
-    EXPECT_FALSE(files.second.isEmpty());
-    return files;
-}
-
-} // namespace
 
 // Before, when the copy and the file could not trade places (a file made immutable), the log of
 // another database that the placement had moved aside stayed where it was put, and no line said

@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <tuple>
 #include <utility>
 
 namespace ambrix::platform {
@@ -116,7 +117,22 @@ struct Note {
     // The copy's size; -1 in a note of an older program, which wrote none.
     qint64 size = -1;
     Replaceable replaces;
+    // The program's own log beside the file (device and inode), whose saves the copy holds;
+    // zero when there was none.
+    quint64 ownLogDevice = 0;
+    quint64 ownLogInode = 0;
 };
+
+// The device and inode of a regular file at `name` (not followed through a link); zeros when
+// there is none.
+std::pair<quint64, quint64> identityOf(const QString& name)
+{
+    struct stat status {};
+    if (::lstat(encoded(name).constData(), &status) != 0 || !S_ISREG(status.st_mode)) {
+        return {0, 0};
+    }
+    return {quint64(status.st_dev), quint64(status.st_ino)};
+}
 
 // A note without a size is taken for no file beyond this: a launcher's arrangement is a few
 // megabytes, and hashing whatever a note names (a sparse file claims any size) would hold up
@@ -159,6 +175,10 @@ int writeNote(const QString& notePath, const Note& note)
                                 {QStringLiteral("inode"), QString::number(note.replaces.inode)},
                                 {QStringLiteral("size"), note.replaces.size},
                                 {QStringLiteral("digest"), QString::fromLatin1(note.replaces.digest.toHex())}});
+    }
+    if (note.ownLogInode != 0) {
+        json.insert(QStringLiteral("ownLog"), QJsonObject{{QStringLiteral("device"), QString::number(note.ownLogDevice)},
+                                                          {QStringLiteral("inode"), QString::number(note.ownLogInode)}});
     }
     // Made new at a free name, never through whatever stands at a name (a link leads elsewhere),
     // and on the disk before the copy is begun.
@@ -209,6 +229,9 @@ Note readNote(const QString& notePath)
     note.replaces.inode = replaces.value(QStringLiteral("inode")).toString().toULongLong();
     note.replaces.size = qint64(replaces.value(QStringLiteral("size")).toDouble(-1));
     note.replaces.digest = QByteArray::fromHex(replaces.value(QStringLiteral("digest")).toString().toLatin1());
+    const QJsonObject ownLog = json.value(QStringLiteral("ownLog")).toObject();
+    note.ownLogDevice = ownLog.value(QStringLiteral("device")).toString().toULongLong();
+    note.ownLogInode = ownLog.value(QStringLiteral("inode")).toString().toULongLong();
     return note;
 }
 
@@ -343,10 +366,17 @@ QString finishNoted(const QString& file, const QString& notePath, QStringList* h
             .arg(whole, file);
     }
     if (!whole.isEmpty()) {
-        // Cut short before the copy took the path: a log beside the file is the other file's.
+        // Cut short before the copy took the path: the program's own log goes (the copy holds its
+        // saves, and read with another file it would mix the two); any other log beside the file
+        // is that file's, and is kept with it.
         const QString log = file + QStringLiteral("-wal");
         const QString logKeptAs = keptAs + QStringLiteral("-wal");
-        const bool logMoved = isRegularFile(log) && StoreCopies::moveWithoutReplacing(log, logKeptAs) == 0;
+        const auto [logDevice, logInode] = identityOf(log);
+        const bool ownLog = logInode != 0 && logInode == note.ownLogInode && logDevice == note.ownLogDevice;
+        if (ownLog) {
+            ::unlink(encoded(log).constData());
+        }
+        const bool logMoved = !ownLog && logInode != 0 && StoreCopies::moveWithoutReplacing(log, logKeptAs) == 0;
         const Trade trade = putInPlace(whole, file, keptAs, note.replaces, faults);
         if (trade.failure != 0) {
             QString line = QStringLiteral("A placement of the program's copy %1 at %2 was cut short and could not "
@@ -427,6 +457,9 @@ StorePlacement::Result StorePlacement::place(const Request& request)
     Note note{copy, keptAs, StoreFileState::digestOf(request.data, request.size), request.size, {}};
     if (request.ownFile.exists && !request.ownDigest.isEmpty()) {
         note.replaces = {request.ownFile.device, request.ownFile.inode, request.ownFile.size, request.ownDigest};
+    }
+    if (!keepLog) {
+        std::tie(note.ownLogDevice, note.ownLogInode) = identityOf(log);
     }
     // The note's name, passed for the next free one while anything else stands there.
     const QString notePath = StoreCopies::freeName(noteOf(file));
